@@ -1,0 +1,352 @@
+#include "ks_task.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "ks_trace.h"
+
+namespace {
+
+constexpr u32 kTraceModule = 8;
+constexpr u32 kNoTask = 0xFFFF;
+constexpr u32 kDrainTimeoutMs = 100;
+
+KS_TaskEntry_t g_arTasks[KS_MAX_TASKS];
+KS_Sem_t g_tableSem = 0;  // "semOS"
+std::once_flag g_tableOnce;
+thread_local KS_TaskEntry_t *t_currentTask = nullptr;
+
+void ensureTableLock() {
+    std::call_once(g_tableOnce, [] { KS_OsSemCreate(&g_tableSem, "semOS", 1); });
+}
+
+struct TableLock {
+    TableLock() {
+        ensureTableLock();
+        KS_OsSemWait(&g_tableSem, KS_WAIT_FOREVER);
+    }
+    ~TableLock() { KS_OsSemRelease(&g_tableSem); }
+    TableLock(const TableLock &) = delete;
+    TableLock &operator=(const TableLock &) = delete;
+};
+
+KS_TaskEntry_t *findTask(u32 taskId) {
+    TableLock lock;
+    for (KS_TaskEntry_t &entry : g_arTasks) {
+        if (entry.taskId == taskId) return &entry;
+    }
+    return nullptr;
+}
+
+// Finds the queue of a task for the ByTaskid functions; traces why when there is none.
+KS_Queue_t *queueOf(u32 taskId, const char *caller) {
+    if (taskId == 0) {
+        diag_printf_error(kTraceModule, "%s() - taskId=%u invalid\r\n", caller, taskId);
+        return nullptr;
+    }
+    KS_TaskEntry_t *entry = findTask(taskId);
+    if (!entry) {
+        diag_printf_error(kTraceModule, "%s() - taskId=%u not found\r\n", caller, taskId);
+        return nullptr;
+    }
+    return &entry->queue;
+}
+
+void taskThread(void *raw) {
+    auto *entry = static_cast<KS_TaskEntry_t *>(raw);
+    t_currentTask = entry;
+    entry->entry(entry);
+}
+
+bool isFull(const KS_Queue_t *q) { return (q->writeIndex + 1) % q->depth == q->readIndex; }
+
+// Removes the oldest message, copying it to buf when buf is not NULL.
+int takeOldest(KS_Queue_t *queue, void *buf, u32 timeoutMs) {
+    if (!KS_OsSemWait(&queue->items, timeoutMs)) {
+        diag_printf_notify(kTraceModule, "KS_ReceiveQueue() - wait queue timeout=%dms\r\n", static_cast<int>(timeoutMs));
+        return 0;
+    }
+    KS_OsSemWait(&queue->lock, KS_WAIT_FOREVER);
+    if (!queue->ring) {
+        KS_OsSemRelease(&queue->lock);
+        return 0;
+    }
+    if (queue->readIndex == queue->writeIndex) {
+        diag_printf_error(kTraceModule, "KS_ReceiveQueue() - queue empty\r\n");
+        KS_OsSemRelease(&queue->lock);
+        return 0;
+    }
+    if (buf) std::memcpy(buf, queue->ring + static_cast<size_t>(queue->readIndex) * queue->msgSize, queue->msgSize);
+    const bool wasFull = isFull(queue);
+    queue->readIndex = (queue->readIndex + 1) % queue->depth;
+    if (wasFull) KS_OsSemRelease(&queue->space);
+    KS_OsSemRelease(&queue->lock);
+    return 1;
+}
+
+// Data without length, or a length without data, gives a message without payload.
+bool copyPayload(const void *data, u32 length, void **payload, u32 *payloadLength, u32 traceModule) {
+    *payload = nullptr;
+    *payloadLength = 0;
+    if (!data || !length) return true;
+    *payload = KS_Malloc(static_cast<int>(length));
+    if (!*payload) {
+        diag_printf_error(traceModule, "send - no memory for %u bytes\r\n", length);
+        return false;
+    }
+    std::memcpy(*payload, data, length);
+    *payloadLength = length;
+    return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+void KS_OSInitialise(void) { ensureTableLock(); }
+
+u32 KS_CreateTask(const char *name, KS_TaskFunc_t fn, u64 parameter, u32, u32 stackWords, u32 priority, u32 policy,
+                  u32 msgSize, u32 depth, u32 autoStart, u64 aid) {
+    diag_printf_error(kTraceModule, "KS_CreateTask() - name=%s, stack=%u, priority=%u, autostart=%u\r\n",
+                      name ? name : "", stackWords, priority, autoStart);
+    if (!fn) return 0;
+    TableLock lock;
+    KS_TaskEntry_t *entry = nullptr;
+    for (KS_TaskEntry_t &candidate : g_arTasks) {
+        if (candidate.taskId == 0) {
+            entry = &candidate;
+            break;
+        }
+    }
+    if (!entry) {
+        diag_printf_error(kTraceModule, "KS_CreateTask() - Too many task\r\n");
+        return 0;
+    }
+    std::memset(static_cast<void *>(entry), 0, sizeof *entry);
+    KS_CreateQueue(&entry->queue, policy, msgSize, depth, nullptr);
+    entry->entry = fn;
+    entry->parameter = parameter;
+    if (name) std::snprintf(entry->name, sizeof entry->name, "%s", name);
+    entry->aid = aid;
+    KS_OsSemCreate(&entry->startGate, "semtask", 0);
+
+    entry->thread = KS_OsThreadCreate(stackWords, taskThread, entry, static_cast<int>(autoStart), &entry->taskId);
+    if (entry->taskId == 0) {
+        diag_printf_critical(kTraceModule, "KS_CreateTask() - %s not started\r\n", entry->name);
+        KS_DestroyQueue(&entry->queue);
+        KS_OsSemDestroy(&entry->startGate);
+        std::memset(static_cast<void *>(entry), 0, sizeof *entry);
+        return 0;
+    }
+    KS_OsSemRelease(&entry->startGate);
+    return entry->taskId;
+}
+
+void KS_CreateQueue(KS_Queue_t *queue, u32 policy, u32 msgSize, u32 depth, const char *) {
+    if (!queue) return;
+    KS_OsSemCreate(&queue->lock, "semQlock", 1);
+    KS_OsSemCreate(&queue->items, "semQsend", 0);
+    KS_OsSemCreate(&queue->space, "semQrecv", 0);
+    queue->policy = policy;
+    queue->msgSize = msgSize ? msgSize : 32;
+    queue->depth = depth ? depth : 50;
+    const size_t bytes = static_cast<size_t>(queue->msgSize) * queue->depth;
+    queue->ring = static_cast<u8 *>(std::calloc(bytes, 1));
+    queue->readIndex = queue->writeIndex = 0;
+}
+
+void KS_DestroyQueue(KS_Queue_t *queue) {
+    if (!queue) return;
+    KS_OsSemDestroy(&queue->lock);
+    KS_OsSemDestroy(&queue->items);
+    KS_OsSemDestroy(&queue->space);
+    std::free(queue->ring);
+    queue->ring = nullptr;
+    queue->readIndex = queue->writeIndex = queue->msgSize = queue->depth = 0;
+}
+
+int KS_SendQueue(KS_Queue_t *queue, const void *msg) {
+    if (!msg || !queue) {
+        diag_printf_error(kTraceModule, "KS_SendQueue() - null msg\r\n");
+        return 0;
+    }
+    for (;;) {
+        if (!KS_OsSemWait(&queue->lock, KS_WAIT_FOREVER)) return 0;
+        if (!queue->ring) {
+            KS_OsSemRelease(&queue->lock);
+            diag_printf_error(kTraceModule, "KS_SendQueue() - Queue is not created.\r\n");
+            return 0;
+        }
+        if (!isFull(queue)) break;
+        KS_OsSemRelease(&queue->lock);
+        diag_printf_error(kTraceModule, "KS_SendQueue() - queue is full, type %u.\r\n", queue->policy);
+        if (queue->policy == KS_QUEUE_RETURN_FULL) return KS_QUEUE_FULL;
+        if (queue->policy != KS_QUEUE_WAIT) return 0;
+        if (!KS_OsSemWait(&queue->space, KS_WAIT_FOREVER)) return 0;
+    }
+    std::memcpy(queue->ring + static_cast<size_t>(queue->writeIndex) * queue->msgSize, msg, queue->msgSize);
+    queue->writeIndex = (queue->writeIndex + 1) % queue->depth;
+    KS_OsSemRelease(&queue->items);
+    KS_OsSemRelease(&queue->lock);
+    return KS_QUEUE_SENT;
+}
+
+int KS_SendQueueByTaskid(u32 taskId, const void *msg) {
+    if (!msg) {
+        diag_printf_error(kTraceModule, "KS_SendQueue() - null msg\r\n");
+        return 0;
+    }
+    KS_Queue_t *queue = queueOf(taskId, "KS_SendQueueByTaskid");
+    return queue ? KS_SendQueue(queue, msg) : 0;
+}
+
+int KS_ReceiveQueue(KS_Queue_t *queue, void *buf, u32 timeoutMs) {
+    if (!queue || !buf) return 0;
+    return takeOldest(queue, buf, timeoutMs);
+}
+
+int KS_ReceiveQueueByTaskid(u32 taskId, void *buf, u32 timeoutMs) {
+    if (!buf) return 0;
+    KS_Queue_t *queue = queueOf(taskId, "KS_ReceiveQueueByTaskid");
+    return queue ? takeOldest(queue, buf, timeoutMs) : 0;
+}
+
+int KS_GetCurQueueMsg(KS_Queue_t *queue, void *buf) {
+    if (!queue || !buf) return 0;
+    KS_OsSemWait(&queue->lock, KS_WAIT_FOREVER);
+    int result = 0;
+    if (queue->ring && queue->readIndex != queue->writeIndex) {
+        std::memcpy(buf, queue->ring + static_cast<size_t>(queue->readIndex) * queue->msgSize, queue->msgSize);
+        result = 1;
+    }
+    KS_OsSemRelease(&queue->lock);
+    return result;
+}
+
+int KS_GetCurQueueMsgByTaskid(u32 taskId, void *buf) {
+    if (!buf) return 0;
+    KS_Queue_t *queue = queueOf(taskId, "KS_GetCurQueueMsgByTaskid");
+    return queue ? KS_GetCurQueueMsg(queue, buf) : 0;
+}
+
+int KS_FreeCurQueueBuf(KS_Queue_t *queue) { return queue ? takeOldest(queue, nullptr, kDrainTimeoutMs) : 0; }
+
+int KS_FreeCurQueueBufByTaskid(u32 taskId) {
+    KS_Queue_t *queue = queueOf(taskId, "KS_FreeCurQueueBufByTaskid");
+    return queue ? takeOldest(queue, nullptr, kDrainTimeoutMs) : 0;
+}
+
+int KS_GetAndFreeCurQueueBuf(KS_Queue_t *queue, void *buf) {
+    if (!queue || !buf) return 0;
+    return takeOldest(queue, buf, kDrainTimeoutMs);
+}
+
+int KS_GetAndFreeCurQueueBufByTaskid(u32 taskId, void *buf) {
+    if (!buf) return 0;
+    KS_Queue_t *queue = queueOf(taskId, "KS_GetAndFreeCurQueueBufByTaskid");
+    return queue ? takeOldest(queue, buf, kDrainTimeoutMs) : 0;
+}
+
+int KS_IsQueueEmptyByTaskid(u32 taskId) {
+    KS_Queue_t *queue = queueOf(taskId, "KS_IsQueueEmptyByTaskid");
+    if (!queue) return 0;
+    KS_OsSemWait(&queue->lock, KS_WAIT_FOREVER);
+    const int empty = queue->readIndex == queue->writeIndex ? 1 : 0;
+    KS_OsSemRelease(&queue->lock);
+    return empty;
+}
+
+int KS_FreeTaskId(u32 taskId) {
+    if (taskId == 0) return -1;
+    TableLock lock;
+    for (KS_TaskEntry_t &entry : g_arTasks) {
+        if (entry.taskId == taskId) {
+            entry.taskId = 0;
+            return static_cast<int>(taskId);
+        }
+    }
+    return -1;
+}
+
+void KS_KillTask(KS_TaskEntry_t *entry) {
+    if (!entry) return;
+    // The queue goes first so a task blocked in it is released from its waiter list.
+    KS_DestroyQueue(&entry->queue);
+    KS_OsThreadDestroy(entry->thread);
+}
+
+void KS_KillAllTask(void) {
+    TableLock lock;
+    for (KS_TaskEntry_t &entry : g_arTasks) {
+        if (entry.taskId == 0) continue;
+        KS_KillTask(&entry);
+        entry.taskId = 0;
+    }
+}
+
+u32 KS_GetTaskIdByAid(u64 aid) {
+    const u64 wanted = aid & 0xFF;
+    if (wanted == 0) return 0;
+    TableLock lock;
+    for (const KS_TaskEntry_t &entry : g_arTasks) {
+        if (entry.taskId != 0 && entry.aid == wanted) return entry.taskId;
+    }
+    return 0;
+}
+
+u64 KS_GetTaskAid(u32 taskId) {
+    if (taskId == 0) return 0;
+    KS_TaskEntry_t *entry = findTask(taskId);
+    return entry ? entry->aid : 0;
+}
+
+u32 KS_GetCurTaskId(void) {
+    return t_currentTask && t_currentTask->taskId ? t_currentTask->taskId : kNoTask;
+}
+
+void KS_TaskEntry(KS_TaskEntry_t *entry) {
+    if (!entry) return;
+    KS_OsSemWait(&entry->startGate, KS_WAIT_FOREVER);
+    if (entry->entry) entry->entry(reinterpret_cast<void *>(static_cast<uintptr_t>(entry->parameter)));
+    KS_OsSemDestroy(&entry->startGate);
+}
+
+KS_ThreadHandle_t KS_BeginThread(u32 stackWords, KS_ThreadFunc_t fn, void *arg, int autoStart, u32 *id) {
+    return KS_OsThreadCreate(stackWords, fn, arg, autoStart, id);
+}
+
+int KS_DestroyThread(KS_ThreadHandle_t handle) { return KS_OsThreadDestroy(handle); }
+
+void KS_CreateSem(KS_Sem_t *sem, const char *name, u32 count) { KS_OsSemCreate(sem, name, count); }
+int KS_ObtainSem(KS_Sem_t *sem, u32 timeoutMs) { return KS_OsSemWait(sem, timeoutMs); }
+int KS_ReleaseSem(KS_Sem_t *sem) { return KS_OsSemRelease(sem); }
+void KS_DestroySem(KS_Sem_t *sem) { KS_OsSemDestroy(sem); }
+
+void *KS_Malloc(int size) { return size > 0 ? KS_OsMemAllocate(static_cast<u32>(size)) : nullptr; }
+void KS_Free(void *p) { KS_OsMemFree(p); }
+void *KS_Realloc(void *p, int size) { return size > 0 ? KS_OsMemRealloc(p, static_cast<u32>(size)) : nullptr; }
+
+u64 KS_GetMsecCount(void) { return KS_OsMsecCountGet(); }
+u64 KS_GetTickCount(void) { return KS_OsTickCountGet(); }
+void KS_Sleep(int ms) { KS_OsThreadSleep(ms); }
+
+int KS_SendCmd(u32 taskId, u32 cmd, u32 param, const void *data, u32 length, u32 traceModule) {
+    KS_QueueMsg_t msg{};
+    msg.cmd = cmd;
+    msg.param = param;
+    if (!copyPayload(data, length, &msg.payload, &msg.length, traceModule)) return -1;
+    const int result = KS_SendQueueByTaskid(taskId, &msg);
+    if (result != KS_QUEUE_SENT) KS_Free(msg.payload);
+    return result;
+}
+
+int KS_SendShortMsg(u32 taskId, const void *data, u32 length, u32 traceModule) {
+    KS_QueueShortMsg_t msg{};
+    if (!copyPayload(data, length, &msg.payload, &msg.length, traceModule)) return -1;
+    const int result = KS_SendQueueByTaskid(taskId, &msg);
+    if (result != KS_QUEUE_SENT) KS_Free(msg.payload);
+    return result;
+}
+
+}  // extern "C"

@@ -1,0 +1,17 @@
+#pragma once
+// Fixed-width names used by every middleware record and interface.
+
+#include <stddef.h>
+#include <stdint.h>
+
+typedef uint8_t u8;
+typedef uint16_t u16;
+typedef uint32_t u32;
+typedef uint64_t u64;
+typedef int8_t i8;
+typedef int16_t i16;
+typedef int32_t i32;
+typedef int64_t i64;
+
+// Time-out value that waits without limit.
+#define KS_WAIT_FOREVER 0xFFFFFFFFu

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace zeb::test {
+
+// Path of a real broadcast capture in ../shared/streams, or "" when the folder is absent.
+std::string streamPath(const std::string &name);
+
+// Path inside the source tree.
+std::string sourcePath(const std::string &relative);
+
+// A fresh empty folder, removed with its content when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir &) = delete;
+    TempDir &operator=(const TempDir &) = delete;
+
+    const std::string &path() const { return path_; }
+    // path() followed by a '/', the form the middleware's path setters take.
+    std::string withSlash() const { return path_ + "/"; }
+    std::string file(const std::string &name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+// Whole file content; empty when it cannot be read.
+std::string readFile(const std::string &path);
+
+}  // namespace zeb::test
+
+// Skips the current test cleanly when the capture is absent; else sets `var` to its path.
+#define ZEB_REQUIRE_STREAM(var, name)                                       \
+    const std::string var = ::zeb::test::streamPath(name);                  \
+    if (var.empty()) GTEST_SKIP() << "capture " << (name) << " not present"
