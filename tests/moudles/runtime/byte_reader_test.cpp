@@ -64,3 +64,20 @@ TEST(ByteWriter, RoundTripsThroughTheReader) {
 }
 
 }  // namespace
+
+#include "crc32_mpeg.h"
+
+namespace {
+
+TEST(Crc32Mpeg, MatchesTheStandardCheckValueAndZeroesOverASection) {
+    EXPECT_EQ(zeb::crc32Mpeg("123456789", 9), 0x0376E6E7u);
+    // A PAT section of one program with its CRC_32: the CRC over all of it is 0.
+    const uint8_t pat[] = {0x00, 0xB0, 0x0D, 0x00, 0x01, 0xC1, 0x00, 0x00, 0x00, 0x01, 0xE1, 0x00};
+    const uint32_t crc = zeb::crc32Mpeg(pat, sizeof pat);
+    uint8_t section[sizeof pat + 4];
+    std::memcpy(section, pat, sizeof pat);
+    for (int i = 0; i < 4; ++i) section[sizeof pat + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+    EXPECT_EQ(zeb::crc32Mpeg(section, sizeof section), 0u);
+}
+
+}  // namespace
