@@ -89,7 +89,7 @@ void processResetRsp(const TaskState &task, const KS_QueueMsg_t &msg) {
         return;
     }
     if (!hasResult("ProcessTunerResetRspCmd", msg)) return;
-    setStatus(resultWord(static_cast<const u8 *>(msg.payload)) == 0 ? TUNER_STATUS_IDLE : task.previous);
+    setStatus(resultWord(static_cast<const u8 *>(msg.payload)) == 0 ? u8{TUNER_STATUS_IDLE} : task.previous);
 }
 
 void processStandby(TaskState &task) {
