@@ -464,10 +464,10 @@ SignalState Stick::signalNow(Clock::time_point now, Clock::time_point *changesAt
 std::vector<uint8_t> Stick::statusRecord(Clock::time_point now) const {
     const SignalState s = signalNow(now);
     zeb::ByteWriter out;
-    out.u32(tuner_.active ? tuner_.khz : 0)
-        .u8(tuner_.bandwidth)
-        .u8(tuner_.type)
-        .u8(tuner_.plpId < 0 ? kNoPlp : static_cast<uint8_t>(tuner_.plpId));
+    if (tuner_.active) {
+        out.u32(tuner_.khz).u8(tuner_.bandwidth).u8(tuner_.type);
+        out.u8(tuner_.plpId < 0 ? kNoPlp : static_cast<uint8_t>(tuner_.plpId));
+    }
     while (out.size() < 13) out.u8(0);
     out.u8(static_cast<uint8_t>(s.lock)).u8(static_cast<uint8_t>(s.strength)).u8(static_cast<uint8_t>(s.quality));
     return out.take();
