@@ -403,7 +403,8 @@ Stick::Wait Stick::readStream(uint8_t *out, int size, Clock::time_point now) {
     if (!t.active || !t.file) return {};
     if (now < t.startAt) return {0, t.startAt};
     Clock::time_point signalChanges = Clock::time_point::max();
-    const SignalState signal = signalNow(now, &signalChanges);
+    Clock::time_point signalSince = now;
+    const SignalState signal = signalNow(now, &signalChanges, &signalSince);
     const uint64_t maxPackets = std::min(static_cast<size_t>(size), kStreamReadMax) / kTsPacketSize;
     const double elapsed = secondsBetween(t.startAt, now);
     uint64_t count = maxPackets;
@@ -411,9 +412,13 @@ Stick::Wait Stick::readStream(uint8_t *out, int size, Clock::time_point now) {
         const auto dueAt = [&](uint64_t packet) { return t.timeline.due(packet); };
         const uint64_t due = t.timeline.dueCount(elapsed);
         if (signal.lock != kLocked) {
-            // What airs during a fade is lost, not delivered late.
-            t.next = std::max(t.next, due);
+            t.signalLost = true;
             return {0, signalChanges};
+        }
+        if (t.signalLost) {
+            // What aired without a signal is lost, not delivered late.
+            t.next = std::max(t.next, t.timeline.dueCount(secondsBetween(t.startAt, signalSince)));
+            t.signalLost = false;
         }
         if (due > t.next && dueAt(t.next) < elapsed - kBacklogSeconds)
             t.next = t.timeline.dueCount(elapsed - kBacklogSeconds);
@@ -445,7 +450,8 @@ void Stick::restartTimeline() {
 
 FrequencyConfig Stick::frequencySettings(uint32_t khz) const { return cfg_.frequency(khz); }
 
-SignalState Stick::signalNow(Clock::time_point now, Clock::time_point *changesAt) const {
+SignalState Stick::signalNow(Clock::time_point now, Clock::time_point *changesAt, Clock::time_point *since) const {
+    if (since) *since = now;
     if (!tuner_.active || standby_ || !tuner_.file) return {};
     const FrequencyConfig f = frequencySettings(tuner_.khz);
     SignalState s{f.lock, f.strength, f.quality};
@@ -458,6 +464,7 @@ SignalState Stick::signalNow(Clock::time_point now, Clock::time_point *changesAt
         static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now - tuner_.startAt).count()) % every;
     const bool fading = phase >= every - fade;
     if (changesAt) *changesAt = now + std::chrono::milliseconds(fading ? every - phase : every - fade - phase);
+    if (since) *since = now - std::chrono::milliseconds(fading ? phase - (every - fade) : phase);
     return fading ? SignalState{} : s;
 }
 

@@ -95,6 +95,7 @@ private:
         std::unique_ptr<TsFile> file;
         TsTimeline timeline;
         uint64_t next = 0;  // next packet to deliver, counting across loops
+        bool signalLost = false;  // a read saw the signal gone: what aired meanwhile is dropped
     };
     struct Download {
         bool active = false;
@@ -129,7 +130,9 @@ private:
     void handleCaPmt(const HostMessage &msg);
     void failDownload(uint32_t code, Clock::time_point now);
     std::vector<uint8_t> statusRecord(Clock::time_point now) const;
-    SignalState signalNow(Clock::time_point now, Clock::time_point *changesAt = nullptr) const;
+    // The signal now; with fades also when it changes next and since when it has been as it is.
+    SignalState signalNow(Clock::time_point now, Clock::time_point *changesAt = nullptr,
+                          Clock::time_point *since = nullptr) const;
     FrequencyConfig frequencySettings(uint32_t khz) const;
     void restartTimeline();
 

@@ -14,12 +14,6 @@ namespace {
 
 std::string text(const Bytes &b) { return std::string(b.begin(), b.end()); }
 
-Bytes concat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes &p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
-
 vstick_violations_t violations() {
     vstick_violations_t v{};
     vstick_get_violations(&v);

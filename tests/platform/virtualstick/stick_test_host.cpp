@@ -115,6 +115,12 @@ Bytes u32be(uint32_t v) {
     return out;
 }
 
+Bytes concat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes &p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
 TestHost::~TestHost() { close(); }
 
 bool TestHost::open(uint16_t vendor, uint16_t product) {

@@ -6,6 +6,7 @@
 #include <usb.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,6 +35,7 @@ uint32_t plpWord(uint8_t id, uint8_t profile);
 // One firmware block sdl_block_t, with its length_field of n + 9 sized by n + 18.
 Bytes firmwareBlockFrame(uint32_t total, uint16_t count, uint16_t id, const uint8_t *data, uint16_t n);
 Bytes u32be(uint32_t v);
+Bytes concat(std::initializer_list<Bytes> parts);
 
 struct Reply {
     uint16_t tag = 0;
