@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include <unistd.h>
@@ -207,6 +208,28 @@ TEST_F(TunerStreamTest, StreamIsWholePacketsOfTheTunedFileLoopingUntilRetuned) {
     EXPECT_EQ(rc, -ETIMEDOUT) << "nothing while unlocked";
 }
 
+namespace {
+
+// Bits per second a reader sees over about 1.2 s after the first chunk.
+double measureRate(const std::function<Bytes()> &read) {
+    if (read().empty()) return 0;
+    const auto first = Clock::now();
+    auto last = first;
+    size_t bytes = 0;
+    while (last - first < std::chrono::milliseconds(1200)) {
+        const Bytes chunk = read();
+        EXPECT_FALSE(chunk.empty());
+        EXPECT_EQ(chunk.size() % 188, 0u);
+        EXPECT_LE(chunk.size(), static_cast<size_t>(kMaxChunk));
+        if (chunk.empty()) return 0;
+        bytes += chunk.size();
+        last = Clock::now();
+    }
+    return bytes * 8 / std::chrono::duration<double>(last - first).count();
+}
+
+}  // namespace
+
 TEST_F(TunerStreamTest, PacingFollowsTheFilesPcrOrAFixedRate) {
     // 3000 packets at 2 Mbit/s: 2.26 s, longer than each measurement.
     writeTs(dir.file("474000.ts"), 0x100, 3000, 2e6);
@@ -219,20 +242,7 @@ TEST_F(TunerStreamTest, PacingFollowsTheFilesPcrOrAFixedRate) {
         SCOPED_TRACE(c.mode);
         vstick_set_pacing(c.mode, static_cast<unsigned>(c.bitsPerSecond));
         ASSERT_TRUE(tune(474000));
-        ASSERT_FALSE(read().empty());
-        const auto first = Clock::now();
-        auto last = first;
-        size_t bytes = 0;
-        while (last - first < std::chrono::milliseconds(1200)) {
-            const Bytes chunk = read();
-            ASSERT_FALSE(chunk.empty());
-            ASSERT_EQ(chunk.size() % 188, 0u);
-            ASSERT_LE(chunk.size(), static_cast<size_t>(kMaxChunk));
-            bytes += chunk.size();
-            last = Clock::now();
-        }
-        const double rate = bytes * 8 / std::chrono::duration<double>(last - first).count();
-        EXPECT_NEAR(rate, c.bitsPerSecond, c.bitsPerSecond * 0.02);
+        EXPECT_NEAR(measureRate([&] { return read(); }), c.bitsPerSecond, c.bitsPerSecond * 0.02);
     }
 }
 
@@ -245,4 +255,13 @@ TEST_F(TunerStreamTest, ARealCaptureIsServedAsItIs) {
     const Bytes chunk = read();
     ASSERT_EQ(chunk.size(), static_cast<size_t>(kMaxChunk));
     EXPECT_EQ(std::string(chunk.begin(), chunk.end()), content.substr(0, kMaxChunk));
+}
+
+TEST_F(TunerStreamTest, ARealCaptureIsPacedByItsOwnClock) {
+    // The capture's analysis gives 5.46 Mbit/s.
+    ZEB_REQUIRE_STREAM(capture, "au-dvbt-mpeg2-latm-teletext.ts");
+    ASSERT_EQ(symlink(capture.c_str(), dir.file("474000.ts").c_str()), 0);
+    start("[stream]\nchunk_ms = 5\n");
+    ASSERT_TRUE(tune(474000));
+    EXPECT_NEAR(measureRate([&] { return read(); }), 5.46e6, 5.46e6 * 0.02);
 }
