@@ -249,6 +249,7 @@ void Stick::vanish() {
 void Stick::resetSession() {
     replies_.clear();
     replyBytes_ = 0;
+    replyDropReported_ = false;
     reader_.clear();
     tuner_ = Tuner{};
     download_ = Download{};
@@ -485,7 +486,8 @@ void Stick::queueReply(uint16_t tag, const std::vector<uint8_t> &data, Clock::ti
     Reply reply;
     reply.bytes = buildReplyFrame(tag, data.data(), data.size());
     if (replyBytes_ + reply.bytes.size() > kMaxQueuedReplyBytes) {
-        report("the host reads no replies; reply " + std::to_string(tag) + " dropped");
+        if (!replyDropReported_) report("the host reads no replies; further replies are dropped");
+        replyDropReported_ = true;
         return;
     }
     reply.readyAt = now + std::chrono::milliseconds(cfg_.replyDelayMs + extraDelayMs);

@@ -168,6 +168,7 @@ private:
     HostFrameReader reader_;
     std::deque<Reply> replies_;
     size_t replyBytes_ = 0;
+    bool replyDropReported_ = false;
     bool standby_ = false;
     Tuner tuner_;
     Download download_;
