@@ -32,13 +32,16 @@ constexpr u32 kTsReadTimeoutMs = 300;
 constexpr int kResetPolls = 20;
 constexpr int kResetPollMs = 500;
 constexpr u32 kCmdThreadStackWords = 409600;
+// Longer than any transfer's time-out.
+constexpr int kCloseWaitMs = 1000;
 
 constexpr u16 kStickIds[][2] = {{UCAM_VENDOR_ID_A, UCAM_PRODUCT_ID_A}, {UCAM_VENDOR_ID_B, UCAM_PRODUCT_ID_B}};
 
 enum : u32 { kEventStickInsert = 5, kEventStickRemove = 6, kEventStickReady = 7 };
 
-// An open stick. Readers and writers hold a reference across their transfer, so a close by the
-// presence check only takes effect when the last transfer on the old handle has returned.
+// An open stick. Readers and writers hold a reference across their transfer, so closing never pulls
+// the handle from under a running transfer: the close waits for the transfers to end (they all have
+// time-outs), and should one outlast the wait, the last reference closes the handle.
 class StickHandle {
 public:
     explicit StickHandle(usb_dev_handle *dev) : dev_(dev) {}
@@ -171,6 +174,13 @@ HandleRef currentHandle() {
     return g_handle;
 }
 
+// Closes the open stick once the transfers on it have returned, so that its interfaces are free
+// for the next open. Caller holds g_deviceLock, which keeps new transfers from taking the handle.
+void closeLocked() {
+    HandleRef old = std::move(g_handle);
+    for (int waited = 0; old && old.use_count() > 1 && waited < kCloseWaitMs; waited += 5) KS_OsThreadSleep(5);
+}
+
 void sendEvent(u32 event) { EVENT_SendEvent(event, nullptr, 0); }
 
 void callStatusCallback(u32 state) {
@@ -241,7 +251,7 @@ void UsbDetect_Task(void *) {
             std::lock_guard<std::mutex> guard(g_deviceLock);
             if (g_handle) {
                 KS_OsThreadSleep(50);
-                g_handle.reset();
+                closeLocked();
             }
         }
         announceAbsent();
@@ -327,10 +337,13 @@ void UCAM_RegisterNotifyCallback(UCAM_NotifyCallback_t callback) {
 
 int CamUsbReadCmd(u8 *buffer, u32 *length, u32 timeoutMs) {
     if (!buffer || !length) return -1;
-    const HandleRef handle = currentHandle();
-    if (!handle) return -1;
-    const int result = usb_bulk_read(handle->dev(), UCAM_EP_CMD_IN, reinterpret_cast<char *>(buffer),
-                                     static_cast<int>(*length), static_cast<int>(timeoutMs));
+    int result;
+    {
+        const HandleRef handle = currentHandle();
+        if (!handle) return -1;
+        result = usb_bulk_read(handle->dev(), UCAM_EP_CMD_IN, reinterpret_cast<char *>(buffer),
+                               static_cast<int>(*length), static_cast<int>(timeoutMs));
+    }
     if (result >= 0) {
         *length = static_cast<u32>(result);
         return result;
@@ -343,17 +356,21 @@ int CamUsbReadCmd(u8 *buffer, u32 *length, u32 timeoutMs) {
 
 int CamUsbWriteCmd(const u8 *buffer, u32 length, u32 timeoutMs) {
     if (!buffer && length) return -1;
-    const HandleRef handle = currentHandle();
-    if (!handle) return -1;
     char *bytes = reinterpret_cast<char *>(const_cast<u8 *>(buffer));
-    const int result = usb_bulk_write(handle->dev(), UCAM_EP_CMD_OUT, bytes, static_cast<int>(length),
-                                      static_cast<int>(timeoutMs));
-    int failure = result < 0 ? result : 0;
-    const u32 packetSize = g_outPacketSize.load();
-    if (!failure && length > 0 && static_cast<u32>(result) == length && length % packetSize == 0) {
-        // A transfer that fills its last packet needs a zero-length packet to end it.
-        const int zlp = usb_bulk_write(handle->dev(), UCAM_EP_CMD_OUT, bytes, 0, static_cast<int>(timeoutMs));
-        if (zlp < 0) failure = zlp;
+    int result;
+    int failure;
+    {
+        const HandleRef handle = currentHandle();
+        if (!handle) return -1;
+        result = usb_bulk_write(handle->dev(), UCAM_EP_CMD_OUT, bytes, static_cast<int>(length),
+                                static_cast<int>(timeoutMs));
+        failure = result < 0 ? result : 0;
+        const u32 packetSize = g_outPacketSize.load();
+        if (!failure && length > 0 && static_cast<u32>(result) == length && length % packetSize == 0) {
+            // A transfer that fills its last packet needs a zero-length packet to end it.
+            const int zlp = usb_bulk_write(handle->dev(), UCAM_EP_CMD_OUT, bytes, 0, static_cast<int>(timeoutMs));
+            if (zlp < 0) failure = zlp;
+        }
     }
     if (failure) {
         diag_printf_error(kTraceModule, "CamUsbWriteCmd error writing:\n%s\n", usb_strerror());
@@ -376,7 +393,7 @@ int UsbStick_IsInsert(void) {
 int UsbStick_CheckStatus(void) {
     std::lock_guard<std::mutex> guard(g_deviceLock);
     if (!findStickLocked()) {
-        g_handle.reset();
+        closeLocked();
         return 0;
     }
     if (g_handle) return 1;
@@ -446,7 +463,7 @@ int Ucam_HotReset(void) {
 int Ucam_Close(void) {
     std::lock_guard<std::mutex> guard(g_deviceLock);
     if (!g_handle) return -1;
-    g_handle.reset();
+    closeLocked();
     return 0;
 }
 

@@ -21,10 +21,10 @@ extern "C" {
 #define UCAM_TS_CHUNK_SIZE (256 * UCAM_TS_PACKET_SIZE)
 
 // The stick's two vendor and product id pairs.
-#define UCAM_VENDOR_ID_A 0x1D19
-#define UCAM_PRODUCT_ID_A 0x0100
-#define UCAM_VENDOR_ID_B 0x1D19
-#define UCAM_PRODUCT_ID_B 0x0101
+#define UCAM_VENDOR_ID_A 0x2F63
+#define UCAM_PRODUCT_ID_A 0xFE01
+#define UCAM_VENDOR_ID_B 0x2F63
+#define UCAM_PRODUCT_ID_B 0xFE02
 
 // Transport-stream chunk callback, on the transport-stream thread; the chunk is valid during the
 // call only.
