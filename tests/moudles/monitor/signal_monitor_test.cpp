@@ -155,11 +155,7 @@ protected:
         ASSERT_EQ(Tuner_Init(), 0);
         ASSERT_EQ(UCAM_Initialize(), 0);
         ASSERT_TRUE(log.waitFor(0, {EVENT_STICK_INSERT, EVENT_STICK_READY}, 5000));
-        TunerBaseParam_t t{};
-        t.frequency = kFixtureKhz;
-        t.plpWord = TUNER_PLP_NONE;
-        t.bandwidth = 8;
-        t.m_bTunerType = TUNER_TYPE_DVBT2;
+        const TunerBaseParam_t t = tuning(kFixtureKhz);
         ASSERT_EQ(TUNER_SendMsg(TUNER_CMD_LOCK, &t, sizeof t), 1);
         ASSERT_TRUE(eventually([] { return Tuner_GetStatus() == TUNER_STATUS_LOCKED; }, 3000));
         ASSERT_EQ(MONITOR_Init(), 0);

@@ -52,12 +52,8 @@ TEST_F(StickChannel, ResetRequestIsTheExactFrameAndTheStickAnswersIt) {
 }
 
 TEST_F(StickChannel, TuneRequestFor474MHzIsTheExactFrame) {
-    TunerBaseParam_t tuning{};
-    tuning.frequency = 474000;
-    tuning.plpWord = TUNER_PLP_NONE;
-    tuning.bandwidth = 8;
-    tuning.m_bTunerType = TUNER_TYPE_DVBT2;
-    ASSERT_EQ(sas_send_tuner_lock(&tuning, sizeof tuning), 0);
+    const TunerBaseParam_t t = tuning(474000);
+    ASSERT_EQ(sas_send_tuner_lock(&t, sizeof t), 0);
     const Bytes expected = {0x2F, 0x63, 0xFE, 0x00, 0x00, 0x00, 0x1B,              // frame head, 27
                             0x9F, 0x9A, 0x07, 0x17, 0x00, 0x00, 0x14,              // SAS_async_msg, 20
                             0x00, 0x03, 0x00, 0x10,                                // private tag 3, 16
@@ -163,9 +159,8 @@ TEST(StickReader, ChecksTheAsyncMessageLengthsBeforeDispatching) {
 
 TEST(StickReader, ARejectedFrameDoesNotHoldUpTheNextOne) {
     ASSERT_EQ(Tuner_Init(), 0);
-    TunerBaseParam_t tuning{};
-    tuning.frequency = 474000;
-    ASSERT_EQ(TUNER_SendMsg(TUNER_CMD_LOCK, &tuning, sizeof tuning), 1);  // no stick: only the state moves
+    const TunerBaseParam_t t = tuning(474000);
+    ASSERT_EQ(TUNER_SendMsg(TUNER_CMD_LOCK, &t, sizeof t), 1);  // no stick: only the state moves
     ASSERT_TRUE(eventually([] { return Tuner_GetStatus() == TUNER_STATUS_LOCKING; }, 1000));
 
     const Bytes locked = {0, 0, 0, 0};

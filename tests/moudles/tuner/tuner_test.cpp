@@ -15,15 +15,6 @@ namespace {
 using namespace zeb::test;
 using std::chrono::milliseconds;
 
-TunerBaseParam_t tuning(unsigned khz) {
-    TunerBaseParam_t t{};
-    t.frequency = khz;
-    t.plpWord = TUNER_PLP_NONE;
-    t.bandwidth = 8;
-    t.m_bTunerType = TUNER_TYPE_DVBT2;
-    return t;
-}
-
 // One step of a script: a command (answers go in through Tuner_SASNotifyRsp, as the reader hands
 // them over) and the state the tuner is in afterwards.
 struct Step {

@@ -23,6 +23,15 @@ int g_writeLimit = 0;
 
 }  // namespace
 
+TunerBaseParam_t tuning(unsigned khz) {
+    TunerBaseParam_t t{};
+    t.frequency = khz;
+    t.plpWord = TUNER_PLP_NONE;
+    t.bandwidth = 8;
+    t.m_bTunerType = TUNER_TYPE_DVBT2;
+    return t;
+}
+
 Bytes tsPackets(size_t count) {
     Bytes out;
     out.reserve(count * 188);

@@ -12,11 +12,15 @@
 #include <vector>
 
 #include "ks_types.h"
+#include "tuner.h"
 #include "zeb_test.h"
 
 namespace zeb::test {
 
 using Bytes = std::vector<u8>;
+
+// The tuning record the zapper builds for a DVB-T2 frequency without a PLP, 8 MHz.
+TunerBaseParam_t tuning(unsigned khz);
 
 // Transport-stream packets of PID 0x100 with a running continuity counter.
 Bytes tsPackets(size_t count);

@@ -20,15 +20,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr unsigned kFixtureKhz = 474000;
 
-TunerBaseParam_t tuning(unsigned khz) {
-    TunerBaseParam_t t{};
-    t.frequency = khz;
-    t.plpWord = TUNER_PLP_NONE;
-    t.bandwidth = 8;
-    t.m_bTunerType = TUNER_TYPE_DVBT2;
-    return t;
-}
-
 vstick_violations_t violations() {
     vstick_violations_t v{};
     vstick_get_violations(&v);
