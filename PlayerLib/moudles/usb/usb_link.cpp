@@ -305,7 +305,8 @@ void UsbData_Task(void *) {
 }
 
 void joinThread(KS_ThreadHandle_t handle, const char *name) {
-    if (KS_OsThreadJoin(handle) != 0) diag_printf_error(kTraceModule, "Failed to join the %s thread\n", name);
+    // A thread that never started (its handle is 0) has nothing to join.
+    if (handle && KS_OsThreadJoin(handle) != 0) diag_printf_error(kTraceModule, "Failed to join the %s thread\n", name);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 #include <thread>
 
@@ -48,10 +49,11 @@ private:
 };
 
 Bytes answer(u8 lock, u8 strength = 50, u8 quality = 40, size_t size = 16) {
-    Bytes a(size, 0);
+    Bytes a(std::max<size_t>(size, 16), 0);
     a[13] = lock;
     a[14] = strength;
     a[15] = quality;
+    a.resize(size);
     return a;
 }
 

@@ -5,12 +5,52 @@
 #include <mutex>
 #include <thread>
 
+#include <usb.h>
+
+#include <cstring>
+#include <deque>
+#include <string>
+
+#include "ks_trace.h"
 #include "mw_event.h"
 #include "stick_cmd_channel.h"
 #include "stick_test_support.h"
 #include "tuner.h"
 #include "usb_link.h"
 #include "vstick_control.h"
+
+extern "C" int __real_usb_bulk_read(usb_dev_handle *dev, int ep, char *bytes, int size, int timeout);
+
+namespace {
+
+// Stream reads to hand the transport-stream thread instead of the stick's: their lengths.
+std::mutex g_injectLock;
+std::deque<int> g_injectedReads;
+
+void injectStreamReads(std::initializer_list<int> lengths, size_t repeat = 1) {
+    std::lock_guard<std::mutex> guard(g_injectLock);
+    for (size_t i = 0; i < repeat; ++i) g_injectedReads.insert(g_injectedReads.end(), lengths);
+}
+
+size_t injectedLeft() {
+    std::lock_guard<std::mutex> guard(g_injectLock);
+    return g_injectedReads.size();
+}
+
+}  // namespace
+
+extern "C" int __wrap_usb_bulk_read(usb_dev_handle *dev, int ep, char *bytes, int size, int timeout) {
+    if (ep == UCAM_EP_TS_IN) {
+        std::lock_guard<std::mutex> guard(g_injectLock);
+        if (!g_injectedReads.empty()) {
+            const int length = std::min(g_injectedReads.front(), size);
+            g_injectedReads.pop_front();
+            std::memset(bytes, 0x47, static_cast<size_t>(length));
+            return length;
+        }
+    }
+    return __real_usb_bulk_read(dev, ep, bytes, size, timeout);
+}
 
 namespace {
 
@@ -192,6 +232,53 @@ TEST_F(StickLink, WholeStreamReadsReachTheCallbackInAlternateBuffers) {
     EXPECT_EQ(g_stream.badLengths, 0u);
     EXPECT_EQ(g_stream.reusedBuffer, 0u) << "the next read fills the other buffer";
     EXPECT_EQ(g_stream.counterBreaks, 0u) << "packets arrive whole and in order";
+}
+
+TEST_F(StickLink, ReadsOfBrokenPacketsOrNothingNeverReachTheCallback) {
+    UCAM_RegisterNotifyCallback(onChunk);
+    startWithStick();
+    // Untuned, the stick itself delivers nothing: every chunk below is an injected read.
+    injectStreamReads({1000, 0, 188 * 3, 187});
+    ASSERT_TRUE(eventually([] { return injectedLeft() == 0; }, 2000));
+    std::this_thread::sleep_for(milliseconds(50));
+    {
+        std::lock_guard<std::mutex> guard(g_stream.lock);
+        EXPECT_EQ(g_stream.chunks, 1u) << "only the read of three whole packets";
+        EXPECT_EQ(g_stream.badLengths, 0u);
+    }
+
+    // Empty reads are skipped with a pause, not spun on.
+    const auto start = Clock::now();
+    injectStreamReads({0}, 40);
+    ASSERT_TRUE(eventually([] { return injectedLeft() == 0; }, 3000));
+    EXPECT_GT(Clock::now() - start, milliseconds(150));
+    std::lock_guard<std::mutex> guard(g_stream.lock);
+    EXPECT_EQ(g_stream.chunks, 1u);
+}
+
+std::mutex g_traceLock;
+std::string g_traces;
+
+long collectTrace(u32, const char *text) {
+    std::lock_guard<std::mutex> guard(g_traceLock);
+    g_traces += text;
+    return 0;
+}
+
+bool traced(const char *what) {
+    std::lock_guard<std::mutex> guard(g_traceLock);
+    return g_traces.find(what) != std::string::npos;
+}
+
+TEST_F(StickLink, CommandReadsThatOnlyTimeOutAreNotTraced) {
+    KS_RegistorDebugFun(collectTrace);
+    startWithStick();
+    std::this_thread::sleep_for(milliseconds(1000));  // two idle reads at least
+    EXPECT_FALSE(traced("CamUsbReadCmd error reading"));
+    vstick_unplug();
+    EXPECT_TRUE(eventually([] { return traced("CamUsbReadCmd error reading"); }, 2000)) << "a real error is";
+    UcamTask_Cancel();
+    KS_RegistorDebugFun(nullptr);
 }
 
 // A CA PMT APDU whose private message makes a command frame of frameSize bytes.
