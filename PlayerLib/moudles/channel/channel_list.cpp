@@ -11,6 +11,7 @@
 #include "channel_internal.h"
 #include "ks_os.h"
 #include "ks_trace.h"
+#include "mw_event.h"
 
 namespace zeb::channel {
 namespace {
@@ -358,6 +359,8 @@ int UpdateMonitorListToOriginalList(const TunerT2Param_t *currentT2) {
     return 0;
 }
 
+static_assert(sizeof(dvb_service_t) == EVENT_FORCE_TUNE_SIZE, "event 27 carries the service key");
+
 }  // namespace zeb::channel
 
 using namespace zeb::channel;
@@ -608,6 +611,7 @@ void CHANNEL_ForceTune(u16, u16 wOrgNetId, u16 wTsId, u16 wServiceId) {
         diag_printf_error(kTrace, "CHANNEL_ForceTune()- Get frequece failed. \r\n");
         return;
     }
+    EVENT_SendEvent(EVENT_FORCE_TUNE, &found.m_stService, EVENT_FORCE_TUNE_SIZE);
 }
 
 void CHANNEL_PrintServiceInfo(const service_info_t *pstServiceInfo) {
