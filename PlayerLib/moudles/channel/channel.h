@@ -117,6 +117,12 @@ void printfOrigServiceList(void);
 int CHANNEL_SaveAllServiceInfoToFile(const char *pcDirectory, u16 wLength);
 int CHANNEL_GetAllServiceInfoFromFile(const char *pcDirectory, u16 wLength);
 u32 CHANNEL_GetServiceInfoLen(const service_info_t *pstServiceInfo);
+// Empties "channellist.txt" in the middleware file directory.
+int CHANNEL_EraseAllServiceInfoFromFile(void);
+
+// Rewrites "configfile.txt" in the middleware file directory with the 24-byte key; 0 or -1. The
+// previous file stays whole until the new one is complete.
+int CHANNEL_SaveLastWatchedServiceToFile(const dvb_service_t *pstService);
 
 #ifdef __cplusplus
 }

@@ -1,4 +1,5 @@
-// "channellist.txt": the original service list on disk.
+// "channellist.txt", the original service list on disk, and "configfile.txt", the key of the last
+// service whose PMT arrived.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include "channel.h"
 #include "channel_list_file.h"
 #include "ks_trace.h"
+#include "mw_startup.h"
 
 namespace zeb::channel {
 namespace {
@@ -24,6 +26,7 @@ constexpr u32 kTrace = CHANNEL_TRACE_MODULE;
 constexpr size_t kPathBufferSize = 1024;
 constexpr size_t kMaxDirectoryLength = kPathBufferSize - 1;
 constexpr char kChannelListName[] = "channellist.txt";
+constexpr char kLastServiceName[] = "configfile.txt";
 
 void appendLe32(std::vector<u8> &out, u32 value) {
     for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<u8>(value >> shift));
@@ -210,6 +213,33 @@ int CHANNEL_GetAllServiceInfoFromFile(const char *pcDirectory, u16 wLength) {
         ReplaceOriginalList(DecodeChannelListPayload(payload.data(), payload.size()));
     } catch (const std::bad_alloc &) {
         diag_printf_error(kTrace, "CHANNEL_GetAllServiceInfoFromFile()- failed to KS_Malloc( memory. \r\n");
+    }
+    return 0;
+}
+
+int CHANNEL_EraseAllServiceInfoFromFile(void) {
+    char path[MW_FILE_PATH_SIZE];
+    if (!MW_GetFileDirectorAndName(kChannelListName, path, sizeof(path))) {
+        diag_printf_error(kTrace, "CHANNEL_EraseAllServiceInfoFromFile()- fail to get file directory and file name\r\n");
+        return -1;
+    }
+    if (!File(std::fopen(path, "w"))) {
+        diag_printf_error(kTrace, "CHANNEL_EraseAllServiceInfoFromFile()- invalid parameters. \r\n");
+        return -1;
+    }
+    return 0;
+}
+
+int CHANNEL_SaveLastWatchedServiceToFile(const dvb_service_t *pstService) {
+    char path[MW_FILE_PATH_SIZE];
+    if (!MW_GetFileDirectorAndName(kLastServiceName, path, sizeof(path))) {
+        diag_printf_error(kTrace, "GetLastWatchedServiceFromFile()- fail to get file directory and file name\r\n");
+        return -1;
+    }
+    const auto *key = reinterpret_cast<const u8 *>(pstService);
+    if (!pstService || !replaceFile(path, std::vector<u8>(key, key + sizeof(dvb_service_t)))) {
+        diag_printf_error(kTrace, "GetLastWatchedServiceFromFile()- invalid parameters. \r\n");
+        return -1;
     }
     return 0;
 }

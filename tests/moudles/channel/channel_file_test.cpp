@@ -11,6 +11,8 @@
 
 #include "channel_fixture.h"
 #include "channel_list_file.h"
+#include "mw_startup.h"
+#include "trace_capture.h"
 #include "zeb_test.h"
 
 using namespace channel_test;
@@ -237,6 +239,57 @@ TEST_F(ChannelFile, FailedWriteLeavesThePreviousFileWhole) {
     EXPECT_EQ(zeb::test::readFile(listPath()), previous);
     EXPECT_EQ(folderContent(), std::vector<std::string>{"channellist.txt"}) << "the partial file is removed";
     EXPECT_EQ(save(), 0) << "and the next write succeeds";
+}
+
+// The middleware file directory is kept by pointer for the life of the process.
+class DataDirectory : public ChannelFile {
+protected:
+    void useDataDirectory() {
+        static std::string s_directory;
+        s_directory = dir_.withSlash();
+        ASSERT_EQ(MW_SetFilePath(s_directory.c_str()), 0);
+    }
+};
+
+TEST_F(DataDirectory, EraserEmptiesTheListFileOfTheDataDirectory) {
+    zeb::test::TraceCapture trace;
+    EXPECT_EQ(CHANNEL_EraseAllServiceInfoFromFile(), -1) << "no data directory yet";
+    EXPECT_EQ(trace.count("CHANNEL_EraseAllServiceInfoFromFile()- fail to get file directory and file name\r\n"), 1u);
+
+    useDataDirectory();
+    addAll({service(1), service(2)});
+    ASSERT_EQ(save(), 0);
+    ASSERT_EQ(CHANNEL_EraseAllServiceInfoFromFile(), 0);
+    EXPECT_TRUE(zeb::test::readFile(listPath()).empty());
+    EXPECT_EQ(folderContent(), std::vector<std::string>{"channellist.txt"});
+    EXPECT_EQ(load(), 0) << "an empty file opens";
+    EXPECT_EQ(SnapshotOriginalList().size(), 2u) << "and changes nothing";
+}
+
+TEST_F(DataDirectory, LastServiceFileHoldsExactlyTheKey) {
+    zeb::test::TraceCapture trace;
+    const dvb_service_t first = key(0x0102, 530000, 0x0304, 0x20FA);
+    EXPECT_EQ(CHANNEL_SaveLastWatchedServiceToFile(&first), -1) << "no data directory yet";
+    EXPECT_EQ(trace.count("GetLastWatchedServiceFromFile()- fail to get file directory and file name\r\n"), 1u);
+
+    useDataDirectory();
+    ASSERT_EQ(CHANNEL_SaveLastWatchedServiceToFile(&first), 0);
+    dvb_service_t second = key(7, 474000);
+    second.m_dwModulation = 0x01020304;
+    ASSERT_EQ(CHANNEL_SaveLastWatchedServiceToFile(&second), 0);
+    EXPECT_EQ(zeb::test::readFile(dir_.file("configfile.txt")),
+              std::string(reinterpret_cast<const char *>(&second), sizeof(second)));
+    EXPECT_EQ(folderContent(), std::vector<std::string>{"configfile.txt"});
+    EXPECT_EQ(CHANNEL_SaveLastWatchedServiceToFile(nullptr), -1);
+    EXPECT_EQ(trace.count("GetLastWatchedServiceFromFile()- invalid parameters. \r\n"), 1u);
+}
+
+TEST(DataDirectoryMissing, FilesThatCannotBeOpenedAreReported) {
+    static const std::string s_absent = zeb::test::TempDir().withSlash() + "absent/";
+    ASSERT_EQ(MW_SetFilePath(s_absent.c_str()), 0);
+    const dvb_service_t service = key(1);
+    EXPECT_EQ(CHANNEL_SaveLastWatchedServiceToFile(&service), -1);
+    EXPECT_EQ(CHANNEL_EraseAllServiceInfoFromFile(), -1);
 }
 
 }  // namespace
