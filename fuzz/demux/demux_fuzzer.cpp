@@ -1,6 +1,8 @@
 // Arbitrary bytes as transport-stream packets through the section and PES filters. PIDs are folded
 // onto the filtered ones so most packets reach an assembly; every packet sits in its own 188-byte
-// allocation and every delivery is read whole, so reads past either show up.
+// allocation and every delivery is read whole, so reads past either show up. A packet ending in
+// 0xA5 first switches one filter on or off (chosen by its byte 186), so the lead of a PID moves
+// between section and PES filters.
 
 #include <algorithm>
 #include <array>
@@ -52,6 +54,18 @@ int readPes(u32, const u8 *data, u32 length) {
 }
 
 std::vector<u32> g_handles;
+std::vector<bool> g_enabled;
+
+void toggle(size_t index) {
+    const u32 handle = g_handles[index % g_handles.size()];
+    const bool on = !g_enabled[index % g_handles.size()];
+    g_enabled[index % g_handles.size()] = on;
+    if (on) {
+        if (Filter_EnableSectionFilter(handle) != 0) Filter_EnablePesFilter(handle);
+    } else {
+        if (Filter_DisableSectionFilter(handle) != 0) Filter_DisablePesFilter(handle);
+    }
+}
 
 void openFilters() {
     for (u32 handle : g_handles) {
@@ -75,6 +89,7 @@ void openFilters() {
         u32 handle = FILTER_INVALID_HANDLE;
         if (Filter_StartPesFilter(&param, &handle) == 0) g_handles.push_back(handle);
     }
+    g_enabled.assign(g_handles.size(), true);
 }
 
 }  // namespace
@@ -95,6 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             packet[1] = static_cast<u8>((packet[1] & 0xE0) | (folded >> 8));
             packet[2] = static_cast<u8>(folded);
         }
+        if (packet[kPacket - 1] == 0xA5) toggle(packet[kPacket - 2]);
         TSPacketCallbackDataGet(static_cast<u32>(kPacket), packet.data());
     }
     return 0;

@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <type_traits>
 
 #include "byte_reader.h"
 
 namespace {
 
-constexpr u32 kEventPlayStart = 20;
-constexpr u32 kEventPlayStop = 21;
-constexpr u32 kEventPlayUpdate = 22;
 constexpr u32 kPacketSize = 188;
 // Payload packets of one kind after which a stream's status is decided.
 constexpr u32 kDecisionPackets = 6;
@@ -22,6 +20,11 @@ DecoderEsInfo_t g_stopSet{};     // last stop
 i32 g_AnalysisServiceStatus = 1;
 i32 g_AnalysisSwitchChannelFlag = 0;
 std::once_flag g_initOnce;
+
+static_assert(std::is_same_v<decltype(&ANALYSIS_ChannelPlayNotify), EVENT_NotifyCallback_t> &&
+                  std::is_same_v<decltype(&ANALYSIS_ChannelStopNotify), EVENT_NotifyCallback_t> &&
+                  std::is_same_v<decltype(&ANALYSIS_ChannelUpdateNotify), EVENT_NotifyCallback_t>,
+              "the notify functions are event-bus callbacks");
 
 // The count comes from outside; never walk beyond the entries a set has.
 u32 entryCount(const DecoderEsInfo_t &set) { return std::min<u32>(set.count, DECODER_ES_MAX); }
@@ -65,7 +68,7 @@ int ANALYSIS_Init(void) {
 }
 
 void ANALYSIS_ChannelPlayNotify(u32 module, u32 event, void *, const void *data, u32 length) {
-    if (module != ANALYSIS_EVENT_MODULE || event != kEventPlayStart) return;
+    if (module != EVENT_MODULE_DECODER || event != EVENT_SET_DECODER_PLAY_START) return;
     std::lock_guard<std::mutex> guard(g_AnalysisSerivceInfoMut);
     storeSet(g_currentSet, data, length);
     g_AnalysisSwitchChannelFlag = 0;
@@ -73,14 +76,14 @@ void ANALYSIS_ChannelPlayNotify(u32 module, u32 event, void *, const void *data,
 }
 
 void ANALYSIS_ChannelStopNotify(u32 module, u32 event, void *, const void *data, u32 length) {
-    if (module != ANALYSIS_EVENT_MODULE || event != kEventPlayStop) return;
+    if (module != EVENT_MODULE_DECODER || event != EVENT_SET_DECODER_PLAY_STOP) return;
     std::lock_guard<std::mutex> guard(g_AnalysisSerivceInfoMut);
     storeSet(g_stopSet, data, length);
     g_AnalysisSwitchChannelFlag = 1;
 }
 
 void ANALYSIS_ChannelUpdateNotify(u32 module, u32 event, void *, const void *data, u32 length) {
-    if (module != ANALYSIS_EVENT_MODULE || event != kEventPlayUpdate) return;
+    if (module != EVENT_MODULE_DECODER || event != EVENT_SET_DECODER_PLAY_UPDATE) return;
     std::lock_guard<std::mutex> guard(g_AnalysisSerivceInfoMut);
     storeSet(g_currentSet, data, length);
     g_AnalysisSwitchChannelFlag = 0;

@@ -10,13 +10,11 @@
 
 #include "decoder_es_info.h"
 #include "ks_task.h"
+#include "mw_event.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-// The bridge's module index on the event bus.
-#define ANALYSIS_EVENT_MODULE 4
 
 #define ANALYSIS_STATUS_UNKNOWN 0
 #define ANALYSIS_STATUS_FTA 1
@@ -25,8 +23,9 @@ extern "C" {
 // Zeroes both sets and creates "Analysis_Task". Returns 0; a second call changes nothing.
 int ANALYSIS_Init(void);
 
-// Event-bus callbacks for events 20, 21 and 22; other modules and events are ignored, and
-// payloads shorter than a DecoderEsInfo_t leave the sets as they are.
+// Event-bus callbacks (EVENT_NotifyCallback_t) of module EVENT_MODULE_DECODER for events 20, 21 and
+// 22; other modules and events are ignored, and payloads shorter than a DecoderEsInfo_t leave the
+// sets as they are.
 void ANALYSIS_ChannelPlayNotify(u32 module, u32 event, void *user, const void *data, u32 length);
 void ANALYSIS_ChannelStopNotify(u32 module, u32 event, void *user, const void *data, u32 length);
 void ANALYSIS_ChannelUpdateNotify(u32 module, u32 event, void *user, const void *data, u32 length);
@@ -41,4 +40,8 @@ int Analysis_IsAllEspidEncrypt(void);
 
 #ifdef __cplusplus
 }
+#endif
+
+#ifdef __cplusplus
+static_assert(EVENT_SET_DECODER_PLAY_START_SIZE == sizeof(DecoderEsInfo_t), "event 20 carries a DecoderEsInfo_t");
 #endif

@@ -45,6 +45,8 @@ struct Filter_Slot_t {
 
 // One per PID with filters; the assembly is shared by all its slots.
 struct Filter_PidEntry_t {
+    // Kind of the slot the assembly state belongs to; a section buffer is no PES buffer.
+    u32 assemblyKind = kKindFree;
     u32 lastCc = 0;
     u32 length = 0;    // bytes held in buffer
     u32 capacity = 0;  // PES buffers only
@@ -55,6 +57,7 @@ struct Filter_PidEntry_t {
     std::array<Filter_Slot_t, FILTER_SLOTS_PER_PID> slots;
 
     void resetAssembly() {
+        assemblyKind = kKindFree;
         buffer.reset();
         length = capacity = 0;
         pesHeadFill = 0;
@@ -567,6 +570,11 @@ void TSPacketCallbackDataGet(u32 size, const u8 *packet) {
             return s.enabled && (s.kind == kKindSection || s.kind == kKindPes);
         });
         if (first == entry->slots.end()) return;
+        if (entry->assemblyKind != first->kind) {
+            // Another kind of filter leads now (the one before was disabled): start over.
+            entry->resetAssembly();
+            entry->assemblyKind = first->kind;
+        }
         if (first->kind == kKindSection) {
             sectionStep(*entry, h, packet, done);
         } else {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <initializer_list>
+#include <thread>
 
 #include "analysis.h"
 #include "ts_builder.h"
@@ -28,7 +31,9 @@ DecoderEsInfo_t streamSet(std::initializer_list<u16> pids) {
     return set;
 }
 
-void start(const DecoderEsInfo_t &set) { ANALYSIS_ChannelPlayNotify(ANALYSIS_EVENT_MODULE, 20, nullptr, &set, sizeof set); }
+void start(const DecoderEsInfo_t &set) {
+    ANALYSIS_ChannelPlayNotify(EVENT_MODULE_DECODER, EVENT_SET_DECODER_PLAY_START, nullptr, &set, sizeof set);
+}
 
 // `n` payload packets of the PID, clear or scrambled.
 void addPackets(TsWriter &ts, u16 pid, int n, bool scrambled) {
@@ -112,16 +117,16 @@ TEST_F(ScrambleAnalysis, OnlyWholePacketsWithPayloadCount) {
 TEST_F(ScrambleAnalysis, EventsOfOtherModulesAndShortPayloadsKeepTheSet) {
     startUnseen({kVideo, kAudio});
     DecoderEsInfo_t other = streamSet({0x0300});
-    ANALYSIS_ChannelPlayNotify(2, 20, nullptr, &other, sizeof other);
-    ANALYSIS_ChannelPlayNotify(ANALYSIS_EVENT_MODULE, 22, nullptr, &other, sizeof other);
-    ANALYSIS_ChannelPlayNotify(ANALYSIS_EVENT_MODULE, 20, nullptr, &other, sizeof other - 1);
-    ANALYSIS_ChannelPlayNotify(ANALYSIS_EVENT_MODULE, 20, nullptr, nullptr, sizeof other);
-    ANALYSIS_ChannelStopNotify(ANALYSIS_EVENT_MODULE, 21, nullptr, &other, sizeof other);
+    ANALYSIS_ChannelPlayNotify(EVENT_MODULE_UI, EVENT_SET_DECODER_PLAY_START, nullptr, &other, sizeof other);
+    ANALYSIS_ChannelPlayNotify(EVENT_MODULE_DECODER, EVENT_SET_DECODER_PLAY_UPDATE, nullptr, &other, sizeof other);
+    ANALYSIS_ChannelPlayNotify(EVENT_MODULE_DECODER, EVENT_SET_DECODER_PLAY_START, nullptr, &other, sizeof other - 1);
+    ANALYSIS_ChannelPlayNotify(EVENT_MODULE_DECODER, EVENT_SET_DECODER_PLAY_START, nullptr, nullptr, sizeof other);
+    ANALYSIS_ChannelStopNotify(EVENT_MODULE_DECODER, EVENT_SET_DECODER_PLAY_STOP, nullptr, &other, sizeof other);
     TsWriter ts;
     addPackets(ts, kVideo, 6, true);
     analyse(ts.stream());
     EXPECT_EQ(Analysis_IsAllEspidEncrypt(), 0) << "the set still holds both streams";
-    ANALYSIS_ChannelUpdateNotify(ANALYSIS_EVENT_MODULE, 22, nullptr, &other, sizeof other);
+    ANALYSIS_ChannelUpdateNotify(EVENT_MODULE_DECODER, EVENT_SET_DECODER_PLAY_UPDATE, nullptr, &other, sizeof other);
     TsWriter update;
     addPackets(update, 0x0300, 6, true);
     analyse(update.stream());
@@ -136,6 +141,47 @@ TEST_F(ScrambleAnalysis, EntryCountBeyondTheTableIsBounded) {
     addPackets(ts, kVideo, 6, false);
     analyse(ts.stream());
     EXPECT_EQ(Analysis_IsAllEspidFTA(), 0) << "the other 15 entries are unknown";
+}
+
+std::atomic<int> g_markers{0};
+
+void marker(u32, u32, void *, const void *, u32) { ++g_markers; }
+
+// Events are delivered in order: once a later marker event arrived, the earlier ones did.
+void sendAndWait(u32 event, const DecoderEsInfo_t &set) {
+    const int before = g_markers;
+    ASSERT_EQ(EVENT_SendEvent(event, &set, sizeof set), 1);
+    ASSERT_EQ(EVENT_SendEvent(EVENT_CHANNEL_NEED_UPDATE, nullptr, 0), 1);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (g_markers == before && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_GT(g_markers, before);
+}
+
+TEST(DecoderEventBridge, StartStopAndUpdateArriveThroughTheBus) {
+    ASSERT_EQ(EVENT_Init(), 0);
+    ANALYSIS_Init();
+    // As the middleware start-up registers the bridge.
+    EVENT_RegisterNotifyCallback(ANALYSIS_ChannelStopNotify, nullptr, EVENT_MODULE_DECODER, EVENT_SET_DECODER_PLAY_STOP);
+    EVENT_RegisterNotifyCallback(ANALYSIS_ChannelPlayNotify, nullptr, EVENT_MODULE_DECODER, EVENT_SET_DECODER_PLAY_START);
+    EVENT_RegisterNotifyCallback(ANALYSIS_ChannelUpdateNotify, nullptr, EVENT_MODULE_DECODER,
+                                 EVENT_SET_DECODER_PLAY_UPDATE);
+    EVENT_RegisterNotifyCallback(marker, nullptr, EVENT_MODULE_UI, EVENT_CHANNEL_NEED_UPDATE);
+
+    DecoderEsInfo_t set = streamSet({kVideo});
+    set.entries[0].valid = ANALYSIS_STATUS_UNKNOWN;
+    sendAndWait(EVENT_SET_DECODER_PLAY_START, set);
+    sendAndWait(EVENT_SET_DECODER_PLAY_STOP, streamSet({kAudio}));
+    TsWriter ts;
+    addPackets(ts, kVideo, 6, true);
+    analyse(ts.stream());
+    EXPECT_EQ(Analysis_IsAllEspidEncrypt(), 1) << "a stop leaves the current set";
+
+    DecoderEsInfo_t update = streamSet({kAudio});
+    update.entries[0].valid = ANALYSIS_STATUS_UNKNOWN;
+    sendAndWait(EVENT_SET_DECODER_PLAY_UPDATE, update);
+    EXPECT_EQ(Analysis_IsAllEspidEncrypt(), 0);
 }
 
 TEST(AnalysisPid, ThirteenBits) {

@@ -57,8 +57,9 @@ public:
 
 private:
     static Deliveries &instance() {
-        static Deliveries d;
-        return d;
+        // Never destroyed: "Demux_Task" may still deliver while the test program exits.
+        static Deliveries *d = new Deliveries();
+        return *d;
     }
     std::mutex lock_;
     std::condition_variable changed_;

@@ -199,4 +199,34 @@ TEST_F(SectionFilter, PesFilterOfTheSamePidNeverSeesSections) {
     EXPECT_TRUE(Deliveries::of(pes).empty());
 }
 
+TEST_F(SectionFilter, AssemblyStartsOverWhenTheOtherKindTakesTheLead) {
+    const u32 pes = openPesFilter(kPid);
+    const u32 section = openSectionFilter(kPid, {}, false);
+    const Bytes small = zeb::test::pesPacket(0xBD, counting(100));
+    const Bytes large = psiSection(0x4E, 0x0001, counting(1000));
+    TsWriter ts;
+    ts.pes(kPid, small);
+    // A PES buffer of 497 bytes, 184 of them filled, is held when the section filter takes over.
+    ts.packets().pop_back();
+    ts.pes(kPid, zeb::test::pesPacket(0xBD, counting(300))).packets().pop_back();
+    feed(ts.packets());
+    ASSERT_EQ(Filter_DisablePesFilter(pes), 0);
+    TsWriter sections;
+    sections.sections(kPid, {large});
+    feed(sections.packets());
+    EXPECT_EQ(Deliveries::of(section), std::vector<Bytes>{large});
+
+    // And back: a section buffer is no PES buffer.
+    ASSERT_EQ(Filter_EnablePesFilter(pes), 0);
+    TsWriter half;
+    half.sections(kPid, {large}).packets().resize(3);
+    ASSERT_EQ(Filter_DisablePesFilter(pes), 0);
+    feed(half.packets());
+    ASSERT_EQ(Filter_EnablePesFilter(pes), 0);
+    TsWriter pesAgain;
+    pesAgain.pes(kPid, small).pes(kPid, small);
+    feed(pesAgain.packets());
+    EXPECT_EQ(Deliveries::of(pes), (std::vector<Bytes>{small, small}));
+}
+
 }  // namespace

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +10,7 @@
 #include "demux.h"
 #include "ks_trace.h"
 #include "pes.h"
+#include "trace_capture.h"
 #include "ts_builder.h"
 
 namespace {
@@ -23,48 +22,20 @@ using zeb::test::TsWriter;
 
 constexpr u16 kPid = 0x0240;
 
-// The service's trace lines, with every level of its module printed.
-class Traces {
-public:
-    static void start() {
-        ks_trace_set_level(15, KS_TRACE_CALL);
-        KS_RegistorDebugFun(&Traces::hook);
+// Waits until `n` printed texts contain `part`.
+bool waitForTrace(const zeb::test::TraceCapture &traces, const std::string &part, size_t n) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (traces.count(part) < n) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    static size_t count(const std::string &text) {
-        std::lock_guard<std::mutex> guard(lock());
-        size_t n = 0;
-        for (const std::string &line : lines()) n += line.find(text) != std::string::npos ? 1 : 0;
-        return n;
-    }
-    static bool waitFor(const std::string &text, size_t n) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (count(text) < n) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
-    }
-
-private:
-    static long hook(u32, const char *text) {
-        std::lock_guard<std::mutex> guard(lock());
-        lines().emplace_back(text);
-        return 0;
-    }
-    static std::mutex &lock() {
-        static std::mutex m;
-        return m;
-    }
-    static std::vector<std::string> &lines() {
-        static std::vector<std::string> l;
-        return l;
-    }
-};
+    return true;
+}
 
 class PesService : public ::testing::Test {
 protected:
     void SetUp() override {
-        Traces::start();
+        ks_trace_set_level(15, KS_TRACE_CALL);
         DemuxInit();
         ASSERT_EQ(PES_Init(), 0);
     }
@@ -77,6 +48,8 @@ protected:
         for (u32 h : taken) Filter_FreePesFilter(h);
         return static_cast<int>(taken.size());
     }
+
+    zeb::test::TraceCapture traces_;
 };
 
 TEST_F(PesService, SecondInitChangesNothing) { EXPECT_EQ(PES_Init(), 1); }
@@ -90,7 +63,7 @@ TEST_F(PesService, StartingAPidTwiceKeepsOneDemuxFilter) {
 TEST_F(PesService, NinthPidIsNotOpened) {
     for (u16 i = 0; i < PES_MAX_FILTERS; ++i) PES_StartPesFilter(static_cast<u16>(kPid + i), PES_TYPE_SUBTITLE);
     EXPECT_EQ(PES_StartPesFilter(kPid + PES_MAX_FILTERS, PES_TYPE_SUBTITLE), 0);
-    EXPECT_EQ(Traces::count("PES_PesInfoOpenAndLock() - error open"), 1u);
+    EXPECT_EQ(traces_.count("PES_PesInfoOpenAndLock() - error open"), 1u);
     EXPECT_EQ(freeDemuxSlots(kPid + PES_MAX_FILTERS), FILTER_SLOTS_PER_PID);
     PES_ClosePesFilter(kPid);
     PES_StartPesFilter(kPid + PES_MAX_FILTERS, PES_TYPE_SUBTITLE);
@@ -110,7 +83,7 @@ TEST_F(PesService, PacketForAClosedSlotIsDropped) {
     PES_ClosePesFilter(kPid);
     const Bytes pes = pesPacket(0xBD, counting(10));
     EXPECT_EQ(ReceivePesCallback(FILTER_HANDLE(kPid, 0), pes.data(), static_cast<u32>(pes.size())), 0);
-    EXPECT_EQ(Traces::count("PES_PesInfoGetAndLockByHandle() - error get table info"), 1u);
+    EXPECT_EQ(traces_.count("PES_PesInfoGetAndLockByHandle() - error get table info"), 1u);
     EXPECT_EQ(ReceivePesCallback(FILTER_INVALID_HANDLE, pes.data(), 1), -1);
     EXPECT_EQ(ReceivePesCallback(FILTER_HANDLE(kPid, 0), nullptr, 1), -1);
     EXPECT_EQ(ReceivePesCallback(FILTER_HANDLE(kPid, 0), pes.data(), 0), -1);
@@ -125,8 +98,8 @@ TEST_F(PesService, PacketsTravelFromTheStreamToThePesTask) {
     ts.pes(kPid, pesPacket(0xBD, counting(100)));
     const Bytes stream = ts.stream();
     UcamTsDataNotify(stream.data(), static_cast<u32>(stream.size()));
-    EXPECT_TRUE(Traces::waitFor("PES_task receive teletext pes, stream_id=0xbd", 2));
-    EXPECT_TRUE(Traces::waitFor("PES_task receive subtitle pes, stream_id=0xbd", 1));
+    EXPECT_TRUE(waitForTrace(traces_, "PES_task receive teletext pes, stream_id=0xbd", 2));
+    EXPECT_TRUE(waitForTrace(traces_, "PES_task receive subtitle pes, stream_id=0xbd", 1));
 }
 
 TEST(PesSendCmd, WithoutTheTaskNothingIsQueued) {
