@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "mw_timer.h"
+#include "trace_capture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::atomic<int> g_calls{0};
+std::atomic<u64> g_lastUser{0};
+
+void count(u64 user) {
+    g_lastUser = user;
+    ++g_calls;
+}
+
+void ticks(int n) {
+    for (int i = 0; i < n; ++i) TIMER_Tick();
+}
+
+// Opens a timer, sets it to call `count` and starts it.
+u32 started(u64 timeoutMs, u8 cyclic, u64 user = 0) {
+    const u32 id = TIMER_OpenAppTimer();
+    EXPECT_LT(id, static_cast<u32>(TIMER_COUNT));
+    EXPECT_EQ(TIMER_SetTimerParameter(id, timeoutMs, count, cyclic, user), 0);
+    TIMER_StartAppTimer(id);
+    return id;
+}
+
+TEST(AppTimer, CyclicSecondTimerFiresEveryTwoHundredTicksUntilStopped) {
+    const u32 id = started(1000, 1, 0xC0FFEE);
+    ticks(199);
+    EXPECT_EQ(g_calls, 0);
+    ticks(1);
+    EXPECT_EQ(g_calls, 1);
+    EXPECT_EQ(g_lastUser, 0xC0FFEEu);
+    ticks(199);
+    EXPECT_EQ(g_calls, 1);
+    ticks(1);
+    EXPECT_EQ(g_calls, 2);
+    TIMER_StopAppTimer(id);
+    ticks(400);
+    EXPECT_EQ(g_calls, 2);
+}
+
+class OneShot : public ::testing::TestWithParam<int> {};
+
+TEST_P(OneShot, FiresOnceStaysOpenAndRestartsFromZero) {
+    zeb::test::TraceCapture trace;
+    const u32 id = started(20, static_cast<u8>(GetParam()));
+    ticks(4);
+    EXPECT_EQ(g_calls, 1);
+    ticks(100);
+    EXPECT_EQ(g_calls, 1) << "cyclic " << GetParam() << " stops after expiry";
+    TIMER_StopAppTimer(id);
+    EXPECT_EQ(trace.count("TIMER_StopAppTimer() - failed"), 1u) << "no longer running";
+    TIMER_StartAppTimer(id);
+    ticks(3);
+    EXPECT_EQ(g_calls, 1);
+    ticks(1);
+    EXPECT_EQ(g_calls, 2) << "still open: starts again from 0";
+}
+
+INSTANTIATE_TEST_SUITE_P(CyclicValues, OneShot, ::testing::Values(0, 2, 255));
+
+TEST(AppTimer, StartingARunningTimerResetsItsElapsedTime) {
+    const u32 id = started(100, 1);
+    ticks(15);
+    TIMER_StartAppTimer(id);
+    ticks(15);
+    EXPECT_EQ(g_calls, 0);
+    ticks(5);
+    EXPECT_EQ(g_calls, 1);
+}
+
+TEST(AppTimer, TimeOutsBelowATickExpireOnTheNextTick) {
+    started(3, 1);
+    ticks(3);
+    EXPECT_EQ(g_calls, 3);
+}
+
+TEST(AppTimer, WithoutTimeOutOrWhenNotOpenNothingStarts) {
+    zeb::test::TraceCapture trace;
+    const u32 id = TIMER_OpenAppTimer();
+    ASSERT_EQ(TIMER_SetTimerParameter(id, 0, count, 1, 0), 0);
+    TIMER_StartAppTimer(id);
+    TIMER_StartAppTimer(id + 1);
+    ticks(10);
+    EXPECT_EQ(g_calls, 0);
+    EXPECT_EQ(trace.count("TIMER_StartAppTimer() -  failed, refId="), 2u);
+}
+
+TEST(AppTimer, ThirtyThirdOpenFailsAndAClosedIdIsReused) {
+    zeb::test::TraceCapture trace;
+    for (u32 expected = 0; expected < TIMER_COUNT; ++expected) ASSERT_EQ(TIMER_OpenAppTimer(), expected);
+    EXPECT_EQ(TIMER_OpenAppTimer(), static_cast<u32>(TIMER_INVALID_ID));
+    EXPECT_EQ(trace.count("TIMER_OpenAppTimer() - failed,  refId=255.\r\n"), 1u);
+    TIMER_CloseAppTimer(7);
+    EXPECT_EQ(TIMER_OpenAppTimer(), 7u);
+    TIMER_CloseAllAppTimer();
+    EXPECT_EQ(TIMER_OpenAppTimer(), 0u);
+}
+
+TEST(AppTimer, IdsThatAreNotOpenAreRefusedByEveryOperation) {
+    zeb::test::TraceCapture trace;
+    const u32 ids[] = {3, TIMER_COUNT, TIMER_INVALID_ID, 0xFFFFFFFFu};
+    for (u32 id : ids) {
+        SCOPED_TRACE(id);
+        trace.clear();
+        EXPECT_EQ(TIMER_SetTimerParameter(id, 1000, count, 1, 0), -1);
+        TIMER_StartAppTimer(id);
+        TIMER_StopAppTimer(id);
+        TIMER_CloseAppTimer(id);
+        EXPECT_EQ(trace.count("TIMER_SetTimerParameter() - Timer not exist"), 1u);
+        EXPECT_EQ(trace.count("TIMER_StartAppTimer() -  failed"), 1u);
+        EXPECT_EQ(trace.count("TIMER_StopAppTimer() - failed"), 1u);
+        EXPECT_EQ(trace.count("TIMER_CloseAppTimer() - failed"), 1u);
+    }
+    EXPECT_EQ(TIMER_OpenAppTimer(), 0u) << "the refused close of 3 opened nothing";
+    ticks(300);
+    EXPECT_EQ(g_calls, 0);
+}
+
+TEST(AppTimer, ExpiryWithoutCallbackKeepsCounting) {
+    const u32 id = TIMER_OpenAppTimer();
+    ASSERT_EQ(TIMER_SetTimerParameter(id, 10, nullptr, 1, 0), 0);
+    TIMER_StartAppTimer(id);
+    ticks(4);
+    ASSERT_EQ(TIMER_SetTimerParameter(id, 10, count, 1, 0), 0);
+    ticks(2);
+    EXPECT_EQ(g_calls, 1);
+}
+
+// A callback may use the timers, its own included, because the lock is not held during the call.
+u32 g_selfId = TIMER_INVALID_ID;
+void closeSelfAndStartNext(u64 next) {
+    TIMER_CloseAppTimer(g_selfId);
+    TIMER_StartAppTimer(static_cast<u32>(next));
+    ++g_calls;
+}
+
+TEST(AppTimer, CallbackMayCloseItselfAndStartAnother) {
+    g_selfId = TIMER_OpenAppTimer();
+    const u32 next = TIMER_OpenAppTimer();
+    ASSERT_EQ(TIMER_SetTimerParameter(next, 10, count, 0, 99), 0);
+    ASSERT_EQ(TIMER_SetTimerParameter(g_selfId, 5, closeSelfAndStartNext, 1, next), 0);
+    TIMER_StartAppTimer(g_selfId);
+    ticks(1);
+    EXPECT_EQ(g_calls, 1);
+    ticks(2);
+    EXPECT_EQ(g_calls, 2);
+    EXPECT_EQ(g_lastUser, 99u);
+    EXPECT_EQ(TIMER_OpenAppTimer(), g_selfId) << "the cyclic timer closed itself";
+}
+
+// A close that races an expiry: the call already on its way may still happen, later ones never do.
+TEST(AppTimerRace, ClosedTimerNeverFiresAgain) {
+    for (int round = 0; round < 100; ++round) {
+        const u32 id = started(5, 1);
+        std::atomic<bool> stop{false};
+        std::thread ticker([&] {
+            while (!stop) TIMER_Tick();
+        });
+        while (g_calls == 0) std::this_thread::yield();
+        TIMER_CloseAppTimer(id);
+        const int atClose = g_calls;
+        stop = true;
+        ticker.join();
+        EXPECT_LE(g_calls, atClose + 1);
+        const int afterRace = g_calls;
+        ticks(50);
+        ASSERT_EQ(g_calls, afterRace) << "round " << round;
+        g_calls = 0;
+    }
+}
+
+// Two owners take turns on one slot; every call must get the user value of the callback it calls.
+std::atomic<int> g_mismatches{0};
+std::atomic<int> g_pairedCalls{0};
+void ownerA(u64 user) {
+    if (user != 0xA) ++g_mismatches;
+    ++g_pairedCalls;
+}
+void ownerB(u64 user) {
+    if (user != 0xB) ++g_mismatches;
+    ++g_pairedCalls;
+}
+
+TEST(AppTimerRace, ReusedSlotNeverMixesCallbackAndUserValue) {
+    std::atomic<bool> stop{false};
+    std::thread ticker([&] {
+        while (!stop) TIMER_Tick();
+    });
+    for (int i = 0; i < 3000; ++i) {
+        const u32 id = TIMER_OpenAppTimer();
+        ASSERT_EQ(id, 0u);
+        if (i % 2) {
+            TIMER_SetTimerParameter(id, 5, ownerA, 1, 0xA);
+        } else {
+            TIMER_SetTimerParameter(id, 5, ownerB, 1, 0xB);
+        }
+        TIMER_StartAppTimer(id);
+        std::this_thread::yield();
+        TIMER_CloseAppTimer(id);
+    }
+    stop = true;
+    ticker.join();
+    EXPECT_GT(g_pairedCalls, 0);
+    EXPECT_EQ(g_mismatches, 0);
+}
+
+std::promise<void> g_fired;
+void fire(u64) { g_fired.set_value(); }
+
+TEST(AppTimerTask, RunsTimersAndStartsOnce) {
+    zeb::test::TraceCapture trace;
+    ASSERT_EQ(TIMER_Init(), 0);
+    const u32 id = TIMER_OpenAppTimer();
+    ASSERT_EQ(TIMER_SetTimerParameter(id, 20, fire, 0, 0), 0);
+    TIMER_StartAppTimer(id);
+    EXPECT_EQ(g_fired.get_future().wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(TIMER_Init(), 1);
+    EXPECT_EQ(trace.count("TIMER_Init() have run\r\n"), 1u);
+    EXPECT_EQ(trace.count("KS_CreateTask() - name=apptimer"), 1u);
+}
+
+}  // namespace
