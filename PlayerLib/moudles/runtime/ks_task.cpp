@@ -171,6 +171,7 @@ int KS_SendQueue(KS_Queue_t *queue, const void *msg) {
         diag_printf_error(kTraceModule, "KS_SendQueue() - null msg\r\n");
         return 0;
     }
+    bool waited = false;
     for (;;) {
         if (!KS_OsSemWait(&queue->lock, KS_WAIT_FOREVER)) return 0;
         if (!queue->ring) {
@@ -184,9 +185,13 @@ int KS_SendQueue(KS_Queue_t *queue, const void *msg) {
         if (queue->policy == KS_QUEUE_RETURN_FULL) return KS_QUEUE_FULL;
         if (queue->policy != KS_QUEUE_WAIT) return 0;
         if (!KS_OsSemWait(&queue->space, KS_WAIT_FOREVER)) return 0;
+        waited = true;
     }
     std::memcpy(queue->ring + static_cast<size_t>(queue->writeIndex) * queue->msgSize, msg, queue->msgSize);
     queue->writeIndex = (queue->writeIndex + 1) % queue->depth;
+    // A receive from a full queue wakes one waiting sender; when room is left, pass the wake-up on
+    // so a second waiting sender does not sleep beside a free slot.
+    if (waited && !isFull(queue)) KS_OsSemRelease(&queue->space);
     KS_OsSemRelease(&queue->items);
     KS_OsSemRelease(&queue->lock);
     return KS_QUEUE_SENT;

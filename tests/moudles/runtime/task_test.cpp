@@ -80,6 +80,33 @@ TEST(QueueWait, BlockedSenderContinuesAfterOneReceive) {
     KS_DestroyQueue(&queue);
 }
 
+TEST(QueueWait, EveryBlockedSenderContinuesWhenRoomAppears) {
+    KS_Queue_t queue{};
+    KS_CreateQueue(&queue, KS_QUEUE_WAIT, sizeof(KS_QueueMsg_t), 50, "test");
+    for (u32 i = 0; i < 49; ++i) {
+        const KS_QueueMsg_t msg = message(i);
+        ASSERT_EQ(KS_SendQueue(&queue, &msg), 1);
+    }
+    std::atomic<int> sent{0};
+    std::vector<std::thread> senders;
+    for (u32 i = 0; i < 3; ++i) {
+        senders.emplace_back([&, i] {
+            const KS_QueueMsg_t msg = message(100 + i);
+            EXPECT_EQ(KS_SendQueue(&queue, &msg), 1);
+            ++sent;
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(sent.load(), 0);
+
+    KS_QueueMsg_t got{};
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(KS_ReceiveQueue(&queue, &got, 0), 1);
+    for (std::thread &sender : senders) sender.join();  // hangs when a sender missed its wake-up
+    EXPECT_EQ(sent.load(), 3);
+    EXPECT_EQ(drain(&queue).size(), 49u);
+    KS_DestroyQueue(&queue);
+}
+
 TEST(QueueReceive, ZeroTimeoutReturnsAtOnce) {
     KS_Queue_t queue{};
     KS_CreateQueue(&queue, KS_QUEUE_DROP, 0, 0, "test");

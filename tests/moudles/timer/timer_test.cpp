@@ -197,7 +197,8 @@ TEST(AppTimerRace, ReusedSlotNeverMixesCallbackAndUserValue) {
     std::thread ticker([&] {
         while (!stop) TIMER_Tick();
     });
-    for (int i = 0; i < 3000; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    for (int i = 0; (i < 3000 || g_pairedCalls < 200) && std::chrono::steady_clock::now() < deadline; ++i) {
         const u32 id = TIMER_OpenAppTimer();
         ASSERT_EQ(id, 0u);
         if (i % 2) {
@@ -211,7 +212,7 @@ TEST(AppTimerRace, ReusedSlotNeverMixesCallbackAndUserValue) {
     }
     stop = true;
     ticker.join();
-    EXPECT_GT(g_pairedCalls, 0);
+    EXPECT_GE(g_pairedCalls, 200);
     EXPECT_EQ(g_mismatches, 0);
 }
 

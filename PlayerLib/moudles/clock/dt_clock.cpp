@@ -1,0 +1,93 @@
+#include "dt_clock.h"
+
+#include <mutex>
+
+#include "byte_reader.h"
+#include "dvb_time.h"
+#include "ks_task.h"
+#include "ks_trace.h"
+
+namespace {
+
+constexpr u32 kTraceModule = 7;
+
+// Guards the four fields below, which are always changed and read together. Taken alone.
+std::mutex s_semDT;
+dt_DateTime_t s_baseDateTime{1970, 1, 1, 0, 0, 0};
+u64 s_baseSeconds = 0;  // whole seconds of the monotonic count at the last setting
+i16 s_localOffset = 0;  // minutes
+i32 s_offsetFlag = 0;
+
+u64 wholeSecondsNow() { return KS_GetMsecCount() / 1000; }
+
+void setBase(const dt_DateTime_t &base) {
+    const u64 now = wholeSecondsNow();
+    std::lock_guard<std::mutex> guard(s_semDT);
+    s_baseDateTime = base;
+    s_baseSeconds = now;
+}
+
+// Seconds since 1970 of the clock now; the offset only when asked.
+u64 readClock(bool withOffset) {
+    dt_DateTime_t base;
+    u64 baseSeconds;
+    i16 offset;
+    u64 now;
+    {
+        std::lock_guard<std::mutex> guard(s_semDT);
+        base = s_baseDateTime;
+        baseSeconds = s_baseSeconds;
+        offset = s_localOffset;
+        now = wholeSecondsNow();
+    }
+    const int64_t seconds = zeb::dvbtime::secondsFromCalendar(base.year, base.month, base.day, base.hour, base.minute,
+                                                              base.second) +
+                            static_cast<int64_t>(now - baseSeconds) + (withOffset ? int64_t{offset} * 60 : 0);
+    return static_cast<u64>(seconds);
+}
+
+}  // namespace
+
+extern "C" {
+
+int dt_set_local_time(const KS_WallTime_t *now) {
+    if (!now) return -1;
+    setBase(dt_DateTime_t{now->year, now->month, now->day, now->hour, now->minute, now->second});
+    return 0;
+}
+
+int dt_set_utc_time(const u8 *utcTime) {
+    if (!utcTime) return -1;
+    zeb::ByteReader reader(utcTime, 5);
+    dt_DateTime_t base;
+    dt_TimestampToDateTime(zeb::dvbtime::readUtcTime(reader), &base);
+    setBase(base);
+    return 0;
+}
+
+int dt_set_local_time_offset(i16 offsetMinutes, i32 flag) {
+    diag_printf_info(kTraceModule, "dt_set_local_time_offset() - entry,local_offset=%d\r\n", offsetMinutes);
+    std::lock_guard<std::mutex> guard(s_semDT);
+    s_localOffset = offsetMinutes;
+    s_offsetFlag = flag;
+    return 0;
+}
+
+int dt_get_local_time_offset(i16 *offsetMinutes, i32 *flag) {
+    std::lock_guard<std::mutex> guard(s_semDT);
+    if (offsetMinutes) *offsetMinutes = s_localOffset;
+    if (flag) *flag = s_offsetFlag;
+    return s_localOffset;
+}
+
+u64 dt_get_local_time(void) { return readClock(true); }
+
+u64 dt_get_current_time(void) { return readClock(false); }
+
+void dt_TimestampToDateTime(u64 seconds, dt_DateTime_t *out) {
+    if (!out) return;
+    const zeb::dvbtime::CalendarTime t = zeb::dvbtime::calendarFromSeconds(seconds);
+    *out = dt_DateTime_t{static_cast<i32>(t.year), t.month, t.day, t.hour, t.minute, t.second};
+}
+
+}  // extern "C"

@@ -1,0 +1,55 @@
+#include "mw_startup.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+
+#include "ks_trace.h"
+#include "mw_event.h"
+#include "mw_timer.h"
+
+namespace {
+
+// The stick handlers run on the "Event" task, so they trace with the event bus.
+constexpr u32 kTraceModule = 24;
+
+// Set on the main thread before MW_Init, read by the modules' tasks.
+std::atomic<const char *> g_directory{nullptr};
+
+bool isMine(u32 module, u32 event, u32 wanted) { return module == EVENT_MODULE_MIDDLEWARE && event == wanted; }
+
+}  // namespace
+
+extern "C" {
+
+int MW_SetFilePath(const char *directory) {
+    if (directory) g_directory = directory;
+    return 0;
+}
+
+int MW_GetFileDirectorAndName(const char *name, char *buf, u32 size) {
+    const char *directory = g_directory.load();
+    if (!name || !buf || size < MW_FILE_PATH_SIZE || !directory) return 0;
+    const size_t directoryLength = std::strlen(directory);
+    if (size < 2 * directoryLength || directoryLength + std::strlen(name) >= size) return 0;
+    std::snprintf(buf, size, "%s%s", directory, name);
+    return 1;
+}
+
+void MW_Init(void) {
+    EVENT_RegisterNotifyCallback(MW_DongleOutNotify, nullptr, EVENT_MODULE_MIDDLEWARE, EVENT_STICK_REMOVE);
+    EVENT_RegisterNotifyCallback(MW_DongleSasReadyNotify, nullptr, EVENT_MODULE_MIDDLEWARE, EVENT_STICK_READY);
+    TIMER_Init();
+}
+
+void MW_DongleOutNotify(u32 module, u32 event, void *, const void *, u32) {
+    if (!isMine(module, event, EVENT_STICK_REMOVE)) return;
+    diag_printf_notify(kTraceModule, "MW_DongleOutNotify() - stick removed\r\n");
+}
+
+void MW_DongleSasReadyNotify(u32 module, u32 event, void *, const void *, u32) {
+    if (!isMine(module, event, EVENT_STICK_READY)) return;
+    diag_printf_notify(kTraceModule, "MW_DongleSasReadyNotify() - stick ready\r\n");
+}
+
+}  // extern "C"
