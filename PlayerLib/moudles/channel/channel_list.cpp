@@ -9,6 +9,7 @@
 #include "byte_reader.h"
 #include "channel.h"
 #include "channel_internal.h"
+#include "ks_lock.h"
 #include "ks_os.h"
 #include "ks_trace.h"
 #include "mw_event.h"
@@ -27,19 +28,14 @@ std::once_flag g_serviceSemCreated;
 ServiceList g_stOrgServiceInfoList;
 ServiceList g_stMonitorServiceInfoList;
 
-void createServiceSem() {
+// Created on first use, so no caller can find the lists unguarded.
+KS_Sem_t *serviceSem() {
     std::call_once(g_serviceSemCreated, [] { KS_OsSemCreate(&g_stServiceSem, "g_stServiceSem", 1); });
+    return &g_stServiceSem;
 }
 
-class ServiceListLock {
-public:
-    ServiceListLock() {
-        createServiceSem();
-        KS_OsSemWait(&g_stServiceSem, KS_WAIT_FOREVER);
-    }
-    ~ServiceListLock() { KS_OsSemRelease(&g_stServiceSem); }
-    ServiceListLock(const ServiceListLock &) = delete;
-    ServiceListLock &operator=(const ServiceListLock &) = delete;
+struct ServiceListLock : SemLock {
+    ServiceListLock() : SemLock(serviceSem()) {}
 };
 
 // True, with the function's trace, when a pointer argument is missing.
@@ -368,7 +364,6 @@ using namespace zeb::channel;
 extern "C" {
 
 int CHANNEL_Init(void) {
-    createServiceSem();
     ServiceListLock lock;
     g_stOrgServiceInfoList.clear();
     return 0;
