@@ -1,6 +1,7 @@
 // The original and monitor service lists and every operation on them.
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -364,6 +365,12 @@ using namespace zeb::channel;
 extern "C" {
 
 int CHANNEL_Init(void) {
+    // A second middleware start must not throw away the list the user is watching.
+    static std::atomic<bool> started{false};
+    if (started.exchange(true)) {
+        diag_printf_error(kTrace, "CHANNEL_Init() have run\r\n");
+        return 0;
+    }
     ServiceListLock lock;
     g_stOrgServiceInfoList.clear();
     return 0;
