@@ -31,13 +31,11 @@ constexpr u32 kCmdReadTimeoutMs = 400;
 constexpr u32 kTsReadTimeoutMs = 300;
 constexpr int kResetPolls = 20;
 constexpr int kResetPollMs = 500;
-constexpr u32 kCmdThreadStackWords = 409600;
+constexpr u32 kLinkThreadStackWords = 409600;
 // Longer than any transfer's time-out.
 constexpr int kCloseWaitMs = 1000;
 
 constexpr u16 kStickIds[][2] = {{UCAM_VENDOR_ID_A, UCAM_PRODUCT_ID_A}, {UCAM_VENDOR_ID_B, UCAM_PRODUCT_ID_B}};
-
-enum : u32 { kEventStickInsert = 5, kEventStickRemove = 6, kEventStickReady = 7 };
 
 // An open stick. Readers and writers hold a reference across their transfer, so closing never pulls
 // the handle from under a running transfer: the close waits for the transfers to end (they all have
@@ -108,7 +106,7 @@ bool stopping() {
 }
 
 // Sleeps, but wakes at once when the threads are told to stop; false then.
-bool pause(int ms) {
+bool sleepUnlessStopping(int ms) {
     std::unique_lock<std::mutex> guard(g_stopLock);
     return !g_stopWake.wait_for(guard, std::chrono::milliseconds(ms), [] { return g_stopping; });
 }
@@ -189,12 +187,12 @@ void callStatusCallback(u32 state) {
 
 void announceAbsent() {
     callStatusCallback(0);
-    sendEvent(kEventStickRemove);
+    sendEvent(EVENT_STICK_REMOVE);
 }
 
 void announcePresent() {
-    sendEvent(kEventStickInsert);
-    sendEvent(kEventStickReady);
+    sendEvent(EVENT_STICK_INSERT);
+    sendEvent(EVENT_STICK_READY);
 }
 
 int sendHotReset(const HandleRef &handle) {
@@ -221,7 +219,7 @@ void startupHotReset() {
     if (resetHandle) sendHotReset(resetHandle);
     bool back = false;
     for (int poll = 0; poll < kResetPolls && !back; ++poll) {
-        if (!pause(kResetPollMs)) break;
+        if (!sleepUnlessStopping(kResetPollMs)) break;
         back = UsbStick_IsInsert() == 1;
     }
     if (!back && !stopping()) {
@@ -241,10 +239,10 @@ void UsbDetect_Task(void *) {
                 previous = state;
                 callStatusCallback(state);
                 if (state == 1) announcePresent();
-                else sendEvent(kEventStickRemove);
-                pause(1000);
+                else sendEvent(EVENT_STICK_REMOVE);
+                sleepUnlessStopping(1000);
             }
-            pause(10);
+            sleepUnlessStopping(10);
             continue;
         }
         {
@@ -266,7 +264,7 @@ void UsbCmd_Task(void *) {
         u32 length = sizeof buffer;
         const int result = CamUsbReadCmd(buffer, &length, kCmdReadTimeoutMs);
         if (result <= 0) {
-            pause(30);
+            sleepUnlessStopping(30);
             continue;
         }
         kept = MsgFeed(kept, buffer, static_cast<u32>(result));
@@ -280,19 +278,19 @@ void UsbData_Task(void *) {
         {
             const HandleRef handle = currentHandle();
             if (!handle) {
-                pause(5);
+                sleepUnlessStopping(5);
                 continue;
             }
             result = usb_bulk_read(handle->dev(), UCAM_EP_TS_IN, reinterpret_cast<char *>(s_bReadDataBuffer[index]),
                                    UCAM_TS_CHUNK_SIZE, kTsReadTimeoutMs);
         }
         if (result < 0) {
-            pause(7);
+            sleepUnlessStopping(7);
             continue;
         }
         if (result == 0) {
             // Nothing to pass on; do not spin on a stick that answers with empty packets.
-            pause(5);
+            sleepUnlessStopping(5);
             continue;
         }
         if (result % UCAM_TS_PACKET_SIZE != 0) {
@@ -326,8 +324,8 @@ int UCAM_Initialize(void) {
     if (!g_resetRequest) KS_OsSemCreate(&g_resetRequest, "ucamReset", 0);
     if (!g_startSem) KS_OsSemCreate(&g_startSem, "ucamStart", 0);
     u32 id = 0;
-    g_UsbDetectTaskHandle = KS_OsThreadCreate(kCmdThreadStackWords, UsbDetect_Task, nullptr, 1, &id);
-    g_UsbCmdTaskHandle = KS_OsThreadCreate(kCmdThreadStackWords, UsbCmd_Task, nullptr, 1, &id);
+    g_UsbDetectTaskHandle = KS_OsThreadCreate(kLinkThreadStackWords, UsbDetect_Task, nullptr, 1, &id);
+    g_UsbCmdTaskHandle = KS_OsThreadCreate(kLinkThreadStackWords, UsbCmd_Task, nullptr, 1, &id);
     g_UsbDataTaskHandle = KS_OsHighThreadCreate(0, UsbData_Task, nullptr, 1, &id);
     return 0;
 }
@@ -421,7 +419,7 @@ int UsbStick_NotifyStatus(void) {
             g_startupReset = false;
             announcePresent();
         } else if (!g_startupReset) {
-            sendEvent(kEventStickRemove);
+            sendEvent(EVENT_STICK_REMOVE);
         }
     }
     return static_cast<int>(state);
