@@ -179,7 +179,7 @@ int run(const Options &o) {
         const fs::path path = toFile ? fs::path(o.output) : folder / m.file;
         writeAtomically(path, ts.data(), ts.size());
         if (!o.quiet) {
-            std::fprintf(stderr, "tsgen: %s: %zu services, %d s at %.2f Mbit/s, %zu of %zu free packets used, SI late by %.0f ms at most\n",
+            std::fprintf(stderr, "tsgen: %s: %zu services, %d s at %.2f Mbit/s, %zu of %zu free packets used, longest SI wait %.0f ms\n",
                          path.string().c_str(), net.servicesOf(m).size(), duration, m.muxrate / 1e6, report.insertedPackets,
                          report.freePackets, report.maxSiDelayMs);
         }

@@ -131,12 +131,16 @@ MuxSi::MuxSi(const NetworkSpec &net, const MuxSpec &mux, const TsScan &scan, Utc
 
     const UtcSeconds midnight = utcMidnight(start);
     for (const ServiceSpec *s : services) {
-        const EitService id{s->serviceId, mux.transportStreamId, net.originalNetworkId, 0, true};
         auto toEvent = [&](const PlannedEvent &e, uint8_t running) {
             return EitEvent{e.eventId, e.start, e.durationSeconds, running, false, eventDescriptors(*s, e)};
         };
+        // Versions follow the content: present/following changes with the present event, the
+        // schedule with the day it starts on.
         const PresentFollowing pf = presentFollowing(*s, start);
-        eitPf_.push_back({kEitPid, buildEitPresentFollowing(id, toEvent(pf.present, 4), toEvent(pf.following, 1))});
+        const EitService pfId{s->serviceId, mux.transportStreamId, net.originalNetworkId, static_cast<uint8_t>(pf.present.eventId & 0x1F), true};
+        eitPf_.push_back({kEitPid, buildEitPresentFollowing(pfId, toEvent(pf.present, 4), toEvent(pf.following, 1))});
+        const EitService id{s->serviceId, mux.transportStreamId, net.originalNetworkId, static_cast<uint8_t>(modifiedJulianDate(start) & 0x1F),
+                            true};
 
         std::vector<EitEvent> events;
         for (const PlannedEvent &e : planEvents(*s, midnight, midnight + kScheduleDays * kSecondsPerDay)) events.push_back(toEvent(e, 0));
