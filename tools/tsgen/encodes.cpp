@@ -192,17 +192,17 @@ std::string hashKey(const std::vector<std::string> &parts) {
     return buf;
 }
 
-Toolchain findToolchain(const std::string &ffmpeg) {
+Toolchain findToolchain(const std::string &ffmpeg, const std::string &scratchDir) {
     Toolchain tools;
     tools.ffmpeg = ffmpeg;
-    char name[] = "/tmp/tsgen-version-XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd < 0) throw std::runtime_error("cannot make a temporary file");
-    close(fd);
+    const std::string name = (fs::path(scratchDir) / ("ffmpeg-version." + std::to_string(getpid()))).string();
     const int rc = runProcess({ffmpeg, "-hide_banner", "-version"}, name);
-    std::ifstream in(name);
-    std::getline(in, tools.version);
-    std::remove(name);
+    {
+        std::ifstream in(name);
+        std::getline(in, tools.version);
+    }
+    std::error_code ec;
+    fs::remove(name, ec);
     if (rc != 0 || tools.version.rfind("ffmpeg version", 0) != 0) throw std::runtime_error("cannot run '" + ffmpeg + "'");
     for (const char *font : {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"})
         if (fs::exists(font)) {

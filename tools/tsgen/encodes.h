@@ -18,8 +18,9 @@ struct Toolchain {
     std::string fontFile;  // empty: fontconfig's default sans font
 };
 
-// Runs "ffmpeg -version" and looks for a DejaVu font; throws std::runtime_error without ffmpeg.
-Toolchain findToolchain(const std::string &ffmpeg);
+// Runs "ffmpeg -version" (its answer passes through a file in scratchDir) and looks for a DejaVu
+// font; throws std::runtime_error without ffmpeg.
+Toolchain findToolchain(const std::string &ffmpeg, const std::string &scratchDir);
 
 struct EncodeJob {
     std::string label;

@@ -62,6 +62,16 @@ std::string readWhole(const std::string &path) {
     return all.str();
 }
 
+std::vector<uint8_t> readBytes(const std::string &path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    std::vector<uint8_t> out(static_cast<size_t>(in.tellg()));
+    in.seekg(0);
+    in.read(reinterpret_cast<char *>(out.data()), static_cast<std::streamsize>(out.size()));
+    if (!in) throw std::runtime_error("cannot read " + path);
+    return out;
+}
+
 void writeAtomically(const fs::path &path, const void *data, size_t size) {
     const fs::path part = path.string() + ".part" + std::to_string(getpid());
     {
@@ -116,7 +126,7 @@ Options parseArgs(int argc, char **argv) {
 }
 
 std::vector<GreyBitmap> readBitmaps(const SubtitleStreamPlan &plan) {
-    const std::string data = readWhole(plan.texts.output);
+    const std::vector<uint8_t> data = readBytes(plan.texts.output);
     const size_t size = static_cast<size_t>(plan.textWidth) * plan.textHeight;
     std::vector<GreyBitmap> out;
     for (size_t at = 0; at + size <= data.size(); at += size)
@@ -145,7 +155,7 @@ int run(const Options &o) {
     if (!folder.empty()) fs::create_directories(folder);
     fs::create_directories(o.cache);
 
-    const Toolchain tools = findToolchain(o.ffmpeg);
+    const Toolchain tools = findToolchain(o.ffmpeg, o.cache);
     std::vector<MuxPlan> plans;
     for (const MuxSpec *m : muxes) plans.push_back(planEncodes(net, *m, duration, tools, o.cache));
 
@@ -170,12 +180,10 @@ int run(const Options &o) {
 
     for (size_t i = 0; i < muxes.size(); ++i) {
         const MuxSpec &m = *muxes[i];
-        const std::string raw = readWhole(plans[i].mux.output);
         std::vector<SubtitleTexts> subtitles;
         for (const SubtitleStreamPlan &s : plans[i].subtitles) subtitles.push_back({s.service, s.stream, readBitmaps(s)});
         MultiplexReport report;
-        const std::vector<uint8_t> ts = buildMultiplex(net, m, duration, start, std::vector<uint8_t>(raw.begin(), raw.end()),
-                                                       subtitles, &report);
+        const std::vector<uint8_t> ts = buildMultiplex(net, m, duration, start, readBytes(plans[i].mux.output), subtitles, &report);
         const fs::path path = toFile ? fs::path(o.output) : folder / m.file;
         writeAtomically(path, ts.data(), ts.size());
         if (!o.quiet) {

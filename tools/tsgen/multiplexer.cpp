@@ -68,7 +68,12 @@ public:
                 if (busy != busy_.end() && busy->second != c) continue;
                 busy_[item.pid] = c;
             }
-            const TsPacket *p = &item.packets[item.sent++];
+            out_ = item.packets[item.sent++];
+            // Items of one PID can leave in another order than they were made (present/following
+            // overtakes the schedule), so the continuity counter is set on the way out.
+            uint8_t &continuity = continuity_[item.pid];
+            out_[3] = static_cast<uint8_t>((out_[3] & 0xF0) | continuity);
+            continuity = (continuity + 1) & 0x0F;
             if (item.sent == item.packets.size()) {
                 const double delayMs = static_cast<double>(pcr - std::min(pcr, item.due)) / kTicksPerMs;
                 if (c != kPes) report.maxSiDelayMs = std::max(report.maxSiDelayMs, delayMs);
@@ -77,11 +82,9 @@ public:
                     report.maxPesLeadMs = std::min(report.maxPesLeadMs, leadMs);
                 }
                 busy_.erase(item.pid);
-                last_ = *p;
                 q.pop_front();
-                return &last_;
             }
-            return p;
+            return &out_;
         }
         return nullptr;
     }
@@ -89,7 +92,8 @@ public:
 private:
     std::deque<Item> queues_[kClasses];
     std::map<uint16_t, int> busy_;
-    TsPacket last_;
+    std::map<uint16_t, uint8_t> continuity_;
+    TsPacket out_;
 };
 
 Item sectionItem(TsPacketizer &packetizer, const std::vector<Bytes> &sections, uint64_t pcr) {
