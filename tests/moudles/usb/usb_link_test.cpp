@@ -11,6 +11,7 @@
 #include <deque>
 #include <string>
 
+#include "demux.h"
 #include "ks_trace.h"
 #include "mw_event.h"
 #include "stick_cmd_channel.h"
@@ -232,6 +233,25 @@ TEST_F(StickLink, WholeStreamReadsReachTheCallbackInAlternateBuffers) {
     EXPECT_EQ(g_stream.badLengths, 0u);
     EXPECT_EQ(g_stream.reusedBuffer, 0u) << "the next read fills the other buffer";
     EXPECT_EQ(g_stream.counterBreaks, 0u) << "packets arrive whole and in order";
+}
+
+TEST_F(StickLink, WholeReadsReachTheDemultiplexerCacheRing) {
+    folder_.addMultiplex(kFixtureKhz);
+    DemuxInit();
+    UCAM_RegisterNotifyCallback(UcamTsDataNotify);
+    startWithStick();
+    const TunerBaseParam_t t = tuning(kFixtureKhz);
+    ASSERT_EQ(sas_send_tuner_lock(&t, sizeof t), 0);
+    Bytes chunk(DEMUX_CHUNK_MAX);
+    u64 length = 0;
+    ASSERT_TRUE(eventually(
+        [&] {
+            length = 0;
+            return UsbTsFifoClear(&length, chunk.data()) == 0 && length == DEMUX_CHUNK_MAX;
+        },
+        5000));
+    EXPECT_EQ(chunk[0], 0x47);
+    EXPECT_EQ(chunk[DEMUX_CHUNK_MAX - UCAM_TS_PACKET_SIZE], 0x47);
 }
 
 TEST_F(StickLink, ReadsOfBrokenPacketsOrNothingNeverReachTheCallback) {
