@@ -120,9 +120,9 @@ int sas_send_tuner_lock(const void *record, u32 length) {
     apdu[4] = 0;  // message_nb
     asnWriteInt16(apdu + 7, SAS_PRIVATE_TAG_TUNER_LOCK);
     asnWriteInt16(apdu + 9, kTuneBodySize);
-    asnWriteInt32(apdu + 11, tuning.frequency * 1000u);
-    asnWriteInt32(apdu + 15, tuning.second);
-    asnWriteInt32(apdu + 19, tuning.plpWord);
+    asnWriteInt32(apdu + 11, tuning.m_dwFrqn * 1000u);
+    asnWriteInt32(apdu + 15, tuning.m_dwSecondParam);
+    asnWriteInt32(apdu + 19, tuning.m_dwPlpWord);
     std::memcpy(apdu + 23, bytes + 12, 4);  // bandwidth, tuner type, reserved as stored
     u32 size = kTuneApduSize;
     if (length > kTuneBodySize) {

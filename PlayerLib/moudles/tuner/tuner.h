@@ -10,14 +10,15 @@
 extern "C" {
 #endif
 
-// The 16-byte tuning record, payload of the lock command.
+// The 16-byte tuning record, payload of the lock command; also kept as the current tuning by the
+// PSI/SI module and built by the zapper and the scan.
 typedef struct {
-    u32 frequency;      // centre frequency in kHz
-    u32 second;         // 0 in every record the system builds
-    u32 plpWord;        // bits 16-23 PLP id, bits 24-31 profile, bits 0-15 zero
-    u8 bandwidth;       // MHz
-    u8 m_bTunerType;    // 3 = DVB-T2
-    u16 reserved;
+    u32 m_dwFrqn;         // centre frequency in kHz
+    u32 m_dwSecondParam;  // 0 in every record the system builds
+    u32 m_dwPlpWord;      // bits 16-23 PLP id, bits 24-31 profile, bits 0-15 zero
+    u8 m_bBandwidth;      // MHz
+    u8 m_bTunerType;      // 3 = DVB-T2
+    u16 m_wReserved;
 } TunerBaseParam_t;
 
 // The PLP word that selects no PLP.
@@ -26,9 +27,9 @@ typedef struct {
 
 // DVB-T2 side record kept beside the tuning record; 0xFF in either byte means no PLP.
 typedef struct {
-    u8 plpId;
-    u8 profileType;
-    u16 reserved;
+    u8 m_bPlpId;
+    u8 m_bProfileType;
+    u16 m_wReserved;
 } TunerT2Param_t;
 
 typedef enum {
@@ -71,8 +72,9 @@ u8 Tuner_GetStatus(void);
 #ifdef __cplusplus
 }
 static_assert(sizeof(TunerBaseParam_t) == 16, "TunerBaseParam_t is 16 bytes");
-static_assert(offsetof(TunerBaseParam_t, plpWord) == 8 && offsetof(TunerBaseParam_t, bandwidth) == 12 &&
+static_assert(offsetof(TunerBaseParam_t, m_dwPlpWord) == 8 && offsetof(TunerBaseParam_t, m_bBandwidth) == 12 &&
                   offsetof(TunerBaseParam_t, m_bTunerType) == 13,
               "TunerBaseParam_t layout");
-static_assert(sizeof(TunerT2Param_t) == 4, "the DVB-T2 side record is 4 bytes");
+static_assert(sizeof(TunerT2Param_t) == 4 && offsetof(TunerT2Param_t, m_bProfileType) == 1,
+              "the DVB-T2 side record is 4 bytes");
 #endif

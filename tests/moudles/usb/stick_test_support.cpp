@@ -25,9 +25,9 @@ int g_writeLimit = 0;
 
 TunerBaseParam_t tuning(unsigned khz) {
     TunerBaseParam_t t{};
-    t.frequency = khz;
-    t.plpWord = TUNER_PLP_NONE;
-    t.bandwidth = 8;
+    t.m_dwFrqn = khz;
+    t.m_dwPlpWord = TUNER_PLP_NONE;
+    t.m_bBandwidth = 8;
     t.m_bTunerType = TUNER_TYPE_DVBT2;
     return t;
 }
