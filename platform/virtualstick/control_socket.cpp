@@ -1,0 +1,137 @@
+#include "control_socket.h"
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "stick.h"
+
+namespace vstick {
+
+namespace {
+
+constexpr size_t kLongestLine = 4096;
+
+bool parseNumber(const std::string &word, long long min, long long max, long long &out) {
+    errno = 0;
+    char *end = nullptr;
+    out = std::strtoll(word.c_str(), &end, 10);
+    return !word.empty() && errno == 0 && *end == '\0' && out >= min && out <= max;
+}
+
+bool writeAll(int fd, const std::string &text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::send(fd, text.data() + done, text.size() - done, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+void serve(int fd) {
+    std::string pending;
+    char buf[1024];
+    for (;;) {
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        pending.append(buf, static_cast<size_t>(n));
+        size_t end;
+        while ((end = pending.find('\n')) != std::string::npos) {
+            const std::string line = pending.substr(0, end);
+            pending.erase(0, end + 1);
+            if (!writeAll(fd, runControlCommand(line) + "\n")) return;
+        }
+        if (pending.size() > kLongestLine) {
+            writeAll(fd, "error line too long\n");
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+std::string runControlCommand(const std::string &line) {
+    Stick &stick = Stick::instance();
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;) words.push_back(word);
+    if (words.empty()) return "error empty command";
+    const std::string &command = words[0];
+    long long n[4] = {};
+    if (command == "plug" && words.size() == 1) {
+        stick.plug();
+    } else if (command == "unplug" && words.size() == 1) {
+        stick.unplug();
+    } else if (command == "state" && words.size() == 1) {
+        return "ok " + stick.describe();
+    } else if (command == "reset-absence") {
+        if (words.size() != 2 || !parseNumber(words[1], 0, 600000, n[0])) return "error usage: reset-absence <ms>";
+        stick.setResetAbsence(static_cast<uint32_t>(n[0]));
+    } else if (command == "pacing") {
+        const bool rateOk = words.size() == 2 || (words.size() == 3 && parseNumber(words[2], 1000, 1000000000, n[0]));
+        const std::string mode = words.size() > 1 ? words[1] : "";
+        if (!rateOk || (mode != "pcr" && mode != "fixed" && mode != "none"))
+            return "error usage: pacing pcr|fixed|none [bits/s]";
+        stick.setPacing(mode == "pcr" ? Pacing::Pcr : mode == "fixed" ? Pacing::Fixed : Pacing::None,
+                        static_cast<uint32_t>(n[0]));
+    } else if (command == "signal") {
+        if (words.size() == 3 && words[2] == "clear" && parseNumber(words[1], 0, 10000000, n[0])) {
+            stick.clearSignal(static_cast<uint32_t>(n[0]));
+            return "ok";
+        }
+        if (words.size() != 5 || !parseNumber(words[1], 1, 10000000, n[0]) || !parseNumber(words[2], 0, 2, n[1]) ||
+            !parseNumber(words[3], 0, 100, n[2]) || !parseNumber(words[4], 0, 100, n[3]))
+            return "error usage: signal <kHz> <lock 0-2> <strength 0-100> <quality 0-100> | signal <kHz> clear";
+        stick.setSignal(static_cast<uint32_t>(n[0]),
+                        SignalState{static_cast<int>(n[1]), static_cast<int>(n[2]), static_cast<int>(n[3])});
+    } else if (command == "operator-info") {
+        const size_t start = line.find(command) + command.size() + 1;
+        if (!stick.sendOperatorInfo(start < line.size() ? line.substr(start) : std::string()))
+            return "error the stick is not plugged";
+    } else {
+        return "error unknown command '" + line + "'";
+    }
+    return "ok";
+}
+
+void startControlSocket(const std::string &path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) {
+        std::fprintf(stderr, "vstick: control socket path too long: %s\n", path.c_str());
+        return;
+    }
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return;
+    ::unlink(path.c_str());
+    if (::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 || ::listen(fd, 4) != 0) {
+        std::fprintf(stderr, "vstick: no control socket at %s: %s\n", path.c_str(), std::strerror(errno));
+        ::close(fd);
+        return;
+    }
+    std::thread([fd] {
+        for (;;) {
+            const int client = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0) {
+                if (errno == EINTR || errno == ECONNABORTED) continue;
+                return;
+            }
+            serve(client);
+            ::close(client);
+        }
+    }).detach();
+}
+
+}  // namespace vstick

@@ -1,0 +1,152 @@
+// Configuration from VSTICK_DIR and stick.ini, and the control socket of whole-program runs.
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "stick_test_host.h"
+#include "zeb_test.h"
+
+using namespace vstick_test;
+
+namespace {
+
+std::string infoText(TestHost &host) {
+    const auto reply = host.ask(wordFrame(17, "GCIN"));
+    return reply ? std::string(reply->data.begin(), reply->data.end()) : std::string();
+}
+
+// One command line over the control socket; the answer line.
+std::string command(const std::string &path, const std::string &line) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return "no connection";
+    }
+    const std::string text = line + "\n";
+    EXPECT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    std::string answer;
+    char c = 0;
+    while (::read(fd, &c, 1) == 1 && c != '\n') answer += c;
+    ::close(fd);
+    return answer;
+}
+
+}  // namespace
+
+TEST(VirtualStickConfig, BadLinesKeepTheirDefaultsAndAreReported) {
+    zeb::test::TempDir dir;
+    writeText(dir.file("stick.ini"),
+              "# a stick with another identity\n"
+              "[stick]\n"
+              "vendor = 0x1234\n"
+              "product = 0x5678\n"
+              "serial = SN#1\n"  // '#' ends a field of the information text
+              "version = 3.1\n"
+              "chip_id = xyz\n"
+              "colour = blue\n"
+              "reset_absence_ms = -5\n"
+              "[474000]\n"
+              "strength = 101\n"
+              "plps = 1:2, 4\n"
+              "[moon]\n"
+              "lock = 1\n"
+              "no equals sign\n");
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(vstick_configure(dir.path().c_str()), 0);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    for (const int line : {5, 7, 8, 9, 11, 13, 14, 15}) {
+        const std::string where = ": line " + std::to_string(line) + ":";
+        EXPECT_NE(errors.find(where), std::string::npos) << where << " in\n" << errors;
+    }
+    for (const int line : {3, 4, 6, 12})
+        EXPECT_EQ(errors.find(": line " + std::to_string(line) + ":"), std::string::npos) << errors;
+
+    TestHost host;
+    EXPECT_FALSE(host.open()) << "the default ids are replaced";
+    ASSERT_TRUE(host.open(0x1234, 0x5678));
+    EXPECT_EQ(infoText(host), "VS0000000001#3.1#0B00#12345678");
+    writeTs(dir.file("474000.ts"), 0x100, 10, 1e6);
+    const auto answer = host.ask(tuneFrame(474000));
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->data.size(), 18u + 4u) << "the PLPs of stick.ini";
+    EXPECT_EQ(answer->data[19], 2) << "profile";
+}
+
+TEST(VirtualStickConfig, AMissingFolderGivesAWorkingStickWithoutStreams) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(vstick_configure("/nonexistent/vstick"), -1);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("/nonexistent/vstick"), std::string::npos);
+    TestHost host;
+    ASSERT_TRUE(host.open());
+    const auto answer = host.ask(tuneFrame(474000));
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->data, u32be(1));
+}
+
+TEST(VirtualStickConfig, StickIniCanStartWithTheStickUnplugged) {
+    zeb::test::TempDir dir;
+    writeText(dir.file("stick.ini"), "[stick]\nplugged = no\n");
+    ASSERT_EQ(vstick_configure(dir.path().c_str()), 0);
+    usb_init();
+    EXPECT_EQ(findStick(), nullptr);
+    vstick_plug();
+    EXPECT_NE(findStick(), nullptr);
+}
+
+TEST(VirtualStickControlSocket, DrivesTheStickOfAWholeProgramRun) {
+    zeb::test::TempDir dir;
+    writeTs(dir.file("474000.ts"), 0x100, 10, 1e6);
+    const std::string socket = dir.file("ctl.sock");
+    ASSERT_EQ(setenv("VSTICK_DIR", dir.path().c_str(), 1), 0);
+    ASSERT_EQ(setenv("VSTICK_CONTROL", socket.c_str(), 1), 0);
+    usb_init();  // the first call reads the environment, as a preloaded stick does
+
+    EXPECT_EQ(command(socket, "unplug"), "ok");
+    usb_find_busses();
+    EXPECT_EQ(findStick(), nullptr);
+    EXPECT_EQ(command(socket, "plug"), "ok");
+    TestHost host;
+    ASSERT_TRUE(host.open());
+    ASSERT_TRUE(host.ask(tuneFrame(474000)));
+
+    struct Case {
+        const char *line;
+        const char *answer;
+    } const cases[] = {
+        {"signal 474000 1 42 24", "ok"},
+        {"signal 474000 3 42 24", "error"},
+        {"reset-absence 200", "ok"},
+        {"reset-absence soon", "error"},
+        {"pacing fixed 2000000", "ok"},
+        {"pacing pcr", "ok"},
+        {"pacing warp", "error"},
+        {"bogus", "error"},
+        {"", "error"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(command(socket, c.line).rfind(c.answer, 0), 0u) << c.line;
+
+    const auto status = host.ask(wordFrame(5, "GSTA"));
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->data[14], 42);
+    EXPECT_EQ(status->data[15], 24);
+    const std::string state = command(socket, "state");
+    EXPECT_NE(state.find("plugged=1"), std::string::npos) << state;
+    EXPECT_NE(state.find("tuned=474000"), std::string::npos) << state;
+    EXPECT_NE(state.find("strength=42"), std::string::npos) << state;
+    EXPECT_EQ(command(socket, "signal 474000 clear"), "ok");
+
+    EXPECT_EQ(command(socket, "operator-info 42##X"), "ok");
+    const auto info = host.reply();
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->tag, 82);
+    EXPECT_EQ(std::string(info->data.begin(), info->data.end()), "42##X");
+}

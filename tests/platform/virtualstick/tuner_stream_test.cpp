@@ -1,0 +1,267 @@
+// Tuning: the forms of the lock answer, the status record, and the transport stream of the tuned
+// frequency with its pacing.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include <unistd.h>
+
+#include "stick_test_host.h"
+#include "zeb_test.h"
+
+using namespace vstick_test;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kMaxChunk = 48128;
+
+class TunerStreamTest : public ::testing::Test {
+protected:
+    void start(const std::string &ini = "") {
+        if (!ini.empty()) writeText(dir.file("stick.ini"), ini);
+        ASSERT_EQ(vstick_configure(dir.path().c_str()), 0);
+        ASSERT_TRUE(host.open());
+    }
+    std::optional<Reply> tune(uint32_t khz, uint32_t plp = kNoPlpWord) { return host.ask(tuneFrame(khz, plp)); }
+    // One stream read; the bytes read (empty on failure, with the code in rc).
+    Bytes read(int timeoutMs = 1000, int size = kMaxChunk) {
+        Bytes buf(static_cast<size_t>(size));
+        rc = usb_bulk_read(host.handle(), 0x84, reinterpret_cast<char *>(buf.data()), size, timeoutMs);
+        buf.resize(rc > 0 ? static_cast<size_t>(rc) : 0);
+        return buf;
+    }
+    Bytes status() {
+        const auto reply = host.ask(wordFrame(5, "GSTA"));
+        EXPECT_TRUE(reply);
+        EXPECT_EQ(reply ? reply->tag : 0, 6);
+        return reply ? reply->data : Bytes();
+    }
+
+    zeb::test::TempDir dir;
+    TestHost host;
+    int rc = 0;
+};
+
+}  // namespace
+
+TEST_F(TunerStreamTest, LockAnswersTakeTheirExactForms) {
+    writeTs(dir.file("474000-plp0.ts"), 0x100, 50, 1e6);
+    writeTs(dir.file("474000-plp1.ts"), 0x101, 50, 1e6);
+    writeTs(dir.file("482000.ts"), 0x102, 50, 1e6);
+    writeTs(dir.file("498000.ts"), 0x103, 50, 1e6);
+    writeTs(dir.file("506000.ts"), 0x104, 50, 1e6);
+    writeTs(dir.file("514000.ts"), 0x105, 50, 1e6);
+    start("[482000]\nplps = 0:1, 3:1\n[506000]\nlock = 0\n[514000]\nlock = 2\n");
+    const auto t2Answer = [](uint32_t khz, std::initializer_list<uint8_t> pairs) {
+        Bytes b = concat({u32be(0), u32be(khz), u32be(0), u32be(0)});
+        b.push_back(8);
+        b.push_back(static_cast<uint8_t>(pairs.size() / 2));
+        b.insert(b.end(), pairs);
+        return b;
+    };
+    struct Case {
+        const char *what;
+        uint32_t khz, plp;
+        Bytes answer;
+    } const cases[] = {
+        {"T2 without a PLP: the PLPs of the files", 474000, kNoPlpWord, t2Answer(474000, {0, 0, 1, 0})},
+        {"T2 without a PLP: the PLPs of stick.ini", 482000, kNoPlpWord, t2Answer(482000, {0, 1, 3, 1})},
+        {"a PLP of the list", 474000, plpWord(1, 0), u32be(0)},
+        {"a PLP with its profile", 482000, plpWord(3, 1), u32be(0)},
+        {"a PLP not in the list", 474000, plpWord(2, 0), u32be(1)},
+        {"no file for the frequency", 490000, kNoPlpWord, u32be(1)},
+        {"a frequency without PLPs", 498000, kNoPlpWord, u32be(0)},
+        {"a PLP on a frequency without PLPs", 498000, plpWord(0, 0), u32be(1)},
+        {"a frequency configured unlocked", 506000, kNoPlpWord, u32be(1)},
+        {"a tuner fault", 514000, kNoPlpWord, u32be(2)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto reply = tune(c.khz, c.plp);
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->tag, 4);
+        EXPECT_EQ(reply->data, c.answer);
+    }
+    vstick_violations_t v{};
+    vstick_get_violations(&v);
+    EXPECT_EQ(v.bad_marker + v.length_mismatch + v.malformed, 0u);
+}
+
+TEST_F(TunerStreamTest, TheTuneRequestCarriesHertz) {
+    const Bytes frame = tuneFrame(474000);
+    ASSERT_EQ(frame.size(), 7u + 27u);
+    EXPECT_EQ(frame[10], 0x17) << "length_field";
+    EXPECT_EQ(Bytes(frame.begin() + 12, frame.begin() + 14), (Bytes{0x00, 0x14})) << "message_len 20";
+    EXPECT_EQ(Bytes(frame.begin() + 18, frame.begin() + 22), (Bytes{0x1C, 0x40, 0xAA, 0x80}));
+    start();
+    ASSERT_TRUE(tune(474000));
+    unsigned khz = 0;
+    int plp = 0;
+    EXPECT_EQ(vstick_current_tune(&khz, &plp), 1);
+    EXPECT_EQ(khz, 474000u);
+    EXPECT_EQ(plp, -1);
+}
+
+TEST_F(TunerStreamTest, StatusCarriesLockStrengthAndQualityOfTheFrequency) {
+    writeTs(dir.file("474000.ts"), 0x100, 50, 1e6);
+    writeTs(dir.file("482000.ts"), 0x100, 50, 1e6);
+    start("[474000]\nstrength = 91\nquality = 57\n[482000]\nlock = 0\nstrength = 12\nquality = 3\n");
+    Bytes s = status();
+    ASSERT_EQ(s.size(), 16u);
+    EXPECT_EQ(s, Bytes(16, 0)) << "untuned";
+
+    ASSERT_TRUE(tune(474000, plpWord(0, 0)));  // a PLP that is not there: tuned, nothing locked
+    s = status();
+    EXPECT_EQ(s[13], 0);
+
+    ASSERT_TRUE(tune(474000));
+    s = status();
+    EXPECT_EQ(Bytes(s.begin(), s.begin() + 4), u32be(474000));
+    EXPECT_EQ(s[13], 1);
+    EXPECT_EQ(s[14], 91);
+    EXPECT_EQ(s[15], 57);
+    const auto lockStatus = host.ask(wordFrame(65, "GLST"));
+    ASSERT_TRUE(lockStatus);
+    EXPECT_EQ(lockStatus->tag, 66);
+    EXPECT_EQ(lockStatus->data, s);
+
+    vstick_set_signal(474000, 0, 20, 10);
+    s = status();
+    EXPECT_EQ(s[13], 0);
+    EXPECT_EQ(s[14], 20);
+    EXPECT_EQ(s[15], 10);
+    vstick_clear_signal(0);
+    EXPECT_EQ(status()[13], 1);
+
+    const auto weak = tune(482000);
+    ASSERT_TRUE(weak);
+    EXPECT_EQ(weak->data, u32be(1));
+    s = status();
+    EXPECT_EQ(s[13], 0);
+    EXPECT_EQ(s[14], 12);
+    vstick_set_signal(482000, 1, 80, 70);
+    EXPECT_EQ(status()[13], 1) << "the override locks the tuned frequency";
+    EXPECT_EQ(read(200).size() % 188, 0u);
+    EXPECT_GT(rc, 0) << "and its stream flows";
+
+    ASSERT_TRUE(host.ask(wordFrame(7, "STBY")));
+    EXPECT_EQ(status(), Bytes(16, 0)) << "standby switches the tuner off";
+}
+
+TEST_F(TunerStreamTest, FadesDropTheLockAndTheStreamForAWhile) {
+    writeTs(dir.file("474000.ts"), 0x100, 5000, 2e6);
+    start("[474000]\nfade_every_ms = 200\nfade_ms = 80\n");
+    ASSERT_TRUE(tune(474000));
+    int locked = 0, faded = 0;
+    for (int i = 0; i < 40; ++i) {
+        (status()[13] == 1 ? locked : faded)++;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_GT(locked, 5);
+    EXPECT_GT(faded, 5);
+    // What airs while the signal fades is lost: a reader that keeps reading gets about 60 % of
+    // the stream. The first reads take the backlog of the polling above.
+    auto start = Clock::now();
+    while (Clock::now() - start < std::chrono::milliseconds(200)) read(300);
+    size_t bytes = 0;
+    start = Clock::now();
+    while (Clock::now() - start < std::chrono::milliseconds(400)) bytes += read(300).size();
+    EXPECT_LT(bytes, 400 * 2e6 / 8 / 1000 * 0.8);
+    EXPECT_GT(bytes, 0u);
+}
+
+TEST_F(TunerStreamTest, StreamIsWholePacketsOfTheTunedFileLoopingUntilRetuned) {
+    writeTs(dir.file("474000-plp1.ts"), 0x101, 300, 1e6);
+    writeTs(dir.file("498000.ts"), 0x103, 20, 1e6);
+    start("[stream]\npacing = none\n");
+    read(50);
+    EXPECT_EQ(rc, -ETIMEDOUT) << "nothing before a lock";
+
+    ASSERT_TRUE(tune(474000, plpWord(1, 0)));
+    uint32_t expected = 0;
+    for (int i = 0; i < 4; ++i) {
+        const Bytes chunk = read();
+        ASSERT_EQ(chunk.size(), static_cast<size_t>(kMaxChunk));
+        for (size_t p = 0; p < chunk.size(); p += 188) {
+            ASSERT_EQ(chunk[p], 0x47);
+            ASSERT_EQ(packetPid(&chunk[p]), 0x101);
+            ASSERT_EQ(packetNumber(&chunk[p]), expected) << "packets in file order, looping";
+            expected = (expected + 1) % 300;
+        }
+    }
+    EXPECT_EQ(read(1000, 1000).size(), 5u * 188) << "a smaller read gets the whole packets that fit";
+    read(1000, 100);
+    EXPECT_EQ(rc, -EOVERFLOW) << "a read shorter than a packet";
+
+    ASSERT_TRUE(tune(498000));
+    const Bytes next = read();
+    ASSERT_FALSE(next.empty());
+    EXPECT_EQ(packetPid(next.data()), 0x103) << "the new tune stops the old stream at once";
+    EXPECT_EQ(packetNumber(next.data()), 0u);
+
+    ASSERT_TRUE(tune(490000));
+    read(50);
+    EXPECT_EQ(rc, -ETIMEDOUT) << "nothing while unlocked";
+}
+
+namespace {
+
+// Bits per second a reader sees over about 1.2 s after the first chunk.
+double measureRate(const std::function<Bytes()> &read) {
+    if (read().empty()) return 0;
+    const auto first = Clock::now();
+    auto last = first;
+    size_t bytes = 0;
+    while (last - first < std::chrono::milliseconds(1200)) {
+        const Bytes chunk = read();
+        EXPECT_FALSE(chunk.empty());
+        EXPECT_EQ(chunk.size() % 188, 0u);
+        EXPECT_LE(chunk.size(), static_cast<size_t>(kMaxChunk));
+        if (chunk.empty()) return 0;
+        bytes += chunk.size();
+        last = Clock::now();
+    }
+    return bytes * 8 / std::chrono::duration<double>(last - first).count();
+}
+
+}  // namespace
+
+TEST_F(TunerStreamTest, PacingFollowsTheFilesPcrOrAFixedRate) {
+    // 3000 packets at 2 Mbit/s: 2.26 s, longer than each measurement.
+    writeTs(dir.file("474000.ts"), 0x100, 3000, 2e6);
+    struct Case {
+        int mode;
+        double bitsPerSecond;
+    } const cases[] = {{VSTICK_PACE_PCR, 2e6}, {VSTICK_PACE_FIXED, 3e6}};
+    start("[stream]\nchunk_ms = 5\n");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mode);
+        vstick_set_pacing(c.mode, static_cast<unsigned>(c.bitsPerSecond));
+        ASSERT_TRUE(tune(474000));
+        EXPECT_NEAR(measureRate([&] { return read(); }), c.bitsPerSecond, c.bitsPerSecond * 0.02);
+    }
+}
+
+TEST_F(TunerStreamTest, ARealCaptureIsServedAsItIs) {
+    ZEB_REQUIRE_STREAM(capture, "au-dvbt-mpeg2-latm-teletext.ts");
+    ASSERT_EQ(symlink(capture.c_str(), dir.file("474000.ts").c_str()), 0);
+    start("[stream]\npacing = none\n");
+    const std::string content = zeb::test::readFile(capture);
+    ASSERT_TRUE(tune(474000));
+    const Bytes chunk = read();
+    ASSERT_EQ(chunk.size(), static_cast<size_t>(kMaxChunk));
+    EXPECT_EQ(std::string(chunk.begin(), chunk.end()), content.substr(0, kMaxChunk));
+}
+
+TEST_F(TunerStreamTest, ARealCaptureIsPacedByItsOwnClock) {
+    // The capture's analysis gives 5.46 Mbit/s.
+    ZEB_REQUIRE_STREAM(capture, "au-dvbt-mpeg2-latm-teletext.ts");
+    ASSERT_EQ(symlink(capture.c_str(), dir.file("474000.ts").c_str()), 0);
+    start("[stream]\nchunk_ms = 5\n");
+    ASSERT_TRUE(tune(474000));
+    EXPECT_NEAR(measureRate([&] { return read(); }), 5.46e6, 5.46e6 * 0.02);
+}
