@@ -86,20 +86,21 @@ bool decodeService(ByteReader body, ServiceDescriptor &out) {
     return body.ok();
 }
 
-LogicalChannel logicalChannel(const uint8_t *entry, uint8_t numberMask) {
+// service_id, visible_service_flag, reserved bits (broadcast as ones), 10-bit logical channel number.
+LogicalChannel logicalChannel(const uint8_t *entry) {
     return LogicalChannel{static_cast<uint16_t>(entry[0] << 8 | entry[1]), (entry[2] & 0x80) != 0,
-                          static_cast<uint16_t>((entry[2] & numberMask) << 8 | entry[3])};
+                          static_cast<uint16_t>((entry[2] & 0x03) << 8 | entry[3])};
 }
 
 bool decodeLogicalChannels(ByteReader body, LogicalChannelDescriptor &out) {
     out.lookUpByNetworkId = true;
-    while (body.remaining() >= 4) out.channels.push_back(logicalChannel(body.bytes(4), 0x0F));
+    while (body.remaining() >= 4) out.channels.push_back(logicalChannel(body.bytes(4)));
     return true;
 }
 
 // The second logical channel form: a run of channel lists, each list_id, name length n, the name,
-// then the byte at n + 2 holding the offset (from the descriptor body) where the list ends, two
-// more bytes and the 4-byte entries.
+// then the byte at n + 2 holding the offset (from the descriptor body) where its entries end, two
+// more bytes and the 4-byte entries. A list whose end leaves no room for an entry is 3 + n bytes.
 bool decodeLogicalChannelLists(const Span &body, LogicalChannelDescriptor &out) {
     const size_t len = body.size;
     const uint8_t *b = body.data;
@@ -113,7 +114,7 @@ bool decodeLogicalChannelLists(const Span &body, LogicalChannelDescriptor &out) 
             a += n + 3;
             continue;
         }
-        for (size_t e = a + n + 5; e + 2 <= end && e + 4 <= len; e += 4) out.channels.push_back(logicalChannel(b + e, 0x03));
+        for (size_t e = a + n + 5; e + 2 <= end && e + 4 <= len; e += 4) out.channels.push_back(logicalChannel(b + e));
         a += n + 7 + (end - a - n - 7) / 4 * 4;
     }
     return true;
