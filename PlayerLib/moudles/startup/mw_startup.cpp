@@ -6,6 +6,7 @@
 
 #include "ks_trace.h"
 #include "analysis.h"
+#include "channel.h"
 #include "mw_event.h"
 #include "mw_timer.h"
 #include "pes.h"
@@ -47,6 +48,7 @@ void MW_Init(void) {
                                  EVENT_SET_DECODER_PLAY_UPDATE);
     TIMER_Init();
     PES_Init();
+    CHANNEL_Init();
 }
 
 void MW_DongleOutNotify(u32 module, u32 event, void *, const void *, u32) {
