@@ -1,5 +1,6 @@
 #include "psisi_outbox.h"
 
+#include <memory>
 #include <mutex>
 
 namespace zeb::psisi {

@@ -146,17 +146,24 @@ u64 timeoutOf(u16 tableId) {
 // The TDT alone carries no CRC_32.
 bool crcCheckOf(u16 tableId) { return tableId != kTdtTable; }
 
+// The open slot of (pid, tableId), or a new one; `opened` tells which.
+std::optional<LockedSlot> lockOrOpen(u16 pid, u16 tableId, Filter_NotifyCallback_t callback, bool withTimer,
+                                     bool &opened) {
+    opened = false;
+    if (std::optional<LockedSlot> found = lockByTable(pid, tableId)) return found;
+    opened = true;
+    return PSISI_TableOpenAndLock(pid, tableId, callback, withTimer);
+}
+
 int startTableFilter(u16 pid, u16 tableId, const u8 *pairs, u8 pairCount, Filter_NotifyCallback_t callback,
                      bool crcCheck, u64 timeoutMs) {
-    std::optional<LockedSlot> locked = lockByTable(pid, tableId);
-    if (locked) {
+    bool opened = false;
+    std::optional<LockedSlot> locked = lockOrOpen(pid, tableId, callback, timeoutMs != 0, opened);
+    if (!locked) return 0;
+    if (!opened) {
         PSISI_StopTableFilter(*locked);
-    } else {
-        locked = PSISI_TableOpenAndLock(pid, tableId, callback, timeoutMs != 0);
-        if (!locked) return 0;
-        if (locked->slot.timer != kNoTimer) {
-            TIMER_SetTimerParameter(locked->slot.timer, timeoutMs, ReceivePsisiTimeroutCallback, 0, locked->slot.timer);
-        }
+    } else if (locked->slot.timer != kNoTimer) {
+        TIMER_SetTimerParameter(locked->slot.timer, timeoutMs, ReceivePsisiTimeroutCallback, 0, locked->slot.timer);
     }
     if (!pairs || !pairCount) {
         diag_printf_error(kTrace, "PSISI_SetTableFilter()- invalid parameters. \r\n");
@@ -392,8 +399,8 @@ int PSISI_StartTableFilterEx(u16 pid, u16 tableId, const u8 *pairs, const u8 *co
         return 0;
     }
     if (single) return PSISI_StartTableFilter(pid, tableId, pairs, counts[0]);
-    std::optional<LockedSlot> locked = lockByTable(pid, tableId);
-    if (!locked) locked = PSISI_TableOpenAndLock(pid, tableId, ReceivePsisiCallback, false);
+    bool opened = false;
+    std::optional<LockedSlot> locked = lockOrOpen(pid, tableId, ReceivePsisiCallback, false, opened);
     if (!locked) return 0;
     const u8 *next = pairs;
     for (u8 i = 0; i < filters; ++i) {
