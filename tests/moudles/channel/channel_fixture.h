@@ -75,6 +75,7 @@ protected:
     // Each case normally runs in a process of its own; emptying both lists keeps a shared run sound.
     void SetUp() override {
         ASSERT_EQ(CHANNEL_Init(), 0);
+        ASSERT_EQ(CHANNEL_FreeServiceInfoList(SERVICE_LIST_ORIGINAL), 0);
         ASSERT_EQ(CHANNEL_FreeServiceInfoList(SERVICE_LIST_MONITOR), 0);
     }
 };
