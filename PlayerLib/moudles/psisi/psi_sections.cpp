@@ -10,8 +10,7 @@ namespace zeb::psi {
 namespace {
 
 constexpr size_t kCrcSize = 4;
-// table_id, the two length bytes and, for the long form, the five bytes up to last_section_number.
-constexpr size_t kShortHeaderSize = 3;
+// The long form's five bytes after section_length, up to last_section_number.
 constexpr size_t kLongHeaderRest = 5;
 
 uint16_t low12(uint16_t v) { return static_cast<uint16_t>(v & 0x0FFF); }
