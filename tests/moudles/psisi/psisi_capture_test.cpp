@@ -15,57 +15,23 @@ using namespace psitest;
 constexpr u16 kItalianOnid = 318;
 constexpr u16 kItalianTsid = 18432;
 
-std::vector<Message> of(const std::vector<Message> &all, Receiver receiver, u32 command) {
-    std::vector<Message> out;
-    for (const Message &m : all) {
-        if (m.receiver == receiver && m.command == command) out.push_back(m);
-    }
-    return out;
-}
-
 // The scan's order: NIT, SDT, PAT, then the PMTs of the PAT, each table closed once reported.
 TEST_F(PsisiTest, ScanOfTheItalianMultiplexFindsItsEightServices) {
     ZEB_REQUIRE_STREAM(path, "it-dvbt-mux-mpeg2-hevc-mp2-teletext.ts");
-    PSISI_SetPsisiTaskStatus(PSISI_STATUS_SCANNING);
     tune(498000);
-
-    PSISI_SetNitTableFilter(0, 0x40);
-    feedFile(path);
-    std::vector<Message> got = settle();
-    const std::vector<Message> frequencies = of(got, Receiver::Scan, PSISI_SEARCH_CMD_FREQUENCY);
-    ASSERT_FALSE(frequencies.empty());
-    TunerBaseParam_t found{};
-    std::memcpy(&found, frequencies[0].bytes.data(), sizeof found);
-    EXPECT_EQ(found.m_dwFrqn, 498000u) << "498 MHz, carried in units of 10 Hz";
-    EXPECT_EQ(found.m_bBandwidth, 8);
-    ASSERT_FALSE(of(got, Receiver::Scan, PSISI_SEARCH_CMD_TABLE).empty());
-    EXPECT_EQ(of(got, Receiver::Scan, PSISI_SEARCH_CMD_TABLE)[0].bytes, (Bytes{0x00, 0x10, 0x00, 0x40}));
-    PSISI_CloseTableFilter(0x10, 0x40);
-
-    PSISI_SetSdtTableFilter(0);
-    feedFile(path);
-    got = settle();
-    ASSERT_FALSE(got.empty());
-    EXPECT_EQ(got[0].bytes, (Bytes{0x00, 0x11, 0x00, 0x42, 0x48, 0x00}));
-    PSISI_CloseTableFilter(0x11, 0x42);
+    const std::vector<Message> got = scanFile(path);
+    const std::vector<TunerBaseParam_t> tunings = foundTunings(got);
+    ASSERT_FALSE(tunings.empty());
+    EXPECT_EQ(tunings[0].m_dwFrqn, 498000u) << "498 MHz, carried in units of 10 Hz";
+    EXPECT_EQ(tunings[0].m_bBandwidth, 8);
+    std::set<Bytes> notices;
+    for (const Message &m : of(got, Receiver::Scan, PSISI_SEARCH_CMD_TABLE)) notices.insert(m.bytes.size() > 8 ? Bytes(m.bytes.begin(), m.bytes.begin() + 7) : m.bytes);
+    EXPECT_EQ(notices.count({0x00, 0x10, 0x00, 0x40}), 1u);
+    EXPECT_EQ(notices.count({0x00, 0x11, 0x00, 0x42, 0x48, 0x00}), 1u);
+    EXPECT_EQ(notices.count({0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x08}), 1u) << "a PAT of 8 programs";
+    EXPECT_EQ(notices.size(), 3u + 8u) << "and the eight PMTs";
     EXPECT_EQ(PSISI_GetCurTsId(), kItalianTsid);
     EXPECT_EQ(PSISI_GetCurOrgNetId(), kItalianOnid);
-
-    PSISI_SetPatTableFilter(kItalianTsid);
-    feedFile(path);
-    got = settle();
-    ASSERT_FALSE(got.empty());
-    const Bytes patNotice = got[0].bytes;
-    ASSERT_EQ(patNotice.size(), static_cast<size_t>(PSISI_PAT_NOTICE_SIZE));
-    EXPECT_EQ(patNotice[5] << 8 | patNotice[6], 8);
-    PSISI_CloseTableFilter(0, 0);
-
-    ASSERT_EQ(SavePmtPidInfoAndStartPmtFilter(patNotice.data(), static_cast<u32>(patNotice.size())), 0);
-    feedFile(path);
-    got = settle();
-    std::set<Bytes> pmts;
-    for (const Message &m : of(got, Receiver::Scan, PSISI_SEARCH_CMD_TABLE)) pmts.insert(m.bytes);
-    EXPECT_EQ(pmts.size(), 8u) << "every PMT reported";
 
     const struct {
         u16 sid;

@@ -133,6 +133,31 @@ protected:
         return outbox_.take();
     }
 
+    // A scan of one multiplex in the scan's order: NIT actual, SDT actual, PAT, then the PMTs of the
+    // PAT; each table is closed once reported. Returns every message sent.
+    std::vector<Message> scanFile(const std::string &path) {
+        std::vector<Message> all;
+        auto step = [&](auto open, u16 pid, u16 tableId) {
+            open();
+            feedFile(path);
+            const std::vector<Message> got = settle();
+            all.insert(all.end(), got.begin(), got.end());
+            PSISI_CloseTableFilter(pid, tableId);
+            return got;
+        };
+        PSISI_SetPsisiTaskStatus(PSISI_STATUS_SCANNING);
+        step([] { PSISI_SetNitTableFilter(0, 0x40); }, 0x10, 0x40);
+        step([] { PSISI_SetSdtTableFilter(0); }, 0x11, 0x42);
+        const std::vector<Message> pat = step([] { PSISI_SetPatTableFilter(PSISI_GetCurTsId()); }, 0, 0);
+        if (pat.empty() || pat[0].bytes.size() < PSISI_PAT_NOTICE_HEAD) return all;
+        EXPECT_EQ(SavePmtPidInfoAndStartPmtFilter(pat[0].bytes.data(), static_cast<u32>(pat[0].bytes.size())), 0);
+        feedFile(path);
+        const std::vector<Message> pmts = settle();
+        all.insert(all.end(), pmts.begin(), pmts.end());
+        PSISI_CloseAllTableFilter();
+        return all;
+    }
+
     static void tune(u32 frequencyKHz, u8 tunerType = 0, u8 plpId = 0, u8 profile = 0) {
         TunerBaseParam_t tuning{};
         tuning.m_dwFrqn = frequencyKHz;
@@ -158,6 +183,27 @@ inline service_info_t recordOf(u16 onid, u16 tsid, u16 sid, u32 list = SERVICE_L
     key.m_dwServiceId = sid;
     service_info_t out{};
     EXPECT_EQ(CHANNEL_ServiceInfoGet(&key, &out, list), 0) << "service " << sid;
+    return out;
+}
+
+// The messages to one receiver with one command.
+inline std::vector<Message> of(const std::vector<Message> &all, Receiver receiver, u32 command) {
+    std::vector<Message> out;
+    for (const Message &m : all) {
+        if (m.receiver == receiver && m.command == command) out.push_back(m);
+    }
+    return out;
+}
+
+// The tunings found in delivery descriptors, in the order sent to the scan.
+inline std::vector<TunerBaseParam_t> foundTunings(const std::vector<Message> &all) {
+    std::vector<TunerBaseParam_t> out;
+    for (const Message &m : of(all, Receiver::Scan, PSISI_SEARCH_CMD_FREQUENCY)) {
+        TunerBaseParam_t t{};
+        EXPECT_EQ(m.bytes.size(), sizeof t);
+        std::memcpy(&t, m.bytes.data(), std::min(m.bytes.size(), sizeof t));
+        out.push_back(t);
+    }
     return out;
 }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "mw_timer.h"
 #include "psisi_fixture.h"
 
@@ -208,6 +210,31 @@ TEST_F(PsisiTest, ThePmtWalkKeepsAtMostSixteenPmtsOpen) {
     EXPECT_EQ(PSISI_IsFinishPmtFilter(), 1);
     ResetPmtInfo();
     EXPECT_EQ(IsFinishedPmtFilter(), 1);
+}
+
+std::promise<void> g_tableBlocked;
+std::shared_future<void> g_releaseTable;
+
+// Holds the psisi task inside the TOT parser until released.
+void holdTask() {
+    g_tableBlocked.set_value();
+    g_releaseTable.wait();
+}
+
+TEST_F(PsisiTest, FreeingTheQueueDropsTheSectionsNotYetParsed) {
+    PSISI_SetPsisiTaskStatus(PSISI_STATUS_SCANNING);
+    PSISI_SetPatTableFilter(0);
+    PSISI_SetTotTableFilter();
+    std::promise<void> release;
+    g_releaseTable = release.get_future().share();
+    PSISI_RegisterDateTimeChangeCallback(holdTask);
+    feedSections(0x14, {totSection(0xC079, 0x124500, {})});
+    g_tableBlocked.get_future().wait();
+    for (u8 version = 0; version < 3; ++version) feedSections(0, {pat(version)});
+    EXPECT_EQ(PSISI_FreeQueueBuf(), 0);
+    EXPECT_EQ(trace_.count("PSISI_FreeQueueBuf() - free queue"), 3u);
+    release.set_value();
+    EXPECT_TRUE(settle().empty()) << "none of the three PATs was parsed";
 }
 
 TEST_F(PsisiTest, TheCurrentStateStore) {
