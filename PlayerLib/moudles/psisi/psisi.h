@@ -131,7 +131,8 @@ int PSISI_GetCurSignal(u8 *strength, u8 *quality);
 void PSISI_SetPsisiTaskStatus(u8 status);
 u8 PSISI_GetPsisiTaskStatus(void);
 // A read-modify-write of the status: takes the current-state lock and returns the status; the
-// caller then may set it without the lock and must release it.
+// caller then may set it without the lock and must release it, calling nothing else of the module
+// in between (the parsers take a slot lock before the current-state lock).
 u8 PSISI_GetPsisiTaskStatusAndLock(void);
 void PSISI_SetPsisiTaskStatusWithoutLock(u8 status);
 void PSISI_PsisiTaskStatusUnlock(void);
