@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace zeb::test {
 
@@ -31,6 +33,17 @@ private:
 
 // Whole file content; empty when it cannot be read.
 std::string readFile(const std::string &path);
+
+// Polls `condition` every 5 ms until it holds or the time is up.
+template <typename Condition>
+bool eventually(Condition condition, int timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
 
 }  // namespace zeb::test
 

@@ -15,6 +15,7 @@
 #include "ks_trace.h"
 #include "mw_event.h"
 #include "psisi.h"
+#include "zapper.h"
 
 namespace zeb::channel {
 namespace {
@@ -627,6 +628,7 @@ void CHANNEL_ForceTune(u16, u16 wOrgNetId, u16 wTsId, u16 wServiceId) {
         return;
     }
     EVENT_SendEvent(EVENT_FORCE_TUNE, &found.m_stService, EVENT_FORCE_TUNE_SIZE);
+    ZAPPER_SendMsg(ZAPPER_CMD_SWITCH_AND_DECODE, &found.m_stService, sizeof found.m_stService);
 }
 
 void CHANNEL_PrintServiceInfo(const service_info_t *pstServiceInfo) {

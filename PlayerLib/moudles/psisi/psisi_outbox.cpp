@@ -3,6 +3,9 @@
 #include <memory>
 #include <mutex>
 
+#include "search.h"
+#include "zapper.h"
+
 namespace zeb::psisi {
 
 namespace {
@@ -20,6 +23,12 @@ void post(Receiver receiver, u32 command, u32 param, const void *data, u32 lengt
         observer = g_observer;
     }
     if (observer) (*observer)(receiver, command, param, static_cast<const u8 *>(data), length);
+    switch (receiver) {
+    case Receiver::Scan: SEARCH_SendCmd(command, data, length); break;
+    case Receiver::Zapper: ZAPPER_SendMsg(command, data, length); break;
+    case Receiver::Monitor:
+    case Receiver::Epg: break;
+    }
 }
 
 void setObserver(Observer observer) {

@@ -11,8 +11,10 @@
 #include "mw_timer.h"
 #include "pes.h"
 #include "psisi.h"
+#include "search.h"
 #include "signal_monitor.h"
 #include "tuner.h"
+#include "zapper.h"
 
 namespace {
 
@@ -51,22 +53,27 @@ void MW_Init(void) {
                                  EVENT_SET_DECODER_PLAY_UPDATE);
     TIMER_Init();
     Tuner_Init();
+    SEARCH_Init();
     PSISI_Init();
     PES_Init();
     CHANNEL_Init();
     MONITOR_Init();
+    ZAPPER_Init();
 }
 
 void MW_DongleOutNotify(u32 module, u32 event, void *, const void *, u32) {
     if (!isMine(module, event, EVENT_STICK_REMOVE)) return;
     diag_printf_notify(kTraceModule, "MW_DongleOutNotify() - stick removed\r\n");
     Tuner_SendCmd(TUNER_CMD_DONGLE_OUT, nullptr, 0);
+    SEARCH_SendCmd(SEARCH_CMD_RESET, nullptr, 0);
+    ZAPPER_SendMsg(ZAPPER_CMD_RESET, nullptr, 0);
     MONITOR_Stop(MONITOR_KIND_BOTH);
 }
 
 void MW_DongleSasReadyNotify(u32 module, u32 event, void *, const void *, u32) {
     if (!isMine(module, event, EVENT_STICK_READY)) return;
     diag_printf_notify(kTraceModule, "MW_DongleSasReadyNotify() - stick ready\r\n");
+    ZAPPER_SendMsg(ZAPPER_CMD_RESET, nullptr, 0);
 }
 
 }  // extern "C"

@@ -5,8 +5,11 @@
 
 #include "ks_task.h"
 #include "ks_trace.h"
+#include "psisi.h"
+#include "search.h"
 #include "signal_monitor.h"
 #include "stick_cmd_channel.h"
+#include "zapper.h"
 
 namespace {
 
@@ -71,6 +74,8 @@ void processLockRsp(const KS_QueueMsg_t &msg) {
         return;
     }
     if (!hasResult("ProcessTunerLockRspCmd", msg)) return;
+    SEARCH_SendCmd(SEARCH_CMD_LOCK_RSP, msg.payload, msg.length);
+    ZAPPER_SendMsg(ZAPPER_CMD_LOCK_RSP, msg.payload, msg.length);
     const bool locked = resultWord(static_cast<const u8 *>(msg.payload)) == 0;
     setStatus(locked ? TUNER_STATUS_LOCKED : TUNER_STATUS_IDLE);
     MONITOR_SetSignLockedStatus(locked ? 1 : 0);
@@ -90,6 +95,7 @@ void processResetRsp(const TaskState &task, const KS_QueueMsg_t &msg) {
     }
     if (!hasResult("ProcessTunerResetRspCmd", msg)) return;
     setStatus(resultWord(static_cast<const u8 *>(msg.payload)) == 0 ? u8{TUNER_STATUS_IDLE} : task.previous);
+    ZAPPER_SendMsg(ZAPPER_CMD_TUNER_RESET_RSP, msg.payload, msg.length);
 }
 
 void processStandby(TaskState &task) {
@@ -124,7 +130,12 @@ void processStatusRsp(u8 monitorKind, const char *handler, const KS_QueueMsg_t &
         return;
     }
     if (!polling()) return;
-    MONITOR_NotifyStatus(monitorKind, static_cast<const u8 *>(msg.payload), msg.length);
+    const auto *answer = static_cast<const u8 *>(msg.payload);
+    if (msg.length >= TUNER_STATUS_SIZE) PSISI_SetCurSignal(answer[14], answer[15]);
+    MONITOR_NotifyStatus(monitorKind, answer, msg.length);
+    // The scan follows the signal monitor's answers, the zapper the stream monitor's.
+    if (monitorKind == MONITOR_KIND_SIGNAL) SEARCH_SendCmd(SEARCH_CMD_LOCK_STATUS, msg.payload, msg.length);
+    else ZAPPER_SendMsg(ZAPPER_CMD_TUNER_STATUS, msg.payload, msg.length);
 }
 
 void handle(TaskState &task, const KS_QueueMsg_t &msg) {

@@ -85,15 +85,4 @@ bool waitForCommandWrites(size_t count, int timeoutMs);
 // The whole frames written, joined from the command-endpoint writes (zero-length packets left out).
 Bytes commandBytes(const std::vector<BulkWrite> &writes);
 
-// Polls `condition` every 5 ms until it holds or the time is up.
-template <typename Condition>
-bool eventually(Condition condition, int timeoutMs) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
 }  // namespace zeb::test
