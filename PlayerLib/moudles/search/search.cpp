@@ -708,6 +708,8 @@ void Scan::ProcessManualLockCmd(const u8 *data, u32 length) {
     }
     manualLocked_ = 0;
     MONITOR_Stop(MONITOR_KIND_BOTH);
+    // The tuner is the scan's now: the zapper must not try its service again in between.
+    ZAPPER_SendMsg(ZAPPER_CMD_CHANNEL_INSTALL, nullptr, 0);
     TunerBaseParam_t tuning{};
     std::memcpy(&tuning, data, 14);
     TunerT2Param_t side{};

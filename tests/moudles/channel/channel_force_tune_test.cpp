@@ -9,7 +9,10 @@
 
 #include "channel_fixture.h"
 #include "mw_event.h"
+#include "psisi.h"
 #include "trace_capture.h"
+#include "zapper.h"
+#include "zeb_test.h"
 
 using namespace channel_test;
 
@@ -72,10 +75,14 @@ TEST_F(ForceTune, FindsTheServiceByItsIdsAndRaisesEvent27WithTheStoredKey) {
     service_info_t stored = service(0x0102, 530000, 0x0304, 0x20FA);
     stored.m_stService.m_dwModulation = 7;
     addAll({service(1), stored});
+    ASSERT_EQ(ZAPPER_Init(), 0);
     CHANNEL_ForceTune(0x9999, 0x20FA, 0x0304, 0x0102);
     ASSERT_TRUE(ui_.waitFor(EVENT_FORCE_TUNE));
     const dvb_service_t tuned = ui_.tuned();
     EXPECT_EQ(std::memcmp(&tuned, &stored.m_stService, sizeof(tuned)), 0) << "stored frequency included";
+    // The zapper switches to it: the service it asks the PSI/SI module to follow.
+    EXPECT_TRUE(zeb::test::eventually([] { return PSISI_GetCurServiceId() == 0x0102; }, 5000));
+    EXPECT_EQ(PSISI_GetCurTsId(), 0x0304);
 }
 
 TEST_F(ForceTune, UnknownServiceRaisesNothing) {

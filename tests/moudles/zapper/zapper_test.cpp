@@ -1,0 +1,344 @@
+// The "zapper" task over the real PSI/SI module and demultiplexer filters: its tuner requests are
+// kept by the tuner spy and answered by the test, and the PAT and PMT come as transport-stream
+// packets, repeated as a broadcaster repeats them.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "channel.h"
+#include "dt_clock.h"
+#include "filter.h"
+#include "mw_event.h"
+#include "mw_startup.h"
+#include "mw_timer.h"
+#include "psi_builders.h"
+#include "psisi.h"
+#include "ts_builder.h"
+#include "tuner_request_spy.h"
+#include "ui_event_log.h"
+#include "zapper.h"
+#include "zeb_test.h"
+
+namespace {
+
+using namespace psitest;
+namespace TunerSpy = zeb::test::TunerSpy;
+using zeb::test::TunerRequest;
+using zeb::test::UiEventLog;
+using Clock = std::chrono::steady_clock;
+
+constexpr u16 kOnid = 0x20FA;
+const Bytes kLocked = {0, 0, 0, 0};
+const Bytes kNotLocked = {0, 0, 0, 1};
+const Bytes kFault = {0, 0, 0, 2};
+
+struct Program {
+    u16 sid;
+    u16 pmtPid;
+};
+
+service_info_t service(u16 tsid, u16 sid, u32 khz, u8 tunerType, u8 plpId = 0) {
+    service_info_t s{};
+    s.m_stService.m_dwNetId = kOnid;
+    s.m_stService.m_dwTsId = tsid;
+    s.m_stService.m_dwServiceId = sid;
+    s.m_stService.m_bTunerType = tunerType;
+    s.m_stService.m_bBandwidth = 8;
+    s.m_stService.m_dwFrqn = khz;
+    s.m_bIsVaild = 1;
+    s.m_bSerType = 1;
+    s.m_bPlpId = plpId;
+    return s;
+}
+
+Bytes pmtSection(u16 sid, u8 version = 3) {
+    return zeb::test::psiSection(0x02, sid, pmtBody(0x100, {}, {{0x02, 0x100, {}}}), version);
+}
+
+Bytes bytesOf(const dvb_service_t &key) {
+    const auto *p = reinterpret_cast<const u8 *>(&key);
+    return Bytes(p, p + sizeof key);
+}
+
+class ZapperTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        log_.listen({EVENT_SERVICE_NOT_IN_LIST, EVENT_CUR_SERVICE, EVENT_CURRENT_TIME});
+        from_ = log_.mark();
+        directory_ = dir_.withSlash();
+        MW_SetFilePath(directory_.c_str());
+        Filter_Initialize();
+        CHANNEL_Init();
+        ASSERT_EQ(PSISI_Init(), 0);
+        TunerSpy::clear();
+        ASSERT_EQ(ZAPPER_Init(), 0);
+        for (const service_info_t &s : {kDvbt, kDvbt2, kSameMux, kOtherPlp}) CHANNEL_UpdateServiceInfoToList(&s, SERVICE_LIST_ORIGINAL);
+    }
+
+    static void send(u32 cmd, const Bytes &payload = {}) {
+        ASSERT_EQ(ZAPPER_SendMsg(cmd, payload.empty() ? nullptr : payload.data(), static_cast<u32>(payload.size())), 1);
+    }
+    static void zap(const service_info_t &s) { send(ZAPPER_CMD_SWITCH_AND_DECODE, bytesOf(s.m_stService)); }
+
+    // The next request posted to the tuner.
+    TunerRequest nextRequest(int timeoutMs = 5000) {
+        EXPECT_TRUE(TunerSpy::waitForCount(seen_ + 1, timeoutMs)) << "tuner request " << seen_ + 1;
+        const auto requests = TunerSpy::requests();
+        if (requests.size() <= seen_) return TunerRequest{0xFFFF, {}, Clock::now()};
+        return requests[seen_++];
+    }
+    TunerBaseParam_t nextLock(int timeoutMs = 5000) {
+        const TunerRequest r = nextRequest(timeoutMs);
+        EXPECT_EQ(r.cmd, static_cast<u32>(TUNER_CMD_LOCK));
+        return r.tuning();
+    }
+
+    // Sends the PAT of the multiplex and the PMTs of its programs every 20 ms until `done` holds;
+    // false after five seconds.
+    template <typename Done>
+    bool broadcastUntil(u16 tsid, const std::vector<Program> &programs, Done done) {
+        std::vector<std::pair<u16, u16>> pat;
+        for (const Program &p : programs) pat.emplace_back(p.sid, p.pmtPid);
+        const auto end = Clock::now() + std::chrono::seconds(5);
+        while (Clock::now() < end) {
+            ts_.packets().clear();
+            ts_.sections(0x0000, {zeb::test::psiSection(0x00, tsid, patBody(pat))});
+            for (const Program &p : programs) ts_.sections(p.pmtPid, {pmtSection(p.sid)});
+            for (const Bytes &packet : ts_.packets()) TSPacketCallbackDataGet(static_cast<u32>(packet.size()), packet.data());
+            if (done()) return true;
+        }
+        return false;
+    }
+    // Broadcasts until the zapper reports a current service (event 10): its key, or zeros.
+    dvb_service_t broadcastUntilPlaying(u16 tsid, const std::vector<Program> &programs) {
+        long at = -1;
+        broadcastUntil(tsid, programs, [&] { return (at = log_.waitForEvent(from_, EVENT_CUR_SERVICE, 20)) >= 0; });
+        if (at < 0) return dvb_service_t{};
+        dvb_service_t key{};
+        std::memcpy(&key, log_.entries(static_cast<size_t>(at))[0].payload.data(), sizeof key);
+        from_ = static_cast<size_t>(at) + 1;
+        return key;
+    }
+
+    static bool sameKey(const dvb_service_t &a, const dvb_service_t &b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+    size_t eventsOf(u32 event) {
+        size_t n = 0;
+        for (const auto &e : log_.entries(0)) n += e.event == event;
+        return n;
+    }
+
+    // A DVB-T multiplex at 474000 kHz, a DVB-T2 one at 482000 kHz on PLP 1 with two services, and
+    // PLP 0 of the same frequency.
+    const service_info_t kDvbt = service(1, 0x101, 474000, 0);
+    const service_info_t kDvbt2 = service(2, 0x201, 482000, TUNER_TYPE_DVBT2, 1);
+    const service_info_t kSameMux = service(2, 0x202, 482000, TUNER_TYPE_DVBT2, 1);
+    const service_info_t kOtherPlp = service(2, 0x301, 482000, TUNER_TYPE_DVBT2, 0);
+
+    zeb::test::TempDir dir_;
+    std::string directory_;
+    UiEventLog &log_ = UiEventLog::instance();
+    size_t from_ = 0;
+    size_t seen_ = 0;
+    zeb::test::TsWriter ts_;
+};
+
+TEST_F(ZapperTest, ASwitchToAnotherMultiplexTunesThenReadsItsPatAndPmt) {
+    zap(kDvbt2);
+    const TunerBaseParam_t t = nextLock();
+    EXPECT_EQ(t.m_dwFrqn, 482000u);
+    EXPECT_EQ(t.m_bTunerType, TUNER_TYPE_DVBT2);
+    EXPECT_EQ(t.m_bBandwidth, 8);
+    EXPECT_EQ(t.m_dwPlpWord, 0x00010000u) << "the service's PLP";
+    EXPECT_EQ(t.m_dwSecondParam, 0u);
+    ASSERT_TRUE(zeb::test::eventually([] { return PSISI_GetPsisiTaskStatus() == PSISI_STATUS_ZAPPING; }, 5000));
+    EXPECT_EQ(PSISI_GetCurServiceId(), 0x201);
+    EXPECT_EQ(PSISI_GetCurTsId(), 2);
+    TunerT2Param_t side{};
+    PSISI_GetCurT2Para(&side);
+    EXPECT_EQ(side.m_bPlpId, 1);
+
+    send(ZAPPER_CMD_LOCK_RSP, kLocked);
+    const dvb_service_t playing = broadcastUntilPlaying(2, {{0x201, 0x210}, {0x202, 0x220}});
+    EXPECT_TRUE(sameKey(playing, kDvbt2.m_stService)) << "event 10 carries the service's key";
+    const std::string written(reinterpret_cast<const char *>(&playing), sizeof playing);
+    EXPECT_TRUE(zeb::test::eventually([&] { return zeb::test::readFile(dir_.file("configfile.txt")) == written; }, 5000));
+    EXPECT_EQ(PSISI_GetPsisiTaskStatus(), PSISI_STATUS_IDLE);
+    EXPECT_EQ(PSISI_GetCurOrgNetId(), kOnid);
+    EXPECT_EQ(TunerSpy::requests().size(), 1u);
+}
+
+TEST_F(ZapperTest, OnlyAnotherStreamOrPlpIsTuned) {
+    zap(kDvbt2);
+    nextLock();
+    send(ZAPPER_CMD_LOCK_RSP, kLocked);
+    ASSERT_TRUE(sameKey(broadcastUntilPlaying(2, {{0x201, 0x210}, {0x202, 0x220}}), kDvbt2.m_stService));
+
+    struct Case {
+        const char *what;
+        const service_info_t &service;
+        bool tunes;
+    } const cases[] = {
+        {"another service of the multiplex", kSameMux, false},
+        {"the service playing, again", kSameMux, false},
+        {"the same frequency and stream on another PLP", kOtherPlp, true},
+        {"the DVB-T multiplex", kDvbt, true},
+        {"back to the DVB-T2 multiplex", kDvbt2, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t before = TunerSpy::requests().size();
+        zap(c.service);
+        const dvb_service_t &key = c.service.m_stService;
+        if (c.tunes) {
+            const TunerBaseParam_t t = nextLock();
+            EXPECT_EQ(t.m_dwFrqn, key.m_dwFrqn);
+            EXPECT_EQ(t.m_dwPlpWord, static_cast<u32>(c.service.m_bPlpId) << 16);
+            EXPECT_EQ(t.m_bTunerType, key.m_bTunerType);
+            send(ZAPPER_CMD_LOCK_RSP, kLocked);
+        }
+        EXPECT_TRUE(sameKey(broadcastUntilPlaying(key.m_dwTsId, {{key.m_dwServiceId, 0x210}}), key));
+        EXPECT_EQ(TunerSpy::requests().size(), before + (c.tunes ? 1 : 0));
+    }
+
+    // After a reset both keys are forgotten: the same service is tuned again.
+    send(ZAPPER_CMD_RESET);
+    zap(kDvbt2);
+    EXPECT_EQ(nextLock().m_dwFrqn, 482000u);
+}
+
+TEST_F(ZapperTest, AnUnknownServiceRaisesEvent8AndChangesNothing) {
+    service_info_t unknown = kDvbt;
+    unknown.m_stService.m_dwServiceId = 0x999;
+    zap(unknown);
+    ASSERT_GE(log_.waitForEvent(from_, EVENT_SERVICE_NOT_IN_LIST, 5000), 0);
+    zap(kDvbt2);
+    EXPECT_EQ(nextLock().m_dwFrqn, 482000u) << "the first request is the known service's";
+    EXPECT_EQ(TunerSpy::requests().size(), 1u);
+}
+
+TEST_F(ZapperTest, AFailedLockIsTriedAgainAfterGrowingPauses) {
+    zap(kDvbt2);
+    const TunerRequest first = nextRequest();
+    send(ZAPPER_CMD_LOCK_RSP, kNotLocked);
+    const TunerRequest second = nextRequest();
+    EXPECT_EQ(second.payload, first.payload) << "the same record again";
+    EXPECT_GE(second.at - first.at, std::chrono::milliseconds(900));
+    send(ZAPPER_CMD_LOCK_RSP, kNotLocked);
+    const TunerRequest third = nextRequest();
+    EXPECT_GE(third.at - second.at, std::chrono::milliseconds(1900));
+    send(ZAPPER_CMD_LOCK_RSP, kLocked);
+    EXPECT_TRUE(sameKey(broadcastUntilPlaying(2, {{0x201, 0x210}}), kDvbt2.m_stService));
+}
+
+TEST_F(ZapperTest, ALockAnswerThatNeverComesIsTreatedAsAFailedLock) {
+    zap(kDvbt2);
+    const TunerRequest first = nextRequest();
+    const TunerRequest second = nextRequest(20000);
+    EXPECT_EQ(second.cmd, static_cast<u32>(TUNER_CMD_LOCK));
+    EXPECT_GE(second.at - first.at, std::chrono::seconds(6));
+    send(ZAPPER_CMD_LOCK_RSP, kLocked);
+    EXPECT_TRUE(sameKey(broadcastUntilPlaying(2, {{0x201, 0x210}}), kDvbt2.m_stService));
+}
+
+TEST_F(ZapperTest, TunerFaultsAreResetWithGrowingPausesThenTheDefaultAndTheOwnTuningAreLocked) {
+    zap(kDvbt2);
+    TunerRequest lock = nextRequest();
+    send(ZAPPER_CMD_LOCK_RSP, kFault);
+    TunerRequest reset = nextRequest();
+    EXPECT_EQ(reset.cmd, static_cast<u32>(TUNER_CMD_RESET));
+    EXPECT_LT(reset.at - lock.at, std::chrono::milliseconds(500)) << "the first reset at once";
+
+    send(ZAPPER_CMD_TUNER_RESET_RSP, kLocked);
+    TunerBaseParam_t t = nextLock();
+    EXPECT_EQ(t.m_dwPlpWord, TUNER_PLP_NONE) << "the default tuning, without PLP";
+    EXPECT_EQ(t.m_bBandwidth, 8) << "from the current tuning of the same frequency";
+    lock = TunerSpy::requests().back();
+    send(ZAPPER_CMD_LOCK_RSP, kFault);
+    TunerRequest next = nextRequest();
+    EXPECT_EQ(next.cmd, static_cast<u32>(TUNER_CMD_RESET));
+    EXPECT_GE(next.at - lock.at, std::chrono::milliseconds(450)) << "a fault after a reset waits";
+    send(ZAPPER_CMD_TUNER_RESET_RSP, {0, 0, 0, 5});
+    reset = next;
+    next = nextRequest();
+    EXPECT_EQ(next.cmd, static_cast<u32>(TUNER_CMD_RESET));
+    EXPECT_GE(next.at - reset.at, std::chrono::milliseconds(950)) << "and the pause doubles";
+
+    send(ZAPPER_CMD_TUNER_RESET_RSP, kLocked);
+    EXPECT_EQ(nextLock().m_dwPlpWord, TUNER_PLP_NONE);
+    send(ZAPPER_CMD_LOCK_RSP, kLocked);
+    t = nextLock();
+    EXPECT_EQ(t.m_dwPlpWord, 0x00010000u) << "then the service's own tuning";
+    send(ZAPPER_CMD_LOCK_RSP, kLocked);
+    EXPECT_TRUE(sameKey(broadcastUntilPlaying(2, {{0x201, 0x210}}), kDvbt2.m_stService));
+}
+
+TEST_F(ZapperTest, AResetAnswerThatNeverComesIsAskedAgain) {
+    zap(kDvbt2);
+    nextRequest();
+    send(ZAPPER_CMD_LOCK_RSP, kFault);
+    const TunerRequest first = nextRequest();
+    const TunerRequest second = nextRequest(20000);
+    EXPECT_EQ(second.cmd, static_cast<u32>(TUNER_CMD_RESET));
+    EXPECT_GE(second.at - first.at, std::chrono::seconds(5));
+    send(ZAPPER_CMD_RESET);
+}
+
+TEST_F(ZapperTest, APatWithoutTheServiceEndsTheSwitchWithoutEvent10) {
+    zap(kDvbt2);
+    nextLock();
+    send(ZAPPER_CMD_LOCK_RSP, kLocked);
+    ASSERT_TRUE(broadcastUntil(2, {{0x202, 0x220}}, [] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return PSISI_GetPsisiTaskStatus() == PSISI_STATUS_IDLE;
+    }));
+    EXPECT_EQ(eventsOf(EVENT_CUR_SERVICE), 0u) << "no event 10";
+    EXPECT_TRUE(zeb::test::readFile(dir_.file("configfile.txt")).empty());
+}
+
+TEST_F(ZapperTest, OnlyThePmtOfTheTargetIsTaken) {
+    zap(kDvbt2);
+    nextLock();
+    send(ZAPPER_CMD_LOCK_RSP, kLocked);
+    send(ZAPPER_CMD_FILTER_DATA, {0x02, 0x10});  // the PAT's PMT PID
+    send(ZAPPER_CMD_FILTER_DATA, pmtSection(0x202));
+    send(ZAPPER_CMD_FILTER_DATA, pmtSection(0x201));
+    ASSERT_GE(log_.waitForEvent(from_, EVENT_CUR_SERVICE, 5000), 0);
+    EXPECT_EQ(eventsOf(EVENT_CUR_SERVICE), 1u);
+}
+
+TEST_F(ZapperTest, APmtSectionLeftOverFromAnEarlierSwitchIsNotTakenForThePat) {
+    zap(kDvbt2);
+    nextLock();
+    send(ZAPPER_CMD_LOCK_RSP, kLocked);
+    send(ZAPPER_CMD_FILTER_DATA, pmtSection(0x201));
+    EXPECT_TRUE(sameKey(broadcastUntilPlaying(2, {{0x201, 0x210}}), kDvbt2.m_stService));
+}
+
+TEST_F(ZapperTest, TheLocalTimeIsReportedEveryThirtySecondsFromTheFirstSwitch) {
+    const auto tick = [](int seconds) {
+        for (int i = 0; i < seconds * 1000 / TIMER_TICK_MS; ++i) TIMER_Tick();
+    };
+    tick(31);
+    zap(kDvbt);
+    nextLock();
+    tick(29);
+    EXPECT_EQ(eventsOf(EVENT_CURRENT_TIME), 0u);
+    tick(1);
+    const long at = log_.waitForEvent(0, EVENT_CURRENT_TIME, 5000);
+    ASSERT_GE(at, 0);
+    const auto entry = log_.entries(static_cast<size_t>(at))[0];
+    ASSERT_EQ(entry.payload.size(), 8u);
+    u64 reported = 0;
+    std::memcpy(&reported, entry.payload.data(), 8);
+    EXPECT_LE(reported, dt_get_local_time());
+    EXPECT_GE(reported + 5, dt_get_local_time());
+    tick(30);
+    ASSERT_GE(log_.waitForEvent(static_cast<size_t>(at) + 1, EVENT_CURRENT_TIME, 5000), 0) << "cyclic";
+}
+
+}  // namespace
