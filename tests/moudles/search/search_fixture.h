@@ -17,6 +17,7 @@
 #include "mw_event.h"
 #include "psisi.h"
 #include "search.h"
+#include "service_record.h"
 #include "trace_capture.h"
 #include "tuner_request_spy.h"
 #include "ui_event_log.h"
@@ -56,22 +57,9 @@ inline Bytes t2Answer(u32 khz, const std::vector<std::pair<u8, u8>> &plps, int c
     return b;
 }
 
-// A service record as the parsers leave it after the SDT and PMT of a multiplex.
 inline service_info_t service(u16 tsid, u16 sid, u32 khz, u8 tunerType, u8 serviceType, const std::string &name,
                               u8 plpId = 0) {
-    service_info_t s{};
-    s.m_stService.m_dwNetId = kOnid;
-    s.m_stService.m_dwTsId = tsid;
-    s.m_stService.m_dwServiceId = sid;
-    s.m_stService.m_bTunerType = tunerType;
-    s.m_stService.m_bBandwidth = 8;
-    s.m_stService.m_dwFrqn = khz;
-    s.m_bIsVaild = 1;
-    s.m_bSerType = serviceType;
-    s.m_bSerNameLen = static_cast<u8>(name.size());
-    name.copy(s.m_pbServiceName, sizeof s.m_pbServiceName);
-    s.m_bPlpId = plpId;
-    return s;
+    return zeb::test::serviceRecord(kOnid, tsid, sid, khz, tunerType, serviceType, name, plpId);
 }
 
 // An event 0 as the user interface reads it.

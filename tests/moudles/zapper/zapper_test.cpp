@@ -17,6 +17,7 @@
 #include "mw_timer.h"
 #include "psi_builders.h"
 #include "psisi.h"
+#include "service_record.h"
 #include "ts_builder.h"
 #include "tuner_request_spy.h"
 #include "ui_event_log.h"
@@ -42,17 +43,7 @@ struct Program {
 };
 
 service_info_t service(u16 tsid, u16 sid, u32 khz, u8 tunerType, u8 plpId = 0) {
-    service_info_t s{};
-    s.m_stService.m_dwNetId = kOnid;
-    s.m_stService.m_dwTsId = tsid;
-    s.m_stService.m_dwServiceId = sid;
-    s.m_stService.m_bTunerType = tunerType;
-    s.m_stService.m_bBandwidth = 8;
-    s.m_stService.m_dwFrqn = khz;
-    s.m_bIsVaild = 1;
-    s.m_bSerType = 1;
-    s.m_bPlpId = plpId;
-    return s;
+    return zeb::test::serviceRecord(kOnid, tsid, sid, khz, tunerType, 1, "", plpId);
 }
 
 Bytes pmtSection(u16 sid, u8 version = 3) {
