@@ -58,6 +58,7 @@ enum : uint16_t {
 };
 
 constexpr uint8_t kTunerTypeT2 = 3;
+constexpr uint8_t kTunerTypeTerrestrial = 0;
 constexpr uint8_t kNoPlp = 0xFF;
 constexpr uint32_t kFirmwareBlockSize = 4096;
 
@@ -579,14 +580,15 @@ void Stick::handleTune(const HostMessage &msg, Clock::time_point now) {
     const uint8_t bandwidth = in.u8();
     const uint8_t type = in.u8();
     const uint16_t reserved = in.u16();
-    if (!in.ok() || !in.atEnd() || hertz % 1000 != 0 || (plpWord & 0xFFFF) != 0 || type != kTunerTypeT2 ||
-        reserved != 0) {
+    if (!in.ok() || !in.atEnd() || hertz % 1000 != 0 || (plpWord & 0xFFFF) != 0 ||
+        (type != kTunerTypeT2 && type != kTunerTypeTerrestrial) || reserved != 0) {
         ++reader_.violations().malformed;
         return;
     }
     const uint32_t khz = hertz / 1000;
     const auto plpId = static_cast<uint8_t>(plpWord >> 16);
-    const bool noPlp = plpId == kNoPlp;
+    // A terrestrial tune names no PLP, whatever its PLP word holds.
+    const bool noPlp = plpId == kNoPlp || type == kTunerTypeTerrestrial;
     tuner_ = Tuner{};
     standby_ = false;
     tuner_.active = true;

@@ -30,6 +30,23 @@ std::string substitute(std::string_view text, const Values &values) {
     return out;
 }
 
+constexpr std::string_view kIfDvbt2 = "@IF_DVBT2@";
+
+// The block with its DVB-T2-only lines kept (marker removed) or dropped.
+std::string forSystem(const std::string &block, bool t2) {
+    std::string out;
+    size_t pos = 0;
+    while (pos < block.size()) {
+        size_t end = block.find('\n', pos);
+        end = end == std::string::npos ? block.size() : end + 1;
+        const std::string_view line(block.data() + pos, end - pos);
+        if (line.substr(0, kIfDvbt2.size()) != kIfDvbt2) out += line;
+        else if (t2) out += line.substr(kIfDvbt2.size());
+        pos = end;
+    }
+    return out;
+}
+
 Values tuningValues(const MuxSpec &m) {
     const bool t2 = m.system == DeliverySystem::DvbT2;
     return {{"FREQUENCY_KHZ", std::to_string(m.frequencyKhz)},
@@ -71,7 +88,7 @@ std::string expandStickTemplate(std::string_view templ, const NetworkSpec &net, 
                 v["FILE"] = m->file;
                 v["TRANSPORT_STREAM_ID"] = std::to_string(m->transportStreamId);
                 v["PLP_ID"] = m->system == DeliverySystem::DvbT2 ? std::to_string(m->plpId) : "";
-                out += substitute(block, v);
+                out += substitute(forSystem(block, m->system == DeliverySystem::DvbT2), v);
             }
         } else if (!muxFirst && cutBlock(probe, "@BEGIN_FREQUENCY@", "@END_FREQUENCY@", before, block)) {
             out += substitute(before, global);
@@ -87,7 +104,7 @@ std::string expandStickTemplate(std::string_view templ, const NetworkSpec &net, 
                 }
                 v["FILES"] = files;
                 v["PLP_IDS"] = plps;
-                out += substitute(block, v);
+                out += substitute(forSystem(block, group.front()->system == DeliverySystem::DvbT2), v);
             }
         } else {
             out += substitute(rest, global);

@@ -7,6 +7,7 @@
 // Placeholders: @NETWORK_NAME@, @START@, @DURATION@ anywhere; @FILE@, @TRANSPORT_STREAM_ID@,
 // @PLP_ID@ (empty for DVB-T) in a mux block; @FILES@ and @PLP_IDS@ (comma-separated) in a frequency
 // block; @FREQUENCY_KHZ@, @SYSTEM@ (dvb-t, dvb-t2), @TUNER_TYPE@ (0, 3), @BANDWIDTH_MHZ@ in both.
+// A line of a block that begins with "@IF_DVBT2@" is kept, without that marker, only for DVB-T2.
 
 #include "network_description.h"
 #include "si/dvb_time.h"

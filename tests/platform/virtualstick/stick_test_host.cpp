@@ -68,13 +68,13 @@ Bytes privateFrame(uint16_t tag, const Bytes &data) {
 
 Bytes wordFrame(uint16_t tag, const char *word) { return privateFrame(tag, Bytes(word, word + 4)); }
 
-Bytes tuneFrame(uint32_t khz, uint32_t plpWord, uint8_t bandwidth) {
+Bytes tuneFrame(uint32_t khz, uint32_t plpWord, uint8_t bandwidth, uint8_t tunerType) {
     Bytes body;
     put(body, khz * 1000u, 4);
     put(body, 0, 4);
     put(body, plpWord, 4);
     body.push_back(bandwidth);
-    body.push_back(3);
+    body.push_back(tunerType);
     put(body, 0, 2);
     return privateFrame(3, body);
 }

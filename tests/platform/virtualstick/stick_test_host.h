@@ -30,7 +30,8 @@ Bytes apduFrame(uint32_t tag, const Bytes &body);
 Bytes privateFrame(uint16_t tag, const Bytes &data);
 Bytes wordFrame(uint16_t tag, const char *word);
 // Tag 3 with the 16-byte tune body: Hz, second parameter, PLP word, bandwidth, type 3, reserved.
-Bytes tuneFrame(uint32_t khz, uint32_t plpWord = kNoPlpWord, uint8_t bandwidth = 8);
+// Tuner type 3 is DVB-T2; 0 a terrestrial multiplex without DVB-T2 information.
+Bytes tuneFrame(uint32_t khz, uint32_t plpWord = kNoPlpWord, uint8_t bandwidth = 8, uint8_t tunerType = 3);
 uint32_t plpWord(uint8_t id, uint8_t profile);
 // One firmware block sdl_block_t, with its length_field of n + 9 sized by n + 18.
 Bytes firmwareBlockFrame(uint32_t total, uint16_t count, uint16_t id, const uint8_t *data, uint16_t n);

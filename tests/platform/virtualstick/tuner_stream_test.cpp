@@ -67,6 +67,7 @@ TEST_F(TunerStreamTest, LockAnswersTakeTheirExactForms) {
         const char *what;
         uint32_t khz, plp;
         Bytes answer;
+        uint8_t type = 3;
     } const cases[] = {
         {"T2 without a PLP: the PLPs of the files", 474000, kNoPlpWord, t2Answer(474000, {0, 0, 1, 0})},
         {"T2 without a PLP: the PLPs of stick.ini", 482000, kNoPlpWord, t2Answer(482000, {0, 1, 3, 1})},
@@ -78,10 +79,12 @@ TEST_F(TunerStreamTest, LockAnswersTakeTheirExactForms) {
         {"a PLP on a frequency without PLPs", 498000, plpWord(0, 0), u32be(1)},
         {"a frequency configured unlocked", 506000, kNoPlpWord, u32be(1)},
         {"a tuner fault", 514000, kNoPlpWord, u32be(2)},
+        {"a terrestrial tune of a frequency without PLPs, its PLP word not read", 498000, plpWord(0, 0), u32be(0), 0},
+        {"a terrestrial tune of a DVB-T2 frequency", 474000, plpWord(1, 0), t2Answer(474000, {0, 0, 1, 0}), 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        const auto reply = tune(c.khz, c.plp);
+        const auto reply = host.ask(tuneFrame(c.khz, c.plp, 8, c.type));
         ASSERT_TRUE(reply);
         EXPECT_EQ(reply->tag, 4);
         EXPECT_EQ(reply->data, c.answer);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 namespace zeb::tsgen {
 namespace {
 
@@ -34,9 +36,26 @@ TEST(StickIni, RepeatsBlocksPerFileAndPerFrequency) {
               "482000 dvb-t2 plps=0,1 files=482000-plp0.ts,482000-plp1.ts\n"
               "546000 dvb-t2 plps=0 files=546000.ts\n"
               "end\n");
-    // The shipped template expands.
-    EXPECT_NE(expandStickTemplate(test::readFile(test::sourcePath("tools/tsgen/stick.ini.in")), net, muxes, 0, 60).find("482000-plp1.ts"),
-              std::string::npos);
+    // Lines for DVB-T2 only.
+    EXPECT_EQ(expandStickTemplate("@BEGIN_FREQUENCY@\n[@FREQUENCY_KHZ@]\n@IF_DVBT2@plps = @PLP_IDS@\n@END_FREQUENCY@\n", net, muxes, 0, 60),
+              "[474000]\n[482000]\nplps = 0,1\n[546000]\nplps = 0\n");
+}
+
+// The shipped template gives the virtual stick's format: one section per frequency with its signal,
+// and the PLP list of each DVB-T2 frequency, the single-PLP one included.
+TEST(StickIni, TheShippedTemplateWritesTheVirtualSticksSettings) {
+    const NetworkSpec net = parseNetworkDescription(test::readFile(test::sourcePath("tools/tsgen/networks/demo.ini")));
+    std::vector<const MuxSpec *> muxes;
+    for (const MuxSpec &m : net.muxes) muxes.push_back(&m);
+    const std::string ini = expandStickTemplate(test::readFile(test::sourcePath("tools/tsgen/stick.ini.in")), net, muxes, 0, 60);
+    std::vector<std::string> settings;
+    std::istringstream lines(ini);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line[0] != '#') settings.push_back(line);
+    }
+    EXPECT_EQ(settings, (std::vector<std::string>{"[474000]", "lock = 1", "strength = 80", "quality = 70",
+                                                  "[482000]", "lock = 1", "strength = 80", "quality = 70", "plps = 0,1",
+                                                  "[546000]", "lock = 1", "strength = 80", "quality = 70", "plps = 0"}));
 }
 
 TEST(StickIni, RefusesWhatItCannotFill) {
