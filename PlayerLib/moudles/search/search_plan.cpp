@@ -140,8 +140,9 @@ int TuningPlan::UpdateTunerParamToList(const TunerParamNode &record) {
             diag_printf_call(kTraceModule, "UpdateTunerParamToList()- nothing to do.\r\n");
             return 0;
         }
-        // An entry first recorded without PLPs keeps none; the lock flag of a found entry stays.
-        if (!stored.plps.empty() && !record.plps.empty()) stored.plps = record.plps;
+        // An entry known without PLPs (announced by a NIT, or a failed lock) takes those of a later
+        // lock answer, so its PLPs can be walked. The lock flag of a found entry stays.
+        if (!record.plps.empty()) stored.plps = record.plps;
         return 0;
     } catch (const std::bad_alloc &) {
         diag_printf_error(kTraceModule, "UpdateTunerParamToList()- failed to KS_Malloc( memory to save t2 parameter. \r\n");

@@ -67,8 +67,8 @@ int SendNextTunerParam();
 // g_pstTunerParamHeader and the steps over it.
 class TuningPlan {
 public:
-    // Adds the record as a new entry, or replaces the PLPs of the same entry when they differ.
-    // 0, or -1 when out of memory.
+    // Adds the record as a new entry, or gives the same entry the record's PLPs when it brings
+    // some that differ. 0, or -1 when out of memory.
     int UpdateTunerParamToList(const TunerParamNode &record);
     // Gives the first PLP of the same entry as `tuning` with the side record's PLP id and profile
     // that status.

@@ -196,17 +196,26 @@ TEST_F(TuningPlanTest, AnEqualPlpListIsKeptADifferentOneReplaced) {
     EXPECT_TRUE(plan.nodes().empty());
 }
 
-TEST_F(TuningPlanTest, AnEntryFirstRecordedWithoutPlpsKeepsNone) {
+// A NIT announces the DVB-T2 frequencies of its network before they are tuned; the stick's answer
+// for one of them must still give it its PLPs to walk.
+TEST_F(TuningPlanTest, AnEntryKnownWithoutPlpsTakesThoseOfALaterAnswer) {
     const TunerBaseParam_t current = tuning(482000);
-    TunerParamNode failed;
-    failed.tuning = current;
-    plan.UpdateTunerParamToList(failed);
-    plan.UpdateTunerParamToList(nodeOf(t2Answer(482000, {{0, 0}, {1, 0}})));
-    EXPECT_TRUE(plan.find(current)->plps.empty());
+    TunerParamNode announced;
+    announced.tuning = current;
+    plan.UpdateTunerParamToList(announced);
     setCurrent(current, 0xFF, 0xFF);
-    EXPECT_EQ(plan.SendNextT2TuneParam(current), -1);
+    EXPECT_EQ(plan.SendNextT2TuneParam(current), -1) << "nothing to walk yet";
     EXPECT_EQ(plan.IsFinishT2Tune(current), 1);
-    EXPECT_TRUE(locks().empty());
+
+    plan.UpdateTunerParamToList(nodeOf(t2Answer(482000, {{0, 0}, {1, 0}})));
+    ASSERT_EQ(plan.nodes().size(), 1u);
+    EXPECT_EQ(plpsOf(plan.find(current)), (std::vector<std::pair<u8, u8>>{{0, 0}, {1, 0}}));
+    EXPECT_EQ(plan.find(current)->lockFlag, 0) << "the lock flag of a found entry stays";
+    EXPECT_EQ(plan.SendNextT2TuneParam(current), 0);
+
+    // A later announcement without PLPs changes nothing.
+    plan.UpdateTunerParamToList(announced);
+    EXPECT_EQ(plan.find(current)->plps.size(), 2u);
 }
 
 TEST_F(TuningPlanTest, MarkingAPlpSetsTheStatusOfThatPlpOnly) {

@@ -72,7 +72,16 @@ TEST_F(ScanTest, ALockAnswerThatNeverComesCountsAsAFailedLock) {
 TEST_F(ScanTest, ADvbt2FrequencyIsReportedOnceAfterAllItsPlps) {
     send(SEARCH_CMD_AUTO_LOCK);
     ASSERT_EQ(nextLock().m_dwFrqn, 474000u);
-    answer(kNotLocked);
+    add(service(1, 0x101, 474000, 0, 1, "Zeb Eins"));
+    answer(kLocked);
+    // The NIT of the first multiplex announces the DVB-T2 frequency before it is tuned.
+    TunerBaseParam_t announced{};
+    announced.m_dwFrqn = 482000;
+    announced.m_bBandwidth = 8;
+    announced.m_bTunerType = TUNER_TYPE_DVBT2;
+    const auto *raw = reinterpret_cast<const u8 *>(&announced);
+    send(SEARCH_CMD_UPDATE_TUNE_PARAM, Bytes(raw, raw + sizeof announced));
+    tables(1, {{0x101, 0x100}});
     ASSERT_EQ(nextLock().m_dwFrqn, 482000u);
     answer(t2Answer(482000, {{0, 0}, {1, 0}}));
 
@@ -94,7 +103,7 @@ TEST_F(ScanTest, ADvbt2FrequencyIsReportedOnceAfterAllItsPlps) {
     ASSERT_TRUE(waitForReports(3));
     const Progress report = reports()[2];
     EXPECT_EQ(report.khz, 482000u);
-    EXPECT_EQ(report.percent, 4) << "2 for the failed lock, then 2 for the first normal end";
+    EXPECT_EQ(report.percent, 5) << "normal ends add 2, then 3";
     EXPECT_EQ(report.tv, 2);
     EXPECT_EQ(report.radio, 1);
     EXPECT_EQ(report.tvNames, (std::vector<std::string>{"Zeb HD", "Zeb Kino"}));

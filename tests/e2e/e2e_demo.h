@@ -1,0 +1,69 @@
+#pragma once
+// What a scan of the demo set must find, read from the network description the stream generator
+// made it from: every service with its key, tuning, name as broadcast, type and channel number.
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "ks_types.h"
+#include "network_description.h"
+#include "si/dvb_text.h"
+#include "zeb_test.h"
+
+namespace e2e {
+
+struct DemoService {
+    u16 onid;
+    u16 tsid;
+    u16 sid;
+    u32 khz;
+    u8 tunerType;  // 0 for DVB-T (found without DVB-T2 information), 3 for DVB-T2
+    u8 plpId;
+    std::vector<u8> name;  // as broadcast, with its character table selector
+    u8 type;               // the service list's type: 1 TV, 2 radio, 3 HD TV
+    u16 lcn;
+    bool valid;            // names holding "Internet" are kept out of the list
+};
+
+// The service list's type of a service_type.
+inline u8 listedType(u8 serviceType) {
+    switch (serviceType) {
+    case 0x01: case 0x04: case 0x05: case 0x16: case 0x17: case 0x18: return 1;
+    case 0x02: case 0x07: case 0x0A: return 2;
+    case 0x0C: return 4;
+    case 0x11: return 3;
+    default: return serviceType >= 0x19 && serviceType <= 0x1F ? 3 : 0;
+    }
+}
+
+inline zeb::tsgen::NetworkSpec demoNetwork() {
+    return zeb::tsgen::parseNetworkDescription(zeb::test::readFile(E2E_DEMO_DESCRIPTION));
+}
+
+inline std::vector<DemoService> demoServices() {
+    const zeb::tsgen::NetworkSpec net = demoNetwork();
+    std::vector<DemoService> out;
+    for (const zeb::tsgen::ServiceSpec &s : net.services) {
+        const zeb::tsgen::MuxSpec *mux = net.findMux(s.mux);
+        const bool t2 = mux->system == zeb::tsgen::DeliverySystem::DvbT2;
+        const auto name = zeb::tsgen::encodeDvbText(s.name, s.nameCoding);
+        out.push_back({net.originalNetworkId, mux->transportStreamId, s.serviceId, mux->frequencyKhz,
+                       static_cast<u8>(t2 ? 3 : 0), static_cast<u8>(t2 ? mux->plpId : 0),
+                       std::vector<u8>(name.begin(), name.end()), listedType(s.serviceType), s.lcn.value_or(0),
+                       s.name.find("Internet") == std::string::npos});
+    }
+    return out;
+}
+
+// The frequencies of the demo set, in ascending order.
+inline std::vector<u32> demoFrequencies() {
+    std::vector<u32> out;
+    for (const auto &m : demoNetwork().muxes) {
+        if (std::find(out.begin(), out.end(), m.frequencyKhz) == out.end()) out.push_back(m.frequencyKhz);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+}  // namespace e2e

@@ -1,0 +1,146 @@
+#include "e2e_fixture.h"
+
+#include <cstring>
+#include <mutex>
+
+#include "demux.h"
+#include "dt_clock.h"
+#include "ks_task.h"
+#include "mw_event.h"
+#include "mw_startup.h"
+#include "stick_test_support.h"
+#include "usb_link.h"
+#include "vstick_control.h"
+#include "zapper.h"
+
+namespace e2e {
+namespace {
+
+constexpr u16 kTunePrivateTag = 3;
+
+std::mutex g_signalLock;
+std::condition_variable g_signalChanged;
+std::vector<SignalReport> g_signals;
+
+// The user interface's signal callback: the status record of the stick (frequency in bytes 0 to 3,
+// PLP id in byte 6) with its lock state.
+void signalCallback(const tuner_status_t *status, u32 length, void *) {
+    if (!status || length < TUNER_STATUS_SIZE) return;
+    const u8 *b = status->data;
+    const SignalReport report{static_cast<u32>(b[0]) << 24 | static_cast<u32>(b[1]) << 16 | static_cast<u32>(b[2]) << 8 | b[3],
+                              b[6], status->lockState};
+    std::lock_guard<std::mutex> guard(g_signalLock);
+    g_signals.push_back(report);
+    g_signalChanged.notify_all();
+}
+
+SearchProgressInfo_t progressOf(const UiEventLog::Entry &e) {
+    SearchProgressInfo_t info{};
+    if (e.payload.size() == sizeof info) std::memcpy(&info, e.payload.data(), sizeof info);
+    return info;
+}
+
+}  // namespace
+
+void MiddlewareTest::start(const std::string &folder, bool paced) {
+    ASSERT_EQ(vstick_configure(folder.c_str()), 0) << folder;
+    vstick_set_reset_absence_ms(100);
+    vstick_set_pacing(paced ? VSTICK_PACE_PCR : VSTICK_PACE_FIXED, kFastRate);
+    dataDirectory_ = data_.withSlash();
+
+    // The program's start, as far as the middleware is concerned.
+    MW_SetFilePath(dataDirectory_.c_str());
+    log_.listen({EVENT_SEARCH_PROGRESS, EVENT_SEARCH_END, EVENT_STICK_INSERT, EVENT_STICK_REMOVE, EVENT_STICK_READY,
+                 EVENT_SERVICE_NOT_IN_LIST, EVENT_CUR_SERVICE, EVENT_CHANNEL_LIST_LOADED, EVENT_SET_DECODER_PLAY_START,
+                 EVENT_CURRENT_TIME});
+    const size_t from = log_.mark();
+    MONITOR_SetSignNotifyCallback(&signalCallback, nullptr);
+    KS_OSInitialise();
+    ASSERT_EQ(UCAM_Initialize(), 0);
+    KS_WallTime_t now{};
+    KS_OsWallTimeGet(&now);
+    dt_set_local_time(&now);
+    DemuxInit();
+    MW_Init();
+    DemuxStart();
+    ASSERT_GE(log_.waitForEvent(from, EVENT_STICK_READY, kStickWaitMs), 0) << "the stick is ready";
+}
+
+void MiddlewareTest::TearDown() { UcamTask_Cancel(); }
+
+void MiddlewareTest::searchCmd(u32 cmd, const Bytes &payload) {
+    ASSERT_EQ(SEARCH_SendCmd(cmd, payload.empty() ? nullptr : payload.data(), static_cast<u32>(payload.size())), 1);
+}
+
+void MiddlewareTest::zapperCmd(u32 cmd, const Bytes &payload) {
+    ASSERT_EQ(ZAPPER_SendMsg(cmd, payload.empty() ? nullptr : payload.data(), static_cast<u32>(payload.size())), 1);
+}
+
+void MiddlewareTest::manualLock(u32 khz) {
+    TunerBaseParam_t typed{};
+    typed.m_dwFrqn = khz;
+    typed.m_dwPlpWord = TUNER_PLP_NONE;
+    typed.m_bBandwidth = 8;
+    typed.m_bTunerType = TUNER_TYPE_DVBT2;
+    const auto *raw = reinterpret_cast<const u8 *>(&typed);
+    searchCmd(SEARCH_CMD_MANUAL_LOCK, Bytes(raw, raw + sizeof typed));
+}
+
+long MiddlewareTest::waitForScanEnd(size_t from, int timeoutMs) {
+    return log_.waitFor(from, [](const UiEventLog::Entry &e) {
+        return e.event == EVENT_SEARCH_END || (e.event == EVENT_SEARCH_PROGRESS && progressOf(e).m_bPercent == 100);
+    }, timeoutMs);
+}
+
+std::vector<SearchProgressInfo_t> MiddlewareTest::progressReports(size_t from) {
+    std::vector<SearchProgressInfo_t> out;
+    for (const auto &e : log_.entries(from)) {
+        if (e.event == EVENT_SEARCH_PROGRESS) out.push_back(progressOf(e));
+    }
+    return out;
+}
+
+bool MiddlewareTest::waitForSignal(u32 khz, int plpId, u8 lock, int timeoutMs) {
+    std::unique_lock<std::mutex> guard(g_signalLock);
+    return g_signalChanged.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] {
+        for (const SignalReport &r : g_signals) {
+            if (r.khz == khz && (plpId < 0 || r.plpId == plpId) && r.lock == lock) return true;
+        }
+        return false;
+    });
+}
+
+bool MiddlewareTest::scanAll() {
+    const size_t from = log_.mark();
+    searchCmd(SEARCH_CMD_AUTO_LOCK);
+    const long end = waitForScanEnd(from);
+    return end >= 0 && log_.entries(static_cast<size_t>(end))[0].event == EVENT_SEARCH_PROGRESS;
+}
+
+size_t MiddlewareTest::tunesSent() {
+    const Bytes sent = zeb::test::commandBytes(zeb::test::BulkWriteSpy::writes());
+    size_t count = 0;
+    for (size_t at = 0; at + 16 <= sent.size(); ++at) {
+        count += sent[at] == 0x2F && sent[at + 1] == 0x63 && sent[at + 2] == 0xFE && sent[at + 14] == 0 &&
+                 sent[at + 15] == kTunePrivateTag;
+    }
+    return count;
+}
+
+std::vector<service_info_t> MiddlewareTest::originalList() {
+    std::vector<service_info_t> out(CHANNEL_GetServiceCount(SERVICE_LIST_ORIGINAL));
+    for (size_t i = 0; i < out.size(); ++i) CHANNEL_GetServiceInfoFromListByIndex(&out[i], static_cast<u16>(i));
+    return out;
+}
+
+service_info_t recordOf(u16 onid, u16 tsid, u16 sid) {
+    dvb_service_t key{};
+    key.m_dwNetId = onid;
+    key.m_dwTsId = tsid;
+    key.m_dwServiceId = sid;
+    service_info_t out{};
+    EXPECT_EQ(CHANNEL_ServiceInfoGet(&key, &out, SERVICE_LIST_ORIGINAL), 0) << "service 0x" << std::hex << sid;
+    return out;
+}
+
+}  // namespace e2e
