@@ -3,11 +3,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "demux.h"
-#include "dt_clock.h"
-#include "ks_task.h"
+#include "middleware_start.h"
 #include "mw_event.h"
-#include "mw_startup.h"
 #include "stick_test_support.h"
 #include "usb_link.h"
 #include "vstick_control.h"
@@ -48,21 +45,11 @@ void MiddlewareTest::start(const std::string &folder, bool paced) {
     vstick_set_pacing(paced ? VSTICK_PACE_PCR : VSTICK_PACE_FIXED, kFastRate);
     dataDirectory_ = data_.withSlash();
 
-    // The program's start, as far as the middleware is concerned.
-    MW_SetFilePath(dataDirectory_.c_str());
     log_.listen({EVENT_SEARCH_PROGRESS, EVENT_SEARCH_END, EVENT_STICK_INSERT, EVENT_STICK_REMOVE, EVENT_STICK_READY,
                  EVENT_SERVICE_NOT_IN_LIST, EVENT_CUR_SERVICE, EVENT_CHANNEL_LIST_LOADED, EVENT_SET_DECODER_PLAY_START,
                  EVENT_CURRENT_TIME});
     const size_t from = log_.mark();
-    MONITOR_SetSignNotifyCallback(&signalCallback, nullptr);
-    KS_OSInitialise();
-    ASSERT_EQ(UCAM_Initialize(), 0);
-    KS_WallTime_t now{};
-    KS_OsWallTimeGet(&now);
-    dt_set_local_time(&now);
-    DemuxInit();
-    MW_Init();
-    DemuxStart();
+    ASSERT_TRUE(zeb::test::startMiddleware(dataDirectory_.c_str(), &signalCallback));
     ASSERT_GE(log_.waitForEvent(from, EVENT_STICK_READY, kStickWaitMs), 0) << "the stick is ready";
 }
 
@@ -77,11 +64,7 @@ void MiddlewareTest::zapperCmd(u32 cmd, const Bytes &payload) {
 }
 
 void MiddlewareTest::manualLock(u32 khz) {
-    TunerBaseParam_t typed{};
-    typed.m_dwFrqn = khz;
-    typed.m_dwPlpWord = TUNER_PLP_NONE;
-    typed.m_bBandwidth = 8;
-    typed.m_bTunerType = TUNER_TYPE_DVBT2;
+    const TunerBaseParam_t typed = zeb::test::tuning(khz);
     const auto *raw = reinterpret_cast<const u8 *>(&typed);
     searchCmd(SEARCH_CMD_MANUAL_LOCK, Bytes(raw, raw + sizeof typed));
 }

@@ -1,0 +1,262 @@
+// The middleware over the virtual stick serving the generated demo set: the time of an automatic
+// scan of the 40 frequencies with the stream unpaced and paced in real time, and the time from a
+// zapper switch command to the service's decoder start (event 20, or event 10 where nothing
+// raises event 20) with the stream paced, each with the count of tables the scan or the zapper
+// read and, next to it, the floor that the tables' repetition intervals in the multiplex files set.
+//
+// The floor of a scan is, for every DVB-T2 PLP or DVB-T multiplex, one NIT, SDT, PAT and PMT
+// interval waited one after the other (the worst case; the mean is half of it); the floor of a
+// switch to another multiplex is one PAT and one PMT interval.
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "bench_report.h"
+#include "byte_reader.h"
+#include "channel.h"
+#include "middleware_start.h"
+#include "mw_event.h"
+#include "network_description.h"
+#include "psisi.h"
+#include "psisi_outbox.h"
+#include "search.h"
+#include "vstick_control.h"
+#include "zapper.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using zeb::psisi::Receiver;
+
+constexpr int kZaps = 12;
+constexpr u32 kTsPacket = 188;
+// The event that ends a switch: the decoder start.
+constexpr u32 kSwitchEnd = EVENT_CUR_SERVICE;
+// Several times real time, no faster than the demultiplexer takes it.
+constexpr unsigned kFastRate = 40000000;
+
+std::string readWhole(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// ---- events and tables seen ----
+
+std::mutex g_lock;
+std::condition_variable g_changed;
+std::vector<std::pair<u32, std::vector<u8>>> g_events;
+std::map<Receiver, u32> g_tables;  // table notices to the scan (command 5) and the zapper (command 4)
+
+void recordEvent(u32, u32 event, void *, const void *data, u32 length) {
+    std::lock_guard<std::mutex> guard(g_lock);
+    const auto *bytes = static_cast<const u8 *>(data);
+    g_events.emplace_back(event, std::vector<u8>(bytes, bytes + (data ? length : 0)));
+    g_changed.notify_all();
+}
+
+void countTables(Receiver receiver, u32 command, u32, const u8 *, u32) {
+    if ((receiver == Receiver::Scan && command == PSISI_SEARCH_CMD_TABLE) ||
+        (receiver == Receiver::Zapper && command == PSISI_ZAPPER_MSG_TABLE)) {
+        std::lock_guard<std::mutex> guard(g_lock);
+        ++g_tables[receiver];
+    }
+}
+
+u32 tables(Receiver receiver) {
+    std::lock_guard<std::mutex> guard(g_lock);
+    return g_tables[receiver];
+}
+
+// Waits for an event after index `from` that `match` accepts; its index, or -1.
+template <typename Match>
+long waitFor(size_t from, Match match, int timeoutMs) {
+    std::unique_lock<std::mutex> guard(g_lock);
+    long found = -1;
+    g_changed.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] {
+        for (size_t i = from; i < g_events.size(); ++i) {
+            if (match(g_events[i].first, g_events[i].second)) {
+                found = static_cast<long>(i);
+                return true;
+            }
+        }
+        return false;
+    });
+    return found;
+}
+
+size_t mark() {
+    std::lock_guard<std::mutex> guard(g_lock);
+    return g_events.size();
+}
+
+// ---- repetition intervals in the files ----
+
+// Mean interval in milliseconds between the starts of each (PID, table_id) of a multiplex file.
+std::map<std::pair<u16, u8>, double> repetitionIntervals(const std::string &path, u32 muxrate) {
+    const std::string content = readWhole(path);
+    std::map<std::pair<u16, u8>, std::vector<size_t>> starts;
+    for (size_t at = 0, packet = 0; at + kTsPacket <= content.size(); at += kTsPacket, ++packet) {
+        zeb::ByteReader r(content.data() + at, kTsPacket);
+        if (r.u8() != 0x47) continue;
+        const u16 flags = r.u16();
+        const u8 control = r.u8();
+        if (!(flags & 0x4000) || !(control & 0x10)) continue;  // a payload unit starts here
+        if (control & 0x20) r.skip(r.u8());
+        r.skip(r.u8());  // pointer_field
+        const u8 tableId = r.u8();
+        if (r.ok() && tableId != 0xFF) starts[{static_cast<u16>(flags & 0x1FFF), tableId}].push_back(packet);
+    }
+    std::map<std::pair<u16, u8>, double> out;
+    const double msPerPacket = 1000.0 * kTsPacket * 8 / muxrate;
+    for (const auto &[table, at] : starts) {
+        if (at.size() < 2) continue;
+        out[table] = msPerPacket * static_cast<double>(at.back() - at.front()) / static_cast<double>(at.size() - 1);
+    }
+    return out;
+}
+
+struct Floors {
+    double scanWorstMs = 0;
+    double zapWorstMs = 0;  // per switch to another multiplex, the mean over the files
+};
+
+Floors floors(const std::string &folder, const zeb::tsgen::NetworkSpec &net) {
+    Floors f;
+    double zapSum = 0;
+    for (const zeb::tsgen::MuxSpec &mux : net.muxes) {
+        const auto intervals = repetitionIntervals(folder + "/" + mux.file, mux.muxrate);
+        const auto interval = [&](u16 pid, u8 table) {
+            const auto it = intervals.find({pid, table});
+            return it == intervals.end() ? 0.0 : it->second;
+        };
+        double pmt = 0;
+        for (const zeb::tsgen::ServiceSpec *s : net.servicesOf(mux)) pmt = std::max(pmt, interval(s->pmtPid, 0x02));
+        f.scanWorstMs += interval(0x10, 0x40) + interval(0x11, 0x42) + interval(0x00, 0x00) + pmt;
+        zapSum += interval(0x00, 0x00) + pmt;
+    }
+    f.zapWorstMs = zapSum / static_cast<double>(net.muxes.size());
+    return f;
+}
+
+// ---- runs ----
+
+// The services of the description found where they are broadcast: ids, frequency, tuner type, PLP.
+u32 servicesFoundRight(const zeb::tsgen::NetworkSpec &net) {
+    u32 right = 0;
+    for (const zeb::tsgen::ServiceSpec &s : net.services) {
+        const zeb::tsgen::MuxSpec *mux = net.findMux(s.mux);
+        const bool t2 = mux->system == zeb::tsgen::DeliverySystem::DvbT2;
+        dvb_service_t key{};
+        key.m_dwNetId = net.originalNetworkId;
+        key.m_dwTsId = mux->transportStreamId;
+        key.m_dwServiceId = s.serviceId;
+        key.m_dwFrqn = mux->frequencyKhz;
+        key.m_bTunerType = t2 ? 3 : 0;
+        service_info_t found{};
+        if (CHANNEL_ServiceInfoGet(&key, &found, SERVICE_LIST_ORIGINAL) == 0 && found.m_bPlpId == (t2 ? mux->plpId : 0)) ++right;
+    }
+    return right;
+}
+
+// An automatic scan to its end: its time, the tables it read and what it found.
+bool scanAndReport(const std::string &name, const zeb::tsgen::NetworkSpec &net) {
+    const size_t from = mark();
+    const u32 before = tables(Receiver::Scan);
+    const auto start = Clock::now();
+    SEARCH_SendCmd(SEARCH_CMD_AUTO_LOCK, nullptr, 0);
+    const long end = waitFor(from, [](u32 event, const std::vector<u8> &payload) {
+        return event == EVENT_SEARCH_END || (event == EVENT_SEARCH_PROGRESS && payload.size() > 1 && payload[1] == 100);
+    }, 300000);
+    zeb::bench::report((name + "_time").c_str(), std::chrono::duration<double, std::milli>(Clock::now() - start).count(), "ms");
+    zeb::bench::report((name + "_tables_read").c_str(), tables(Receiver::Scan) - before, "tables");
+    zeb::bench::report((name + "_services_right").c_str(), servicesFoundRight(net), "services");
+    zeb::bench::report((name + "_services_listed").c_str(), CHANNEL_GetServiceCount(SERVICE_LIST_ORIGINAL), "services");
+    return end >= 0;
+}
+
+dvb_service_t keyOf(u16 onid, u16 tsid, u16 sid) {
+    dvb_service_t key{};
+    key.m_dwNetId = onid;
+    key.m_dwTsId = tsid;
+    key.m_dwServiceId = sid;
+    service_info_t found{};
+    CHANNEL_ServiceInfoGet(&key, &found, SERVICE_LIST_ORIGINAL);
+    return found.m_stService;
+}
+
+}  // namespace
+
+int main() {
+    const std::string folder = BENCH_DEMO_FOLDER;
+    const zeb::tsgen::NetworkSpec net = zeb::tsgen::parseNetworkDescription(readWhole(BENCH_DEMO_DESCRIPTION));
+    if (vstick_configure(folder.c_str()) != 0) {
+        std::fprintf(stderr, "no demo set in %s\n", folder.c_str());
+        return 1;
+    }
+    vstick_set_reset_absence_ms(100);
+    // The middleware's data directory ("configfile.txt", "channellist.txt").
+    static std::string data = "/tmp/zeb-search-bench-XXXXXX";
+    if (!::mkdtemp(data.data())) return 1;
+    data += "/";
+    EVENT_Init();
+    for (u32 event : {EVENT_SEARCH_PROGRESS, EVENT_SEARCH_END, EVENT_STICK_READY, EVENT_CUR_SERVICE, EVENT_SET_DECODER_PLAY_START}) {
+        EVENT_RegisterNotifyCallback(recordEvent, nullptr, EVENT_MODULE_UI, event);
+    }
+    zeb::psisi::setObserver(countTables);
+    const size_t ready = mark();
+    if (!zeb::test::startMiddleware(data.c_str(), nullptr) ||
+        waitFor(ready, [](u32 event, const std::vector<u8> &) { return event == EVENT_STICK_READY; }, 20000) < 0) {
+        std::fprintf(stderr, "the stick did not become ready\n");
+        return 1;
+    }
+    const Floors floor = floors(folder, net);
+
+    // A real-time stream first: an unpaced one leaves the demultiplexer's queue full of the last
+    // tuning's packets.
+    vstick_set_pacing(VSTICK_PACE_PCR, 5000000);
+    const bool pacedOk = scanAndReport("scan_paced", net);
+    zeb::bench::report("scan_repetition_floor_worst", floor.scanWorstMs, "ms");
+    zeb::bench::report("scan_repetition_floor_mean", floor.scanWorstMs / 2, "ms");
+
+    // Switches between three multiplexes (DVB-T, and the two PLPs of the DVB-T2 frequency), paced.
+    const dvb_service_t services[] = {keyOf(net.originalNetworkId, 0x0001, 0x0101), keyOf(net.originalNetworkId, 0x0002, 0x0201),
+                                      keyOf(net.originalNetworkId, 0x0003, 0x0301)};
+    std::vector<double> times;
+    u32 zapTables = 0;
+    for (int i = 0; i < kZaps; ++i) {
+        const dvb_service_t &key = services[i % 3];
+        const size_t from = mark();
+        const u32 before = tables(Receiver::Zapper);
+        const auto start = Clock::now();
+        ZAPPER_SendMsg(ZAPPER_CMD_SWITCH_AND_DECODE, &key, sizeof key);
+        if (waitFor(from, [](u32 event, const std::vector<u8> &) { return event == kSwitchEnd; }, 30000) < 0) {
+            std::fprintf(stderr, "switch %d did not end\n", i);
+            return 1;
+        }
+        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        zapTables += tables(Receiver::Zapper) - before;
+    }
+    std::sort(times.begin(), times.end());
+    zeb::bench::report("zap_paced_time_median", times[times.size() / 2], "ms");
+    zeb::bench::report("zap_paced_time_max", times.back(), "ms");
+    zeb::bench::report("zap_tables_read_per_switch", static_cast<double>(zapTables) / kZaps, "tables");
+    zeb::bench::report("zap_repetition_floor_worst", floor.zapWorstMs, "ms");
+    zeb::bench::report("zap_repetition_floor_mean", floor.zapWorstMs / 2, "ms");
+
+    vstick_set_pacing(VSTICK_PACE_FIXED, kFastRate);
+    const bool fastOk = scanAndReport("scan_fixed_40mbit", net);
+    vstick_set_pacing(VSTICK_PACE_NONE, 0);
+    const bool unpacedOk = scanAndReport("scan_unpaced", net);
+    UcamTask_Cancel();
+    return pacedOk && fastOk && unpacedOk ? 0 : 1;
+}
