@@ -43,13 +43,14 @@ void MiddlewareTest::start(const std::string &folder, bool paced) {
     ASSERT_EQ(vstick_configure(folder.c_str()), 0) << folder;
     vstick_set_reset_absence_ms(100);
     vstick_set_pacing(paced ? VSTICK_PACE_PCR : VSTICK_PACE_FIXED, kFastRate);
-    dataDirectory_ = data_.withSlash();
+    // The middleware keeps the text for the process: its tasks may still write after the test.
+    dataDirectory_ = strdup(data_.withSlash().c_str());
 
     log_.listen({EVENT_SEARCH_PROGRESS, EVENT_SEARCH_END, EVENT_STICK_INSERT, EVENT_STICK_REMOVE, EVENT_STICK_READY,
                  EVENT_SERVICE_NOT_IN_LIST, EVENT_CUR_SERVICE, EVENT_CHANNEL_LIST_LOADED, EVENT_SET_DECODER_PLAY_START,
                  EVENT_CURRENT_TIME});
     const size_t from = log_.mark();
-    ASSERT_TRUE(zeb::test::startMiddleware(dataDirectory_.c_str(), &signalCallback));
+    ASSERT_TRUE(zeb::test::startMiddleware(dataDirectory_, &signalCallback));
     ASSERT_GE(log_.waitForEvent(from, EVENT_STICK_READY, kStickWaitMs), 0) << "the stick is ready";
 }
 

@@ -66,7 +66,7 @@ protected:
 
     UiEventLog &log_ = UiEventLog::instance();
     zeb::test::TempDir data_;  // the middleware's data directory
-    std::string dataDirectory_;
+    const char *dataDirectory_ = nullptr;
 };
 
 service_info_t recordOf(u16 onid, u16 tsid, u16 sid);

@@ -46,7 +46,7 @@ TEST_F(Zap, AnotherMultiplexIsTunedTheSameOneIsNot) {
     EXPECT_EQ(khz, 482000u);
     EXPECT_EQ(plp, 0);
     EXPECT_TRUE(zeb::test::eventually([&] {
-        return zeb::test::readFile(dataDirectory_ + "configfile.txt") == std::string(reinterpret_cast<const char *>(&hd), sizeof hd);
+        return zeb::test::readFile(std::string(dataDirectory_) + "configfile.txt") == std::string(reinterpret_cast<const char *>(&hd), sizeof hd);
     }, kZapWaitMs));
 
     zapTo(service(0x0202));  // Zeb Sport HD on the same multiplex and PLP

@@ -74,7 +74,9 @@ using HandleRef = std::shared_ptr<StickHandle>;
 // Device lock: guards g_handle and every walk of libusb's bus list. Taken alone, or after
 // g_notifyLock.
 std::mutex g_deviceLock;
-HandleRef g_handle;
+// Never destroyed: tasks still write at program end (the tuner's standby comes after the link's
+// threads stopped), so the handle must not be closed under them by the exit.
+HandleRef &g_handle = *new HandleRef;
 std::once_flag g_usbInit;
 
 std::atomic<u32> g_outPacketSize{kDefaultOutPacketSize};

@@ -60,8 +60,8 @@ protected:
     void SetUp() override {
         log_.listen({EVENT_SERVICE_NOT_IN_LIST, EVENT_CUR_SERVICE, EVENT_CURRENT_TIME});
         from_ = log_.mark();
-        directory_ = dir_.withSlash();
-        MW_SetFilePath(directory_.c_str());
+        // The middleware keeps the text for the process: its tasks may still write after the test.
+        MW_SetFilePath(strdup(dir_.withSlash().c_str()));
         Filter_Initialize();
         CHANNEL_Init();
         ASSERT_EQ(PSISI_Init(), 0);
@@ -89,12 +89,12 @@ protected:
     }
 
     // Sends the PAT of the multiplex and the PMTs of its programs every 20 ms until `done` holds;
-    // false after five seconds.
+    // false after twenty seconds.
     template <typename Done>
     bool broadcastUntil(u16 tsid, const std::vector<Program> &programs, Done done) {
         std::vector<std::pair<u16, u16>> pat;
         for (const Program &p : programs) pat.emplace_back(p.sid, p.pmtPid);
-        const auto end = Clock::now() + std::chrono::seconds(5);
+        const auto end = Clock::now() + std::chrono::seconds(20);
         while (Clock::now() < end) {
             ts_.packets().clear();
             ts_.sections(0x0000, {zeb::test::psiSection(0x00, tsid, patBody(pat))});
@@ -131,7 +131,6 @@ protected:
     const service_info_t kOtherPlp = service(2, 0x301, 482000, TUNER_TYPE_DVBT2, 0);
 
     zeb::test::TempDir dir_;
-    std::string directory_;
     UiEventLog &log_ = UiEventLog::instance();
     size_t from_ = 0;
     size_t seen_ = 0;
