@@ -1,0 +1,191 @@
+#include "demux.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <thread>
+
+#include "analysis.h"
+#include "filter.h"
+#include "ks_task.h"
+#include "ts_buffer.h"
+
+namespace {
+
+constexpr u32 kPacketSize = 188;
+// No trace module: intake failures are not reported.
+constexpr u32 kNoTrace = 40;
+constexpr auto kTaskPause = std::chrono::microseconds(200);
+
+struct CachedChunk {
+    zeb::TsBuffer data;
+    u64 length = 0;
+};
+
+// The ring keeps at most DEMUX_CACHE_SLOTS - 1 chunks: full when write + 1 reaches read.
+struct CacheRing {
+    std::array<CachedChunk, DEMUX_CACHE_SLOTS> slots;
+    i32 write = 0;
+    i32 read = 0;
+    u32 readCount = 0;
+};
+
+CacheRing &ring() {
+    // Built once and never destroyed: the USB and feeder threads may still run while the process exits.
+    alignas(CacheRing) static unsigned char storage[sizeof(CacheRing)];
+    static CacheRing *instance = ::new (storage) CacheRing();
+    return *instance;
+}
+
+KS_Sem_t g_stTsDataInfoSem = 0;    // the ring lock
+KS_Sem_t g_stTsDataNotifySem = 0;  // released once per chunk cached; wakes the reader
+u8 s_bReadUsbCacheFifo[DEMUX_CHUNK_MAX];
+std::atomic<u32> s_DemuxTaskid{0};
+std::once_flag g_initOnce;
+std::once_flag g_startOnce;
+
+i32 nextIndex(i32 index) { return (index + 1) % DEMUX_CACHE_SLOTS; }
+
+// Moves the oldest chunk into buffer; called with the ring lock held.
+int takeOldestChunk(u64 *length, void *buffer) {
+    CacheRing &r = ring();
+    if (buffer && r.read != r.write) {
+        CachedChunk &chunk = r.slots[r.read];
+        std::memcpy(buffer, chunk.data.get(), chunk.length);
+        *length += chunk.length;
+        chunk.data.reset();
+        chunk.length = 0;
+        r.read = nextIndex(r.read);
+        return 0;
+    }
+    *length = 0;
+    return -1;
+}
+
+class RingLock {
+public:
+    RingLock() : held_(KS_OsSemWait(&g_stTsDataInfoSem, KS_WAIT_FOREVER) == 1) {}
+    ~RingLock() {
+        if (held_) KS_OsSemRelease(&g_stTsDataInfoSem);
+    }
+    RingLock(const RingLock &) = delete;
+    RingLock &operator=(const RingLock &) = delete;
+    bool held() const { return held_; }
+
+private:
+    bool held_;
+};
+
+void Demux_Task(void *raw) {
+    auto *entry = static_cast<KS_TaskEntry_t *>(raw);
+    KS_QueueShortMsg_t msg{};
+    for (;;) {
+        if (KS_ReceiveQueue(&entry->queue, &msg, KS_WAIT_FOREVER) != 1) {
+            std::this_thread::sleep_for(kTaskPause);
+            continue;
+        }
+        if (msg.payload && msg.length) {
+            const auto *chunk = static_cast<const u8 *>(msg.payload);
+            const u32 packets = msg.length / kPacketSize;
+            for (u32 i = 0; i < packets; ++i) TSPacketCallbackDataGet(kPacketSize, chunk + i * kPacketSize);
+        }
+        KS_Free(msg.payload);
+        std::this_thread::sleep_for(kTaskPause);
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+int DemuxInit(void) {
+    std::call_once(g_initOnce, [] {
+        KS_OsSemCreate(&g_stTsDataInfoSem, "tsDataInfo", 1);
+        KS_OsSemCreate(&g_stTsDataNotifySem, "tsDataNotify", 1);
+        ANALYSIS_Init();
+        Filter_Initialize();
+    });
+    return 1;
+}
+
+int DemuxStart(void) {
+    bool started = false;
+    std::call_once(g_startOnce, [&] {
+        s_DemuxTaskid = KS_CreateTask("Demux_Task", Demux_Task, 0, 0, 0x100000, 100, KS_QUEUE_DROP,
+                                      sizeof(KS_QueueShortMsg_t), 50, 1, 100);
+        started = true;
+    });
+    return started ? 0 : 1;
+}
+
+void UcamTsDataNotify(const void *chunk, u32 length) {
+    const u32 n = std::min<u32>(length, DEMUX_CHUNK_MAX);
+    // An empty read carries nothing for the feeder or the filters.
+    if (!chunk || n == 0) return;
+    CacheUsbTsdatatoFifo(chunk, static_cast<i32>(n));
+    KS_SendShortMsg(s_DemuxTaskid.load(), chunk, n, kNoTrace);
+}
+
+int CacheUsbTsdatatoFifo(const void *chunk, i32 length) {
+    // Readers' buffers hold one USB read; a longer chunk is cut to that.
+    const i32 n = std::min<i32>(length, DEMUX_CHUNK_MAX);
+    if (!chunk || n <= 0) return -1;
+    zeb::TsBuffer copy = zeb::allocateTsBuffer(static_cast<u32>(n));
+    if (!copy) return -1;
+    std::memcpy(copy.get(), chunk, static_cast<size_t>(n));
+    RingLock lock;
+    if (!lock.held()) return -1;
+    CacheRing &r = ring();
+    if (nextIndex(r.write) == r.read) {
+        r.slots[r.read] = CachedChunk{};
+        r.read = nextIndex(r.read);
+    }
+    r.slots[r.write] = CachedChunk{std::move(copy), static_cast<u64>(n)};
+    r.write = nextIndex(r.write);
+    KS_OsSemRelease(&g_stTsDataNotifySem);
+    return -1;
+}
+
+int USBTSCallbackDataGet(u64 *length, void *buffer) {
+    if (!length) return -1;
+    if (KS_OsSemWait(&g_stTsDataNotifySem, KS_WAIT_FOREVER) != 1) {
+        *length = 0;
+        return -1;
+    }
+    RingLock lock;
+    if (!lock.held()) {
+        *length = 0;
+        return -1;
+    }
+    CacheRing &r = ring();
+    if ((++r.readCount & 0x3FF) == 0) {
+        const long held = (r.write - r.read + DEMUX_CACHE_SLOTS) % DEMUX_CACHE_SLOTS;
+        std::printf("tsp buffer remain:%ld, %ld\n", held, static_cast<long>(KS_OsTickCountGet()));
+    }
+    return takeOldestChunk(length, buffer);
+}
+
+int UsbTsFifoClear(u64 *length, void *buffer) {
+    if (!length) return -1;
+    RingLock lock;
+    if (!lock.held()) {
+        *length = 0;
+        return -1;
+    }
+    return takeOldestChunk(length, buffer);
+}
+
+void ClearUsbCacheFifo(void) {
+    u64 length = 0;
+    do {
+        length = 0;
+        UsbTsFifoClear(&length, s_bReadUsbCacheFifo);
+    } while (length != 0);
+}
+
+}  // extern "C"
