@@ -400,10 +400,6 @@ void ITC_Sleep(u32 ms) { KS_Sleep(static_cast<int>(ms)); }
 void itc_timer_thread(void *) {
     ITC_TRACE("itc_timer_thread() - [%s %ld]entry\r\n");
     ITC_Init(ITC_AID_TIMER);
-    {
-        TimerLock lock;
-        g_timers = TimerTable{};
-    }
     for (;;) {
         diag_printf_info(kTraceModule, "itc_timer_thread() - sleep %d ms...\r\n", ITC_TIMER_TICK_MS);
         KS_Sleep(ITC_TIMER_TICK_MS);
@@ -412,7 +408,12 @@ void itc_timer_thread(void *) {
         std::vector<xmsg_t> expired;
         {
             TimerLock lock;
-            if (g_timers.exit) break;
+            if (g_timers.exit) {
+                // The table is cleared on the way out rather than at the start, so a timer armed
+                // right after the thread was started is not lost; the next thread starts clean.
+                g_timers = TimerTable{};
+                break;
+            }
             for (itc_timer_t &timer : g_timers.timers) {
                 if (timer.timeoutMs == 0) continue;
                 timer.elapsedMs += ITC_TIMER_TICK_MS;

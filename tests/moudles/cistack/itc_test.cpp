@@ -82,13 +82,15 @@ private:
             if (self->stop_) {
                 self->done_ = true;
                 self->cv_.notify_all();
-                return;
+                break;
             }
             ++self->calls_;
             self->results_.push_back(result);
             self->received_.push_back(msg);
             self->cv_.notify_all();
         }
+        // Middleware tasks never end; this one just stops touching its object.
+        for (;;) KS_Sleep(1000);
     }
 
     u8 aid_;
