@@ -12,6 +12,7 @@
 
 #include "analysis.h"
 #include "filter.h"
+#include "ks_lock.h"
 #include "ks_task.h"
 #include "ts_buffer.h"
 
@@ -67,18 +68,8 @@ int takeOldestChunk(u64 *length, void *buffer) {
     return -1;
 }
 
-class RingLock {
-public:
-    RingLock() : held_(KS_OsSemWait(&g_stTsDataInfoSem, KS_WAIT_FOREVER) == 1) {}
-    ~RingLock() {
-        if (held_) KS_OsSemRelease(&g_stTsDataInfoSem);
-    }
-    RingLock(const RingLock &) = delete;
-    RingLock &operator=(const RingLock &) = delete;
-    bool held() const { return held_; }
-
-private:
-    bool held_;
+struct RingLock : zeb::SemLock {
+    RingLock() : zeb::SemLock(&g_stTsDataInfoSem) {}
 };
 
 void Demux_Task(void *raw) {

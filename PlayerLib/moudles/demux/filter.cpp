@@ -11,6 +11,7 @@
 
 #include "byte_reader.h"
 #include "crc32_mpeg.h"
+#include "ks_lock.h"
 #include "ks_task.h"
 #include "ts_buffer.h"
 
@@ -86,18 +87,8 @@ FilterTable &table() {
 
 std::once_flag g_initOnce;
 
-class TableLock {
-public:
-    TableLock() : held_(KS_OsSemWait(&table().lock, KS_WAIT_FOREVER) == 1) {}
-    ~TableLock() {
-        if (held_) KS_OsSemRelease(&table().lock);
-    }
-    TableLock(const TableLock &) = delete;
-    TableLock &operator=(const TableLock &) = delete;
-    bool held() const { return held_; }
-
-private:
-    bool held_;
+struct TableLock : zeb::SemLock {
+    TableLock() : zeb::SemLock(&table().lock) {}
 };
 
 // ---- packet header ----

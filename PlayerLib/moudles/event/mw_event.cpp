@@ -3,6 +3,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "ks_lock.h"
 #include "ks_task.h"
 #include "ks_trace.h"
 
@@ -32,12 +33,8 @@ KS_Sem_t *notifyLock() {
     return &g_EventNotifyLock;
 }
 
-class NotifyTableLock {
-public:
-    NotifyTableLock() { KS_OsSemWait(notifyLock(), KS_WAIT_FOREVER); }
-    ~NotifyTableLock() { KS_OsSemRelease(notifyLock()); }
-    NotifyTableLock(const NotifyTableLock &) = delete;
-    NotifyTableLock &operator=(const NotifyTableLock &) = delete;
+struct NotifyTableLock : zeb::SemLock {
+    NotifyTableLock() : zeb::SemLock(notifyLock()) {}
 };
 
 void dispatch(const KS_QueueMsg_t &msg) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "ks_lock.h"
 #include "ks_trace.h"
 
 namespace {
@@ -21,14 +22,13 @@ void ensureTableLock() {
     std::call_once(g_tableOnce, [] { KS_OsSemCreate(&g_tableSem, "semOS", 1); });
 }
 
-struct TableLock {
-    TableLock() {
-        ensureTableLock();
-        KS_OsSemWait(&g_tableSem, KS_WAIT_FOREVER);
-    }
-    ~TableLock() { KS_OsSemRelease(&g_tableSem); }
-    TableLock(const TableLock &) = delete;
-    TableLock &operator=(const TableLock &) = delete;
+KS_Sem_t *tableLock() {
+    ensureTableLock();
+    return &g_tableSem;
+}
+
+struct TableLock : zeb::SemLock {
+    TableLock() : zeb::SemLock(tableLock()) {}
 };
 
 KS_TaskEntry_t *findTask(u32 taskId) {

@@ -5,8 +5,11 @@
 #include <cstring>
 
 #include "ks_trace.h"
+#include "analysis.h"
+#include "channel.h"
 #include "mw_event.h"
 #include "mw_timer.h"
+#include "pes.h"
 
 namespace {
 
@@ -39,7 +42,13 @@ int MW_GetFileDirectorAndName(const char *name, char *buf, u32 size) {
 void MW_Init(void) {
     EVENT_RegisterNotifyCallback(MW_DongleOutNotify, nullptr, EVENT_MODULE_MIDDLEWARE, EVENT_STICK_REMOVE);
     EVENT_RegisterNotifyCallback(MW_DongleSasReadyNotify, nullptr, EVENT_MODULE_MIDDLEWARE, EVENT_STICK_READY);
+    EVENT_RegisterNotifyCallback(ANALYSIS_ChannelStopNotify, nullptr, EVENT_MODULE_DECODER, EVENT_SET_DECODER_PLAY_STOP);
+    EVENT_RegisterNotifyCallback(ANALYSIS_ChannelPlayNotify, nullptr, EVENT_MODULE_DECODER, EVENT_SET_DECODER_PLAY_START);
+    EVENT_RegisterNotifyCallback(ANALYSIS_ChannelUpdateNotify, nullptr, EVENT_MODULE_DECODER,
+                                 EVENT_SET_DECODER_PLAY_UPDATE);
     TIMER_Init();
+    PES_Init();
+    CHANNEL_Init();
 }
 
 void MW_DongleOutNotify(u32 module, u32 event, void *, const void *, u32) {

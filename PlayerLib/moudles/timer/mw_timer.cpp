@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "ks_lock.h"
 #include "ks_task.h"
 #include "ks_trace.h"
 
@@ -35,12 +36,8 @@ KS_Sem_t *timerLock() {
     return &g_timerLock;
 }
 
-class TimerTableLock {
-public:
-    TimerTableLock() { KS_OsSemWait(timerLock(), KS_WAIT_FOREVER); }
-    ~TimerTableLock() { KS_OsSemRelease(timerLock()); }
-    TimerTableLock(const TimerTableLock &) = delete;
-    TimerTableLock &operator=(const TimerTableLock &) = delete;
+struct TimerTableLock : zeb::SemLock {
+    TimerTableLock() : zeb::SemLock(timerLock()) {}
 };
 
 // The open timer of that id, or NULL; the caller holds the lock.
