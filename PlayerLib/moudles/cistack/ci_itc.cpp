@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ks_lock.h"
 #include "ks_task.h"
 #include "ks_trace.h"
 
@@ -111,16 +112,10 @@ TimerTable g_timers;
 KS_Sem_t g_timerSem = 0;
 std::once_flag g_timerSemOnce;
 
-class TimerLock {
-public:
-    TimerLock() {
-        std::call_once(g_timerSemOnce, [] { KS_OsSemCreate(&g_timerSem, "sm_itc_timer", 1); });
-        KS_OsSemWait(&g_timerSem, KS_WAIT_FOREVER);
-    }
-    ~TimerLock() { KS_OsSemRelease(&g_timerSem); }
-    TimerLock(const TimerLock &) = delete;
-    TimerLock &operator=(const TimerLock &) = delete;
-};
+KS_Sem_t *timerSem() {
+    std::call_once(g_timerSemOnce, [] { KS_OsSemCreate(&g_timerSem, "sm_itc_timer", 1); });
+    return &g_timerSem;
+}
 
 // The pointer field a message type carries its block in, or NULL.
 u8 **blockOf(xmsg_t *msg) {
@@ -330,7 +325,7 @@ u16 ITC_SetTimerEx(u16 timerId, u64 timeoutMs, u64 param) {
               static_cast<int>(timeoutMs));
     u8 held = 0;
     {
-        TimerLock lock;
+        zeb::SemLock lock(timerSem());
         if (g_timers.held >= ITC_MAX_TIMERS) {
             ITC_ERROR("ITC_SetTimerEx() - [%s %ld]too many timer: 0x%02X\r\n", g_timers.held);
             return 0;
@@ -373,7 +368,7 @@ u16 ITC_SetTimer(u16 timerId, u64 timeoutMs) { return ITC_SetTimerEx(timerId, ti
 int ITC_KillTimer(u16 timerId) {
     ITC_TRACE("ITC_KillTimer() - [%s %ld]entry, timerId=%d\r\n", timerId);
     {
-        TimerLock lock;
+        zeb::SemLock lock(timerSem());
         for (itc_timer_t &timer : g_timers.timers) {
             if (timer.timerId == timerId && timerId != 0) {
                 timer = itc_timer_t{};
@@ -389,7 +384,7 @@ int ITC_KillTimer(u16 timerId) {
 void ITC_ExitTimerThread(void) {
     ITC_TRACE("ITC_ExitTimerThread() - [%s %ld]entry\r\n");
     {
-        TimerLock lock;
+        zeb::SemLock lock(timerSem());
         g_timers.exit = true;
     }
     ITC_TRACE("ITC_ExitTimerThread() - [%s %ld]return\r\n");
@@ -407,7 +402,7 @@ void itc_timer_thread(void *) {
         // cannot then hold up a sender waiting for room in that receiver's queue.
         std::vector<xmsg_t> expired;
         {
-            TimerLock lock;
+            zeb::SemLock lock(timerSem());
             if (g_timers.exit) {
                 // The table is cleared on the way out rather than at the start, so a timer armed
                 // right after the thread was started is not lost; the next thread starts clean.

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "ks_lock.h"
 #include "ks_task.h"
 #include "pes.h"
 #include "st_frame.h"
@@ -26,16 +27,11 @@ std::once_flag g_stlockOnce;
 TeletextEsInfo_T g_teletextEsInfo{};
 SubtitleEsInfo_T g_subTitleEsInfo{};
 
-class StLock {
-public:
-    StLock() {
-        std::call_once(g_stlockOnce, [] { KS_OsSemCreate(&g_stlock, "g_stlock", 1); });
-        KS_OsSemWait(&g_stlock, KS_WAIT_FOREVER);
-    }
-    ~StLock() { KS_OsSemRelease(&g_stlock); }
-    StLock(const StLock &) = delete;
-    StLock &operator=(const StLock &) = delete;
-};
+// Made on first use, so calls that come before ST_Init are still guarded.
+KS_Sem_t *stlock() {
+    std::call_once(g_stlockOnce, [] { KS_OsSemCreate(&g_stlock, "g_stlock", 1); });
+    return &g_stlock;
+}
 
 bool filterablePid(u16 pid) { return pid >= ST_MIN_PID && pid <= ST_MAX_PID; }
 
@@ -45,14 +41,14 @@ template <typename Info>
 int closeStored(Info *record, u32 kind) {
     Info stored;
     {
-        StLock lock;
+        zeb::SemLock lock(stlock());
         stored = *record;
     }
     if (stored.kind != kind) return 0;
     const int closed = ObjectClose();
     if (closed != 0) return closed;
     if (filterablePid(stored.pid)) PES_ClosePesFilter(stored.pid);
-    StLock lock;
+    zeb::SemLock lock(stlock());
     *record = Info{};
     return 0;
 }
@@ -66,7 +62,7 @@ int closeAllAndOpen(u32 mode) {
 }
 
 void selectPageLocked(u32 page) {
-    StLock lock;
+    zeb::SemLock lock(stlock());
     module_teletextSelectPage(page);
 }
 
@@ -82,7 +78,7 @@ int openTeletextObject(u32 mode, const TeletextEsInfo_T &info) {
     const int opened = closeAllAndOpen(mode);
     if (opened != 0) return opened;
     {
-        StLock lock;
+        zeb::SemLock lock(stlock());
         g_teletextEsInfo = info;
     }
     if (filterablePid(info.pid)) PES_StartPesFilter(info.pid, PES_TYPE_TELETEXT);
@@ -113,7 +109,7 @@ u16 module_GetAudioPid(void) { return g_audioPid.load(); }
 int ST_Init(void) {
     static std::once_flag once;
     std::call_once(once, [] {
-        StLock lock;
+        zeb::SemLock lock(stlock());
         g_teletextEsInfo = TeletextEsInfo_T{};
         g_subTitleEsInfo = SubtitleEsInfo_T{};
     });
@@ -175,7 +171,7 @@ int ST_SubtitleOpen(SubtitleEsInfo_T info) {
     const int opened = closeAllAndOpen(SUBTITLEBITMAP_MODE);
     if (opened != 0) return opened;
     {
-        StLock lock;
+        zeb::SemLock lock(stlock());
         g_subTitleEsInfo = info;
     }
     if (filterablePid(info.pid)) PES_StartPesFilter(info.pid, PES_TYPE_SUBTITLE);
