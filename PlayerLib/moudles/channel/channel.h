@@ -7,7 +7,7 @@
 // it is held).
 
 #include "ks_types.h"
-#include "tuner_base_param.h"
+#include "tuner.h"
 
 #ifdef __cplusplus
 extern "C" {

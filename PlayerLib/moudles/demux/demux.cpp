@@ -15,6 +15,7 @@
 #include "ks_lock.h"
 #include "ks_task.h"
 #include "ts_buffer.h"
+#include "usb_link.h"
 
 namespace {
 
@@ -100,6 +101,7 @@ int DemuxInit(void) {
         KS_OsSemCreate(&g_stTsDataNotifySem, "tsDataNotify", 1);
         ANALYSIS_Init();
         Filter_Initialize();
+        UCAM_RegisterNotifyCallback(UcamTsDataNotify);
     });
     return 1;
 }

@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ks_trace.h"
 #include "analysis.h"
 #include "channel.h"
+#include "ks_trace.h"
 #include "mw_event.h"
 #include "mw_timer.h"
 #include "pes.h"
+#include "signal_monitor.h"
+#include "tuner.h"
 
 namespace {
 
@@ -47,13 +49,17 @@ void MW_Init(void) {
     EVENT_RegisterNotifyCallback(ANALYSIS_ChannelUpdateNotify, nullptr, EVENT_MODULE_DECODER,
                                  EVENT_SET_DECODER_PLAY_UPDATE);
     TIMER_Init();
+    Tuner_Init();
     PES_Init();
     CHANNEL_Init();
+    MONITOR_Init();
 }
 
 void MW_DongleOutNotify(u32 module, u32 event, void *, const void *, u32) {
     if (!isMine(module, event, EVENT_STICK_REMOVE)) return;
     diag_printf_notify(kTraceModule, "MW_DongleOutNotify() - stick removed\r\n");
+    Tuner_SendCmd(TUNER_CMD_DONGLE_OUT, nullptr, 0);
+    MONITOR_Stop(MONITOR_KIND_BOTH);
 }
 
 void MW_DongleSasReadyNotify(u32 module, u32 event, void *, const void *, u32) {

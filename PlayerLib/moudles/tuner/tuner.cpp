@@ -1,0 +1,222 @@
+#include "tuner.h"
+
+#include <atomic>
+#include <mutex>
+
+#include "ks_task.h"
+#include "ks_trace.h"
+#include "signal_monitor.h"
+#include "stick_cmd_channel.h"
+
+namespace {
+
+constexpr u32 kTraceModule = 15;
+constexpr u32 kResultSize = 4;
+// A reset answer that never comes must not leave the tuner refusing every lock until a replug.
+constexpr u64 kResetAnswerTimeoutMs = 3000;
+
+constexpr char kWordReset[4] = {'R', 'E', 'S', 'T'};
+constexpr char kWordStandby[4] = {'S', 'T', 'B', 'Y'};
+constexpr char kWordResume[4] = {'R', 'E', 'S', 'U'};
+constexpr char kWordGetStatus[4] = {'G', 'S', 'T', 'A'};
+constexpr char kWordGetLockStatus[4] = {'G', 'L', 'S', 'T'};
+
+std::mutex g_initLock;  // taken alone
+std::atomic<u32> g_tunerTaskId{0};
+// Written by the task only; read by anyone.
+std::atomic<u8> g_tunerStatus{TUNER_STATUS_IDLE};
+
+// State of the task thread alone.
+struct TaskState {
+    u8 previous = TUNER_STATUS_IDLE;  // before the last reset or standby
+    u64 resetDeadline = 0;
+};
+
+u8 status() { return g_tunerStatus.load(); }
+void setStatus(u8 value) { g_tunerStatus.store(value); }
+
+u32 resultWord(const u8 *data) { return asnReadInt32(data); }
+
+// The handlers of answers that need a payload and a result word share this check.
+bool hasResult(const char *handler, const KS_QueueMsg_t &msg) {
+    if (!msg.payload || msg.length < kResultSize) {
+        diag_printf_error(kTraceModule, "%s()- invalid answer, length %u.\r\n", handler, msg.length);
+        return false;
+    }
+    return true;
+}
+
+void processLock(const KS_QueueMsg_t &msg) {
+    const u8 state = status();
+    if (!msg.payload || msg.length != sizeof(TunerBaseParam_t)) {
+        diag_printf_error(kTraceModule, "ProcessTunerLockCmd()-invalid tuning record, length %u.\r\n", msg.length);
+        return;
+    }
+    if (state != TUNER_STATUS_IDLE && state != TUNER_STATUS_LOCKED && state != TUNER_STATUS_LOCKING) {
+        diag_printf_error(kTraceModule, "ProcessTunerLockCmd()-no need to process\r\n");
+        return;
+    }
+    sas_send_tuner_lock(msg.payload, msg.length);
+    setStatus(TUNER_STATUS_LOCKING);
+}
+
+void processLockRsp(const KS_QueueMsg_t &msg) {
+    const u8 state = status();
+    if (!msg.payload) {
+        diag_printf_error(kTraceModule, "ProcessTunerLockRspCmd()-no answer.\r\n");
+        return;
+    }
+    if (state != TUNER_STATUS_IDLE && state != TUNER_STATUS_LOCKING) {
+        diag_printf_error(kTraceModule, "ProcessTunerLockRspCmd()-no need to process, task status is %d. \r\n", state);
+        return;
+    }
+    if (!hasResult("ProcessTunerLockRspCmd", msg)) return;
+    const bool locked = resultWord(static_cast<const u8 *>(msg.payload)) == 0;
+    setStatus(locked ? TUNER_STATUS_LOCKED : TUNER_STATUS_IDLE);
+    MONITOR_SetSignLockedStatus(locked ? 1 : 0);
+}
+
+void processReset(TaskState &task) {
+    sas_send_request_by_private_tag(SAS_PRIVATE_TAG_TUNER_RESET, kWordReset);
+    task.previous = status();
+    task.resetDeadline = KS_OsMsecCountGet() + kResetAnswerTimeoutMs;
+    setStatus(TUNER_STATUS_RESETTING);
+}
+
+void processResetRsp(const TaskState &task, const KS_QueueMsg_t &msg) {
+    if (status() != TUNER_STATUS_RESETTING) {
+        diag_printf_error(kTraceModule, "ProcessTunerResetRspCmd()-no need to process, task status is %d. \r\n", status());
+        return;
+    }
+    if (!hasResult("ProcessTunerResetRspCmd", msg)) return;
+    setStatus(resultWord(static_cast<const u8 *>(msg.payload)) == 0 ? u8{TUNER_STATUS_IDLE} : task.previous);
+}
+
+void processStandby(TaskState &task) {
+    sas_send_request_by_private_tag(SAS_PRIVATE_TAG_STANDBY, kWordStandby);
+    task.previous = status();
+    setStatus(TUNER_STATUS_STANDBY);
+}
+
+void processStandbyRsp(const TaskState &task, const KS_QueueMsg_t &msg) {
+    if (status() != TUNER_STATUS_STANDBY || !hasResult("ProcessTunerStandbyRspCmd", msg)) return;
+    if (resultWord(static_cast<const u8 *>(msg.payload)) == 0) setStatus(task.previous);
+}
+
+void processResume(const KS_QueueMsg_t &msg) {
+    if (!msg.payload || status() != TUNER_STATUS_STANDBY) {
+        diag_printf_error(kTraceModule, "ProcessTunerResumeCmd()-no need to process, task status is %d. \r\n", status());
+        return;
+    }
+    sas_send_request_by_private_tag(SAS_PRIVATE_TAG_RESUME, kWordResume);
+}
+
+void processResumeRsp(const KS_QueueMsg_t &msg) {
+    if (status() != TUNER_STATUS_STANDBY || !hasResult("ProcessTunerResumeRspCmd", msg)) return;
+    if (resultWord(static_cast<const u8 *>(msg.payload)) != 0) setStatus(TUNER_STATUS_IDLE);
+}
+
+bool polling() { return status() == TUNER_STATUS_IDLE || status() == TUNER_STATUS_LOCKED; }
+
+void processStatusRsp(u8 monitorKind, const char *handler, const KS_QueueMsg_t &msg) {
+    if (!msg.payload) {
+        diag_printf_error(kTraceModule, "%s()-no answer.\r\n", handler);
+        return;
+    }
+    if (!polling()) return;
+    MONITOR_NotifyStatus(monitorKind, static_cast<const u8 *>(msg.payload), msg.length);
+}
+
+void handle(TaskState &task, const KS_QueueMsg_t &msg) {
+    diag_printf_call(kTraceModule, "Tuner_task()- cmd %u, payload %p, length %u, status %d\r\n", msg.cmd, msg.payload,
+                     msg.length, status());
+    switch (msg.cmd) {
+    case TUNER_CMD_LOCK: processLock(msg); break;
+    case TUNER_CMD_LOCK_RSP: processLockRsp(msg); break;
+    case TUNER_CMD_RESET: processReset(task); break;
+    case TUNER_CMD_RESET_RSP: processResetRsp(task, msg); break;
+    case TUNER_CMD_STANDBY: processStandby(task); break;
+    case TUNER_CMD_STANDBY_RSP: processStandbyRsp(task, msg); break;
+    case TUNER_CMD_RESUME: processResume(msg); break;
+    case TUNER_CMD_RESUME_RSP: processResumeRsp(msg); break;
+    case TUNER_CMD_GET_STATUS:
+        if (polling()) sas_send_request_by_private_tag(SAS_PRIVATE_TAG_GET_SIGNAL_STATUS, kWordGetStatus);
+        break;
+    case TUNER_CMD_GET_STATUS_RSP: processStatusRsp(MONITOR_KIND_SIGNAL, "ProcessTunerGetStatusRspCmd", msg); break;
+    case TUNER_CMD_GET_LOCK_STATUS:
+        if (polling()) sas_send_request_by_private_tag(SAS_PRIVATE_TAG_GET_LOCK_STATUS, kWordGetLockStatus);
+        break;
+    case TUNER_CMD_GET_LOCK_STATUS_RSP:
+        processStatusRsp(MONITOR_KIND_STREAM, "ProcessTunerGetLockStatusRspCmd", msg);
+        break;
+    case TUNER_CMD_DONGLE_OUT: setStatus(TUNER_STATUS_IDLE); break;
+    default: diag_printf_error(kTraceModule, "Tuner_task recv msg command is %d.\r\n", msg.cmd); break;
+    }
+}
+
+// How long the next receive may wait: until the reset answer's deadline while resetting.
+u32 receiveTimeout(const TaskState &task) {
+    if (status() != TUNER_STATUS_RESETTING) return KS_WAIT_FOREVER;
+    const u64 now = KS_OsMsecCountGet();
+    return task.resetDeadline > now ? static_cast<u32>(task.resetDeadline - now) : 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+int Tuner_Init(void) {
+    std::lock_guard<std::mutex> guard(g_initLock);
+    if (g_tunerTaskId.load() != 0) {
+        diag_printf_error(kTraceModule, "Tuner_Init() have run\r\n");
+        return 1;
+    }
+    g_tunerTaskId = KS_CreateTask("tuner", Tuner_task, 0, 0, 65536, 81, KS_QUEUE_WAIT, sizeof(KS_QueueMsg_t), 50, 1, 15);
+    return 0;
+}
+
+int TUNER_SendMsg(u32 cmd, const void *data, u32 length) {
+    return KS_SendCmd(g_tunerTaskId.load(), cmd, 0, data, length, kTraceModule);
+}
+
+void Tuner_SendCmd(u32 cmd, const void *data, u32 length) { TUNER_SendMsg(cmd, data, length); }
+
+int Tuner_SASNotifyRsp(u32 privateTag, const u8 *data, u32 length) {
+    u32 cmd;
+    switch (privateTag) {
+    case SAS_PRIVATE_TAG_REPLY_TUNER_RESET: cmd = TUNER_CMD_RESET_RSP; break;
+    case SAS_PRIVATE_TAG_REPLY_TUNER_LOCK: cmd = TUNER_CMD_LOCK_RSP; break;
+    case SAS_PRIVATE_TAG_REPLY_SIGNAL_STATUS: cmd = TUNER_CMD_GET_STATUS_RSP; break;
+    case SAS_PRIVATE_TAG_REPLY_STANDBY: cmd = TUNER_CMD_STANDBY_RSP; break;
+    case SAS_PRIVATE_TAG_REPLY_RESUME: cmd = TUNER_CMD_RESUME_RSP; break;
+    case SAS_PRIVATE_TAG_REPLY_LOCK_STATUS: cmd = TUNER_CMD_GET_LOCK_STATUS_RSP; break;
+    default:
+        diag_printf_error(kTraceModule, "Tuner_SASNotifyRsp()- invlid cmd (%d).\r\n", privateTag);
+        return -1;
+    }
+    TUNER_SendMsg(cmd, data, length);
+    return 0;
+}
+
+void Tuner_task(void *raw) {
+    const auto *entry = static_cast<const KS_TaskEntry_t *>(raw);
+    TaskState task;
+    for (;;) {
+        KS_QueueMsg_t msg{};
+        if (KS_ReceiveQueueByTaskid(entry->taskId, &msg, receiveTimeout(task)) != 1) {
+            if (status() == TUNER_STATUS_RESETTING && KS_OsMsecCountGet() >= task.resetDeadline) {
+                diag_printf_error(kTraceModule, "ProcessTunerResetRspCmd()- no reset answer, tuner idle.\r\n");
+                setStatus(TUNER_STATUS_IDLE);
+            } else if (status() != TUNER_STATUS_RESETTING) {
+                diag_printf_error(kTraceModule, "Tuner_task recv msg error\r\n");
+            }
+            continue;
+        }
+        handle(task, msg);
+        KS_Free(msg.payload);
+    }
+}
+
+u8 Tuner_GetStatus(void) { return status(); }
+
+}  // extern "C"

@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "ks_task.h"
+#include "mw_event.h"
+#include "stick_cmd_channel.h"
+#include "stick_test_support.h"
+#include "tuner.h"
+#include "usb_link.h"
+#include "vstick_control.h"
+
+namespace {
+
+using namespace zeb::test;
+using std::chrono::milliseconds;
+
+// One step of a script: a command (answers go in through Tuner_SASNotifyRsp, as the reader hands
+// them over) and the state the tuner is in afterwards.
+struct Step {
+    const char *what;
+    int command;    // a TunerCmd_e, or -1 for an answer
+    u16 answerTag;  // for answers
+    Bytes payload;
+    u8 state;
+};
+
+void run(const std::vector<Step> &script) {
+    for (const Step &step : script) {
+        SCOPED_TRACE(step.what);
+        if (step.command >= 0) {
+            ASSERT_EQ(TUNER_SendMsg(static_cast<u32>(step.command), step.payload.data(), static_cast<u32>(step.payload.size())), 1);
+        } else {
+            ASSERT_EQ(Tuner_SASNotifyRsp(step.answerTag, step.payload.data(), static_cast<u32>(step.payload.size())), 0);
+        }
+        std::this_thread::sleep_for(milliseconds(50));
+        EXPECT_EQ(Tuner_GetStatus(), step.state);
+    }
+}
+
+Bytes record(unsigned khz) {
+    const TunerBaseParam_t t = tuning(khz);
+    const auto *p = reinterpret_cast<const u8 *>(&t);
+    return Bytes(p, p + sizeof t);
+}
+
+const Bytes kResultOk = {0, 0, 0, 0};
+const Bytes kResultNotLocked = {0, 0, 0, 1};
+const Bytes kResultFive = {0, 0, 0, 5};
+
+// Without a stick the requests fail to leave, but the state machine runs as with one.
+class TunerStates : public ::testing::Test {
+protected:
+    void SetUp() override {
+        KS_OSInitialise();
+        ASSERT_EQ(Tuner_Init(), 0);
+    }
+};
+
+TEST_F(TunerStates, LockResetAndAnswersMoveTheStateAsTheStickAnswers) {
+    run({
+        {"lock", TUNER_CMD_LOCK, 0, record(474000), TUNER_STATUS_LOCKING},
+        {"a lock while locking replaces the request", TUNER_CMD_LOCK, 0, record(482000), TUNER_STATUS_LOCKING},
+        {"lock answer: not locked", -1, SAS_PRIVATE_TAG_REPLY_TUNER_LOCK, kResultNotLocked, TUNER_STATUS_IDLE},
+        {"lock answer in idle: locked", -1, SAS_PRIVATE_TAG_REPLY_TUNER_LOCK, kResultOk, TUNER_STATUS_LOCKED},
+        {"a second lock answer is ignored", -1, SAS_PRIVATE_TAG_REPLY_TUNER_LOCK, kResultNotLocked, TUNER_STATUS_LOCKED},
+        {"reset", TUNER_CMD_RESET, 0, {}, TUNER_STATUS_RESETTING},
+        {"lock refused while resetting", TUNER_CMD_LOCK, 0, record(474000), TUNER_STATUS_RESETTING},
+        {"short reset answer ignored", -1, SAS_PRIVATE_TAG_REPLY_TUNER_RESET, {0, 0}, TUNER_STATUS_RESETTING},
+        {"failed reset returns to the state before", -1, SAS_PRIVATE_TAG_REPLY_TUNER_RESET, kResultFive, TUNER_STATUS_LOCKED},
+        {"reset again", TUNER_CMD_RESET, 0, {}, TUNER_STATUS_RESETTING},
+        {"successful reset leaves the tuner idle", -1, SAS_PRIVATE_TAG_REPLY_TUNER_RESET, kResultOk, TUNER_STATUS_IDLE},
+        {"a lock record that is not 16 bytes is refused", TUNER_CMD_LOCK, 0, Bytes(15, 0), TUNER_STATUS_IDLE},
+        {"stick removed", TUNER_CMD_LOCK, 0, record(474000), TUNER_STATUS_LOCKING},
+        {"stick removed leaves it idle", TUNER_CMD_DONGLE_OUT, 0, {}, TUNER_STATUS_IDLE},
+    });
+}
+
+TEST_F(TunerStates, StandbyAndResume) {
+    run({
+        {"lock", TUNER_CMD_LOCK, 0, record(474000), TUNER_STATUS_LOCKING},
+        {"locked", -1, SAS_PRIVATE_TAG_REPLY_TUNER_LOCK, kResultOk, TUNER_STATUS_LOCKED},
+        {"standby", TUNER_CMD_STANDBY, 0, {}, TUNER_STATUS_STANDBY},
+        {"lock refused in standby", TUNER_CMD_LOCK, 0, record(474000), TUNER_STATUS_STANDBY},
+        {"failed standby answer keeps standby", -1, SAS_PRIVATE_TAG_REPLY_STANDBY, kResultNotLocked, TUNER_STATUS_STANDBY},
+        {"standby answer 0 returns to the state before", -1, SAS_PRIVATE_TAG_REPLY_STANDBY, kResultOk, TUNER_STATUS_LOCKED},
+        {"standby again", TUNER_CMD_STANDBY, 0, {}, TUNER_STATUS_STANDBY},
+        {"resume needs a payload", TUNER_CMD_RESUME, 0, {}, TUNER_STATUS_STANDBY},
+        {"resume", TUNER_CMD_RESUME, 0, {1}, TUNER_STATUS_STANDBY},
+        {"resume answer 0 keeps standby", -1, SAS_PRIVATE_TAG_REPLY_RESUME, kResultOk, TUNER_STATUS_STANDBY},
+        {"resume answer not 0 leaves it idle", -1, SAS_PRIVATE_TAG_REPLY_RESUME, kResultNotLocked, TUNER_STATUS_IDLE},
+    });
+}
+
+TEST_F(TunerStates, OnlyAnswerTagsAreAcceptedAndInitRunsOnce) {
+    EXPECT_EQ(Tuner_SASNotifyRsp(12, kResultOk.data(), 4), -1);
+    EXPECT_EQ(Tuner_SASNotifyRsp(SAS_PRIVATE_TAG_REPLY_STICK_INFO, kResultOk.data(), 4), -1);
+    EXPECT_EQ(Tuner_Init(), 1);
+}
+
+TEST_F(TunerStates, LostResetAnswerTimesOutSoLocksAreAcceptedAgain) {
+    run({{"reset", TUNER_CMD_RESET, 0, {}, TUNER_STATUS_RESETTING}});
+    std::this_thread::sleep_for(milliseconds(2000));
+    EXPECT_EQ(Tuner_GetStatus(), TUNER_STATUS_RESETTING) << "an answer may still be on its way";
+    ASSERT_TRUE(eventually([] { return Tuner_GetStatus() == TUNER_STATUS_IDLE; }, 3000));
+    run({{"lock accepted", TUNER_CMD_LOCK, 0, record(474000), TUNER_STATUS_LOCKING}});
+}
+
+// --- Over the virtual stick with the link's threads ---
+
+class TunerOverStick : public ::testing::Test {
+protected:
+    void SetUp() override {
+        StickEventLog &log = StickEventLog::instance();
+        folder_.addMultiplex(474000, 256);
+        folder_.addMultiplex(482000, 256);
+        folder_.configure();
+        ASSERT_EQ(Tuner_Init(), 0);
+        ASSERT_EQ(UCAM_Initialize(), 0);
+        ASSERT_TRUE(log.waitFor(0, {EVENT_STICK_INSERT, EVENT_STICK_READY}, 5000));
+        BulkWriteSpy::clear();
+    }
+    void TearDown() override { UcamTask_Cancel(); }
+
+    static size_t framesWithTag(u16 tag) {
+        const Bytes sent = commandBytes(BulkWriteSpy::writes());
+        size_t count = 0;
+        for (size_t at = 0; at + 18 <= sent.size(); ++at)
+            count += sent[at] == 0x2F && sent[at + 1] == 0x63 && sent[at + 2] == 0xFE && sent[at + 14] == (tag >> 8) &&
+                     sent[at + 15] == (tag & 0xFF);
+        return count;
+    }
+
+    StickFolder folder_{"lock_delay_ms = 400\n[482000]\nlock = 0\n"};
+};
+
+TEST_F(TunerOverStick, LockCommandTunesAndTheStateFollowsTheAnswer) {
+    const Bytes locked = record(474000);
+    ASSERT_EQ(TUNER_SendMsg(TUNER_CMD_LOCK, locked.data(), 16), 1);
+    ASSERT_TRUE(eventually([] { return Tuner_GetStatus() == TUNER_STATUS_LOCKING; }, 1000));
+
+    // While the answer is out, the polls do not reach the stick.
+    ASSERT_EQ(TUNER_SendMsg(TUNER_CMD_GET_STATUS, nullptr, 0), 1);
+    std::this_thread::sleep_for(milliseconds(100));
+    EXPECT_EQ(framesWithTag(SAS_PRIVATE_TAG_GET_SIGNAL_STATUS), 0u);
+
+    ASSERT_TRUE(eventually([] { return Tuner_GetStatus() == TUNER_STATUS_LOCKED; }, 3000));
+    unsigned khz = 0;
+    int plp = 0;
+    ASSERT_EQ(vstick_current_tune(&khz, &plp), 1);
+    EXPECT_EQ(khz, 474000u);
+    EXPECT_EQ(plp, -1);
+
+    ASSERT_EQ(TUNER_SendMsg(TUNER_CMD_GET_STATUS, nullptr, 0), 1);
+    EXPECT_TRUE(eventually([] { return framesWithTag(SAS_PRIVATE_TAG_GET_SIGNAL_STATUS) == 1; }, 1000));
+
+    const Bytes unlocked = record(482000);
+    ASSERT_EQ(TUNER_SendMsg(TUNER_CMD_LOCK, unlocked.data(), 16), 1);
+    ASSERT_TRUE(eventually([] { return Tuner_GetStatus() == TUNER_STATUS_IDLE; }, 3000))
+        << "a frequency without lock leaves the tuner idle";
+
+    ASSERT_EQ(TUNER_SendMsg(TUNER_CMD_RESET, nullptr, 0), 1);
+    EXPECT_TRUE(eventually([] { return framesWithTag(SAS_PRIVATE_TAG_TUNER_RESET) == 1; }, 1000));
+    EXPECT_TRUE(eventually([] { return Tuner_GetStatus() == TUNER_STATUS_IDLE; }, 1000)) << "the stick answered the reset";
+    vstick_violations_t v{};
+    vstick_get_violations(&v);
+    EXPECT_EQ(v.bad_marker + v.length_mismatch + v.malformed, 0u);
+}
+
+}  // namespace
