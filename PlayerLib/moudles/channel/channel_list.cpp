@@ -14,6 +14,7 @@
 #include "ks_os.h"
 #include "ks_trace.h"
 #include "mw_event.h"
+#include "psisi.h"
 
 namespace zeb::channel {
 namespace {
@@ -595,13 +596,25 @@ int CHANNEL_FreeOriginalServiceInfoListByTunerAndT2Param(const TunerBaseParam_t 
 // The current tuning belongs to the PSI/SI module, which this module does not read yet: the three
 // functions below run as with a tuning that cannot be read (no frequency matches, no count step,
 // no PLP restriction).
+// The PSI/SI module's current tuning is read before the list lock is taken.
 int CHANNEL_FreeServiceInfoByPAT(const u8 *pbProgramList, u16 wProgramCount, u16 wTsId, u16 wNetId) {
-    return FreeServiceInfoByPatOnFrequency(pbProgramList, wProgramCount, wTsId, wNetId, 0xFFFFFFFFu);
+    TunerBaseParam_t tuning{};
+    const u32 frequency = PSISI_GetCurTunerPara(&tuning) == 0 ? tuning.m_dwFrqn : 0xFFFFFFFFu;
+    return FreeServiceInfoByPatOnFrequency(pbProgramList, wProgramCount, wTsId, wNetId, frequency);
 }
 
-int CHANNEL_IsMonitorListNeedUpdateToOriginalList(void) { return IsMonitorListNeedUpdate(nullptr, nullptr); }
+int CHANNEL_IsMonitorListNeedUpdateToOriginalList(void) {
+    TunerBaseParam_t tuning{};
+    TunerT2Param_t plpPair{};
+    const bool tuned = PSISI_GetCurTunerPara(&tuning) == 0;
+    const bool withPlp = PSISI_GetCurT2Para(&plpPair) == 0;
+    return IsMonitorListNeedUpdate(tuned ? &tuning : nullptr, withPlp ? &plpPair : nullptr);
+}
 
-int CHANNEL_UpdateMonitorListServiceInfoToOriginalList(void) { return UpdateMonitorListToOriginalList(nullptr); }
+int CHANNEL_UpdateMonitorListServiceInfoToOriginalList(void) {
+    TunerT2Param_t plpPair{};
+    return UpdateMonitorListToOriginalList(PSISI_GetCurT2Para(&plpPair) == 0 ? &plpPair : nullptr);
+}
 
 void CHANNEL_ForceTune(u16, u16 wOrgNetId, u16 wTsId, u16 wServiceId) {
     dvb_service_t key{};

@@ -10,6 +10,7 @@
 #include "mw_event.h"
 #include "mw_timer.h"
 #include "pes.h"
+#include "psisi.h"
 #include "signal_monitor.h"
 #include "tuner.h"
 
@@ -50,6 +51,7 @@ void MW_Init(void) {
                                  EVENT_SET_DECODER_PLAY_UPDATE);
     TIMER_Init();
     Tuner_Init();
+    PSISI_Init();
     PES_Init();
     CHANNEL_Init();
     MONITOR_Init();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "channel_fixture.h"
+#include "psisi.h"
 
 using namespace channel_test;
 using zeb::channel::SnapshotOriginalList;
@@ -362,8 +363,10 @@ TEST_F(ChannelTest, PatPruningDropsTunedServicesThatLeftThePat) {
 
     ASSERT_EQ(zeb::channel::FreeServiceInfoByPatOnFrequency(pat.data(), 4, 2, 0x20FA, 474000), 0);
     EXPECT_EQ(monitorIds(), (std::vector<u16>{4})) << "another transport stream id keeps nothing of the frequency";
-    ASSERT_EQ(CHANNEL_FreeServiceInfoByPAT(pat.data(), 4, 2, 0x20FA), 0);
-    EXPECT_EQ(monitorIds(), (std::vector<u16>{4})) << "without a readable tuning no frequency matches";
+    const TunerBaseParam_t other = tuning(482000);
+    ASSERT_EQ(PSISI_SetCurTunerPara(&other), 0);
+    ASSERT_EQ(CHANNEL_FreeServiceInfoByPAT(pat.data(), 4, 1, 0x20FA), 0);
+    EXPECT_EQ(monitorIds(), std::vector<u16>{}) << "the PSI/SI module's tuning gives the frequency";
 }
 
 TEST_F(ChannelTest, DifferenceCheckAgainstTheOriginalList) {
@@ -375,7 +378,12 @@ TEST_F(ChannelTest, DifferenceCheckAgainstTheOriginalList) {
 
     addAll({service(1), service(2)}, SERVICE_LIST_MONITOR);
     EXPECT_EQ(zeb::channel::IsMonitorListNeedUpdate(&tuned, nullptr), 0);
-    EXPECT_EQ(CHANNEL_IsMonitorListNeedUpdateToOriginalList(), 0);
+    ASSERT_EQ(PSISI_SetCurTunerPara(&tuned), 0);
+    EXPECT_EQ(CHANNEL_IsMonitorListNeedUpdateToOriginalList(), 0) << "the PSI/SI module's tuning and PLP 0";
+    const TunerBaseParam_t other = tuning(482000);
+    ASSERT_EQ(PSISI_SetCurTunerPara(&other), 0);
+    EXPECT_EQ(CHANNEL_IsMonitorListNeedUpdateToOriginalList(), 1) << "nothing of the original list on 482000";
+    ASSERT_EQ(PSISI_SetCurTunerPara(&tuned), 0);
 
     service_info_t partial = service(8);
     partial.m_bIsVaild = 0;

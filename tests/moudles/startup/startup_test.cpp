@@ -58,9 +58,10 @@ TEST(FilePath, DirectoryAndNameFitOrAreRefused) {
 }
 
 // The task names that MW_Init's modules create, in the order of their steps.
-const std::vector<std::string> kTasksInStartOrder = {"apptimer", "tuner", "pes"};
+const std::vector<std::string> kTasksInStartOrder = {"apptimer", "tuner", "psisi", "pes"};
 // The "have run" texts of the same modules on a second call.
 const std::vector<std::string> kHaveRunInStartOrder = {"TIMER_Init() have run\r\n", "Tuner_Init() have run\r\n",
+                                                        "PSISI_Init() have run\r\n",
                                                         "PES_Init() have run\r\n",
                                                         "CHANNEL_Init() have run\r\n"};
 

@@ -1,0 +1,341 @@
+#include "psi_sections.h"
+
+#include <cstring>
+
+#include "byte_reader.h"
+#include "dvb_time.h"
+
+namespace zeb::psi {
+
+namespace {
+
+constexpr size_t kCrcSize = 4;
+// The long form's five bytes after section_length, up to last_section_number.
+constexpr size_t kLongHeaderRest = 5;
+
+uint16_t low12(uint16_t v) { return static_cast<uint16_t>(v & 0x0FFF); }
+uint16_t low13(uint16_t v) { return static_cast<uint16_t>(v & 0x1FFF); }
+
+Span spanOf(ByteReader &reader) { return Span{reader.current(), reader.remaining()}; }
+
+// A reader over the next loop of a 12-bit length field; sets the error when the loop runs past.
+ByteReader loopOf(ByteReader &reader) { return reader.sub(low12(reader.u16())); }
+
+// The short-form section (TDT, TOT): a reader over the bytes after section_length, up to the
+// declared end.
+bool shortSectionBody(const uint8_t *data, size_t size, ByteReader &body) {
+    ByteReader reader(data, size);
+    reader.skip(1);
+    body = loopOf(reader);
+    return reader.ok();
+}
+
+// Terrestrial delivery system descriptor: centre_frequency in units of 10 Hz, 3-bit bandwidth.
+bool decodeTerrestrialDelivery(ByteReader body, DeliveryDescriptor &out) {
+    const uint32_t centre = body.u32();
+    const uint8_t bandwidthField = static_cast<uint8_t>(body.u8() >> 5);
+    if (!body.ok()) return false;
+    out.tunings.push_back({centre / 100, bandwidthFromField(bandwidthField), 0});
+    return true;
+}
+
+// T2_delivery_system_descriptor, counted from descriptor_tag_extension. Short forms (up to the
+// bandwidth byte and flags) carry no frequency.
+bool decodeT2Delivery(ByteReader body, DeliveryDescriptor &out) {
+    constexpr uint8_t kDvbT2 = 3;
+    if (body.remaining() < 5) return true;
+    body.skip(4);  // descriptor_tag_extension, plp_id, T2_system_id
+    const uint8_t bandwidth = bandwidthFromField(static_cast<uint8_t>((body.u8() >> 2) & 0x0F));
+    if (body.remaining() < 2) return true;
+    const bool tfs = body.u8() & 0x01;
+    auto add = [&](uint32_t centre) { out.tunings.push_back({centre / 100, bandwidth, kDvbT2}); };
+    while (body.ok() && !body.atEnd()) {
+        body.skip(2);  // cell_id
+        if (tfs) {
+            ByteReader frequencies = body.sub(body.u8());
+            while (frequencies.remaining() >= 4) add(frequencies.u32());
+        } else {
+            add(body.u32());
+        }
+        ByteReader subcells = body.sub(body.u8());
+        while (subcells.remaining() >= 5) {
+            subcells.skip(1);  // cell_id_extension
+            add(subcells.u32());  // transposer_frequency
+        }
+    }
+    return body.ok();
+}
+
+bool decodeServiceList(ByteReader body, ServiceListDescriptor &out) {
+    while (body.remaining() >= 3) {
+        const uint16_t serviceId = body.u16();
+        out.entries.push_back({serviceId, body.u8()});
+    }
+    return true;
+}
+
+bool decodeService(ByteReader body, ServiceDescriptor &out) {
+    out.serviceType = body.u8();
+    const uint8_t providerLength = body.u8();
+    out.providerName = Span{body.current(), providerLength};
+    body.skip(providerLength);
+    const uint8_t nameLength = body.u8();
+    out.serviceName = Span{body.current(), nameLength};
+    body.skip(nameLength);
+    return body.ok();
+}
+
+// service_id, visible_service_flag, reserved bits (broadcast as ones), 10-bit logical channel number.
+LogicalChannel logicalChannel(const uint8_t *entry) {
+    return LogicalChannel{static_cast<uint16_t>(entry[0] << 8 | entry[1]), (entry[2] & 0x80) != 0,
+                          static_cast<uint16_t>((entry[2] & 0x03) << 8 | entry[3])};
+}
+
+bool decodeLogicalChannels(ByteReader body, LogicalChannelDescriptor &out) {
+    out.lookUpByNetworkId = true;
+    while (body.remaining() >= 4) out.channels.push_back(logicalChannel(body.bytes(4)));
+    return true;
+}
+
+// The second logical channel form: a run of channel lists, each list_id, name length n, the name,
+// then the byte at n + 2 holding the offset (from the descriptor body) where its entries end, two
+// more bytes and the 4-byte entries. A list whose end leaves no room for an entry is 3 + n bytes.
+bool decodeLogicalChannelLists(const Span &body, LogicalChannelDescriptor &out) {
+    const size_t len = body.size;
+    const uint8_t *b = body.data;
+    size_t a = 0;
+    while (a + 5 <= len) {
+        const size_t n = b[a + 1];
+        if (a + n + 2 >= len) return false;  // the name runs past the descriptor
+        const size_t end = b[a + n + 2];
+        if (end > len) return false;  // the list runs past the descriptor
+        if (end < a + n + 7) {
+            a += n + 3;
+            continue;
+        }
+        for (size_t e = a + n + 5; e + 2 <= end && e + 4 <= len; e += 4) out.channels.push_back(logicalChannel(b + e));
+        a += n + 7 + (end - a - n - 7) / 4 * 4;
+    }
+    return true;
+}
+
+bool decodeLocalTimeOffsets(ByteReader body, std::vector<LocalTimeOffset> &out) {
+    while (body.remaining() >= 13) {
+        LocalTimeOffset entry{};
+        body.copy(entry.countryCode, sizeof entry.countryCode);
+        const uint8_t region = body.u8();
+        entry.countryRegionId = static_cast<uint8_t>(region >> 2);
+        entry.negative = region & 0x01;
+        entry.offsetMinutes = dvbtime::bcdValue(body.u8()) * 60;
+        entry.offsetMinutes += dvbtime::bcdValue(body.u8());
+        entry.timeOfChangeSeconds = dvbtime::readUtcTime(body);
+        entry.nextOffsetMinutes = dvbtime::bcdValue(body.u8()) * 60;
+        entry.nextOffsetMinutes += dvbtime::bcdValue(body.u8());
+        out.push_back(entry);
+    }
+    return body.ok();
+}
+
+// One handled descriptor; false when its body does not fit.
+bool decodeOne(uint8_t tag, ByteReader body, std::vector<Descriptor> &out) {
+    switch (tag) {
+    case kServiceListDescriptor: case kServiceDescriptor: case kTerrestrialDeliveryDescriptor:
+    case kExtensionDescriptor: case kLogicalChannelDescriptor: case kLogicalChannelListDescriptor:
+        if (body.atEnd()) {
+            out.emplace_back(EmptyDescriptor{tag});
+            return true;
+        }
+        break;
+    default:
+        return true;
+    }
+    switch (tag) {
+    case kServiceListDescriptor: {
+        ServiceListDescriptor d;
+        if (!decodeServiceList(body, d)) return false;
+        out.emplace_back(std::move(d));
+        return true;
+    }
+    case kServiceDescriptor: {
+        ServiceDescriptor d;
+        if (!decodeService(body, d)) return false;
+        out.emplace_back(d);
+        return true;
+    }
+    case kTerrestrialDeliveryDescriptor:
+    case kExtensionDescriptor: {
+        if (tag == kExtensionDescriptor && body.peek() != kT2DeliveryExtension) return true;
+        DeliveryDescriptor d;
+        if (!(tag == kExtensionDescriptor ? decodeT2Delivery(body, d) : decodeTerrestrialDelivery(body, d))) return false;
+        out.emplace_back(std::move(d));
+        return true;
+    }
+    case kLogicalChannelDescriptor:
+    case kLogicalChannelListDescriptor: {
+        LogicalChannelDescriptor d;
+        if (tag == kLogicalChannelDescriptor) {
+            decodeLogicalChannels(body, d);
+        } else if (!decodeLogicalChannelLists(Span{body.current(), body.remaining()}, d)) {
+            return false;
+        }
+        out.emplace_back(std::move(d));
+        return true;
+    }
+    default:
+        return true;
+    }
+}
+
+}  // namespace
+
+bool decodeLongSection(const uint8_t *data, size_t size, LongSection &out) {
+    ByteReader reader(data, size);
+    out.tableId = reader.u8();
+    out.sectionLength = low12(reader.u16());
+    ByteReader section = reader.sub(out.sectionLength);
+    if (!reader.ok() || out.sectionLength < kLongHeaderRest + kCrcSize) return false;
+    out.tableIdExtension = section.u16();
+    const uint8_t versionByte = section.u8();
+    out.version = static_cast<uint8_t>((versionByte >> 1) & 0x1F);
+    out.currentNext = versionByte & 0x01;
+    out.sectionNumber = section.u8();
+    out.lastSectionNumber = section.u8();
+    out.body = Span{section.current(), section.remaining() - kCrcSize};
+    return section.ok();
+}
+
+bool decodePat(const uint8_t *data, size_t size, Pat &out) {
+    out.programs.clear();
+    if (!decodeLongSection(data, size, out.section)) return false;
+    if (out.section.body.size % 4 != 0) return false;
+    ByteReader body(out.section.body.data, out.section.body.size);
+    while (!body.atEnd()) {
+        const uint16_t programNumber = body.u16();
+        out.programs.push_back({programNumber, low13(body.u16())});
+    }
+    return body.ok();
+}
+
+bool decodePmt(const uint8_t *data, size_t size, Pmt &out) {
+    out.streams.clear();
+    if (!decodeLongSection(data, size, out.section)) return false;
+    ByteReader body(out.section.body.data, out.section.body.size);
+    out.pcrPid = low13(body.u16());
+    ByteReader program = loopOf(body);
+    out.programDescriptors = spanOf(program);
+    if (!checkDescriptorLoop(out.programDescriptors)) return false;
+    while (body.ok() && !body.atEnd()) {
+        const uint8_t streamType = body.u8();
+        const uint16_t pid = low13(body.u16());
+        ByteReader es = loopOf(body);
+        out.streams.push_back({streamType, pid, spanOf(es)});
+        if (!checkDescriptorLoop(out.streams.back().descriptors)) return false;
+    }
+    return body.ok();
+}
+
+bool decodeSdt(const uint8_t *data, size_t size, Sdt &out) {
+    out.services.clear();
+    if (!decodeLongSection(data, size, out.section)) return false;
+    ByteReader body(out.section.body.data, out.section.body.size);
+    out.originalNetworkId = body.u16();
+    body.skip(1);  // reserved_future_use
+    while (body.ok() && !body.atEnd()) {
+        const uint16_t serviceId = body.u16();
+        const uint8_t eitFlags = body.u8();
+        const uint8_t status = static_cast<uint8_t>(body.peek() >> 4);
+        ByteReader loop = loopOf(body);
+        out.services.push_back({serviceId, eitFlags, status, spanOf(loop)});
+        if (!checkDescriptorLoop(out.services.back().descriptors)) return false;
+    }
+    return body.ok();
+}
+
+bool decodeNit(const uint8_t *data, size_t size, Nit &out) {
+    out.transportStreams.clear();
+    if (!decodeLongSection(data, size, out.section)) return false;
+    ByteReader body(out.section.body.data, out.section.body.size);
+    ByteReader network = loopOf(body);
+    out.networkDescriptors = spanOf(network);
+    if (!checkDescriptorLoop(out.networkDescriptors)) return false;
+    ByteReader streams = loopOf(body);
+    while (streams.ok() && !streams.atEnd()) {
+        const uint16_t transportStreamId = streams.u16();
+        const uint16_t originalNetworkId = streams.u16();
+        ByteReader loop = loopOf(streams);
+        out.transportStreams.push_back({transportStreamId, originalNetworkId, spanOf(loop)});
+        if (!checkDescriptorLoop(out.transportStreams.back().descriptors)) return false;
+    }
+    return body.ok() && streams.ok();
+}
+
+bool decodeTdt(const uint8_t *data, size_t size, Tdt &out) {
+    ByteReader body;
+    if (!shortSectionBody(data, size, body)) return false;
+    out.utcTime = body.current();
+    out.utcSeconds = dvbtime::readUtcTime(body);
+    return body.ok();
+}
+
+bool decodeTot(const uint8_t *data, size_t size, Tot &out) {
+    out.offsets.clear();
+    ByteReader body;
+    if (!shortSectionBody(data, size, body)) return false;
+    out.utcTime = body.current();
+    out.utcSeconds = dvbtime::readUtcTime(body);
+    ByteReader loop = loopOf(body);
+    if (!body.ok() || body.remaining() < kCrcSize) return false;
+    while (loop.ok() && !loop.atEnd()) {
+        const uint8_t tag = loop.u8();
+        ByteReader descriptor = loop.sub(loop.u8());
+        if (tag == kLocalTimeOffsetDescriptor && !decodeLocalTimeOffsets(descriptor, out.offsets)) return false;
+    }
+    return loop.ok();
+}
+
+bool checkDescriptorLoop(Span loop) {
+    ByteReader reader(loop.data, loop.size);
+    while (reader.ok() && !reader.atEnd()) {
+        reader.skip(1);
+        reader.skip(reader.u8());
+    }
+    return reader.ok();
+}
+
+bool decodeDescriptors(Span loop, std::vector<Descriptor> &out) {
+    out.clear();
+    ByteReader reader(loop.data, loop.size);
+    while (reader.ok() && !reader.atEnd()) {
+        const uint8_t tag = reader.u8();
+        ByteReader body = reader.sub(reader.u8());
+        if (reader.ok() && !decodeOne(tag, body, out)) return false;
+    }
+    return reader.ok();
+}
+
+uint8_t internalServiceType(uint8_t serviceType) {
+    constexpr uint8_t kTelevision = 1;
+    constexpr uint8_t kRadio = 2;
+    constexpr uint8_t kHdTelevision = 3;
+    constexpr uint8_t kData = 4;
+    switch (serviceType) {
+    case 0x01: case 0x04: case 0x05: case 0x16: case 0x17: case 0x18:
+        return kTelevision;
+    case 0x02: case 0x07: case 0x0A:
+        return kRadio;
+    case 0x0C:
+        return kData;
+    case 0x11: case 0x19: case 0x1A: case 0x1B: case 0x1C: case 0x1D: case 0x1E: case 0x1F:
+        return kHdTelevision;
+    default:
+        return 0;
+    }
+}
+
+uint8_t bandwidthFromField(uint8_t field) {
+    // 0xB0 stands for 1.712 MHz.
+    static constexpr uint8_t kBandwidths[] = {8, 7, 6, 5, 10, 0xB0};
+    return field < sizeof kBandwidths ? kBandwidths[field] : 0;
+}
+
+}  // namespace zeb::psi

@@ -1,0 +1,180 @@
+#pragma once
+// Byte-level decoding of the PSI/SI tables the middleware reads: PAT, PMT, SDT, NIT, TDT and TOT
+// (ISO/IEC 13818-1, EN 300 468) and the descriptors it acts on.
+//
+// Every length a section carries is read through one bounds-checked reader. A decode either
+// succeeds whole or fails, so callers apply nothing of a section that does not fit. Decoded
+// records point into the section bytes and are valid as long as those are.
+
+#include <cstddef>
+#include <cstdint>
+#include <variant>
+#include <vector>
+
+namespace zeb::psi {
+
+struct Span {
+    const uint8_t *data = nullptr;
+    size_t size = 0;
+};
+
+// The long section header (section_syntax_indicator 1) and the bytes between it and the CRC_32.
+struct LongSection {
+    uint8_t tableId = 0;
+    uint16_t sectionLength = 0;
+    uint16_t tableIdExtension = 0;  // transport_stream_id, program_number, service_id, network_id
+    uint8_t version = 0;
+    bool currentNext = false;
+    uint8_t sectionNumber = 0;
+    uint8_t lastSectionNumber = 0;
+    Span body;
+};
+
+// The section at data: section_length + 3 must fit in size and hold the 5 header bytes after the
+// length and the CRC_32. The CRC itself is checked by the section filter, not here.
+bool decodeLongSection(const uint8_t *data, size_t size, LongSection &out);
+
+struct PatProgram {
+    uint16_t programNumber;
+    uint16_t pid;
+};
+
+struct Pat {
+    LongSection section;  // tableIdExtension = transport_stream_id
+    std::vector<PatProgram> programs;
+};
+
+struct PmtStream {
+    uint8_t streamType;
+    uint16_t pid;
+    Span descriptors;
+};
+
+struct Pmt {
+    LongSection section;  // tableIdExtension = program_number
+    uint16_t pcrPid = 0;
+    Span programDescriptors;
+    std::vector<PmtStream> streams;
+};
+
+struct SdtService {
+    uint16_t serviceId;
+    uint8_t eitFlags;  // the loop's third byte as broadcast: EIT_schedule_flag bit 1, EIT_present_following_flag bit 0
+    uint8_t status;    // running_status << 1 | free_CA_mode
+    Span descriptors;
+};
+
+struct Sdt {
+    LongSection section;  // tableIdExtension = transport_stream_id
+    uint16_t originalNetworkId = 0;
+    std::vector<SdtService> services;
+};
+
+struct NitTransportStream {
+    uint16_t transportStreamId;
+    uint16_t originalNetworkId;
+    Span descriptors;
+};
+
+struct Nit {
+    LongSection section;  // tableIdExtension = network_id
+    Span networkDescriptors;
+    std::vector<NitTransportStream> transportStreams;
+};
+
+struct LocalTimeOffset {
+    char countryCode[3];
+    uint8_t countryRegionId;
+    bool negative;                 // local_time_offset_polarity
+    int offsetMinutes;             // local_time_offset, without sign
+    uint64_t timeOfChangeSeconds;  // seconds since 1970, UTC
+    int nextOffsetMinutes;         // next_time_offset, without sign
+};
+
+struct Tdt {
+    const uint8_t *utcTime = nullptr;  // the 5 bytes of UTC_time
+    uint64_t utcSeconds = 0;
+};
+
+struct Tot {
+    const uint8_t *utcTime = nullptr;
+    uint64_t utcSeconds = 0;
+    std::vector<LocalTimeOffset> offsets;  // every entry of every local_time_offset_descriptor, in order
+};
+
+// Each decode clears `out` first; on false its content is unspecified.
+bool decodePat(const uint8_t *data, size_t size, Pat &out);
+bool decodePmt(const uint8_t *data, size_t size, Pmt &out);
+bool decodeSdt(const uint8_t *data, size_t size, Sdt &out);
+bool decodeNit(const uint8_t *data, size_t size, Nit &out);
+bool decodeTdt(const uint8_t *data, size_t size, Tdt &out);
+bool decodeTot(const uint8_t *data, size_t size, Tot &out);
+
+// ---- descriptors the service lists and the scan are fed from ----
+
+constexpr uint8_t kServiceListDescriptor = 0x41;
+constexpr uint8_t kServiceDescriptor = 0x48;
+constexpr uint8_t kTerrestrialDeliveryDescriptor = 0x5A;
+constexpr uint8_t kLocalTimeOffsetDescriptor = 0x58;
+constexpr uint8_t kExtensionDescriptor = 0x7F;
+constexpr uint8_t kT2DeliveryExtension = 0x04;
+constexpr uint8_t kLogicalChannelDescriptor = 0x83;
+constexpr uint8_t kLogicalChannelListDescriptor = 0x86;
+
+struct ServiceListEntry {
+    uint16_t serviceId;
+    uint8_t serviceType;
+};
+struct ServiceListDescriptor {
+    std::vector<ServiceListEntry> entries;
+};
+
+struct ServiceDescriptor {
+    uint8_t serviceType = 0;
+    Span providerName;
+    Span serviceName;
+};
+
+// A tuning found in a delivery descriptor, frequency already in kHz.
+struct DeliveryTuning {
+    uint32_t frequencyKHz;
+    uint8_t bandwidth;  // the bandwidth table's value; 0 when unknown
+    uint8_t tunerType;  // 3 DVB-T2, 0 DVB-T
+};
+struct DeliveryDescriptor {
+    std::vector<DeliveryTuning> tunings;
+};
+
+struct LogicalChannel {
+    uint16_t serviceId;
+    bool visible;
+    uint16_t number;
+};
+struct LogicalChannelDescriptor {
+    std::vector<LogicalChannel> channels;
+    bool lookUpByNetworkId = false;  // 0x83: a service not found by its key is looked for by its ids
+};
+
+// A descriptor that carried nothing to act on (length 0): its handler only traces.
+struct EmptyDescriptor {
+    uint8_t tag;
+};
+
+using Descriptor =
+    std::variant<EmptyDescriptor, ServiceListDescriptor, ServiceDescriptor, DeliveryDescriptor, LogicalChannelDescriptor>;
+
+// Walks a descriptor loop and decodes, in order, the descriptors of the tags above (0x58 aside);
+// other tags are skipped. False when a descriptor or an inner length runs past its bounds.
+bool decodeDescriptors(Span loop, std::vector<Descriptor> &out);
+
+// Every descriptor header of the loop fits in the loop.
+bool checkDescriptorLoop(Span loop);
+
+// service_type of a service descriptor to the service record's type: 0 other, 1 television,
+// 2 radio, 3 high-definition television, 4 data.
+uint8_t internalServiceType(uint8_t serviceType);
+
+// The bandwidth field of a delivery descriptor to the tuning record's bandwidth byte; 0 when unknown.
+uint8_t bandwidthFromField(uint8_t field);
+
+}  // namespace zeb::psi

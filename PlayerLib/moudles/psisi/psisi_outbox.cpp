@@ -1,0 +1,31 @@
+#include "psisi_outbox.h"
+
+#include <memory>
+#include <mutex>
+
+namespace zeb::psisi {
+
+namespace {
+
+// Guards the observer; taken alone, and not held while it runs.
+std::mutex g_observerLock;
+std::shared_ptr<const Observer> g_observer;
+
+}  // namespace
+
+void post(Receiver receiver, u32 command, u32 param, const void *data, u32 length) {
+    std::shared_ptr<const Observer> observer;
+    {
+        std::lock_guard<std::mutex> guard(g_observerLock);
+        observer = g_observer;
+    }
+    if (observer) (*observer)(receiver, command, param, static_cast<const u8 *>(data), length);
+}
+
+void setObserver(Observer observer) {
+    auto next = observer ? std::make_shared<const Observer>(std::move(observer)) : nullptr;
+    std::lock_guard<std::mutex> guard(g_observerLock);
+    g_observer = std::move(next);
+}
+
+}  // namespace zeb::psisi

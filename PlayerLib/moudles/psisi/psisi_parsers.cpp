@@ -1,0 +1,554 @@
+// The table parsers of the psisi task: they keep the service lists up to date while the scan or
+// the version monitor drives the module, find the current service's PMT PID while the zapper does,
+// report each finished table and set the host clock from the time tables.
+//
+// A section is decoded whole (every length checked) before anything of it is applied; one that does
+// not fit is dropped with one trace line and does not count as received.
+
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "channel.h"
+#include "dt_clock.h"
+#include "ks_trace.h"
+#include "psi_sections.h"
+#include "psisi_internal.h"
+#include "psisi_outbox.h"
+
+namespace zeb::psisi {
+
+namespace {
+
+using DescriptorList = std::vector<psi::Descriptor>;
+
+constexpr u8 kTunerTypeDvbT2 = TUNER_TYPE_DVBT2;
+constexpr char kUnknownName[] = "Unknow service name";
+
+// The PAT program list of the scan and the monitor, in the layout of the PAT notice. Guarded by
+// g_programListLock, taken alone (it may be taken while the PAT slot is locked).
+std::mutex g_programListLock;
+u8 pstPmtPidInfoData[PSISI_PAT_NOTICE_SIZE];
+u16 dwCurrPmtPidCnt = 0;
+
+// The current service's PMT PID as last found in a PAT while zapping, and whether a section of the
+// PAT being collected listed the service. Used by the psisi task only.
+u16 g_rememberedPmtPid = PSISI_NO_PMT_PID;
+bool g_serviceListedInCycle = false;
+
+u32 listOf(u8 status) {
+    if (status == PSISI_STATUS_SCANNING) return SERVICE_LIST_ORIGINAL;
+    if (status == PSISI_STATUS_MONITORING) return SERVICE_LIST_MONITOR;
+    return 0;
+}
+
+u16 sectionLengthOf(const u8 *section, u32 length) {
+    return length >= 3 ? static_cast<u16>((section[1] & 0x0F) << 8 | section[2]) : 0;
+}
+
+void traceInvalidData(const char *parser, const u8 *section, u32 length) {
+    diag_printf_error(kTrace, "%s()- invalid data, section lenth is %d, dataLen is %d. \r\n", parser,
+                      sectionLengthOf(section, length), static_cast<int>(length));
+}
+
+bool checkArguments(const char *parser, const u8 *section, u32 length) {
+    if (section && length) return true;
+    diag_printf_error(kTrace, "%s()- invalid parameters. \r\n", parser);
+    return false;
+}
+
+struct Tuning {
+    TunerBaseParam_t base{};
+    TunerT2Param_t t2{};
+    bool isT2() const { return base.m_bTunerType == kTunerTypeDvbT2; }
+};
+
+Tuning currentTuning() {
+    Tuning tuning;
+    tuning.base.m_bTunerType = 0xFF;
+    tuning.base.m_dwFrqn = 0xFFFFFFFF;
+    PSISI_GetCurTunerPara(&tuning.base);
+    if (tuning.isT2()) PSISI_GetCurT2Para(&tuning.t2);
+    return tuning;
+}
+
+dvb_service_t serviceKey(u16 originalNetworkId, u16 transportStreamId, u16 serviceId, const Tuning &tuning) {
+    dvb_service_t key{};
+    key.m_dwNetId = originalNetworkId;
+    key.m_dwTsId = transportStreamId;
+    key.m_dwServiceId = serviceId;
+    key.m_bTunerType = tuning.base.m_bTunerType;
+    key.m_dwFrqn = tuning.base.m_dwFrqn;
+    return key;
+}
+
+void putU16(u8 *at, u16 value) {
+    at[0] = static_cast<u8>(value >> 8);
+    at[1] = static_cast<u8>(value);
+}
+
+// Name fields hold up to 128 bytes and need not end in a terminator; the length says how many count.
+void setName(char (&field)[SERVICE_NAME_MAX], u8 &length, const psi::Span &name) {
+    const size_t n = name.size < sizeof field ? name.size : sizeof field;
+    std::memset(field, 0, sizeof field);
+    std::memcpy(field, name.data, n);
+    length = static_cast<u8>(n);
+}
+
+bool namesInternetService(const char (&field)[SERVICE_NAME_MAX], u8 length) {
+    const std::string_view name(field, length < sizeof field ? length : sizeof field);
+    for (const char *word : {"internet", "Internet", "INTERNET", "connect", "Connect", "CONNECT"}) {
+        if (name.find(word) != std::string_view::npos) return true;
+    }
+    return false;
+}
+
+const char *handlerOf(u8 tag) {
+    switch (tag) {
+    case psi::kServiceListDescriptor: return "ProcessServiceListDesc";
+    case psi::kServiceDescriptor: return "ProcessServiceDesc";
+    case psi::kTerrestrialDeliveryDescriptor: return "ProcessTDeliverySysDesc";
+    case psi::kExtensionDescriptor: return "ProcessExtensionDesc";
+    case psi::kLogicalChannelDescriptor: return "ProcessLcnDesc";
+    default: return "ProcessLcnV2Desc";
+    }
+}
+
+// The descriptor handlers, acting on the record the descriptors belong to and on the service list.
+struct DescriptorHandler {
+    service_info_t &record;
+    u32 list;
+
+    void operator()(const psi::EmptyDescriptor &d) const {
+        diag_printf_error(kTrace, "%s()- invalid parameters. \r\n", handlerOf(d.tag));
+    }
+
+    void operator()(const psi::ServiceListDescriptor &d) const {
+        for (const psi::ServiceListEntry &entry : d.entries) {
+            record.m_stService.m_dwServiceId = entry.serviceId;
+            service_info_t found{};
+            if (CHANNEL_ServiceInfoGet(&record.m_stService, &found, list) != 0) CHANNEL_CopyServiceInfo(&found, &record);
+            CHANNEL_UpdateServiceInfoToList(&found, list);
+        }
+    }
+
+    void operator()(const psi::ServiceDescriptor &d) const {
+        record.m_bSerType = psi::internalServiceType(d.serviceType);
+        setName(record.m_pbProNetName, record.m_bPrvdNameLen, d.providerName);
+        setName(record.m_pbServiceName, record.m_bSerNameLen, d.serviceName);
+        if (namesInternetService(record.m_pbServiceName, record.m_bSerNameLen)) record.m_bIsVaild = 0;
+    }
+
+    void operator()(const psi::DeliveryDescriptor &d) const {
+        for (const psi::DeliveryTuning &tuning : d.tunings) {
+            TunerBaseParam_t found{};
+            found.m_dwFrqn = tuning.frequencyKHz;
+            found.m_bBandwidth = tuning.bandwidth;
+            found.m_bTunerType = tuning.tunerType;
+            post(Receiver::Scan, PSISI_SEARCH_CMD_FREQUENCY, 0, &found, sizeof found);
+        }
+    }
+
+    void operator()(const psi::LogicalChannelDescriptor &d) const {
+        for (const psi::LogicalChannel &channel : d.channels) {
+            record.m_bIsLcnValid = 1;
+            record.m_stService.m_dwServiceId = channel.serviceId;
+            record.m_bIsVisible = channel.visible ? 1 : 0;
+            record.m_dwLcn = channel.number;
+            service_info_t found{};
+            const bool known =
+                CHANNEL_ServiceInfoGet(&record.m_stService, &found, list) == 0 ||
+                (d.lookUpByNetworkId &&
+                 CHANNEL_ServiceInfoGetByServiceIdAndNetId(channel.serviceId, record.m_stService.m_dwNetId, &found, list) == 0);
+            if (known) {
+                found.m_bIsLcnValid = record.m_bIsLcnValid;
+                found.m_bIsVisible = record.m_bIsVisible;
+                found.m_dwLcn = record.m_dwLcn;
+            } else {
+                CHANNEL_CopyServiceInfo(&found, &record);
+            }
+            CHANNEL_UpdateServiceInfoToList(&found, list);
+        }
+    }
+};
+
+void ProcessDescriptor(const DescriptorList &descriptors, service_info_t &record, u32 list) {
+    for (const psi::Descriptor &descriptor : descriptors) std::visit(DescriptorHandler{record, list}, descriptor);
+}
+
+// Decodes every descriptor loop given; false when one does not fit.
+bool decodeLoops(const std::vector<psi::Span> &loops, std::vector<DescriptorList> &out) {
+    out.resize(loops.size());
+    for (size_t i = 0; i < loops.size(); ++i) {
+        if (!psi::decodeDescriptors(loops[i], out[i])) return false;
+    }
+    return true;
+}
+
+// ---- PAT ----
+
+void appendProgram(u16 programNumber, u16 pid) {
+    std::lock_guard<std::mutex> guard(g_programListLock);
+    if (dwCurrPmtPidCnt >= PSISI_PAT_MAX_PROGRAMS) return;
+    u8 *entry = pstPmtPidInfoData + PSISI_PAT_NOTICE_HEAD + 4 * dwCurrPmtPidCnt;
+    putU16(entry, programNumber);
+    putU16(entry + 2, pid);
+    ++dwCurrPmtPidCnt;
+}
+
+void patIntoList(const psi::Pat &pat, u8 status) {
+    const u16 tsid = pat.section.tableIdExtension;
+    PSISI_SetCurTsId(tsid);
+    const u16 originalNetworkId = PSISI_GetCurOrgNetId();
+    const Tuning tuning = currentTuning();
+    if (pat.programs.empty()) diag_printf_error(kTrace, "ProcessPmtPidInfo()- invalid parameters. \r\n");
+    for (const psi::PatProgram &program : pat.programs) {
+        if (program.programNumber == 0) continue;  // the network PID
+        const dvb_service_t key = serviceKey(originalNetworkId, tsid, program.programNumber, tuning);
+        if (status == PSISI_STATUS_SCANNING && !CHANNEL_IsServiceInList(&key, SERVICE_LIST_ORIGINAL)) {
+            service_info_t record{};
+            record.m_stService = key;
+            CHANNEL_UpdateServiceInfoToList(&record, SERVICE_LIST_ORIGINAL);
+        }
+        appendProgram(program.programNumber, program.pid);
+    }
+}
+
+void sendPmtPidToZapper() {
+    u8 notice[2];
+    putU16(notice, g_rememberedPmtPid);
+    post(Receiver::Zapper, PSISI_ZAPPER_MSG_TABLE, 0, notice, sizeof notice);
+}
+
+void patForZapper(const psi::Pat &pat) {
+    if (pat.section.tableIdExtension != PSISI_GetCurTsId()) return;
+    if (pat.programs.empty()) {
+        diag_printf_error(kTrace, "GetFixedPmtPid()- invalid parameters. \r\n");
+        return;
+    }
+    const u16 serviceId = PSISI_GetCurServiceId();
+    for (const psi::PatProgram &program : pat.programs) {
+        if (program.programNumber == 0 || program.programNumber != serviceId) continue;
+        g_serviceListedInCycle = true;
+        if (program.pid != g_rememberedPmtPid) {
+            g_rememberedPmtPid = program.pid;
+            sendPmtPidToZapper();
+        }
+        return;
+    }
+}
+
+void patComplete(const psi::Pat &pat, u8 status) {
+    if (status == PSISI_STATUS_ZAPPING) {
+        // Only the whole table tells that the service is not listed: its sections may be spread.
+        if (!g_serviceListedInCycle) g_rememberedPmtPid = PSISI_NO_PMT_PID;
+        g_serviceListedInCycle = false;
+        sendPmtPidToZapper();
+        return;
+    }
+    std::vector<u8> notice;
+    u16 count = 0;
+    {
+        std::lock_guard<std::mutex> guard(g_programListLock);
+        count = dwCurrPmtPidCnt;
+        if (count) {
+            pstPmtPidInfoData[0] = pstPmtPidInfoData[1] = pstPmtPidInfoData[2] = pstPmtPidInfoData[3] = 0;
+            pstPmtPidInfoData[4] = pat.section.version;
+            putU16(pstPmtPidInfoData + 5, count);
+            notice.assign(pstPmtPidInfoData, pstPmtPidInfoData + PSISI_PAT_NOTICE_SIZE);
+        }
+        dwCurrPmtPidCnt = 0;
+    }
+    if (!count) notice = {0, 0, 0, 0, pat.section.version};
+    if (count && status == PSISI_STATUS_MONITORING) {
+        CHANNEL_FreeServiceInfoByPAT(notice.data(), count, PSISI_GetCurTsId(), PSISI_GetCurOrgNetId());
+    }
+    if (status == PSISI_STATUS_SCANNING) {
+        post(Receiver::Scan, PSISI_SEARCH_CMD_TABLE, 0, notice.data(), static_cast<u32>(notice.size()));
+    } else {
+        post(Receiver::Monitor, PSISI_MONITOR_CMD_TABLE, 0, notice.data(), static_cast<u32>(notice.size()));
+    }
+}
+
+// ---- PMT ----
+
+bool isVideo(u8 streamType) {
+    return streamType == 1 || streamType == 2 || streamType == 27 || streamType == 36 || streamType == 66;
+}
+bool isAudio(u8 streamType) {
+    return streamType == 3 || streamType == 4 || streamType == 15 || streamType == 17 || streamType == 0x81 ||
+           streamType == 0x82;
+}
+
+void pmtIntoRecord(const psi::Pmt &pmt, const std::vector<DescriptorList> &loops, const Tuning &tuning, u32 list) {
+    const dvb_service_t key =
+        serviceKey(PSISI_GetCurOrgNetId(), PSISI_GetCurTsId(), pmt.section.tableIdExtension, tuning);
+    service_info_t record{};
+    if (CHANNEL_ServiceInfoGet(&key, &record, list) != 0) {
+        diag_printf_error(kTrace, "ProcessPmtTable()- no valid sevice in the list. \r\n");
+        return;
+    }
+    ProcessDescriptor(loops[0], record, list);
+    bool video = false;
+    bool audio = false;
+    bool data = false;
+    for (size_t i = 0; i < pmt.streams.size(); ++i) {
+        ProcessDescriptor(loops[i + 1], record, list);
+        const u8 type = pmt.streams[i].streamType;
+        video = video || isVideo(type);
+        audio = audio || isAudio(type);
+        data = data || type == 11;
+    }
+    if (record.m_bSerType == 0) record.m_bSerType = video ? 1 : audio ? 2 : data ? 4 : 0;
+    record.m_bPlpId = tuning.t2.m_bPlpId;
+    record.m_bProfileType = tuning.t2.m_bProfileType;
+    PSISI_GetCurSignal(&record.m_bSgnlStrength, &record.m_bSgnlQuality);
+    if (record.m_bSerNameLen == 0) {
+        std::memcpy(record.m_pbServiceName, kUnknownName, sizeof kUnknownName - 1);
+        record.m_bSerNameLen = sizeof kUnknownName - 1;
+    }
+    CHANNEL_UpdateServiceInfoToList(&record, list);
+}
+
+void pmtComplete(u16 pid, const psi::Pmt &pmt, const u8 *section, u32 length, u8 status) {
+    if (status == PSISI_STATUS_ZAPPING) {
+        post(Receiver::Zapper, PSISI_ZAPPER_MSG_TABLE, 0, section, length);
+    } else if (status == PSISI_STATUS_MONITORING) {
+        std::vector<u8> notice(5 + length);
+        putU16(notice.data(), pid);
+        notice[2] = 0;
+        notice[3] = kPmtTable;
+        notice[4] = pmt.section.version;
+        std::memcpy(notice.data() + 5, section, length);
+        post(Receiver::Monitor, PSISI_MONITOR_CMD_TABLE, 0, notice.data(), static_cast<u32>(notice.size()));
+    } else if (status == PSISI_STATUS_SCANNING) {
+        const u8 notice[4] = {static_cast<u8>(pid >> 8), static_cast<u8>(pid), 0, kPmtTable};
+        post(Receiver::Scan, PSISI_SEARCH_CMD_TABLE, 0, notice, sizeof notice);
+    }
+}
+
+// ---- SDT ----
+
+void sdtServiceIntoList(const psi::Sdt &sdt, const psi::SdtService &service, const DescriptorList &descriptors,
+                        const Tuning &tuning, u32 list) {
+    dvb_service_t key = serviceKey(sdt.originalNetworkId, sdt.section.tableIdExtension, service.serviceId, tuning);
+    key.m_bBandwidth = tuning.base.m_bBandwidth;
+    service_info_t record{};
+    if (CHANNEL_ServiceInfoGet(&key, &record, list) == 0) {
+        record.m_stService.m_bTunerType = key.m_bTunerType;
+        record.m_stService.m_bBandwidth = key.m_bBandwidth;
+        record.m_stService.m_dwFrqn = key.m_dwFrqn;
+    } else {
+        record = service_info_t{};
+        record.m_stService = key;
+    }
+    if (tuning.isT2()) {
+        record.m_bPlpId = tuning.t2.m_bPlpId;
+        record.m_bProfileType = tuning.t2.m_bProfileType;
+    }
+    record.m_bIsVaild = 1;
+    record.m_bSdtEitFlags = service.eitFlags;
+    record.m_bSdtStatus = service.status;
+    ProcessDescriptor(descriptors, record, list);
+    CHANNEL_UpdateServiceInfoToList(&record, list);
+}
+
+void sdtComplete(const psi::Sdt &sdt, u8 status) {
+    const u16 tsid = sdt.section.tableIdExtension;
+    PSISI_SetCurTsId(tsid);
+    PSISI_SetCurOrgNetId(sdt.originalNetworkId);
+    if (status == PSISI_STATUS_SCANNING) {
+        const u8 notice[6] = {0x00, kSdtPid, 0x00, kSdtActualTable, static_cast<u8>(tsid >> 8), static_cast<u8>(tsid)};
+        post(Receiver::Scan, PSISI_SEARCH_CMD_TABLE, 0, notice, sizeof notice);
+    } else {
+        const u8 notice[5] = {0x00, kSdtPid, 0x00, kSdtActualTable, sdt.section.version};
+        post(Receiver::Monitor, PSISI_MONITOR_CMD_TABLE, 0, notice, sizeof notice);
+    }
+}
+
+// ---- NIT ----
+
+void nitComplete(const psi::Nit &nit, u8 status) {
+    if (status == PSISI_STATUS_SCANNING) {
+        const u8 notice[4] = {0x00, kNitPid, 0x00, nit.section.tableId};
+        post(Receiver::Scan, PSISI_SEARCH_CMD_TABLE, 0, notice, sizeof notice);
+    } else {
+        const u8 notice[5] = {0x00, kNitPid, 0x00, nit.section.tableId, nit.section.version};
+        post(Receiver::Monitor, PSISI_MONITOR_CMD_TABLE, 0, notice, sizeof notice);
+    }
+}
+
+// Runs the bookkeeping of a decoded section on its locked slot; true when the section is to be
+// parsed. A new version (or the repetition after a complete table) starts a new collection.
+bool takeSection(TableSlot &slot, const psi::LongSection &section, bool &newCollection) {
+    return slot.takeSection(section.version, section.currentNext, section.sectionNumber, section.lastSectionNumber,
+                            newCollection);
+}
+
+// After a parsed section: when every section has come, the table is complete and its next
+// repetition is collected anew.
+bool finishSection(TableSlot &slot) {
+    if (!slot.complete()) return false;
+    slot.version = kVersionDone;
+    return true;
+}
+
+bool isListStatus(u8 status) { return status == PSISI_STATUS_SCANNING || status == PSISI_STATUS_MONITORING; }
+
+}  // namespace
+
+void resetProgramList() {
+    std::lock_guard<std::mutex> guard(g_programListLock);
+    dwCurrPmtPidCnt = 0;
+}
+
+void ProcessPatTable(u32 handle, const u8 *section, u32 length) {
+    if (!checkArguments("ProcessPatTable", section, length)) return;
+    const u8 status = PSISI_GetPsisiTaskStatus();
+    if (status == PSISI_STATUS_IDLE) return;
+    std::optional<LockedSlot> locked = lockSlotByHandle(handle);
+    if (!locked || locked->slot.pid != kPatPid) return;
+    TableSlot &slot = locked->slot;
+    slot.restartTimer();
+    psi::Pat pat;
+    if (!psi::decodePat(section, length, pat)) return traceInvalidData("ProcessPatTable", section, length);
+    bool newCollection = false;
+    const bool take = takeSection(slot, pat.section, newCollection);
+    if (newCollection) {
+        resetProgramList();
+        g_serviceListedInCycle = false;
+    }
+    if (!take) return;
+    if (status == PSISI_STATUS_ZAPPING) {
+        patForZapper(pat);
+    } else {
+        patIntoList(pat, status);
+    }
+    if (finishSection(slot)) patComplete(pat, status);
+}
+
+void ProcessPmtTable(u32 handle, const u8 *section, u32 length) {
+    if (!checkArguments("ProcessPmtTable", section, length)) return;
+    const u8 status = PSISI_GetPsisiTaskStatus();
+    if (status == PSISI_STATUS_IDLE) return;
+    std::optional<LockedSlot> locked = lockSlotByHandle(handle);
+    if (!locked || locked->slot.tableId != kPmtTable) return;
+    TableSlot &slot = locked->slot;
+    const Tuning tuning = currentTuning();
+    slot.restartTimer();
+    psi::Pmt pmt;
+    std::vector<DescriptorList> loops;
+    bool fits = psi::decodePmt(section, length, pmt);
+    // Descriptors act on the lists only while scanning or monitoring.
+    if (fits && isListStatus(status)) {
+        std::vector<psi::Span> spans{pmt.programDescriptors};
+        for (const psi::PmtStream &stream : pmt.streams) spans.push_back(stream.descriptors);
+        fits = decodeLoops(spans, loops);
+    }
+    if (!fits) return traceInvalidData("ProcessSdtTable", section, length);
+    bool newCollection = false;
+    if (!takeSection(slot, pmt.section, newCollection)) {
+        if (status == PSISI_STATUS_ZAPPING) post(Receiver::Zapper, PSISI_ZAPPER_MSG_TABLE, 0, section, length);
+        return;
+    }
+    if (isListStatus(status)) pmtIntoRecord(pmt, loops, tuning, listOf(status));
+    if (finishSection(slot)) pmtComplete(slot.pid, pmt, section, length, status);
+}
+
+void ProcessSdtTable(u32 handle, const u8 *section, u32 length) {
+    if (!checkArguments("ProcessSdtTable", section, length)) return;
+    const u8 status = PSISI_GetPsisiTaskStatus();
+    if (!isListStatus(status)) return;
+    std::optional<LockedSlot> locked = lockSlotByHandle(handle);
+    if (!locked || locked->slot.pid != kSdtPid) return;
+    TableSlot &slot = locked->slot;
+    const Tuning tuning = currentTuning();
+    slot.restartTimer();
+    psi::Sdt sdt;
+    std::vector<DescriptorList> loops;
+    bool fits = psi::decodeSdt(section, length, sdt);
+    if (fits) {
+        std::vector<psi::Span> spans;
+        for (const psi::SdtService &service : sdt.services) spans.push_back(service.descriptors);
+        fits = decodeLoops(spans, loops);
+    }
+    if (!fits) return traceInvalidData("ProcessSdtTable", section, length);
+    bool newCollection = false;
+    if (!takeSection(slot, sdt.section, newCollection)) return;
+    for (size_t i = 0; i < sdt.services.size(); ++i) {
+        sdtServiceIntoList(sdt, sdt.services[i], loops[i], tuning, listOf(status));
+    }
+    if (finishSection(slot)) sdtComplete(sdt, status);
+}
+
+void ProcessNitTable(u32 handle, const u8 *section, u32 length) {
+    if (!checkArguments("ProcessNitTable", section, length)) return;
+    const u8 status = PSISI_GetPsisiTaskStatus();
+    if (!isListStatus(status)) return;
+    std::optional<LockedSlot> locked = lockSlotByHandle(handle);
+    if (!locked || locked->slot.pid != kNitPid) return;
+    TableSlot &slot = locked->slot;
+    const Tuning tuning = currentTuning();
+    slot.restartTimer();
+    psi::Nit nit;
+    std::vector<DescriptorList> loops;
+    bool fits = psi::decodeNit(section, length, nit);
+    if (fits) {
+        std::vector<psi::Span> spans{nit.networkDescriptors};
+        for (const psi::NitTransportStream &ts : nit.transportStreams) spans.push_back(ts.descriptors);
+        fits = decodeLoops(spans, loops);
+    }
+    if (!fits) return traceInvalidData("ProcessNitTable", section, length);
+    bool newCollection = false;
+    if (!takeSection(slot, nit.section, newCollection)) return;
+    const u32 list = listOf(status);
+    service_info_t network{};
+    ProcessDescriptor(loops[0], network, list);
+    for (size_t i = 0; i < nit.transportStreams.size(); ++i) {
+        service_info_t record{};
+        record.m_stService.m_dwTsId = nit.transportStreams[i].transportStreamId;
+        record.m_stService.m_dwNetId = nit.transportStreams[i].originalNetworkId;
+        if (tuning.isT2()) {
+            record.m_bPlpId = tuning.t2.m_bPlpId;
+            record.m_bProfileType = tuning.t2.m_bProfileType;
+        }
+        ProcessDescriptor(loops[i + 1], record, list);
+    }
+    if (finishSection(slot)) nitComplete(nit, status);
+}
+
+void ProcessTdtTable(const u8 *section, u32 length) {
+    if (!checkArguments("ProcessTdtTable", section, length)) return;
+    psi::Tdt tdt;
+    if (!psi::decodeTdt(section, length, tdt)) {
+        diag_printf_error(kTrace, "ProcessTdtTable() - TDT invalid, dataLen=%d\r\n", static_cast<int>(length));
+        return;
+    }
+    dt_set_utc_time(tdt.utcTime);
+}
+
+void ProcessTotTable(const u8 *section, u32 length) {
+    if (!checkArguments("ProcessTotTable", section, length)) return;
+    psi::Tot tot;
+    if (!psi::decodeTot(section, length, tot)) {
+        diag_printf_error(kTrace, "ProcessTotTable() - TDT invalid, dataLen=%d\r\n", static_cast<int>(length));
+        return;
+    }
+    dt_set_utc_time(tot.utcTime);
+    const psi::LocalTimeOffset *german = nullptr;
+    for (const psi::LocalTimeOffset &entry : tot.offsets) {
+        if (std::memcmp(entry.countryCode, "DEU", 3) == 0) {
+            german = &entry;
+            break;
+        }
+    }
+    // Without a "DEU" entry the offset stays as it was: unknown until a TOT gives it.
+    if (german) {
+        const int minutes = tot.utcSeconds > german->timeOfChangeSeconds ? german->nextOffsetMinutes : german->offsetMinutes;
+        dt_set_local_time_offset(static_cast<i16>(german->negative ? -minutes : minutes), 1);
+    }
+    notifyDateTimeChange();
+    diag_printf_call(kTrace, "ProcessTotTable()- return,isFind = 0x%x\r\n", german ? 1 : 0);
+}
+
+}  // namespace zeb::psisi

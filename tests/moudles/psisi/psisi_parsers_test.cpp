@@ -1,0 +1,396 @@
+// Hand-made PAT, PMT, SDT, NIT, TDT and TOT sections through the demultiplexer, the psisi task and
+// the parsers: the notices they send, the service records they leave and the host clock they set.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "psisi_fixture.h"
+
+namespace {
+
+using namespace psitest;
+using zeb::test::psiSection;
+
+constexpr u16 kOnid = 0x20FA;
+constexpr u16 kTsid = 0x0001;
+constexpr u32 kFrequency = 474000;
+
+// The PAT notice to the scan or the monitor: the whole 8006-byte list.
+Bytes patNotice(u8 version, const std::vector<std::pair<u16, u16>> &programs) {
+    Bytes notice(PSISI_PAT_NOTICE_SIZE, 0);
+    notice[4] = version;
+    notice[5] = static_cast<u8>(programs.size() >> 8);
+    notice[6] = static_cast<u8>(programs.size());
+    size_t at = PSISI_PAT_NOTICE_HEAD;
+    for (const auto &[number, pid] : programs) {
+        const Bytes entry = cat({u16be(number), u16be(pid)});
+        std::copy(entry.begin(), entry.end(), notice.begin() + static_cast<long>(at));
+        at += 4;
+    }
+    return notice;
+}
+
+void expectMessages(const std::vector<Message> &got, const std::vector<Message> &want, const char *note = "") {
+    SCOPED_TRACE(note);
+    ASSERT_EQ(got.size(), want.size()) << ::testing::PrintToString(got);
+    for (size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(got[i].receiver, want[i].receiver) << i << ": " << got[i];
+        EXPECT_EQ(got[i].command, want[i].command) << i << ": " << got[i];
+        EXPECT_EQ(got[i].bytes, want[i].bytes) << i << ": " << got[i];
+    }
+}
+
+Message toScan(const Bytes &bytes, u32 command = PSISI_SEARCH_CMD_TABLE) { return {Receiver::Scan, command, 0, bytes}; }
+Message toMonitor(const Bytes &bytes) { return {Receiver::Monitor, PSISI_MONITOR_CMD_TABLE, 0, bytes}; }
+Message toZapper(const Bytes &bytes) { return {Receiver::Zapper, PSISI_ZAPPER_MSG_TABLE, 0, bytes}; }
+
+dvb_service_t keyOf(u16 sid, u32 frequency = kFrequency, u8 tunerType = 0) {
+    dvb_service_t key{};
+    key.m_dwNetId = kOnid;
+    key.m_dwTsId = kTsid;
+    key.m_dwServiceId = sid;
+    key.m_bTunerType = tunerType;
+    key.m_dwFrqn = frequency;
+    return key;
+}
+
+class Scanning : public PsisiTest {
+protected:
+    void SetUp() override {
+        PsisiTest::SetUp();
+        PSISI_SetPsisiTaskStatus(PSISI_STATUS_SCANNING);
+        tune(kFrequency);
+        PSISI_SetCurOrgNetId(kOnid);
+        PSISI_SetCurTsId(kTsid);
+    }
+};
+
+TEST_F(Scanning, AMultiSectionPatIsReportedOncePerCycleWithEveryProgram) {
+    PSISI_SetPatTableFilter(0);
+    const Bytes s0 = psiSection(0x00, kTsid, patBody({{0, 0x10}, {1, 0x100}, {2, 0x101}}), 4, 0, 1);
+    const Bytes s1 = psiSection(0x00, kTsid, patBody({{3, 0x102}}), 4, 1, 1);
+    const Bytes notice = patNotice(4, {{1, 0x100}, {2, 0x101}, {3, 0x102}});
+    feedSections(0, {s0});
+    feedSections(0, {s0});
+    EXPECT_TRUE(settle().empty()) << "section 1 is still missing";
+    feedSections(0, {s1});
+    expectMessages(settle(), {toScan(notice)});
+    feedSections(0, {s0, s1});
+    expectMessages(settle(), {toScan(notice)}, "the next cycle is reported again");
+
+    for (u16 sid : {1, 2, 3}) {
+        const dvb_service_t key = keyOf(sid);
+        EXPECT_EQ(CHANNEL_IsServiceInList(&key, SERVICE_LIST_ORIGINAL), 1) << sid;
+    }
+    const dvb_service_t network = keyOf(0);
+    EXPECT_EQ(CHANNEL_IsServiceInList(&network, SERVICE_LIST_ORIGINAL), 0) << "program 0 is the network PID";
+    EXPECT_EQ(CHANNEL_GetServiceCount(SERVICE_LIST_ORIGINAL), 0u) << "found by the PAT, not yet valid";
+    EXPECT_EQ(PSISI_GetCurTsId(), kTsid);
+}
+
+TEST_F(Scanning, APatWithoutProgramsAndOneOf2001Programs) {
+    PSISI_SetPatTableFilter(0);
+    feedSections(0, {psiSection(0x00, kTsid, {}, 2)});
+    expectMessages(settle(), {toScan({0, 0, 0, 0, 2})});
+    EXPECT_EQ(trace_.count("ProcessPmtPidInfo()- invalid parameters."), 1u);
+
+    // 2001 programs in nine sections: the notice keeps the first 2000.
+    std::vector<Bytes> sections;
+    std::vector<std::pair<u16, u16>> kept;
+    for (u16 section = 0, program = 1; section < 9; ++section) {
+        std::vector<std::pair<u16, u16>> entries;
+        for (int i = 0; i < 250 && program <= 2001; ++i, ++program) {
+            entries.push_back({program, static_cast<u16>(0x100 + program)});
+            if (kept.size() < PSISI_PAT_MAX_PROGRAMS) kept.push_back(entries.back());
+        }
+        sections.push_back(psiSection(0x00, kTsid, patBody(entries), 3, static_cast<u8>(section), 8));
+    }
+    feedSections(0, sections);
+    const std::vector<Message> got = settle();
+    expectMessages(got, {toScan(patNotice(3, kept))});
+    EXPECT_EQ(got[0].bytes[5] << 8 | got[0].bytes[6], 2000);
+}
+
+TEST_F(Scanning, AMultiSectionSdtFillsTheServiceRecordsAndIsReportedOncePerCycle) {
+    tune(kFrequency, TUNER_TYPE_DVBT2, 2, 1);
+    PSISI_SetSdtTableFilter(0);
+    const Bytes s0 = psiSection(0x42, kTsid, sdtBody(kOnid, {{1, 0x3, 4, false, serviceDescriptor(0x01, "ARD", "Das Erste")},
+                                                            {2, 0x1, 1, true, serviceDescriptor(0x02, "ARD", "Bayern 3")}}),
+                                9, 0, 1);
+    const Bytes s1 = psiSection(0x42, kTsid, sdtBody(kOnid, {{3, 0x0, 4, false, serviceDescriptor(0x19, "ZDF", "ZDF HD")},
+                                                            {4, 0x3, 4, false, serviceDescriptor(0x0C, "X", "Internet Radio")}}),
+                                9, 1, 1);
+    const Bytes notice = {0x00, 0x11, 0x00, 0x42, 0x00, 0x01};
+    feedSections(0x11, {s0});
+    EXPECT_TRUE(settle().empty());
+    feedSections(0x11, {s1});
+    expectMessages(settle(), {toScan(notice)});
+    feedSections(0x11, {s0, s1});
+    expectMessages(settle(), {toScan(notice)});
+
+    const service_info_t first = recordOf(kOnid, kTsid, 1);
+    EXPECT_EQ(first.m_bIsVaild, 1);
+    EXPECT_EQ(first.m_bSerType, 1);
+    EXPECT_EQ(nameOf(first), "Das Erste");
+    EXPECT_EQ(providerOf(first), "ARD");
+    EXPECT_EQ(first.m_bSdtEitFlags, 0xFF);
+    EXPECT_EQ(first.m_bSdtStatus, 4 << 1);
+    EXPECT_EQ(first.m_stService.m_dwFrqn, kFrequency);
+    EXPECT_EQ(first.m_stService.m_bTunerType, TUNER_TYPE_DVBT2);
+    EXPECT_EQ(first.m_stService.m_bBandwidth, 8);
+    EXPECT_EQ(first.m_bPlpId, 2);
+    EXPECT_EQ(first.m_bProfileType, 1);
+    const service_info_t radio = recordOf(kOnid, kTsid, 2);
+    EXPECT_EQ(radio.m_bSerType, 2);
+    EXPECT_EQ(radio.m_bSdtStatus, (1 << 1) | 1);
+    EXPECT_EQ(radio.m_bSdtEitFlags, 0xFD);
+    EXPECT_EQ(recordOf(kOnid, kTsid, 3).m_bSerType, 3);
+    const service_info_t data = recordOf(kOnid, kTsid, 4);
+    EXPECT_EQ(data.m_bSerType, 4);
+    EXPECT_EQ(data.m_bIsVaild, 0) << "a name with \"Internet\" hides the service";
+    EXPECT_EQ(CHANNEL_GetTVServiceCount(SERVICE_LIST_ORIGINAL), 2u);
+    EXPECT_EQ(CHANNEL_GetAudioServiceCount(SERVICE_LIST_ORIGINAL), 1u);
+    EXPECT_EQ(PSISI_GetCurOrgNetId(), kOnid);
+}
+
+TEST_F(Scanning, NamesOfFullLengthAreSearchedOnlyWithinTheirLength) {
+    PSISI_SetSdtTableFilter(0);
+    const std::string longName(140, 'A');
+    const std::string fullWithWord = std::string(121, 'B') + "Connect";
+    ASSERT_EQ(fullWithWord.size(), 128u);
+    feedSections(0x11, {psiSection(0x42, kTsid, sdtBody(kOnid, {{1, 0, 4, false, serviceDescriptor(0x01, "Internet", longName)},
+                                                               {2, 0, 4, false, serviceDescriptor(0x01, "", fullWithWord)}}))});
+    ASSERT_EQ(settle().size(), 1u);
+    const service_info_t first = recordOf(kOnid, kTsid, 1);
+    EXPECT_EQ(first.m_bSerNameLen, 128);
+    EXPECT_EQ(nameOf(first), longName.substr(0, 128));
+    EXPECT_EQ(first.m_bIsVaild, 1) << "the provider name right after the unterminated service name is not searched";
+    EXPECT_EQ(recordOf(kOnid, kTsid, 2).m_bIsVaild, 0);
+}
+
+TEST_F(Scanning, ASectionThatDoesNotFitIsDroppedWholeAndCollectedAgain) {
+    PSISI_SetSdtTableFilter(0);
+    const Bytes good = serviceDescriptor(0x01, "P", "One");
+    const Bytes broken = descriptor(0x48, {0x01, 0x01, 'P', 0x20, 'T', 'w', 'o'});  // name length past the descriptor
+    feedSections(0x11, {psiSection(0x42, kTsid, sdtBody(kOnid, {{1, 0, 4, false, good}, {2, 0, 4, false, broken}}), 5)});
+    EXPECT_TRUE(settle().empty());
+    EXPECT_EQ(trace_.count("ProcessSdtTable()- invalid data"), 1u);
+    dvb_service_t first = keyOf(1);
+    EXPECT_EQ(CHANNEL_IsServiceInList(&first, SERVICE_LIST_ORIGINAL), 0) << "nothing of the section is applied";
+
+    feedSections(0x11, {psiSection(0x42, kTsid, sdtBody(kOnid, {{1, 0, 4, false, good}, {2, 0, 4, false, serviceDescriptor(1, "P", "Two")}}), 5)});
+    expectMessages(settle(), {toScan({0x00, 0x11, 0x00, 0x42, 0x00, 0x01})}, "the broken copy did not count as received");
+    EXPECT_EQ(nameOf(recordOf(kOnid, kTsid, 2)), "Two");
+}
+
+TEST_F(Scanning, NitSendsTheDeliveryFrequenciesInKilohertzAndSetsLogicalChannels) {
+    PSISI_SetSdtTableFilter(0);
+    feedSections(0x11, {psiSection(0x42, kTsid, sdtBody(kOnid, {{1, 0, 4, false, serviceDescriptor(1, "P", "One")},
+                                                               {2, 0, 4, false, serviceDescriptor(1, "P", "Two")}}))});
+    ASSERT_EQ(settle().size(), 1u);
+
+    PSISI_SetNitTableFilter(0, 0x40);
+    const Bytes lists0 = lcnListBody(0, 1, "HD", {});
+    const Bytes lists = cat({lists0, lcnListBody(lists0.size(), 2, "Alle", {{2, true, 20}})});
+    const Bytes transport = cat({terrestrialDelivery(474000000, 0),
+                                 t2Delivery(0, 1, false, {{1, {538000000}, {}}}),
+                                 lcnDescriptor({{1, true, 10}, {3, false, 30}}),
+                                 descriptor(0x86, lists),
+                                 descriptor(0x41, {0x00, 0x04, 0x01})});
+    feedSections(0x10, {psiSection(0x40, 0x3001, nitBody(descriptor(0x40, text("Net")), {{kTsid, kOnid, transport}}), 6)});
+    const std::vector<Message> got = settle();
+    ASSERT_EQ(got.size(), 3u) << ::testing::PrintToString(got);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(got[i].receiver, Receiver::Scan);
+        EXPECT_EQ(got[i].command, static_cast<u32>(PSISI_SEARCH_CMD_FREQUENCY));
+        ASSERT_EQ(got[i].bytes.size(), sizeof(TunerBaseParam_t));
+    }
+    TunerBaseParam_t t{};
+    std::memcpy(&t, got[0].bytes.data(), sizeof t);
+    EXPECT_EQ(t.m_dwFrqn, 474000u);
+    EXPECT_EQ(t.m_bBandwidth, 8);
+    EXPECT_EQ(t.m_bTunerType, 0);
+    std::memcpy(&t, got[1].bytes.data(), sizeof t);
+    EXPECT_EQ(t.m_dwFrqn, 538000u);
+    EXPECT_EQ(t.m_bBandwidth, 7);
+    EXPECT_EQ(t.m_bTunerType, TUNER_TYPE_DVBT2);
+    expectMessages({got[2]}, {toScan({0x00, 0x10, 0x00, 0x40})});
+
+    const service_info_t one = recordOf(kOnid, kTsid, 1);
+    EXPECT_EQ(one.m_bIsLcnValid, 1);
+    EXPECT_EQ(one.m_bIsVisible, 1);
+    EXPECT_EQ(one.m_dwLcn, 10);
+    EXPECT_EQ(nameOf(one), "One") << "only the LCN fields change";
+    const service_info_t two = recordOf(kOnid, kTsid, 2);
+    EXPECT_EQ(two.m_dwLcn, 20);
+    EXPECT_EQ(two.m_bIsVisible, 1);
+    const service_info_t three = recordOf(kOnid, kTsid, 3);
+    EXPECT_EQ(three.m_dwLcn, 30);
+    EXPECT_EQ(three.m_bIsVisible, 0);
+    EXPECT_EQ(three.m_bIsVaild, 0) << "an LCN alone does not make a service";
+    EXPECT_EQ(recordOf(kOnid, kTsid, 4).m_bIsVaild, 0) << "the service list descriptor adds what it names";
+    EXPECT_EQ(CHANNEL_GetServiceCount(SERVICE_LIST_ORIGINAL), 2u);
+}
+
+TEST_F(Scanning, PmtCompletesTheRecordOfItsService) {
+    tune(kFrequency, TUNER_TYPE_DVBT2, 1, 0);
+    PSISI_SetCurSignal(77, 66);
+    PSISI_SetPatTableFilter(0);
+    feedSections(0, {psiSection(0x00, kTsid, patBody({{5, 0x105}, {6, 0x106}, {7, 0x107}}))});
+    ASSERT_EQ(settle().size(), 1u);
+
+    const Bytes language = descriptor(0x0A, cat({text("deu"), {0x00}}));
+    const Bytes teletext = descriptor(0x56, cat({text("deu"), {0x09, 0x00}}));
+    const Bytes subtitling = descriptor(0x59, cat({text("deu"), {0x10, 0x00, 0x01, 0x00, 0x02}}));
+    const struct {
+        u16 sid;
+        std::vector<EsEntry> streams;
+        u8 type;
+    } cases[] = {
+        {5, {{0x1B, 0x500, {}}, {0x03, 0x501, language}, {0x06, 0x502, teletext}, {0x06, 0x503, subtitling}}, 1},
+        {6, {{0x11, 0x600, language}, {0x06, 0x601, teletext}}, 2},
+        {7, {{0x0B, 0x700, {}}}, 4},
+    };
+    for (const auto &c : cases) {
+        const u16 pid = static_cast<u16>(0x100 + c.sid);
+        PSISI_SetPmtTableFilter(pid, c.sid);
+        feedSections(pid, {psiSection(0x02, c.sid, pmtBody(0x500, {}, c.streams), 2)});
+        expectMessages(settle(), {toScan(cat({u16be(pid), {0x00, 0x02}}))});
+        const service_info_t record = recordOf(kOnid, kTsid, c.sid);
+        EXPECT_EQ(record.m_bSerType, c.type) << c.sid;
+        EXPECT_EQ(nameOf(record), "Unknow service name");
+        EXPECT_EQ(record.m_bPlpId, 1);
+        EXPECT_EQ(record.m_bSgnlStrength, 77);
+        EXPECT_EQ(record.m_bSgnlQuality, 66);
+    }
+    // A PMT of a service outside the list still completes its table.
+    PSISI_SetPmtTableFilter(0x109, 9);
+    feedSections(0x109, {psiSection(0x02, 9, pmtBody(0x500, {}, {{0x02, 0x900, {}}}))});
+    expectMessages(settle(), {toScan({0x01, 0x09, 0x00, 0x02})});
+    EXPECT_EQ(trace_.count("ProcessPmtTable()- no valid sevice in the list."), 1u);
+}
+
+TEST_F(PsisiTest, MonitoringPrunesTheMonitorListByThePatAndReportsPmtsWithTheirSection) {
+    PSISI_SetPsisiTaskStatus(PSISI_STATUS_MONITORING);
+    tune(kFrequency);
+    PSISI_SetCurOrgNetId(kOnid);
+    PSISI_SetCurTsId(kTsid);
+    for (u16 sid : {1, 2}) {
+        service_info_t gone{};
+        gone.m_stService = keyOf(sid);
+        gone.m_bIsVaild = 1;
+        ASSERT_EQ(CHANNEL_UpdateServiceInfoToList(&gone, SERVICE_LIST_MONITOR), 0);
+    }
+    PSISI_SetPatTableFilter(kTsid);
+    feedSections(0, {psiSection(0x00, kTsid, patBody({{2, 0x102}}), 7)});
+    expectMessages(settle(), {toMonitor(patNotice(7, {{2, 0x102}}))});
+    const dvb_service_t one = keyOf(1);
+    const dvb_service_t two = keyOf(2);
+    EXPECT_EQ(CHANNEL_IsServiceInList(&one, SERVICE_LIST_MONITOR), 0) << "no longer in the PAT";
+    EXPECT_EQ(CHANNEL_IsServiceInList(&two, SERVICE_LIST_MONITOR), 1);
+
+    PSISI_SetPmtTableFilter(0x102, 2);
+    const Bytes pmt = psiSection(0x02, 2, pmtBody(0x200, {}, {{0x02, 0x200, {}}}), 12);
+    feedSections(0x102, {pmt});
+    expectMessages(settle(), {toMonitor(cat({{0x01, 0x02, 0x00, 0x02, 12}, pmt}))});
+}
+
+TEST_F(PsisiTest, ZappingFindsThePmtPidOfTheCurrentService) {
+    PSISI_SetPsisiTaskStatus(PSISI_STATUS_ZAPPING);
+    PSISI_SetCurTsId(kTsid);
+    PSISI_SetCurServiceId(2);
+    PSISI_SetPatTableFilter(kTsid);
+    feedSections(0, {psiSection(0x00, kTsid, patBody({{1, 0x100}, {2, 0x101}}), 1)});
+    expectMessages(settle(), {toZapper({0x01, 0x01}), toZapper({0x01, 0x01})}, "at once and at the end of the table");
+    feedSections(0, {psiSection(0x00, kTsid, patBody({{1, 0x100}, {2, 0x101}}), 1)});
+    expectMessages(settle(), {toZapper({0x01, 0x01})}, "the same PID again only at the end");
+    feedSections(0, {psiSection(0x00, kTsid, patBody({{1, 0x100}, {2, 0x111}}), 2)});
+    expectMessages(settle(), {toZapper({0x01, 0x11}), toZapper({0x01, 0x11})});
+
+    // Listed in the second section only: the first does not make it look missing.
+    feedSections(0, {psiSection(0x00, kTsid, patBody({{1, 0x100}}), 3, 0, 1)});
+    EXPECT_TRUE(settle().empty());
+    feedSections(0, {psiSection(0x00, kTsid, patBody({{2, 0x121}}), 3, 1, 1)});
+    expectMessages(settle(), {toZapper({0x01, 0x21}), toZapper({0x01, 0x21})});
+
+    feedSections(0, {psiSection(0x00, kTsid, patBody({{1, 0x100}}), 4)});
+    expectMessages(settle(), {toZapper({0x1F, 0xFF})}, "the service is not in the PAT");
+    EXPECT_EQ(CHANNEL_GetServiceCount(SERVICE_LIST_ORIGINAL), 0u) << "zapping touches no service list";
+
+    PSISI_SetPmtTableFilter(0x101, 2);
+    const Bytes pmt = psiSection(0x02, 2, pmtBody(0x200, {}, {{0x1B, 0x200, {}}, {0x03, 0x201, {}}}), 5);
+    feedSections(0x101, {pmt});
+    feedSections(0x101, {pmt});
+    expectMessages(settle(), {toZapper(pmt), toZapper(pmt)}, "every PMT section goes to the zapper");
+}
+
+TEST_F(PsisiTest, TimeTablesSetTheHostClock) {
+    std::atomic<int> changes{0};
+    static std::atomic<int> *counter = &changes;
+    PSISI_RegisterDateTimeChangeCallback([] { ++*counter; });
+    PSISI_SetTdtTableFilter();
+    PSISI_SetTotTableFilter();
+    // 1993-10-13 12:45:00
+    feedSections(0x14, {tdtSection(0xC079, 0x124500)});
+    drain();
+    const u64 tdt = dt_get_current_time();
+    EXPECT_GE(tdt, 750516300u);
+    EXPECT_LE(tdt, 750516301u);
+
+    // A TOT with a bad CRC_32 is not taken.
+    feedSections(0x14, {zeb::test::withBadCrc(totSection(0xC07A, 0x124500, {}))});
+    drain();
+    EXPECT_LE(dt_get_current_time(), 750516302u);
+    EXPECT_EQ(changes, 0);
+
+    // No "DEU" entry: the clock is set, the offset stays unknown.
+    feedSections(0x14, {totSection(0xC07A, 0x124500, descriptor(0x58, localTimeOffset("GBR", false, 0x0100, 0xC07A, 0, 0x0000)))});
+    drain();
+    EXPECT_GE(dt_get_current_time(), 750516300u + 86400);
+    i16 offset = 0;
+    i32 known = 0;
+    dt_get_local_time_offset(&offset, &known);
+    EXPECT_EQ(known, 0);
+    EXPECT_EQ(offset, 0);
+    EXPECT_EQ(changes, 1);
+}
+
+struct OffsetCase {
+    const char *name;
+    const char *what;
+    u16 mjd;
+    u32 time;
+    bool negative;
+    u16 changeMjd;
+    u32 changeTime;
+    i16 minutes;
+};
+
+class TotOffset : public PsisiTest, public ::testing::WithParamInterface<OffsetCase> {};
+
+TEST_P(TotOffset, TheGermanEntryGivesTheLocalOffset) {
+    const OffsetCase &c = GetParam();
+    PSISI_SetTotTableFilter();
+    const Bytes offsets = cat({localTimeOffset("AUT", false, 0x0300, 0, 0, 0x0300),
+                               localTimeOffset("DEU", c.negative, 0x0100, c.changeMjd, c.changeTime, 0x0200),
+                               localTimeOffset("DEU", false, 0x0500, 0, 0, 0x0500)});
+    feedSections(0x14, {totSection(c.mjd, c.time, cat({descriptor(0x4A, {1, 2}), descriptor(0x58, offsets)}))});
+    drain();
+    i16 offset = 0;
+    i32 known = 0;
+    dt_get_local_time_offset(&offset, &known);
+    EXPECT_EQ(known, 1) << c.what;
+    EXPECT_EQ(offset, c.minutes) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TotOffset,
+    ::testing::Values(OffsetCase{"ChangePast", "time_of_change past: next offset", 0xC079, 0x124500, false, 0xC079, 0x010000, 120},
+                      OffsetCase{"ChangeAhead", "time_of_change ahead: current offset", 0xC079, 0x124500, false, 0xC079, 0x130000, 60},
+                      OffsetCase{"Negative", "negative polarity", 0xC079, 0x124500, true, 0xC079, 0x010000, -120},
+                      OffsetCase{"ChangeBeforeMjdWrap", "change before the MJD wrap, TOT after it", 0x0000, 0x000100, false, 0xFFFF, 0x235900, 120},
+                      OffsetCase{"ChangeAfterMjdWrap", "change after the MJD wrap, TOT before it", 0xFFFF, 0x235900, false, 0x0000, 0x000100, 60}),
+    [](const ::testing::TestParamInfo<OffsetCase> &info) { return std::string(info.param.name); });
+
+}  // namespace
