@@ -3,6 +3,8 @@
 #include <memory>
 #include <mutex>
 
+#include "psisi_monitor.h"
+
 namespace zeb::psisi {
 
 namespace {
@@ -14,6 +16,7 @@ std::shared_ptr<const Observer> g_observer;
 }  // namespace
 
 void post(Receiver receiver, u32 command, u32 param, const void *data, u32 length) {
+    if (receiver == Receiver::Monitor) MONITOR_PsisiSendCmd(command, data, length);
     std::shared_ptr<const Observer> observer;
     {
         std::lock_guard<std::mutex> guard(g_observerLock);
