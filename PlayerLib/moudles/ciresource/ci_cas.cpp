@@ -30,10 +30,14 @@ constexpr size_t kEsHead = 5;
 // program_number.
 using ServiceKey = std::tuple<u16, u16, u16>;
 
-// Guarded by s_stCasAppsemLock.
+// The longest CA PMT: a section of the longest section_length, and the APDU's head.
+constexpr size_t kMaxCaPmt = 3 + 0x0FFF + CAS_APDU_OVERHEAD;
+
+// Guarded by s_stCasAppsemLock. Of fixed size, so nothing is freed at program end under a sender.
 struct CasState {
     std::optional<ServiceKey> lastService;
-    std::vector<u8> lastCaPmt;  // s_pbLastCaPmt, its size s_dwLastCaPmtLen
+    std::array<u8, kMaxCaPmt> lastCaPmt;  // s_pbLastCaPmt
+    size_t lastCaPmtLength = 0;           // s_dwLastCaPmtLen
 };
 CasState g_cas;
 KS_Sem_t s_stCasAppsemLock = 0;
@@ -143,9 +147,9 @@ size_t listManagementPosition(const u8 *apdu, u32 length) {
     return position < length ? position : 0;
 }
 
-// Sends a kept or formatted APDU with s_stCasAppsemLock held by the caller.
-int sendLocked(u8 listManagement, const std::vector<u8> &apdu) {
-    return cas_send_ca_pmt(listManagement, apdu.empty() ? nullptr : apdu.data(), static_cast<u32>(apdu.size()));
+// Sends an APDU with s_stCasAppsemLock held by the caller.
+int sendLocked(u8 listManagement, const u8 *apdu, size_t length) {
+    return cas_send_ca_pmt(listManagement, length ? apdu : nullptr, static_cast<u32>(length));
 }
 
 void answerOpenSession(const xmsg_t &request, u8 status) {
@@ -312,11 +316,12 @@ int cas_send_program_pmt(const u8 *section, i32 length) {
         diag_printf_error(kTraceModule, "cas_send_program_pmt() - get ca pmt failure.\r\n");
         return -1;
     }
-    if (sendLocked(listManagement, *apdu) != 0) {
+    if (apdu->size() > g_cas.lastCaPmt.size() || sendLocked(listManagement, apdu->data(), apdu->size()) != 0) {
         diag_printf_error(kTraceModule, "cas_send_program_pmt() - send ca pmt failure.\r\n");
         return -1;
     }
-    g_cas.lastCaPmt = *apdu;
+    std::copy(apdu->begin(), apdu->end(), g_cas.lastCaPmt.begin());
+    g_cas.lastCaPmtLength = apdu->size();
     g_cas.lastService = service;
     diag_printf_info(kTraceModule, "cas_send_program_pmt() - return\r\n");
     return 0;
@@ -329,9 +334,9 @@ void cas_reset_list_management(void) {
 
 void cas_info_arrived(void) {
     zeb::SemLock lock(casLock());
-    if (sendLocked(CAS_LIST_MANAGEMENT_ONLY, g_cas.lastCaPmt) != 0) {
+    if (sendLocked(CAS_LIST_MANAGEMENT_ONLY, g_cas.lastCaPmt.data(), g_cas.lastCaPmtLength) != 0) {
         diag_printf_error(kTraceModule, "cas_info_arrived() - send capmt failure, size = %d\r\n",
-                          static_cast<int>(g_cas.lastCaPmt.size()));
+                          static_cast<int>(g_cas.lastCaPmtLength));
     } else {
         diag_printf_info(kTraceModule, "cas_info_arrived() - send capmt after cainfo arrived successfully!\r\n");
     }

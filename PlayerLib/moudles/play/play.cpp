@@ -1,6 +1,7 @@
 #include "play.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -18,14 +19,28 @@ constexpr u32 kTraceModule = PLAY_TRACE_MODULE;
 constexpr u32 kLoopPauseMs = 10;
 constexpr u32 kChoiceSize = sizeof(MoreInfoEntry_t);
 
+// Records of fixed count, so nothing is freed at program end under the running task.
+template <typename Record, size_t N>
+struct Records {
+    std::array<Record, N> items{};
+    size_t count = 0;
+    const Record *begin() const { return items.data(); }
+    const Record *end() const { return items.data() + count; }
+    void assign(const std::vector<Record> &from) {
+        count = std::min(from.size(), N);
+        std::copy_n(from.begin(), count, items.begin());
+    }
+    void clear() { count = 0; }
+};
+
 // Everything below belongs to the task "play" alone.
 struct PlayState {
-    PLAY_Es_t es[PLAY_MAX_ES];  // g_stEsStreams
-    std::vector<TeletextEsInfo_T> teletext;   // g_stTeletextEsInfo, g_bMaxTeletextEsCnt
-    std::vector<SubtitleEsInfo_T> subtitles;  // g_stSubtitleEsInfo, g_bMaxSubtitleEsCnt
-    u16 serviceId = 0xFFFF;                   // s_dwServiceId
-    u16 decodeAudioPid = 0;                   // g_wDecodeAudioPid
-    bool decoding = false;                    // g_bIsDecode
+    PLAY_Es_t es[PLAY_MAX_ES];                                     // g_stEsStreams
+    Records<TeletextEsInfo_T, PLAY_MAX_TELETEXT> teletext;         // g_stTeletextEsInfo, g_bMaxTeletextEsCnt
+    Records<SubtitleEsInfo_T, PLAY_MAX_SUBTITLES> subtitles;       // g_stSubtitleEsInfo, g_bMaxSubtitleEsCnt
+    u16 serviceId = 0xFFFF;                                        // s_dwServiceId
+    u16 decodeAudioPid = 0;                                        // g_wDecodeAudioPid
+    bool decoding = false;                                         // g_bIsDecode
 };
 PlayState g_play;
 
@@ -158,8 +173,8 @@ void processPmt(const u8 *section, u32 length) {
     }
     g_play.serviceId = pmt.serviceId;
     for (const zeb::play::StreamChoice &stream : pmt.streams) keepStream(stream);
-    g_play.teletext = pmt.teletext;
-    g_play.subtitles = pmt.subtitles;
+    g_play.teletext.assign(pmt.teletext);
+    g_play.subtitles.assign(pmt.subtitles);
     if (g_play.decoding) decodeAll(g_play.serviceId, g_dwDefaultAudioLanguage.load());
     notifyChoices();
     diag_printf_info(kTraceModule, "ProcessPmtData()- return.\r\n");
