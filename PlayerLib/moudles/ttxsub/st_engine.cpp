@@ -246,10 +246,6 @@ int module_ModeInitialised(u32 mode) {
 }
 
 void *module_GetOsdQueue(void) { return g_osdQueue.load(); }
-void *module_GetDisplayItemQueue(void) {
-    std::lock_guard<std::mutex> guard(g_initMutex);
-    return g_subtitle.displayItemQueue;
-}
 
 int teletextInit(void) {
     std::lock_guard<std::mutex> guard(g_initMutex);

@@ -120,9 +120,8 @@ typedef struct {
 } ST_EngineStages_T;
 void module_SetEngineStages(const ST_EngineStages_T *stages);
 
-// Queues of the teletext OSD (1) and the subtitle display items (2), for the decoders.
+// The teletext OSD queue (1), to which the teletext decoder hands its display work.
 void *module_GetOsdQueue(void);
-void *module_GetDisplayItemQueue(void);
 
 #ifdef __cplusplus
 }

@@ -156,7 +156,19 @@ public:
         ST_EngineStages_T stages{};
         stages.teletextPacket = [](const u8 *block, u64 length) { get().addTeletext(Bytes(block, block + length)); };
         stages.subtitleSegment = [](const u8 *seg, u64 size, i64 pts) { get().addSegment({Bytes(seg, seg + size), pts}); };
+        stages.teletextOsd = [](const ST_TeletextOsdMsg_T *msg) {
+            get().addOsd(Bytes(msg->packets, msg->packets + msg->count * 46));
+        };
+        stages.showLink = [] { ++get().linkTicks; };
+        stages.displayTick = [] { ++get().displayTicks; };
         module_SetEngineStages(&stages);
+    }
+    std::atomic<int> linkTicks{0};
+    std::atomic<int> displayTicks{0};
+    bool waitOsd(size_t n) { return waitFor(5s, [&] { return osd_.size() >= n; }); }
+    std::vector<Bytes> osd() {
+        std::lock_guard<std::mutex> guard(mutex_);
+        return osd_;
     }
     void hold(bool on) {
         std::lock_guard<std::mutex> guard(mutex_);
@@ -180,6 +192,11 @@ private:
         std::unique_lock<std::mutex> lock(mutex_);
         return cv_.wait_for(lock, wait, pred);
     }
+    void addOsd(Bytes packets) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        osd_.push_back(std::move(packets));
+        cv_.notify_all();
+    }
     void addTeletext(Bytes block) {
         std::lock_guard<std::mutex> guard(mutex_);
         teletext_.push_back(std::move(block));
@@ -194,6 +211,7 @@ private:
     std::mutex mutex_;
     std::condition_variable cv_;
     std::vector<Bytes> teletext_;
+    std::vector<Bytes> osd_;
     std::vector<ReceivedSegment> segments_;
     bool held_ = false;
 };
@@ -460,6 +478,18 @@ TEST_F(StFrame, SubtitleSegmentsOfTheSelectedPagesReachTheSegmentTask) {
     EXPECT_EQ(got[0].pts, pts);
     EXPECT_TRUE(waitUntil(2s, [] { return module_SubtitleBuffersInUse() == 0; })) << "the end marker frees it";
     ASSERT_EQ(ST_SubtitleClose(), 0);
+}
+
+TEST_F(StFrame, OsdWorkAndThePeriodicTasksReachTheirStages) {
+    u8 *packets = static_cast<u8 *>(module_MemoryAllocate(2 * 46));
+    ASSERT_NE(packets, nullptr);
+    std::memset(packets, 0x5A, 2 * 46);
+    const ST_TeletextOsdMsg_T msg{2, 1, 2, packets};
+    ASSERT_EQ(module_QueueSend(module_GetOsdQueue(), &msg), 0);
+    ASSERT_TRUE(Stages::get().waitOsd(1));
+    EXPECT_EQ(Stages::get().osd().front(), Bytes(2 * 46, 0x5A)) << "the task gives the packets back afterwards";
+    EXPECT_TRUE(waitUntil(2s, [] { return Stages::get().linkTicks >= 2 && Stages::get().displayTicks >= 4; }))
+        << "page links every 250 ms, display timing every 50 ms";
 }
 
 // ---- Intakes ----------------------------------------------------------------------------------
