@@ -97,15 +97,15 @@ inline Bytes pmtSection(uint16_t programNumber, uint8_t version, const Bytes &pr
     return psiSection(0x02, programNumber, pmtBody(programDescriptors, streams), version);
 }
 
-// The PMT of the CA PMT's worked example: program 1, version 1, one CA descriptor in the program
-// loop, H.264 on 0x100, audio on 0x102 with a language and a CA descriptor.
-inline Bytes workedExamplePmt() {
+// A scrambled service's PMT: program 1, version 1, one CA descriptor in the program loop, H.264 on
+// 0x100, audio on 0x102 with a language and a CA descriptor.
+inline Bytes scrambledServicePmt() {
     return pmtSection(1, 1, caDescriptor(0x0000, 0x0101),
                       {{0x1B, 0x0100, {}}, {0x0F, 0x0102, join({languageDescriptor("eng"), caDescriptor(0x0000, 0x0103)})}});
 }
 
 // The CA PMT APDU it becomes, sent for the first time.
-inline Bytes workedExampleCaPmt() {
+inline Bytes scrambledServiceCaPmt() {
     return {0x9F, 0x80, 0x32, 0x1E, 0x03, 0x00, 0x01, 0xC3, 0x00, 0x07, 0x01, 0x09, 0x04, 0x00, 0x00, 0xE1, 0x01,
             0x1B, 0xE1, 0x00, 0x00, 0x00, 0x0F, 0xE1, 0x02, 0x00, 0x07, 0x01, 0x09, 0x04, 0x00, 0x00, 0xE1, 0x03};
 }

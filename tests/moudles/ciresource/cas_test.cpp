@@ -33,11 +33,11 @@ std::vector<Bytes> repeat(const Bytes &one, int times) { return std::vector<Byte
 
 // ---- The CA PMT built from a PMT ----------------------------------------------------------------
 
-TEST(CaPmtFormat, WorkedExampleByteForByte) {
-    EXPECT_EQ(format(workedExamplePmt()), workedExampleCaPmt());
-    Bytes update = workedExampleCaPmt();
+TEST(CaPmtFormat, ScrambledServiceByteForByte) {
+    EXPECT_EQ(format(scrambledServicePmt()), scrambledServiceCaPmt());
+    Bytes update = scrambledServiceCaPmt();
     update[4] = CAS_LIST_MANAGEMENT_UPDATE;
-    EXPECT_EQ(format(workedExamplePmt(), CAS_LIST_MANAGEMENT_UPDATE), update);
+    EXPECT_EQ(format(scrambledServicePmt(), CAS_LIST_MANAGEMENT_UPDATE), update);
 }
 
 TEST(CaPmtFormat, OnlyCaAndScramblingDescriptorsAreCopied) {
@@ -97,7 +97,7 @@ TEST(CaPmtFormat, SectionsThatDoNotHoldTheirLoopsAreRefused) {
     infoIntoCrc[11] = 10;  // program_info_length reaches the CRC
     Bytes esPastEnd = pmtSection(3, 0, {}, {{0x0F, 0x0102, languageDescriptor("eng")}});
     esPastEnd[esPastEnd.size() - 4 - 6 - 1] = 12;  // ES_info_length 12 where 6 bytes are left
-    const Bytes whole = workedExamplePmt();
+    const Bytes whole = scrambledServicePmt();
     const Bytes truncated(whole.begin(), whole.end() - 1);
     Bytes entryIntoCrc = pmtSection(3, 0, {}, {});
     entryIntoCrc.insert(entryIntoCrc.end() - 4, 0x1B);  // a stream starting one byte before the CRC
@@ -159,14 +159,14 @@ protected:
     StickFolder folder_;
 };
 
-TEST_F(CaPmtToStick, WorkedExampleGoesOnlyThenUpdate) {
-    const Bytes pmt = workedExamplePmt();
+TEST_F(CaPmtToStick, ScrambledServiceGoesOnlyThenUpdate) {
+    const Bytes pmt = scrambledServicePmt();
     ASSERT_EQ(cas_send_program_pmt(pmt.data(), static_cast<i32>(pmt.size())), 0);
     ASSERT_EQ(cas_send_program_pmt(pmt.data(), static_cast<i32>(pmt.size())), 0);
     const std::vector<Bytes> got = received();
     ASSERT_EQ(got.size(), 2u);
-    EXPECT_EQ(got[0], workedExampleCaPmt());
-    Bytes update = workedExampleCaPmt();
+    EXPECT_EQ(got[0], scrambledServiceCaPmt());
+    Bytes update = scrambledServiceCaPmt();
     update[4] = CAS_LIST_MANAGEMENT_UPDATE;
     EXPECT_EQ(got[1], update);
     vstick_violations_t violations{};
@@ -175,7 +175,7 @@ TEST_F(CaPmtToStick, WorkedExampleGoesOnlyThenUpdate) {
 }
 
 TEST_F(CaPmtToStick, ListManagementFollowsNetworkTransportStreamAndService) {
-    const Bytes service1 = workedExamplePmt();
+    const Bytes service1 = scrambledServicePmt();
     const Bytes service2 = pmtSection(2, 0, {}, {{0x1B, 0x0200, {}}});
     const auto send = [](const Bytes &pmt) { return cas_send_program_pmt(pmt.data(), static_cast<i32>(pmt.size())); };
     ASSERT_EQ(send(service1), 0);
@@ -195,12 +195,12 @@ TEST_F(CaPmtToStick, ListManagementFollowsNetworkTransportStreamAndService) {
 
 TEST_F(CaPmtToStick, FailuresAreReportedAndLeaveTheLastServiceAsItWas) {
     zeb::test::TraceCapture trace;
-    const Bytes pmt = workedExamplePmt();
+    const Bytes pmt = scrambledServicePmt();
     vstick_unplug();
     EXPECT_EQ(UsbStick_CheckStatus(), 0) << "the link closes the stick that went";
     EXPECT_EQ(cas_send_program_pmt(pmt.data(), static_cast<i32>(pmt.size())), -1);
     EXPECT_EQ(trace.count("cas_send_program_pmt() - send ca pmt failure."), 1u);
-    EXPECT_EQ(cas_send_ca_pmt(3, workedExampleCaPmt().data(), 34), -1) << "the write failed";
+    EXPECT_EQ(cas_send_ca_pmt(3, scrambledServiceCaPmt().data(), 34), -1) << "the write failed";
     vstick_plug();
     ASSERT_EQ(UsbStick_CheckStatus(), 1);
     ASSERT_EQ(cas_send_program_pmt(pmt.data(), static_cast<i32>(pmt.size())), 0);
@@ -211,7 +211,7 @@ TEST_F(CaPmtToStick, FailuresAreReportedAndLeaveTheLastServiceAsItWas) {
     EXPECT_EQ(cas_send_program_pmt(nullptr, 10), -1);
     EXPECT_EQ(cas_send_program_pmt(pmt.data(), 0), -1);
     EXPECT_EQ(cas_send_ca_pmt(3, nullptr, 34), -1);
-    EXPECT_EQ(cas_send_ca_pmt(3, workedExampleCaPmt().data(), 0), -1);
+    EXPECT_EQ(cas_send_ca_pmt(3, scrambledServiceCaPmt().data(), 0), -1);
     const Bytes longForm = {0x9F, 0x80, 0x32, 0x82, 0x01};  // its list-management byte lies beyond
     EXPECT_EQ(cas_send_ca_pmt(3, longForm.data(), static_cast<u32>(longForm.size())), -1);
     EXPECT_EQ(received().size(), 1u);
@@ -287,14 +287,14 @@ TEST_F(CaPmtToStick, ResourceOpensEightSessionsAndResendsOnCaInfo) {
     cas_on_message(&info);
     EXPECT_EQ(trace.count("cas_info_arrived() - send capmt failure, size = 0"), 1u) << "no CA PMT kept yet";
 
-    const Bytes pmt = workedExamplePmt();
+    const Bytes pmt = scrambledServicePmt();
     ASSERT_EQ(cas_send_program_pmt(pmt.data(), static_cast<i32>(pmt.size())), 0);
     ASSERT_EQ(cas_send_program_pmt(pmt.data(), static_cast<i32>(pmt.size())), 0);
     cas_on_message(&info);
     EXPECT_EQ(trace.count("system_id1=0x0001"), 2u);
     const std::vector<Bytes> got = received();
     ASSERT_EQ(got.size(), 3u);
-    EXPECT_EQ(got[2], workedExampleCaPmt()) << "the kept copy again, with list management 3";
+    EXPECT_EQ(got[2], scrambledServiceCaPmt()) << "the kept copy again, with list management 3";
 
     Bytes twoApdus = {0x9F, 0x80, 0x33, 0x00, 0x9F, 0x80, 0x77, 0x01, 0x00};
     xmsg_t replies = apduMessage(20, twoApdus);

@@ -327,7 +327,7 @@ protected:
 };
 
 TEST_F(PlayWithStick, TheStickGetsTheCaPmtOnlyThenUpdate) {
-    const Bytes pmt = workedExamplePmt();
+    const Bytes pmt = scrambledServicePmt();
     playService(pmt);
     const size_t from = log_->mark();
     sendPmt(pmt);
@@ -336,8 +336,8 @@ TEST_F(PlayWithStick, TheStickGetsTheCaPmtOnlyThenUpdate) {
     Bytes first(64), second(64);
     first.resize(static_cast<size_t>(vstick_ca_pmt(0, first.data(), first.size())));
     second.resize(static_cast<size_t>(vstick_ca_pmt(1, second.data(), second.size())));
-    EXPECT_EQ(first, workedExampleCaPmt());
-    Bytes update = workedExampleCaPmt();
+    EXPECT_EQ(first, scrambledServiceCaPmt());
+    Bytes update = scrambledServiceCaPmt();
     update[4] = 5;
     EXPECT_EQ(second, update);
 }
