@@ -14,6 +14,8 @@ namespace e2e {
 namespace {
 
 constexpr u16 kTunePrivateTag = 3;
+// A cell of the event table no module of the program uses.
+constexpr u32 kObserverModule = EVENT_MAX_MODULES - 1;
 
 std::mutex g_signalLock;
 std::condition_variable g_signalChanged;
@@ -46,9 +48,8 @@ void MiddlewareTest::start(const std::string &folder, bool paced) {
     // The middleware keeps the text for the process: its tasks may still write after the test.
     dataDirectory_ = strdup(data_.withSlash().c_str());
 
-    log_.listen({EVENT_SEARCH_PROGRESS, EVENT_SEARCH_END, EVENT_STICK_INSERT, EVENT_STICK_REMOVE, EVENT_STICK_READY,
-                 EVENT_SERVICE_NOT_IN_LIST, EVENT_CUR_SERVICE, EVENT_CHANNEL_LIST_LOADED, EVENT_SET_DECODER_PLAY_START,
-                 EVENT_CURRENT_TIME});
+    // MW_Init gives the decoder events to the playback bridge (module 4): watch them beside it.
+    log_.observeAt(kObserverModule, EVENT_SET_DECODER_PLAY_START);
     const size_t from = log_.mark();
     ASSERT_TRUE(zeb::test::startMiddleware(dataDirectory_, &signalCallback));
     ASSERT_GE(log_.waitForEvent(from, EVENT_STICK_READY, kStickWaitMs), 0) << "the stick is ready";
@@ -71,7 +72,7 @@ void MiddlewareTest::manualLock(u32 khz) {
 }
 
 long MiddlewareTest::waitForScanEnd(size_t from, int timeoutMs) {
-    return log_.waitFor(from, [](const UiEventLog::Entry &e) {
+    return log_.waitUntil(from, [](const UiEventLog::Entry &e) {
         return e.event == EVENT_SEARCH_END || (e.event == EVENT_SEARCH_PROGRESS && progressOf(e).m_bPercent == 100);
     }, timeoutMs);
 }

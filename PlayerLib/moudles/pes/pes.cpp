@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "ks_trace.h"
+#include "st_api.h"
 
 namespace {
 
@@ -78,9 +79,11 @@ void PES_task(void *raw) {
         switch (msg.cmd) {
             case PES_TYPE_TELETEXT:
                 diag_printf_info(kTraceModule, "PES_task receive teletext pes, stream_id=0x%x\r\n", streamId);
+                ST_PesPacketSend(pes, msg.length);
                 break;
             case PES_TYPE_SUBTITLE:
                 diag_printf_info(kTraceModule, "PES_task receive subtitle pes, stream_id=0x%x\r\n", streamId);
+                ST_PesPacketSend(pes, msg.length);
                 break;
             default:
                 diag_printf_error(kTraceModule, "PES_task()- recv msg type is %d.\r\n", static_cast<int>(msg.cmd));

@@ -473,7 +473,8 @@ void ReceivePsisiTimeroutCallback(u64 timerId) {
                           static_cast<u8>(tableId)};
     post(Receiver::Scan, PSISI_SEARCH_CMD_TIMEOUT, 0, notice, sizeof notice);
     if (tableId == kPatTable || tableId == kPmtTable) post(Receiver::Zapper, PSISI_ZAPPER_MSG_TIMEOUT, 0, notice, sizeof notice);
-    if (tableId == kPmtTable && PSISI_GetPsisiTaskStatus() == PSISI_STATUS_MONITORING) {
+    // The version monitor goes on without any table that did not come, not only without a PMT.
+    if (PSISI_GetPsisiTaskStatus() == PSISI_STATUS_MONITORING) {
         post(Receiver::Monitor, PSISI_MONITOR_CMD_TIMEOUT, 0, notice, sizeof notice);
     }
 }

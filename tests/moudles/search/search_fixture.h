@@ -89,7 +89,6 @@ inline Progress progressOf(const Bytes &payload) {
 class ScanTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        log_.listen({EVENT_SEARCH_PROGRESS, EVENT_SEARCH_END, EVENT_CHANNEL_LIST_LOADED});
         from_ = log_.mark();
         Filter_Initialize();
         CHANNEL_Init();
@@ -157,7 +156,7 @@ protected:
     }
     // Waits for the final report (100 percent) or event 1; false after the time-out.
     bool waitForEnd(int timeoutMs = 5000) {
-        return log_.waitFor(from_, [](const UiEventLog::Entry &e) {
+        return log_.waitUntil(from_, [](const UiEventLog::Entry &e) {
             return e.event == EVENT_SEARCH_END || (e.event == EVENT_SEARCH_PROGRESS && progressOf(e.payload).percent == 100);
         }, timeoutMs) >= 0;
     }

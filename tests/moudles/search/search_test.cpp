@@ -281,7 +281,7 @@ TEST_F(ScanTest, ListsAreSavedAndLoadedByDirectory) {
     send(SEARCH_CMD_LOAD_CHANNEL_LIST, Bytes(missing.begin(), missing.end()));
     send(SEARCH_CMD_LOAD_CHANNEL_LIST, Bytes(good.begin(), good.end()));
     ASSERT_GE(log_.waitForEvent(from_, EVENT_CHANNEL_LIST_LOADED, 5000), 0);
-    EXPECT_EQ(log_.entries(from_).size(), 1u) << "only the existing file raises event 11";
+    EXPECT_EQ(log_.count(EVENT_CHANNEL_LIST_LOADED, from_), 1u) << "only the existing file raises event 11";
     EXPECT_EQ(CHANNEL_GetServiceCount(SERVICE_LIST_ORIGINAL), 1u);
 
     char small[8];

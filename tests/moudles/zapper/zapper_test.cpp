@@ -58,7 +58,6 @@ Bytes bytesOf(const dvb_service_t &key) {
 class ZapperTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        log_.listen({EVENT_SERVICE_NOT_IN_LIST, EVENT_CUR_SERVICE, EVENT_CURRENT_TIME});
         from_ = log_.mark();
         // The middleware keeps the text for the process: its tasks may still write after the test.
         MW_SetFilePath(strdup(dir_.withSlash().c_str()));

@@ -1,0 +1,232 @@
+// The single display object: the ST_ opens and closes, the stored ES records and the routing of
+// PES packets by the open mode.
+
+#include <atomic>
+#include <mutex>
+
+#include "ks_lock.h"
+#include "ks_task.h"
+#include "pes.h"
+#include "st_frame.h"
+
+namespace {
+
+constexpr u32 kFirstTeletextPage = 100;
+constexpr u32 kLastTeletextPage = 899;
+constexpr u32 kCloseSettleMs = 50;
+
+// module_objectType: written by the opens and closes (play task, zapper, user interface), read by
+// every task of the component.
+std::atomic<u32> g_objectType{DAFAULT_MODE};
+std::atomic<u32> g_selectedPage{kFirstTeletextPage};  // module_cur_page
+std::atomic<u16> g_audioPid{0};
+
+// g_stlock guards the two stored records; it is taken alone.
+KS_Sem_t g_stlock = 0;
+std::once_flag g_stlockOnce;
+TeletextEsInfo_T g_teletextEsInfo{};
+SubtitleEsInfo_T g_subTitleEsInfo{};
+
+// Made on first use, so calls that come before ST_Init are still guarded.
+KS_Sem_t *stlock() {
+    std::call_once(g_stlockOnce, [] { KS_OsSemCreate(&g_stlock, "g_stlock", 1); });
+    return &g_stlock;
+}
+
+bool filterablePid(u16 pid) { return pid >= ST_MIN_PID && pid <= ST_MAX_PID; }
+
+// Closes the object of a stored record of `kind`: the object, its PES filter, then the record.
+// 0 when no such record is stored.
+template <typename Info>
+int closeStored(Info *record, u32 kind) {
+    Info stored;
+    {
+        zeb::SemLock lock(stlock());
+        stored = *record;
+    }
+    if (stored.kind != kind) return 0;
+    const int closed = ObjectClose();
+    if (closed != 0) return closed;
+    if (filterablePid(stored.pid)) PES_ClosePesFilter(stored.pid);
+    zeb::SemLock lock(stlock());
+    *record = Info{};
+    return 0;
+}
+
+// Every open first closes all three kinds, so at most one object is open.
+int closeAllAndOpen(u32 mode) {
+    ST_SubtitleClose();
+    ST_TeletextClose();
+    ST_TeletextSubtitleClose();
+    return ObjectOpen(mode);
+}
+
+void selectPageLocked(u32 page) {
+    zeb::SemLock lock(stlock());
+    module_teletextSelectPage(page);
+}
+
+void clearWholeScreen() {
+    Rect_T rect;
+    module_RectReset(&rect, 0, 0, ST_DISPLAY_WIDTH, ST_DISPLAY_HEIGHT);
+    module_HostTransparentBox(&rect);
+}
+
+// The teletext opens: the closes, the object, the record and the PES filter.
+int openTeletextObject(u32 mode, const TeletextEsInfo_T &info) {
+    if (info.kind != ST_TELETEXT_KIND) return -1;
+    const int opened = closeAllAndOpen(mode);
+    if (opened != 0) return opened;
+    {
+        zeb::SemLock lock(stlock());
+        g_teletextEsInfo = info;
+    }
+    if (filterablePid(info.pid)) PES_StartPesFilter(info.pid, PES_TYPE_TELETEXT);
+    return 0;
+}
+
+u8 bcdValue(u8 bcd) { return static_cast<u8>((bcd >> 4) * 10 + (bcd & 0x0F)); }
+
+}  // namespace
+
+extern "C" {
+
+u32 module_GetObjectType(void) { return g_objectType.load(); }
+
+void module_teletextSelectPage(u32 page) {
+    if (page >= kFirstTeletextPage && page <= kLastTeletextPage) g_selectedPage = page;
+}
+
+u32 module_teletextGetSelectedPage(void) { return g_selectedPage.load(); }
+
+u16 ST_SetAudioPid(u16 pid) {
+    g_audioPid = pid;
+    return pid;
+}
+
+u16 module_GetAudioPid(void) { return g_audioPid.load(); }
+
+int ST_Init(void) {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        zeb::SemLock lock(stlock());
+        g_teletextEsInfo = TeletextEsInfo_T{};
+        g_subTitleEsInfo = SubtitleEsInfo_T{};
+    });
+    ST_RegisterDisplayCallbackInit();
+    ST_RegisterOsDrivers();
+    teletextInit();
+    return subtitleInit();
+}
+
+int ObjectOpen(u32 mode) {
+    if (mode == DAFAULT_MODE || module_GetObjectType() != DAFAULT_MODE) return -1;
+    if (mode > SUBTITLEBITMAP_MODE) return 0;
+    if (!module_ModeInitialised(mode)) return -1;
+    u32 expected = DAFAULT_MODE;
+    if (!g_objectType.compare_exchange_strong(expected, mode)) return -1;
+    if (mode == TELECAPTION_MODE || mode == SUBTITLEBITMAP_MODE) module_DisplayStart();
+    return 0;
+}
+
+int ObjectClose(void) {
+    const u32 mode = g_objectType.exchange(DAFAULT_MODE);
+    switch (mode) {
+        case DAFAULT_MODE:
+            return -1;
+        case TELECAPTION_MODE:
+        case SUBTITLETEXT_MODE:
+            clearWholeScreen();
+            module_DisplayEnd();
+            module_OpenVideo();
+            return 0;
+        case SUBTITLEBITMAP_MODE:
+            // Packets already routed finish their intake first.
+            module_TaskWait(kCloseSettleMs);
+            clearWholeScreen();
+            module_DisplayEnd();
+            module_release_buffer();
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+int ST_TeletextOpen(TeletextEsInfo_T info) {
+    const int opened = openTeletextObject(TELECAPTION_MODE, info);
+    if (opened == 0) selectPageLocked(kFirstTeletextPage);
+    return opened;
+}
+
+int ST_TeletextSubtitleOpen(u8 magazine, u8 bcdPage, TeletextEsInfo_T info) {
+    const int opened = openTeletextObject(SUBTITLETEXT_MODE, info);
+    if (opened != 0) return opened;
+    const u32 hundreds = magazine == 0 ? 800u : static_cast<u32>(magazine) * 100u;
+    selectPageLocked(hundreds + bcdValue(bcdPage));
+    return 0;
+}
+
+int ST_SubtitleOpen(SubtitleEsInfo_T info) {
+    if (info.kind != ST_SUBTITLE_KIND) return -1;
+    const int opened = closeAllAndOpen(SUBTITLEBITMAP_MODE);
+    if (opened != 0) return opened;
+    {
+        zeb::SemLock lock(stlock());
+        g_subTitleEsInfo = info;
+    }
+    if (filterablePid(info.pid)) PES_StartPesFilter(info.pid, PES_TYPE_SUBTITLE);
+    subtitleSetPageID(info.compositionPageId, info.ancillaryPageId);
+    return 0;
+}
+
+int ST_TeletextClose(void) { return closeStored(&g_teletextEsInfo, ST_TELETEXT_KIND); }
+
+int ST_TeletextSubtitleClose(void) {
+    selectPageLocked(kFirstTeletextPage);
+    return ST_TeletextClose();
+}
+
+int ST_SubtitleClose(void) { return closeStored(&g_subTitleEsInfo, ST_SUBTITLE_KIND); }
+
+int ST_ObjectClose(void) { return ST_SubtitleClose() | ST_TeletextClose() | ST_TeletextSubtitleClose(); }
+
+int ST_StartTeletextFilter(TeletextEsInfo_T info) {
+    if (info.kind != ST_TELETEXT_KIND || !filterablePid(info.pid)) return -1;
+    return PES_StartPesFilter(info.pid, PES_TYPE_TELETEXT);
+}
+
+int ST_CloseTeletextFilter(TeletextEsInfo_T info) {
+    if (info.kind != ST_TELETEXT_KIND || !filterablePid(info.pid)) return -1;
+    return PES_ClosePesFilter(info.pid);
+}
+
+int ST_StartSubTitleFilter(SubtitleEsInfo_T info) {
+    if (info.kind != ST_SUBTITLE_KIND || !filterablePid(info.pid)) return -1;
+    return PES_StartPesFilter(info.pid, PES_TYPE_SUBTITLE);
+}
+
+int ST_CloseSubTitleFilter(SubtitleEsInfo_T info) {
+    if (info.kind != ST_SUBTITLE_KIND || !filterablePid(info.pid)) return -1;
+    return PES_ClosePesFilter(info.pid);
+}
+
+int PesPacketSend(const u8 *packet, u64 length) {
+    const u32 mode = module_GetObjectType();
+    if (mode == DAFAULT_MODE || !module_ModeInitialised(mode)) return -1;
+    // The intakes' own refusals stay inside the component.
+    switch (mode) {
+        case TELECAPTION_MODE:
+        case SUBTITLETEXT_MODE:
+            module_teletextGetPes(packet, length);
+            return 0;
+        case SUBTITLEBITMAP_MODE:
+            module_subtitleGetPes(packet, length);
+            return 0;
+        default:  // the video caption drops what it gets
+            return 0;
+    }
+}
+
+int ST_PesPacketSend(const u8 *packet, u64 length) { return PesPacketSend(packet, length); }
+
+}  // extern "C"
