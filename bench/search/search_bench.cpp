@@ -1,12 +1,16 @@
 // The middleware over the virtual stick serving the generated demo set: the time of an automatic
-// scan of the 40 frequencies with the stream unpaced and paced in real time, and the time from a
-// zapper switch command to the service's decoder start (event 20, or event 10 where nothing
-// raises event 20) with the stream paced, each with the count of tables the scan or the zapper
-// read and, next to it, the floor that the tables' repetition intervals in the multiplex files set.
+// scan of the 40 frequencies with the stream paced in real time, several times faster, and
+// unpaced, and the time from a zapper switch command to the service's decoder start (event 20)
+// with the stream paced, each with the count of tables the scan or the zapper read and, next to
+// it, the floor that the tables' repetition intervals in the multiplex files set.
 //
 // The floor of a scan is, for every DVB-T2 PLP or DVB-T multiplex, one NIT, SDT, PAT and PMT
-// interval waited one after the other (the worst case; the mean is half of it); the floor of a
-// switch to another multiplex is one PAT and one PMT interval.
+// interval waited one after the other (the worst case; the mean, for a random phase, is half of
+// it); the floor of a switch to another multiplex is one PAT and one PMT interval. The virtual
+// stick starts a file from its beginning at every tune, where the generator puts the first tables,
+// so a run may come in under the mean. An unpaced stream leaves the demultiplexer's queue full of
+// the previous tuning's packets, whose tables then pass for the new tuning's: "services_right"
+// counts the services found where they are broadcast.
 
 #include <algorithm>
 #include <condition_variable>
@@ -39,7 +43,7 @@ using zeb::psisi::Receiver;
 constexpr int kZaps = 12;
 constexpr u32 kTsPacket = 188;
 // The event that ends a switch: the decoder start.
-constexpr u32 kSwitchEnd = EVENT_CUR_SERVICE;
+constexpr u32 kSwitchEnd = EVENT_SET_DECODER_PLAY_START;
 // Several times real time, no faster than the demultiplexer takes it.
 constexpr unsigned kFastRate = 40000000;
 

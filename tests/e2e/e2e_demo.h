@@ -24,6 +24,8 @@ struct DemoService {
     u8 type;               // the service list's type: 1 TV, 2 radio, 3 HD TV
     u16 lcn;
     bool valid;            // names holding "Internet" are kept out of the list
+    u16 videoPid;          // 0 for radio
+    u16 audioPid;          // the one decoded: the first German audio, else the first
 };
 
 // The service list's type of a service_type.
@@ -48,10 +50,20 @@ inline std::vector<DemoService> demoServices() {
         const zeb::tsgen::MuxSpec *mux = net.findMux(s.mux);
         const bool t2 = mux->system == zeb::tsgen::DeliverySystem::DvbT2;
         const auto name = zeb::tsgen::encodeDvbText(s.name, s.nameCoding);
+        // A service that lists another's streams decodes those.
+        const zeb::tsgen::ServiceSpec &streams = s.sharesStreamsOf ? *net.findService(*s.sharesStreamsOf) : s;
+        u16 audio = streams.audio.empty() ? 0 : streams.audio.front().pid;
+        for (const zeb::tsgen::AudioSpec &a : streams.audio) {
+            if (a.language == "deu") {
+                audio = a.pid;
+                break;
+            }
+        }
         out.push_back({net.originalNetworkId, mux->transportStreamId, s.serviceId, mux->frequencyKhz,
                        static_cast<u8>(t2 ? 3 : 0), static_cast<u8>(t2 ? mux->plpId : 0),
                        std::vector<u8>(name.begin(), name.end()), listedType(s.serviceType), s.lcn.value_or(0),
-                       s.name.find("Internet") == std::string::npos});
+                       s.name.find("Internet") == std::string::npos, streams.video ? streams.video->pid : u16{0},
+                       audio});
     }
     return out;
 }

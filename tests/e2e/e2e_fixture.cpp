@@ -102,6 +102,12 @@ bool MiddlewareTest::scanAll() {
     return end >= 0 && log_.entries(static_cast<size_t>(end))[0].event == EVENT_SEARCH_PROGRESS;
 }
 
+void MiddlewareTest::settleEvents() {
+    const size_t from = log_.mark();
+    ASSERT_EQ(EVENT_SendEvent(EVENT_SERVICE_NOT_IN_TS, nullptr, 0), 1);
+    ASSERT_GE(log_.waitForEvent(from, EVENT_SERVICE_NOT_IN_TS, kStickWaitMs), 0);
+}
+
 size_t MiddlewareTest::tunesSent() {
     const Bytes sent = zeb::test::commandBytes(zeb::test::BulkWriteSpy::writes());
     size_t count = 0;

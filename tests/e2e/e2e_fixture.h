@@ -58,6 +58,10 @@ protected:
     // Runs an automatic scan to its end; false when it did not end with the final report.
     bool scanAll();
 
+    // Returns once every event posted before has been delivered to all its callbacks: a marker
+    // event (9, which nothing in the middleware sends) comes after them.
+    void settleEvents();
+
     // Tune requests the stick received (private tag 3) since the start.
     static size_t tunesSent();
 

@@ -1,11 +1,15 @@
 // Channel changes end to end: after a scan of the demo set, the zapper tunes the virtual stick only
-// for another multiplex or PLP, reads the PAT and PMT, and reports and records the service.
+// for another multiplex or PLP, reads the PAT and PMT, and the play task sends the CA PMT to the
+// stick and starts the decoder (event 20) with the service's video and German audio; event 10 and
+// "configfile.txt" name the service.
 
 #include <cstring>
 
+#include "decoder_es_info.h"
 #include "e2e_demo.h"
 #include "e2e_fixture.h"
 #include "mw_event.h"
+#include "psisi.h"
 #include "vstick_control.h"
 #include "zapper.h"
 
@@ -14,21 +18,53 @@ namespace {
 
 class Zap : public MiddlewareTest {
 protected:
-    // Switches to the service and waits for event 10; its key, or zeros.
-    dvb_service_t zapTo(const DemoService &e) {
-        const service_info_t s = recordOf(e.onid, e.tsid, e.sid);
-        const auto *key = reinterpret_cast<const u8 *>(&s.m_stService);
-        const size_t from = log_.mark();
-        zapperCmd(ZAPPER_CMD_SWITCH_AND_DECODE, Bytes(key, key + sizeof s.m_stService));
-        const long at = log_.waitForEvent(from, EVENT_CUR_SERVICE, kZapWaitMs);
-        dvb_service_t current{};
-        if (at >= 0) std::memcpy(&current, log_.entries(static_cast<size_t>(at))[0].payload.data(), sizeof current);
-        EXPECT_EQ(std::memcmp(&current, &s.m_stService, sizeof current), 0) << "event 10 carries the service's key";
-        return current;
-    }
     static const DemoService &service(u16 sid) {
         static const std::vector<DemoService> all = demoServices();
         return *std::find_if(all.begin(), all.end(), [&](const DemoService &e) { return e.sid == sid; });
+    }
+
+    // Switches to the service and checks what follows: the decoder start with its streams, the CA
+    // PMT at the stick, event 10 and "configfile.txt" with its key.
+    void zapTo(const DemoService &e) {
+        SCOPED_TRACE(std::string(e.name.begin(), e.name.end()));
+        const service_info_t s = recordOf(e.onid, e.tsid, e.sid);
+        const auto *key = reinterpret_cast<const u8 *>(&s.m_stService);
+        const size_t caPmts = vstick_ca_pmt_count();
+        const size_t from = log_.mark();
+        zapperCmd(ZAPPER_CMD_SWITCH_AND_DECODE, Bytes(key, key + sizeof s.m_stService));
+
+        const long started = log_.waitUntil(from, [&](const UiEventLog::Entry &entry) {
+            DecoderEsInfo_t set{};
+            if (entry.event != EVENT_SET_DECODER_PLAY_START || entry.payload.size() != sizeof set) return false;
+            std::memcpy(&set, entry.payload.data(), sizeof set);
+            return set.serviceId == e.sid;
+        }, kZapWaitMs);
+        ASSERT_GE(started, 0) << "event 20";
+        DecoderEsInfo_t set{};
+        std::memcpy(&set, log_.entries(static_cast<size_t>(started))[0].payload.data(), sizeof set);
+        std::vector<u16> pids;
+        for (u16 i = 0; i < set.count; ++i) pids.push_back(static_cast<u16>(set.entries[i].pid));
+        std::vector<u16> expected;
+        if (e.videoPid) expected.push_back(e.videoPid);
+        expected.push_back(e.audioPid);
+        EXPECT_EQ(pids, expected);
+
+        ASSERT_TRUE(zeb::test::eventually([&] { return vstick_ca_pmt_count() > caPmts; }, kZapWaitMs)) << "the CA PMT";
+        Bytes caPmt(4096);
+        caPmt.resize(static_cast<size_t>(vstick_ca_pmt(vstick_ca_pmt_count() - 1, caPmt.data(), caPmt.size())));
+        ASSERT_GE(caPmt.size(), 7u);
+        EXPECT_EQ(caPmt[5] << 8 | caPmt[6], e.sid) << "its program_number";
+
+        const long current = log_.waitForEvent(from, EVENT_CUR_SERVICE, kZapWaitMs);
+        ASSERT_GE(current, 0) << "event 10";
+        const std::string keyBytes(reinterpret_cast<const char *>(key), sizeof s.m_stService);
+        const std::vector<u8> payload = log_.entries(static_cast<size_t>(current))[0].payload;
+        EXPECT_EQ(std::string(payload.begin(), payload.end()), keyBytes);
+        EXPECT_TRUE(zeb::test::eventually([&] {
+            return zeb::test::readFile(std::string(dataDirectory_) + "configfile.txt") == keyBytes;
+        }, kZapWaitMs));
+        EXPECT_TRUE(zeb::test::eventually([] { return PSISI_GetPsisiTaskStatus() == PSISI_STATUS_MONITORING; }, kZapWaitMs))
+            << "the version monitor watches the service";
     }
 };
 
@@ -38,16 +74,13 @@ TEST_F(Zap, AnotherMultiplexIsTunedTheSameOneIsNot) {
 
     zapTo(service(0x0101));  // Zeb Eins, DVB-T at 474000 kHz
     const size_t tunes = tunesSent();
-    const dvb_service_t hd = zapTo(service(0x0201));  // Zeb HD, DVB-T2 at 482000 kHz, PLP 0
+    zapTo(service(0x0201));  // Zeb HD, DVB-T2 at 482000 kHz, PLP 0
     EXPECT_EQ(tunesSent(), tunes + 1);
     unsigned khz = 0;
     int plp = -1;
     ASSERT_EQ(vstick_current_tune(&khz, &plp), 1);
     EXPECT_EQ(khz, 482000u);
     EXPECT_EQ(plp, 0);
-    EXPECT_TRUE(zeb::test::eventually([&] {
-        return zeb::test::readFile(std::string(dataDirectory_) + "configfile.txt") == std::string(reinterpret_cast<const char *>(&hd), sizeof hd);
-    }, kZapWaitMs));
 
     zapTo(service(0x0202));  // Zeb Sport HD on the same multiplex and PLP
     EXPECT_EQ(tunesSent(), tunes + 1) << "no tune within the multiplex";
@@ -56,6 +89,21 @@ TEST_F(Zap, AnotherMultiplexIsTunedTheSameOneIsNot) {
     EXPECT_EQ(tunesSent(), tunes + 2);
     ASSERT_EQ(vstick_current_tune(&khz, &plp), 1);
     EXPECT_EQ(plp, 1);
+}
+
+TEST_F(Zap, AfterTheStickCameBackTheServiceIsTunedAgain) {
+    start(E2E_DEMO_FOLDER);
+    ASSERT_TRUE(scanAll());
+    zapTo(service(0x0401));  // Zeb Drei, the single-PLP DVB-T2 multiplex
+    const size_t tunes = tunesSent();
+    const size_t from = log_.mark();
+    vstick_unplug();
+    ASSERT_GE(log_.waitForEvent(from, EVENT_STICK_REMOVE, kStickWaitMs), 0);
+    vstick_plug();
+    ASSERT_GE(log_.waitForEvent(from, EVENT_STICK_READY, kStickWaitMs), 0);
+    settleEvents();  // the middleware's own reaction to the stick comes after the user interface's
+    zapTo(service(0x0401));
+    EXPECT_EQ(tunesSent(), tunes + 1) << "the stick's removal and return made the zapper forget its services";
 }
 
 }  // namespace

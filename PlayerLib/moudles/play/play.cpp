@@ -58,8 +58,8 @@ void resetTables() {
 bool isAv(const PLAY_Es_t &entry) { return entry.open && (entry.kind == PLAY_ES_AUDIO || entry.kind == PLAY_ES_VIDEO); }
 
 void addDecoderEs(DecoderEsInfo_t &set, const PLAY_Es_t &entry) {
-    if (set.count >= DECODER_MAX_ES) return;
-    DecoderEs_t &es = set.es[set.count++];
+    if (set.count >= DECODER_ES_MAX) return;
+    DecoderEsEntry_t &es = set.entries[set.count++];
     es.valid = 1;
     es.pid = entry.pid;
     es.streamType = entry.streamType;

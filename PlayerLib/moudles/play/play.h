@@ -7,6 +7,7 @@
 //
 // Only the task writes its tables; the preferred language may be set from any thread.
 
+#include "decoder_es_info.h"
 #include "ks_types.h"
 #include "st_api.h"
 
@@ -20,7 +21,6 @@ extern "C" {
 #define PLAY_MAX_TELETEXT 2
 #define PLAY_MAX_SUBTITLES 10
 #define PLAY_NO_PID 0x1FFF
-#define DECODER_MAX_ES 16
 #define MORE_INFO_MAX 32
 
 // Kinds of the ES table.
@@ -81,21 +81,8 @@ typedef struct {
     u8 open;
 } PLAY_Es_t;
 
-typedef struct {
-    u32 valid;  // 1
-    u32 reserved0;
-    u64 pid;
-    u32 streamType;
-    u32 reserved1;
-} DecoderEs_t;
-
-// The payload of events 20, 21 and 22.
-typedef struct {
-    DecoderEs_t es[DECODER_MAX_ES];
-    u16 count;
-    u16 serviceId;
-    u8 reserved[4];
-} DecoderEsInfo_t;
+// DecoderEsInfo_t, the payload of events 20, 21 and 22, is the decoder bridge's record
+// (decoder_es_info.h), so both sides of the events read one layout.
 
 typedef struct {
     u32 kind;      // MORE_INFO_*
@@ -129,11 +116,6 @@ u32 PLAY_LanguageIndex(const u8 *code);
 #endif
 
 #ifdef __cplusplus
-static_assert(sizeof(DecoderEs_t) == 24 && offsetof(DecoderEs_t, pid) == 8 && offsetof(DecoderEs_t, streamType) == 16,
-              "decoder entry layout");
-static_assert(sizeof(DecoderEsInfo_t) == 392 && offsetof(DecoderEsInfo_t, count) == 384 &&
-                  offsetof(DecoderEsInfo_t, serviceId) == 386,
-              "DecoderEsInfo_t is 392 bytes");
 static_assert(sizeof(MoreInfoEntry_t) == 12 && offsetof(MoreInfoEntry_t, pid) == 8 &&
                   offsetof(MoreInfoEntry_t, streamType) == 10,
               "MoreInfo_t entry layout");

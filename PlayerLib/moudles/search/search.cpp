@@ -18,7 +18,9 @@
 #include "ks_task.h"
 #include "ks_trace.h"
 #include "mw_event.h"
+#include "play.h"
 #include "psisi.h"
+#include "psisi_monitor.h"
 #include "search_plan.h"
 #include "signal_monitor.h"
 #include "tuner.h"
@@ -328,7 +330,9 @@ void Scan::nextFrequency(const TunerBaseParam_t &finished, Ending ending) {
 // ---- automatic scan ----
 
 void Scan::ProcessAutoLockCmd() {
+    MONITOR_PsisiSendCmd(MONITORPsisiStop, nullptr, 0);
     MONITOR_Stop(MONITOR_KIND_BOTH);
+    PLAY_SendMsg(PLAY_CMD_CLOSE, nullptr, 0);
     ResetToInitStatus();
     CHANNEL_FreeServiceInfoList(SERVICE_LIST_ORIGINAL);
     state_ = kAutoLocking;
@@ -707,7 +711,9 @@ void Scan::ProcessManualLockCmd(const u8 *data, u32 length) {
         return;
     }
     manualLocked_ = 0;
+    MONITOR_PsisiSendCmd(MONITORPsisiStop, nullptr, 0);
     MONITOR_Stop(MONITOR_KIND_BOTH);
+    PLAY_SendMsg(PLAY_CMD_CLOSE, nullptr, 0);
     // The tuner is the scan's now: the zapper must not try its service again in between.
     ZAPPER_SendMsg(ZAPPER_CMD_CHANNEL_INSTALL, nullptr, 0);
     TunerBaseParam_t tuning{};
@@ -737,7 +743,9 @@ void Scan::ProcessManualStartCmd() {
     // The table reading makes the services still broadcast valid again.
     CHANNEL_SetOrgServiceInvalidByTunerParam(&current);
     if (state_ == kIdle) {
+        MONITOR_PsisiSendCmd(MONITORPsisiStop, nullptr, 0);
         MONITOR_Stop(MONITOR_KIND_SIGNAL);
+        PLAY_SendMsg(PLAY_CMD_CLOSE, nullptr, 0);
         state_ = kManualLocking;
     }
     const bool firstPlp = state_ == kManualLocking;
@@ -876,6 +884,7 @@ void Scan::ProcessSaveChannelListCmd(const u8 *data, u32 length) {
         return;
     }
     SetChannelListDirectory(directory);
+    MONITOR_PsisiSendCmd(MONITORPsisiSaveListName, directory.c_str(), static_cast<u32>(directory.size()));
 }
 
 void Scan::ProcessLoadChannelListCmd(const u8 *data, u32 length) {
@@ -896,6 +905,7 @@ void Scan::ProcessLoadChannelListCmd(const u8 *data, u32 length) {
         }
     }
     if (loaded == 0) EVENT_SendEvent(EVENT_CHANNEL_LIST_LOADED, nullptr, 0);
+    MONITOR_PsisiSendCmd(MONITORPsisiSaveListName, directory.c_str(), static_cast<u32>(directory.size()));
 }
 
 // ---- dispatch ----

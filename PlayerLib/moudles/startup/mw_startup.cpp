@@ -10,9 +10,12 @@
 #include "mw_event.h"
 #include "mw_timer.h"
 #include "pes.h"
+#include "play.h"
 #include "psisi.h"
+#include "psisi_monitor.h"
 #include "search.h"
 #include "signal_monitor.h"
+#include "st_api.h"
 #include "tuner.h"
 #include "zapper.h"
 
@@ -58,7 +61,10 @@ void MW_Init(void) {
     PES_Init();
     CHANNEL_Init();
     MONITOR_Init();
+    MONITOR_Psisi_Init();
+    PLAY_Init();
     ZAPPER_Init();
+    ST_Init();
 }
 
 void MW_DongleOutNotify(u32 module, u32 event, void *, const void *, u32) {
@@ -67,6 +73,7 @@ void MW_DongleOutNotify(u32 module, u32 event, void *, const void *, u32) {
     Tuner_SendCmd(TUNER_CMD_DONGLE_OUT, nullptr, 0);
     SEARCH_SendCmd(SEARCH_CMD_RESET, nullptr, 0);
     ZAPPER_SendMsg(ZAPPER_CMD_RESET, nullptr, 0);
+    PLAY_SendMsg(PLAY_CMD_CLOSE, nullptr, 0);
     MONITOR_Stop(MONITOR_KIND_BOTH);
 }
 

@@ -17,8 +17,11 @@
 #include "ks_trace.h"
 #include "mw_event.h"
 #include "mw_timer.h"
+#include "play.h"
 #include "psisi.h"
+#include "psisi_monitor.h"
 #include "signal_monitor.h"
+#include "st_api.h"
 #include "tuner.h"
 
 namespace zeb::zapper {
@@ -91,7 +94,8 @@ private:
     // What the task waits for besides its queue.
     enum class Wait { None, LockAnswer, ResetAnswer, LockRetry, ResetRetry };
 
-    void ProcessSwithCmd(const u8 *data, u32 length, bool force);
+    // True when the service was found (and decoding may start).
+    bool ProcessSwithCmd(const u8 *data, u32 length, bool force);
     void ProcessLockStatusCmd(const u8 *data, u32 length);
     void ProcessTunerStatusCmd(const u8 *data, u32 length);
     void ProcessZapperTunerResetRspCmd(const u8 *data, u32 length);
@@ -99,9 +103,13 @@ private:
     void ProcessFilterTimeoutCmd(const u8 *data, u32 length);
     void ProcessChannelInstall();
     void ProcessResetCmd();
+    void ProcessChannelDecode();
 
-    void switchTo(const dvb_service_t &key, bool force);
+    bool switchTo(const dvb_service_t &key, bool force);
     void pmtArrived(const u8 *section, u32 length);
+    // Starts the version monitor on a service (its side record only for DVB-T2), so that a changed
+    // multiplex is noticed also when the service or its PMT was not found.
+    void startVersionMonitor(u16 pmtPid, u8 version, const TunerT2Param_t *side, const dvb_service_t &service);
     bool sameStream(const service_info_t &service, bool force) const;
     // SendTuneCmdToLock and SendDefaultTuneCmdToLock: store the record as the current tuning and
     // ask for it.
@@ -138,6 +146,7 @@ private:
     u8 g_isLockDefaultTuner = 0;
     u8 s_bLastLockState = 0;
     u16 s_wCurPmtPid = kNoPmtPid;
+    TunerT2Param_t targetSide_{};  // the DVB-T2 side record of the target
 
     TunerBaseParam_t lastTuning_{};  // the last lock request, asked again by a retry
     TunerT2Param_t lastSide_{};
@@ -242,29 +251,34 @@ bool Zapper::sameStream(const service_info_t &service, bool force) const {
     return previous.m_bPlpId == service.m_bPlpId && previous.m_bProfileType == service.m_bProfileType;
 }
 
-void Zapper::ProcessSwithCmd(const u8 *data, u32 length, bool force) {
+bool Zapper::ProcessSwithCmd(const u8 *data, u32 length, bool force) {
     if (!data || length < kServiceKeySize) {
         diag_printf_error(kTrace, "ProcessSwithCmd()- invalid parameters. \r\n");
-        return;
+        return false;
     }
     dvb_service_t key{};
     std::memcpy(&key, data, sizeof key);
-    switchTo(key, force);
+    return switchTo(key, force);
 }
 
-void Zapper::switchTo(const dvb_service_t &key, bool force) {
+bool Zapper::switchTo(const dvb_service_t &key, bool force) {
     MONITOR_Stop(MONITOR_KIND_BOTH);
     MONITOR_Start(MONITOR_KIND_SIGNAL);
     service_info_t service{};
     if (CHANNEL_ServiceInfoGet(&key, &service, SERVICE_LIST_ORIGINAL) != 0) {
         diag_printf_error(kTrace, "ProcessSwithCmd()- failed to get service. \r\n");
+        PLAY_SendMsg(PLAY_CMD_CLOSE, nullptr, 0);
         EVENT_SendEvent(EVENT_SERVICE_NOT_IN_LIST, nullptr, 0);
-        return;
+        startVersionMonitor(kNoPmtPid, MONITOR_PSISI_NO_VERSION, nullptr, key);
+        return false;
     }
     diag_printf_notify(kTrace, "ProcessSwithCmd()- swtich to service 0x%x. \r\n", service.m_stService.m_dwServiceId);
+    if (!force) ST_ObjectClose();
     const u32 timer = g_dwTdtTimerId.load();
     if (timer != TIMER_INVALID_ID) TIMER_StartAppTimer(timer);
+    MONITOR_PsisiSendCmd(MONITORPsisiStop, nullptr, 0);
     PSISI_CloseAllTableFilter();
+    PLAY_SendMsg(PLAY_CMD_CLOSE, nullptr, 0);
     PSISI_FreeQueueBuf();
     g_ZapperStatus = ZAPPER_STATUS_TUNING;
     PSISI_SetPsisiTaskStatus(PSISI_STATUS_ZAPPING);
@@ -273,6 +287,7 @@ void Zapper::switchTo(const dvb_service_t &key, bool force) {
     resetRetry_.reset();
 
     const dvb_service_t &target = service.m_stService;
+    targetSide_ = sideRecordOf(service);
     if (sameStream(service, force)) {
         diag_printf_notify(kTrace, "%s() - same ts frequency,%d\n", "ProcessSwithCmd", static_cast<int>(target.m_dwFrqn));
         g_ZapperStatus = ZAPPER_STATUS_WAIT_PAT;
@@ -287,6 +302,7 @@ void Zapper::switchTo(const dvb_service_t &key, bool force) {
         PSISI_SetCurTsId(target.m_dwTsId);
         PSISI_SetCurServiceId(target.m_dwServiceId);
     }
+    return true;
 }
 
 // ---- tuner answers ----
@@ -369,6 +385,7 @@ void Zapper::ProcessFilterDataCmd(const u8 *data, u32 length) {
         if (s_wCurPmtPid == kNoPmtPid) {
             PSISI_SetPsisiTaskStatus(PSISI_STATUS_IDLE);
             g_ZapperStatus = ZAPPER_STATUS_IDLE;
+            startVersionMonitor(kNoPmtPid, MONITOR_PSISI_NO_VERSION, &targetSide_, g_stTmpService);
             return;
         }
         diag_printf_notify(kTrace, "%s() - PAT received,%d\n", "ProcessFilterDataCmd", s_wCurPmtPid);
@@ -380,9 +397,10 @@ void Zapper::ProcessFilterDataCmd(const u8 *data, u32 length) {
     }
 }
 
-void Zapper::pmtArrived(const u8 *, u32) {
+void Zapper::pmtArrived(const u8 *section, u32 length) {
     diag_printf_notify(kTrace, "ProcessFilterDataCmd()- swtich to service 0x%x. \r\n", g_stTmpService.m_dwServiceId);
     PSISI_CloseTableFilter(s_wCurPmtPid, kPmtTable);
+    PLAY_SendMsg(PLAY_CMD_PMT, section, length);
     PSISI_SetPsisiTaskStatus(PSISI_STATUS_IDLE);
     g_stCurService = g_stTmpService;
     PSISI_SetCurOrgNetId(g_stCurService.m_dwNetId);
@@ -390,7 +408,21 @@ void Zapper::pmtArrived(const u8 *, u32) {
     EVENT_SendEvent(EVENT_CUR_SERVICE, &g_stCurService, sizeof g_stCurService);
     CHANNEL_SaveLastWatchedServiceToFile(&g_stCurService);
     g_ZapperStatus = ZAPPER_STATUS_IDLE;
+    const u8 version = length > 5 ? static_cast<u8>((section[5] >> 1) & 0x1F) : MONITOR_PSISI_NO_VERSION;
+    startVersionMonitor(s_wCurPmtPid, version, &targetSide_, g_stCurService);
     s_wCurPmtPid = kNoPmtPid;
+}
+
+void Zapper::startVersionMonitor(u16 pmtPid, u8 version, const TunerT2Param_t *side, const dvb_service_t &service) {
+    MonitorService_t record{};
+    record.pmtPid = pmtPid;
+    record.pmtVersion = version;
+    if (side && service.m_bTunerType == TUNER_TYPE_DVBT2) {
+        record.plpId = side->m_bPlpId;
+        record.profile = side->m_bProfileType;
+    }
+    record.service = service;
+    MONITOR_PsisiSendCmd(MONITORPsisiStart, &record, sizeof record);
 }
 
 void Zapper::ProcessFilterTimeoutCmd(const u8 *data, u32 length) {
@@ -404,6 +436,7 @@ void Zapper::ProcessFilterTimeoutCmd(const u8 *data, u32 length) {
         diag_printf_error(kTrace, "%s() - PMT received timeout,%d\n", "ProcessFilterTimeoutCmd", pid);
         PSISI_SetPsisiTaskStatus(PSISI_STATUS_IDLE);
         g_ZapperStatus = ZAPPER_STATUS_IDLE;
+        startVersionMonitor(pid, MONITOR_PSISI_NO_VERSION, &targetSide_, g_stTmpService);
     } else if (g_ZapperStatus == ZAPPER_STATUS_WAIT_PAT) {
         diag_printf_error(kTrace, "%s() - PAT received timeout,%d\n", "ProcessFilterTimeoutCmd", pid);
         if (pid == kPatPid && tableId == kPatTable) PSISI_SetPatTableFilter(0);
@@ -414,7 +447,12 @@ void Zapper::ProcessFilterTimeoutCmd(const u8 *data, u32 length) {
 
 void Zapper::ProcessChannelInstall() { forgetServices(); }
 
-void Zapper::ProcessResetCmd() { forgetServices(); }
+void Zapper::ProcessResetCmd() {
+    forgetServices();
+    PLAY_SendMsg(PLAY_CMD_DECODE_STOP, nullptr, 0);
+}
+
+void Zapper::ProcessChannelDecode() { PLAY_SendMsg(PLAY_CMD_DECODE_START, nullptr, 0); }
 
 void Zapper::handle(const KS_QueueMsg_t &msg) {
     const auto *data = static_cast<const u8 *>(msg.payload);
@@ -422,7 +460,7 @@ void Zapper::handle(const KS_QueueMsg_t &msg) {
     switch (msg.cmd) {
     case ZAPPER_CMD_SWITCH_AND_DECODE:
         enter("ProcessSwithCmd", msg);
-        ProcessSwithCmd(data, length, false);
+        if (ProcessSwithCmd(data, length, false)) ProcessChannelDecode();
         break;
     case ZAPPER_CMD_LOCK_RSP: enter("ProcessLockStatusCmd", msg); ProcessLockStatusCmd(data, length); break;
     case ZAPPER_CMD_TUNER_STATUS: enter("ProcessTunerStatusCmd", msg); ProcessTunerStatusCmd(data, length); break;
@@ -434,12 +472,13 @@ void Zapper::handle(const KS_QueueMsg_t &msg) {
     case ZAPPER_CMD_FILTER_TIMEOUT: enter("ProcessFilterTimeoutCmd", msg); ProcessFilterTimeoutCmd(data, length); break;
     case ZAPPER_CMD_CHANNEL_INSTALL: enter("ProcessChannelInstall", msg); ProcessChannelInstall(); break;
     case ZAPPER_CMD_SWITCH: enter("ProcessSwithCmd", msg); ProcessSwithCmd(data, length, false); break;
-    case ZAPPER_CMD_DECODE: enter("ProcessChannelDecode", msg); break;
+    case ZAPPER_CMD_DECODE: enter("ProcessChannelDecode", msg); ProcessChannelDecode(); break;
     case ZAPPER_CMD_RESET: enter("ProcessResetCmd", msg); ProcessResetCmd(); break;
     case ZAPPER_CMD_FORCE_SWITCH: {
         enter("ProcessForceSwithCmd", msg);
         const dvb_service_t target = g_stTmpService;
         switchTo(target, true);
+        ProcessChannelDecode();
         break;
     }
     default: diag_printf_error(kTrace, "Zapper_task recv msg command is %d.\r\n", static_cast<int>(msg.cmd)); break;

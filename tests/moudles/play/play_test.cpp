@@ -56,8 +56,8 @@ std::vector<Es> streamsOf(const std::vector<u8> &payload) {
     std::memcpy(&set, payload.data(), sizeof set);
     std::vector<Es> out;
     for (u16 i = 0; i < set.count; ++i) {
-        EXPECT_EQ(set.es[i].valid, 1u);
-        out.push_back(Es{static_cast<u16>(set.es[i].pid), static_cast<u8>(set.es[i].streamType)});
+        EXPECT_EQ(set.entries[i].valid, 1u);
+        out.push_back(Es{static_cast<u16>(set.entries[i].pid), static_cast<u8>(set.entries[i].streamType)});
     }
     return out;
 }

@@ -58,11 +58,13 @@ TEST(FilePath, DirectoryAndNameFitOrAreRefused) {
 }
 
 // The task names that MW_Init's modules create, in the order of their steps.
-const std::vector<std::string> kTasksInStartOrder = {"apptimer", "tuner", "Search", "psisi", "pes", "zapper"};
-// The "have run" texts of the same modules on a second call.
+const std::vector<std::string> kTasksInStartOrder = {"apptimer", "tuner",  "Search", "psisi", "pes",  "Monitorpsisi", "play",
+                                                     "zapper",   "ST_0",   "ST_1",   "ST_2",  "ST_3", "ST_4"};
+// The "have run" texts of the same modules on a second call (the version monitor's trace module
+// prints nothing at its start level).
 const std::vector<std::string> kHaveRunInStartOrder = {
     "TIMER_Init() have run\r\n", "Tuner_Init() have run\r\n",   "SEARCH_Init() have run\r\n", "PSISI_Init() have run\r\n",
-    "PES_Init() have run\r\n",   "CHANNEL_Init() have run\r\n", "ZAPPER_Init() have run\r\n"};
+    "PES_Init() have run\r\n",   "CHANNEL_Init() have run\r\n", "PLAY_Init() have run\r\n",  "ZAPPER_Init() have run\r\n"};
 
 std::vector<std::string> createdTasks(const zeb::test::TraceCapture &trace) {
     const std::string marker = "KS_CreateTask() - name=";
