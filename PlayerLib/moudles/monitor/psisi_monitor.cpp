@@ -12,6 +12,7 @@
 #include "mw_event.h"
 #include "play.h"
 #include "psisi.h"
+#include "search.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ constexpr u16 kNitTable = 0x40;
 constexpr u16 kSdtTable = 0x42;
 constexpr u16 kPatTable = 0x00;
 constexpr u16 kPmtTable = 0x02;
+constexpr u32 kDirectoryBufferSize = 4096;
 constexpr size_t kNoticeHead = 5;  // PID, table_id, version
 constexpr u8 kTunerTypeTerrestrial = 0;
 constexpr u8 kTunerTypeT2 = 3;
@@ -344,8 +346,13 @@ void confirm(const u8 *data, u32 length) {
     u8 result = 0;
     if (g_bMonitorPsisiStatus.load() == MONITOR_PSISI_RUNNING) {
         if (data[0] != 0) {
-            // Saving to the channel list's directory waits for the scan, which keeps that directory.
             CHANNEL_UpdateMonitorListServiceInfoToOriginalList();
+            // The list is saved where the scan keeps it; without a directory it is only merged.
+            char directory[kDirectoryBufferSize];
+            u32 length = sizeof directory;
+            if (SEARCH_GetChannelListDirectory(directory, &length) == 0 && length > 0) {
+                CHANNEL_SaveAllServiceInfoToFile(directory, static_cast<u16>(length));
+            }
             result = 1;
         } else {
             CHANNEL_FreeServiceInfoList(SERVICE_LIST_MONITOR);

@@ -22,9 +22,11 @@
 #include "psi_builders.h"
 #include "psisi.h"
 #include "psisi_monitor.h"
+#include "search.h"
 #include "st_api.h"
 #include "trace_capture.h"
 #include "ui_event_log.h"
+#include "zeb_test.h"
 
 namespace {
 
@@ -203,6 +205,13 @@ protected:
 };
 
 TEST_F(VersionMonitor, NewServicesAreOfferedAndTakenOver) {
+    // The scan keeps the channel-list directory, where a confirmed update is saved.
+    zeb::test::TempDir lists;
+    const std::string directory = lists.withSlash();
+    ASSERT_EQ(SEARCH_Init(), 0);
+    ASSERT_EQ(SEARCH_SendCmd(SEARCH_CMD_SAVE_CHANNEL_LIST, directory.data(), static_cast<u32>(directory.size())), 1);
+    ASSERT_TRUE(zeb::test::eventually([&] { return zeb::test::readFile(lists.file("channellist.txt")).size() == 12; }, 5000));
+
     Multiplex m;
     m.services = {kOne, kTwo};
     Broadcast air(m);
@@ -212,6 +221,7 @@ TEST_F(VersionMonitor, NewServicesAreOfferedAndTakenOver) {
     EXPECT_EQ(confirm(1), 1);
     EXPECT_TRUE(inList(kOne) && inList(kTwo)) << "merged";
     EXPECT_EQ(CHANNEL_GetServiceCount(SERVICE_LIST_ORIGINAL), 2u);
+    EXPECT_EQ(zeb::test::readFile(lists.file("channellist.txt")).size(), 12u + 2u * 312u) << "and saved";
 
     // A new SDT version adds a service: the acquisition starts again and asks once more.
     from = log_->mark();
