@@ -962,7 +962,9 @@ int SEARCH_Init(void) {
 }
 
 int SEARCH_SendCmd(u32 cmd, const void *data, u32 length) {
-    return KS_SendCmd(s_SearchTaskid.load(), cmd, 0, data, length, kCmdTrace);
+    const int result = KS_SendCmd(s_SearchTaskid.load(), cmd, 0, data, length, kCmdTrace);
+    if (result == -1) diag_printf_error(kCmdTrace, "SEARCH_SendCmd()- fail to KS_Malloc( memory. \r\n");
+    return result;
 }
 
 int SEARCH_GetChannelListDirectory(char *buffer, u32 *length) {

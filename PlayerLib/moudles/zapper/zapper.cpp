@@ -535,7 +535,9 @@ int ZAPPER_Init(void) {
 }
 
 int ZAPPER_SendMsg(u32 cmd, const void *data, u32 length) {
-    return KS_SendCmd(s_ZapperTaskid.load(), cmd, 0, data, length, kTrace);
+    const int result = KS_SendCmd(s_ZapperTaskid.load(), cmd, 0, data, length, kTrace);
+    if (result == -1) diag_printf_error(kTrace, "ZAPPER_SendMsg()- fail to KS_Malloc memory. \r\n");
+    return result;
 }
 
 void Zapper_task(void *raw) {
