@@ -145,6 +145,26 @@ protected:
 
     static void add(const service_info_t &s) { CHANNEL_UpdateServiceInfoToList(&s, SERVICE_LIST_ORIGINAL); }
 
+    // Starts an automatic scan whose first frequency, a DVB-T multiplex, holds one TV service;
+    // returns once the scan asks for the second frequency.
+    void scanFirstMultiplex() {
+        send(SEARCH_CMD_AUTO_LOCK);
+        ASSERT_EQ(nextLock().m_dwFrqn, 474000u);
+        add(service(1, 0x101, 474000, 0, 1, "Zeb Eins"));
+        answer(kLocked);
+        tables(1, {{0x101, 0x100}});
+        ASSERT_EQ(nextLock().m_dwFrqn, 482000u);
+    }
+
+    // Returns once the scan has handled everything posted before: it traces a command that carries
+    // no payload where one is needed, and handles its commands in order.
+    void settle() {
+        const size_t seen = trace_.count("ProcessUpdateTuneParamCmd()- invalid parameters.");
+        send(SEARCH_CMD_UPDATE_TUNE_PARAM);
+        ASSERT_TRUE(zeb::test::eventually(
+            [&] { return trace_.count("ProcessUpdateTuneParamCmd()- invalid parameters.") > seen; }, 5000));
+    }
+
     // Every event 0 and 1 so far, in order: progress reports, and an end as percent 255.
     std::vector<Progress> reports() {
         std::vector<Progress> out;
@@ -184,6 +204,7 @@ protected:
     }
 
     UiEventLog &log_ = UiEventLog::instance();
+    zeb::test::TraceCapture trace_;
     size_t from_ = 0;
     size_t locksSeen_ = 0;
 };

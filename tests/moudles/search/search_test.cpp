@@ -196,29 +196,19 @@ TEST_F(ScanTest, AManualDvbt2ScanWhoseLastPlpFailsReportsThePlpsRead) {
 TEST_F(ScanTest, ANextPlpThatCannotBeTunedEndsTheScanAndKeepsWhatWasFound) {
     zeb::test::TempDir dir;
     useDirectory(dir);
-    send(SEARCH_CMD_AUTO_LOCK);
-    ASSERT_EQ(nextLock().m_dwFrqn, 474000u);
-    add(service(1, 0x101, 474000, 0, 1, "Zeb Eins"));
-    answer(kLocked);
-    tables(1, {{0x101, 0x100}});
-    ASSERT_EQ(nextLock().m_dwFrqn, 482000u);
+    scanFirstMultiplex();
     // Two PLPs announced, none carried: the frequency is recorded without PLPs to walk.
     answer(t2Answer(482000, {}, 2));
     ASSERT_TRUE(waitForEnd());
     EXPECT_EQ(reports().back().percent, 255) << "event 1";
     EXPECT_EQ(zeb::test::readFile(dir.file("channellist.txt")).size(), 12u + 312u) << "the service found is saved";
     const size_t posted = locksPosted();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    settle();
     EXPECT_EQ(locksPosted(), posted) << "the scan has stopped";
 }
 
 TEST_F(ScanTest, ContinueResumesAtTheCancelledFrequencyWithItsPlpsAndPercent) {
-    send(SEARCH_CMD_AUTO_LOCK);
-    ASSERT_EQ(nextLock().m_dwFrqn, 474000u);
-    add(service(1, 0x101, 474000, 0, 1, "Zeb Eins"));
-    answer(kLocked);
-    tables(1, {{0x101, 0x100}});
-    ASSERT_EQ(nextLock().m_dwFrqn, 482000u);
+    scanFirstMultiplex();
     answer(t2Answer(482000, {{0, 0}, {1, 0}}));
     ASSERT_EQ(nextLock().m_dwPlpWord, 0x00000000u);
     ASSERT_TRUE(waitForReports(2));
@@ -249,12 +239,12 @@ TEST_F(ScanTest, TheSticksRemovalEndsARunningScan) {
     EXPECT_EQ(reports().back().percent, 255);
     tables(1, {{0x101, 0x100}});
     answer(kNotLocked);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    settle();
     EXPECT_EQ(locksPosted(), 1u) << "late answers and notices do nothing";
 
     const size_t ends = reports().size();
     send(SEARCH_CMD_RESET);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    settle();
     EXPECT_EQ(reports().size(), ends) << "no scan ran, no end is reported";
 }
 
@@ -266,10 +256,10 @@ TEST_F(ScanTest, ListsAreSavedAndLoadedByDirectory) {
     const std::string good = dir.withSlash();
 
     // A directory that cannot be written leaves the one remembered.
-    zeb::test::TraceCapture trace;
     const std::string bad = dir.file("missing/sub/");
     send(SEARCH_CMD_SAVE_CHANNEL_LIST, Bytes(bad.begin(), bad.end()));
-    ASSERT_TRUE(zeb::test::eventually([&] { return trace.count("fail to save channel list") == 1; }, 5000));
+    settle();
+    EXPECT_EQ(trace_.count("fail to save channel list"), 1u);
     char buf[1024];
     u32 length = sizeof buf;
     ASSERT_EQ(SEARCH_GetChannelListDirectory(buf, &length), 0);
