@@ -106,5 +106,22 @@ TEST_F(Zap, AfterTheStickCameBackTheServiceIsTunedAgain) {
     EXPECT_EQ(tunesSent(), tunes + 1) << "the stick's removal and return made the zapper forget its services";
 }
 
+// The version monitor's start, posted with the PMT, may reach its task after the scan took the
+// PSI/SI module: the scan still reads every multiplex.
+TEST_F(Zap, AScanRightAfterAChannelChangeFindsEveryService) {
+    start(E2E_DEMO_FOLDER);
+    ASSERT_TRUE(scanAll());
+    zapTo(service(0x0201));
+    const size_t from = log_.mark();
+    const service_info_t s = recordOf(service(0x0101).onid, service(0x0101).tsid, 0x0101);
+    const auto *key = reinterpret_cast<const u8 *>(&s.m_stService);
+    zapperCmd(ZAPPER_CMD_SWITCH_AND_DECODE, Bytes(key, key + sizeof s.m_stService));
+    ASSERT_GE(log_.waitForEvent(from, EVENT_CUR_SERVICE, kZapWaitMs), 0);
+    ASSERT_TRUE(scanAll());
+    size_t valid = 0;
+    for (const DemoService &e : demoServices()) valid += e.valid;
+    EXPECT_EQ(CHANNEL_GetServiceCount(SERVICE_LIST_ORIGINAL), valid);
+}
+
 }  // namespace
 }  // namespace e2e

@@ -183,10 +183,20 @@ void start(const u8 *data, u32 length) {
     }
     const u8 status = g_bMonitorPsisiStatus.load();
     if (status != MONITOR_PSISI_ENABLED && status != MONITOR_PSISI_STOPPED) return;
+    // A start that reaches the task after the zapper or the scan took the PSI/SI module again (a
+    // switch or a scan right behind it) is out of date: taking the module and its tables from them
+    // would leave their tables unanswered.
+    const u8 driver = PSISI_GetPsisiTaskStatusAndLock();
+    const bool free = driver == PSISI_STATUS_IDLE || driver == PSISI_STATUS_MONITORING;
+    if (free) PSISI_SetPsisiTaskStatusWithoutLock(PSISI_STATUS_MONITORING);
+    PSISI_PsisiTaskStatusUnlock();
+    if (!free) {
+        diag_printf_error(kTraceModule, "MONITORPsisiStart() - the PSI/SI module is driven by %d, start dropped\r\n", driver);
+        return;
+    }
     MonitorService_t next;
     std::memcpy(&next, data, sizeof next);
     g_bMonitorPsisiStatus = MONITOR_PSISI_RUNNING;
-    PSISI_SetPsisiTaskStatus(PSISI_STATUS_MONITORING);
     g_bUpdateFlag = 0;
     if (!sameMultiplex(next)) {
         g_monitor.service = next;

@@ -308,6 +308,29 @@ TEST_F(VersionMonitor, MissingTablesDoNotStopTheMonitoring) {
     ASSERT_TRUE(log_->waitFor(EVENT_MORE_ES_INFO, 1, from, 10s)) << "a changed PMT still reaches play";
 }
 
+// A start posted by the zapper that arrives after a new switch or a scan took the PSI/SI module
+// leaves the module to them.
+TEST_F(VersionMonitor, AStartLateForTheZapperOrTheScanLeavesThemThePsisiModule) {
+    Multiplex m;
+    m.services = {kOne};
+    Broadcast air(m);
+    for (const u8 driver : {PSISI_STATUS_ZAPPING, PSISI_STATUS_SCANNING}) {
+        SCOPED_TRACE(static_cast<int>(driver));
+        PSISI_SetPsisiTaskStatus(driver);
+        const size_t dropped = trace_.count("start dropped");
+        start(kOne);
+        ASSERT_TRUE(zeb::test::eventually([&] { return trace_.count("start dropped") > dropped; }, 5000));
+        EXPECT_EQ(PSISI_GetPsisiTaskStatus(), driver);
+        ASSERT_EQ(MONITOR_PsisiSendCmd(MONITORPsisiStop, nullptr, 0), 1);
+    }
+    // Once the module is free again the monitor takes it and reads the multiplex.
+    PSISI_SetPsisiTaskStatus(PSISI_STATUS_IDLE);
+    const size_t from = log_->mark();
+    start(kOne);
+    EXPECT_TRUE(log_->waitFor(EVENT_CHANNEL_NEED_UPDATE, 1, from, 10s)) << "the list on air differs from the empty list";
+    EXPECT_EQ(PSISI_GetPsisiTaskStatus(), PSISI_STATUS_MONITORING);
+}
+
 TEST(VersionMonitorCommands, RefusedUntilStartedAndAnsweredWhenIdle) {
     UiEventLog &log = UiEventLog::instance();
     EXPECT_EQ(MONITOR_PsisiSendCmd(MONITORPsisiStop, nullptr, 0), -1) << "the task does not run yet";
