@@ -144,8 +144,9 @@ TEST_F(ZapperTest, ASwitchToAnotherMultiplexTunesThenReadsItsPatAndPmt) {
     EXPECT_EQ(t.m_bBandwidth, 8);
     EXPECT_EQ(t.m_dwPlpWord, 0x00010000u) << "the service's PLP";
     EXPECT_EQ(t.m_dwSecondParam, 0u);
-    ASSERT_TRUE(zeb::test::eventually([] { return PSISI_GetPsisiTaskStatus() == PSISI_STATUS_ZAPPING; }, 5000));
-    EXPECT_EQ(PSISI_GetCurServiceId(), 0x201);
+    // The ids follow the lock request.
+    ASSERT_TRUE(zeb::test::eventually([] { return PSISI_GetCurServiceId() == 0x201; }, 5000));
+    EXPECT_EQ(PSISI_GetPsisiTaskStatus(), PSISI_STATUS_ZAPPING);
     EXPECT_EQ(PSISI_GetCurTsId(), 2);
     TunerT2Param_t side{};
     PSISI_GetCurT2Para(&side);
