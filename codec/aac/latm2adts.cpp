@@ -33,6 +33,10 @@ int Latm2Adts(const u8 *data, i32 length, u8 *output, i32 *outputLength, i32 *co
         const u8 *payload = raw_aac_frameBuf;
         for (int i = 0; i < aacpctx.SubFrameCount(); ++i) {
             const i32 subFrameLength = aacpctx.SubFrameLength(i);
+            // A later subframe must not stand in for one that no longer fits: the audio would skip.
+            if (subFrameLength > 0 && subFrameLength <= kAdtsMaxPayloadBytes &&
+                subFrameLength + kAdtsHeaderBytes > kLatm2AdtsOutputBytes - written)
+                break;
             if (subFrameLength > 0)
                 written += aacpctx.WriteADTSPacket(output + written, kLatm2AdtsOutputBytes - written, payload,
                                                    subFrameLength);

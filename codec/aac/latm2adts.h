@@ -19,5 +19,6 @@ enum : int {
 // output length, or one of the results above; outputLength gets the output length. When consumed is
 // given it gets the bytes of data dealt with: the caller goes on from there, as the output stops
 // before a frame that no longer fits and a partial frame at the end is left for more data. (Only
-// when the subframes of a single frame need more than the whole output are the last ones dropped.)
+// when the subframes of a single frame need more than the whole output are the last ones dropped,
+// from the first that no longer fits.)
 int Latm2Adts(const u8 *data, i32 length, u8 *output, i32 *outputLength, i32 *consumed = nullptr);

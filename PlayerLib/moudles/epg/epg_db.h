@@ -84,7 +84,8 @@ int DB_InitContentNibbleDscrTable(void);
 int DB_InitContentNibbleDscrTableEx(sqlite3 *db);
 int DB_CheckIfContentNibbleDscrTableEmptyEx(sqlite3 *db);
 
-// Row count of a table of the schema (or "sqlite_master"); -1 when no count could be read.
+// Row count of a table of the schema (or "sqlite_master"); -1 when no count could be read, and the
+// SQLite code when the query fails (a name outside the schema gives SQLITE_ERROR).
 int DB_GetCount(sqlite3 *db, const char *table);
 int DB_GetTableCount(sqlite3 *db);
 

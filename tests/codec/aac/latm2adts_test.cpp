@@ -89,6 +89,15 @@ TEST(Latm2Adts, EverySubframeBecomesAnAdtsFrameOfItsOwn) {
     const Conversion full = convert(large);
     EXPECT_EQ(full.payloads, std::vector<Bytes>(many.begin(), many.begin() + kLatm2AdtsOutputBytes / (126 + 7)));
     EXPECT_EQ(full.consumed, static_cast<i32>(large.size()));
+
+    // A subframe that no longer fits ends the frame's output: a smaller one behind it would leave
+    // a gap in the audio.
+    std::vector<Bytes> gap(60, loas::pattern(126, 5));
+    gap.push_back(loas::pattern(250, 6));
+    gap.push_back(loas::pattern(10, 7));
+    const Conversion cut = convert(loas::frame(gap, true));
+    ASSERT_EQ(cut.payloads.size(), 60u);
+    EXPECT_TRUE(cut.payloads == std::vector<Bytes>(gap.begin(), gap.begin() + 60));
 }
 
 struct ConfigCase {
