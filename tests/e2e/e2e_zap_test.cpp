@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "ci_cas.h"
 #include "decoder_es_info.h"
 #include "e2e_demo.h"
 #include "e2e_fixture.h"
@@ -54,6 +55,7 @@ protected:
         caPmt.resize(static_cast<size_t>(vstick_ca_pmt(vstick_ca_pmt_count() - 1, caPmt.data(), caPmt.size())));
         ASSERT_GE(caPmt.size(), 7u);
         EXPECT_EQ(caPmt[5] << 8 | caPmt[6], e.sid) << "its program_number";
+        lastListManagement_ = caPmt[4];
 
         const long current = log_.waitForEvent(from, EVENT_CUR_SERVICE, kZapWaitMs);
         ASSERT_GE(current, 0) << "event 10";
@@ -66,6 +68,8 @@ protected:
         EXPECT_TRUE(zeb::test::eventually([] { return PSISI_GetPsisiTaskStatus() == PSISI_STATUS_MONITORING; }, kZapWaitMs))
             << "the version monitor watches the service";
     }
+
+    u8 lastListManagement_ = 0;  // of the CA PMT the last zapTo saw (a body below 128 bytes)
 };
 
 TEST_F(Zap, AnotherMultiplexIsTunedTheSameOneIsNot) {
@@ -104,6 +108,7 @@ TEST_F(Zap, AfterTheStickCameBackTheServiceIsTunedAgain) {
     settleEvents();  // the middleware's own reaction to the stick comes after the user interface's
     zapTo(service(0x0401));
     EXPECT_EQ(tunesSent(), tunes + 1) << "the stick's removal and return made the zapper forget its services";
+    EXPECT_EQ(lastListManagement_, CAS_LIST_MANAGEMENT_ONLY) << "the stick that came back never had this service";
 }
 
 // The version monitor's start, posted with the PMT, may reach its task after the scan took the

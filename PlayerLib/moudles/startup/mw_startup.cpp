@@ -6,6 +6,7 @@
 
 #include "analysis.h"
 #include "channel.h"
+#include "ci_cas.h"
 #include "ks_trace.h"
 #include "mw_event.h"
 #include "mw_timer.h"
@@ -75,6 +76,8 @@ void MW_DongleOutNotify(u32 module, u32 event, void *, const void *, u32) {
     ZAPPER_SendMsg(ZAPPER_CMD_RESET, nullptr, 0);
     PLAY_SendMsg(PLAY_CMD_CLOSE, nullptr, 0);
     MONITOR_Stop(MONITOR_KIND_BOTH);
+    // The stick that comes back knows no service: its first CA PMT must be "only", not "update".
+    cas_reset_list_management();
 }
 
 void MW_DongleSasReadyNotify(u32 module, u32 event, void *, const void *, u32) {

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "ks_os.h"
 #include "ks_trace.h"
@@ -42,7 +43,8 @@ constexpr u16 kStickIds[][2] = {{UCAM_VENDOR_ID_A, UCAM_PRODUCT_ID_A}, {UCAM_VEN
 // time-outs), and should one outlast the wait, the last reference closes the handle.
 class StickHandle {
 public:
-    explicit StickHandle(usb_dev_handle *dev) : dev_(dev) {}
+    StickHandle(usb_dev_handle *dev, const struct usb_device *device)
+        : dev_(dev), place_(placeOf(device)) {}
     ~StickHandle() {
         for (int i = 0; i < kInterfaces; ++i) {
             if (claimed_[i]) usb_release_interface(dev_, i);
@@ -53,6 +55,8 @@ public:
     StickHandle &operator=(const StickHandle &) = delete;
 
     usb_dev_handle *dev() const { return dev_; }
+    // A stick that left and came back is a new device on the bus, even with the same ids.
+    bool isOn(const struct usb_device *device) const { return placeOf(device) == place_; }
     bool claim(int interface) {
 #ifdef UCAM_CAN_DETACH_KERNEL_DRIVER
         // A bound kernel driver would make every claim fail.
@@ -66,7 +70,12 @@ public:
     }
 
 private:
+    static std::string placeOf(const struct usb_device *device) {
+        return std::string(device->bus ? device->bus->dirname : "") + "/" + device->filename;
+    }
+
     usb_dev_handle *dev_;
+    std::string place_;  // bus and device name at opening
     bool claimed_[kInterfaces] = {};
 };
 using HandleRef = std::shared_ptr<StickHandle>;
@@ -146,7 +155,7 @@ HandleRef openStickLocked() {
             if (!handle) return nullptr;
             diag_printf_info(kTraceModule, "success: device %04X:%04X opened\n", dev->descriptor.idVendor,
                              dev->descriptor.idProduct);
-            return std::make_shared<StickHandle>(handle);
+            return std::make_shared<StickHandle>(handle, dev);
         }
     }
     return nullptr;
@@ -393,11 +402,18 @@ int UsbStick_IsInsert(void) {
 
 int UsbStick_CheckStatus(void) {
     std::lock_guard<std::mutex> guard(g_deviceLock);
-    if (!findStickLocked()) {
+    const struct usb_device *present = findStickLocked();
+    if (!present) {
         closeLocked();
         return 0;
     }
-    if (g_handle) return 1;
+    if (g_handle) {
+        if (g_handle->isOn(present)) return 1;
+        // It went and came back between two checks: the open handle is dead. Reported absent
+        // once, so the next check opens it again and the stick is announced anew.
+        closeLocked();
+        return 0;
+    }
     HandleRef handle = openStickLocked();
     if (!handle) return 0;
     if (const u32 size = outPacketSizeOf(usb_device(handle->dev()))) g_outPacketSize = size;

@@ -129,6 +129,18 @@ TEST_F(StickLink, UnplugIsAnnouncedWithinAPollAndReplugFindsTheStickAgain) {
     ASSERT_TRUE(log_->waitFor(replug, {EVENT_STICK_INSERT, EVENT_STICK_READY}, 3000));
 }
 
+TEST_F(StickLink, AStickThatLeftAndCameBackBetweenTwoChecksIsOpenedAnew) {
+    startWithStick();
+    letDetectionSettle();
+    const size_t before = log_->mark();
+    vstick_unplug();
+    vstick_plug();  // back before the detection thread looked again: a new device on the bus
+    ASSERT_TRUE(log_->waitFor(before, {EVENT_STICK_REMOVE, EVENT_STICK_INSERT, EVENT_STICK_READY}, 3000))
+        << "the stick came back as a new device, so the modules start over with it";
+    const u8 byte[1] = {0};
+    EXPECT_EQ(CamUsbWriteCmd(byte, 1, 100), 1) << "the link writes to the stick that is there";
+}
+
 TEST_F(StickLink, ResetAnnouncesTheStickRemovedThenInsertedAgain) {
     startWithStick();
     letDetectionSettle();
