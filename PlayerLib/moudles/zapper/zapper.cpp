@@ -400,11 +400,13 @@ void Zapper::ProcessFilterDataCmd(const u8 *data, u32 length) {
 void Zapper::pmtArrived(const u8 *section, u32 length) {
     diag_printf_notify(kTrace, "ProcessFilterDataCmd()- swtich to service 0x%x. \r\n", g_stTmpService.m_dwServiceId);
     PSISI_CloseTableFilter(s_wCurPmtPid, kPmtTable);
+    // The play task keys the CA PMT's list management on these ids: they name the new service
+    // before it gets the PMT, or a service id shared with the last multiplex would be an update.
+    PSISI_SetCurOrgNetId(g_stTmpService.m_dwNetId);
+    PSISI_SetCurTsId(g_stTmpService.m_dwTsId);
     PLAY_SendMsg(PLAY_CMD_PMT, section, length);
     PSISI_SetPsisiTaskStatus(PSISI_STATUS_IDLE);
     g_stCurService = g_stTmpService;
-    PSISI_SetCurOrgNetId(g_stCurService.m_dwNetId);
-    PSISI_SetCurTsId(g_stCurService.m_dwTsId);
     EVENT_SendEvent(EVENT_CUR_SERVICE, &g_stCurService, sizeof g_stCurService);
     CHANNEL_SaveLastWatchedServiceToFile(&g_stCurService);
     g_ZapperStatus = ZAPPER_STATUS_IDLE;
