@@ -51,7 +51,9 @@ void resetSlot(TableSlot &slot) {
     slot.handles.fill(kNoHandle);
     slot.callback = nullptr;
     slot.tableId = 0;
-    slot.version = 0;
+    // Nothing collected: the first section of the slot starts a new collection, so nothing of a
+    // table left unfinished by an earlier slot (the PAT's program list) is taken into it.
+    slot.version = kVersionDone;
     slot.lastSection = 0;
     slot.sectionFlags.fill(0);
 }

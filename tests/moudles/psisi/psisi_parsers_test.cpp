@@ -89,6 +89,38 @@ TEST_F(Scanning, AMultiSectionPatIsReportedOncePerCycleWithEveryProgram) {
     EXPECT_EQ(PSISI_GetCurTsId(), kTsid);
 }
 
+// A PAT closed before all its sections came (the scan's time-out, the monitor's restart): the
+// programs of that unfinished cycle belong to no notice after the filter is opened again.
+TEST_F(Scanning, APatFilterOpenedAgainForgetsTheProgramsOfAnUnfinishedCycle) {
+    const Bytes s0 = psiSection(0x00, kTsid, patBody({{1, 0x100}, {2, 0x101}}), 0, 0, 1);
+    const Bytes s1 = psiSection(0x00, kTsid, patBody({{3, 0x102}}), 0, 1, 1);
+    struct Case {
+        const char *note;
+        u16 tsid;
+        std::vector<Bytes> sections;
+        std::vector<std::pair<u16, u16>> programs;
+    } cases[] = {
+        {"another multiplex", 0x0002, {psiSection(0x00, 0x0002, patBody({{7, 0x200}}), 0)}, {{7, 0x200}}},
+        {"the same PAT again", kTsid, {s0, s1}, {{1, 0x100}, {2, 0x101}, {3, 0x102}}},
+    };
+    for (const Case &c : cases) {
+        PSISI_SetPatTableFilter(0);
+        feedSections(0, {s0});
+        EXPECT_TRUE(settle().empty()) << c.note << ": section 1 is still missing";
+        PSISI_CloseTableFilter(0, 0);
+        PSISI_SetPatTableFilter(0);
+        feedSections(0, c.sections);
+        // The receivers read the counted entries only; what lies after them is left as it was.
+        std::vector<Message> got = settle();
+        const size_t used = PSISI_PAT_NOTICE_HEAD + 4 * c.programs.size();
+        for (Message &m : got) m.bytes.resize(std::min(m.bytes.size(), used));
+        Bytes want = patNotice(0, c.programs);
+        want.resize(used);
+        expectMessages(got, {toScan(want)}, c.note);
+        PSISI_CloseTableFilter(0, 0);
+    }
+}
+
 TEST_F(Scanning, APatWithoutProgramsAndOneOf2001Programs) {
     PSISI_SetPatTableFilter(0);
     feedSections(0, {psiSection(0x00, kTsid, {}, 2)});
