@@ -44,8 +44,8 @@ struct TableSlot {
     std::array<u8, 32> sectionFlags{};  // bit n of byte n / 8: section n of the current version received
 
     // Section bookkeeping of a long-form section, once it has been found whole.
-    // A version other than the one collected starts a new collection; returns true when the
-    // section is current and not yet received (and marks it received).
+    // A current section of a version other than the one collected starts a new collection; returns
+    // true when the section is current and not yet received (and marks it received).
     bool takeSection(u8 sectionVersion, bool currentNext, u8 sectionNumber, u8 lastSectionNumber, bool &newVersion);
     // Every section 0 to lastSection of the version collected has been received.
     bool complete() const;

@@ -51,7 +51,9 @@ void resetSlot(TableSlot &slot) {
     slot.handles.fill(kNoHandle);
     slot.callback = nullptr;
     slot.tableId = 0;
-    slot.version = 0;
+    // Nothing collected: the first section of the slot starts a new collection, so nothing of a
+    // table left unfinished by an earlier slot (the PAT's program list) is taken into it.
+    slot.version = kVersionDone;
     slot.lastSection = 0;
     slot.sectionFlags.fill(0);
 }
@@ -292,12 +294,15 @@ TableSlot::TableSlot() { handles.fill(kNoHandle); }
 
 bool TableSlot::takeSection(u8 sectionVersion, bool currentNext, u8 sectionNumber, u8 lastSectionNumber,
                             bool &newVersion) {
+    // A section of the next table, sent ahead, is not yet applicable: it neither counts nor
+    // restarts the collection of the current one.
+    newVersion = false;
+    if (!currentNext) return false;
     newVersion = sectionVersion != version;
     if (newVersion) {
         version = sectionVersion;
         sectionFlags.fill(0);
     }
-    if (!currentNext) return false;
     lastSection = lastSectionNumber;
     const u8 bit = static_cast<u8>(1u << (sectionNumber % 8));
     if (sectionFlags[sectionNumber / 8] & bit) return false;

@@ -89,6 +89,68 @@ TEST_F(Scanning, AMultiSectionPatIsReportedOncePerCycleWithEveryProgram) {
     EXPECT_EQ(PSISI_GetCurTsId(), kTsid);
 }
 
+// A PAT notice up to its last counted entry: the receivers read no further, and the bytes after
+// it are left as an earlier, longer notice wrote them.
+Bytes countedEntries(Bytes notice) {
+    if (notice.size() >= PSISI_PAT_NOTICE_HEAD) notice.resize(PSISI_PAT_NOTICE_HEAD + 4u * (notice[5] << 8 | notice[6]));
+    return notice;
+}
+std::vector<Message> countedEntries(std::vector<Message> messages) {
+    for (Message &m : messages) m.bytes = countedEntries(std::move(m.bytes));
+    return messages;
+}
+
+// A PAT closed before all its sections came (the scan's time-out, the monitor's restart): the
+// programs of that unfinished cycle belong to no notice after the filter is opened again.
+TEST_F(Scanning, APatFilterOpenedAgainForgetsTheProgramsOfAnUnfinishedCycle) {
+    const Bytes s0 = psiSection(0x00, kTsid, patBody({{1, 0x100}, {2, 0x101}}), 0, 0, 1);
+    const Bytes s1 = psiSection(0x00, kTsid, patBody({{3, 0x102}}), 0, 1, 1);
+    struct Case {
+        const char *note;
+        u16 tsid;
+        std::vector<Bytes> sections;
+        std::vector<std::pair<u16, u16>> programs;
+    } cases[] = {
+        {"another multiplex", 0x0002, {psiSection(0x00, 0x0002, patBody({{7, 0x200}}), 0)}, {{7, 0x200}}},
+        {"the same PAT again", kTsid, {s0, s1}, {{1, 0x100}, {2, 0x101}, {3, 0x102}}},
+    };
+    for (const Case &c : cases) {
+        PSISI_SetPatTableFilter(0);
+        feedSections(0, {s0});
+        EXPECT_TRUE(settle().empty()) << c.note << ": section 1 is still missing";
+        PSISI_CloseTableFilter(0, 0);
+        PSISI_SetPatTableFilter(0);
+        feedSections(0, c.sections);
+        expectMessages(countedEntries(settle()), {toScan(countedEntries(patNotice(0, c.programs)))}, c.note);
+        PSISI_CloseTableFilter(0, 0);
+    }
+}
+
+// The section as the next table, not yet applicable (current_next_indicator 0).
+Bytes notYetApplicable(Bytes section) {
+    section[5] &= 0xFE;
+    section.resize(section.size() - 4);
+    const u32 crc = zeb::crc32Mpeg(section.data(), section.size());
+    const Bytes tail = u32be(crc);
+    section.insert(section.end(), tail.begin(), tail.end());
+    return section;
+}
+
+// Sections of the next version sent ahead, between those of the current one, neither count nor
+// disturb the collection of the current table.
+TEST_F(Scanning, SectionsOfTheNextTableLeaveTheCurrentCollectionAlone) {
+    PSISI_SetPatTableFilter(0);
+    const Bytes s0 = psiSection(0x00, kTsid, patBody({{1, 0x100}, {2, 0x101}}), 1, 0, 1);
+    const Bytes s1 = psiSection(0x00, kTsid, patBody({{3, 0x102}}), 1, 1, 1);
+    const Bytes n0 = psiSection(0x00, kTsid, patBody({{1, 0x200}}), 2, 0, 1);
+    const Bytes n1 = psiSection(0x00, kTsid, patBody({{4, 0x201}}), 2, 1, 1);
+    feedSections(0, {s0, notYetApplicable(n0), s1, notYetApplicable(n1)});
+    expectMessages(settle(), {toScan(patNotice(1, {{1, 0x100}, {2, 0x101}, {3, 0x102}}))});
+    feedSections(0, {n0, n1});
+    expectMessages(countedEntries(settle()), {toScan(countedEntries(patNotice(2, {{1, 0x200}, {4, 0x201}})))},
+                   "the next table once it applies");
+}
+
 TEST_F(Scanning, APatWithoutProgramsAndOneOf2001Programs) {
     PSISI_SetPatTableFilter(0);
     feedSections(0, {psiSection(0x00, kTsid, {}, 2)});
