@@ -21,6 +21,11 @@ std::atomic<u32> g_objectType{DAFAULT_MODE};
 std::atomic<u32> g_selectedPage{kFirstTeletextPage};  // module_cur_page
 std::atomic<u16> g_audioPid{0};
 
+// g_objectLock makes each ST_ open and close one step, so the object's mode and its stored record
+// change together while the play task opens and the zapper closes. Taken first: g_stlock and the
+// decoder lock come inside it.
+std::mutex g_objectLock;
+
 // g_stlock guards the two stored records; it is taken alone.
 KS_Sem_t g_stlock = 0;
 std::once_flag g_stlockOnce;
@@ -53,17 +58,27 @@ int closeStored(Info *record, u32 kind) {
     return 0;
 }
 
-// Every open first closes all three kinds, so at most one object is open.
-int closeAllAndOpen(u32 mode) {
-    ST_SubtitleClose();
-    ST_TeletextClose();
-    ST_TeletextSubtitleClose();
-    return ObjectOpen(mode);
-}
-
 void selectPageLocked(u32 page) {
     zeb::SemLock lock(stlock());
     module_teletextSelectPage(page);
+}
+
+// The closes behind the ST_ entries, called with g_objectLock held.
+int closeTeletext() { return closeStored(&g_teletextEsInfo, ST_TELETEXT_KIND); }
+
+int closeTeletextSubtitle() {
+    selectPageLocked(kFirstTeletextPage);
+    return closeTeletext();
+}
+
+int closeSubtitle() { return closeStored(&g_subTitleEsInfo, ST_SUBTITLE_KIND); }
+
+// Every open first closes all three kinds, so at most one object is open.
+int closeAllAndOpen(u32 mode) {
+    closeSubtitle();
+    closeTeletext();
+    closeTeletextSubtitle();
+    return ObjectOpen(mode);
 }
 
 void clearWholeScreen() {
@@ -153,12 +168,14 @@ int ObjectClose(void) {
 }
 
 int ST_TeletextOpen(TeletextEsInfo_T info) {
+    const std::lock_guard<std::mutex> object(g_objectLock);
     const int opened = openTeletextObject(TELECAPTION_MODE, info);
     if (opened == 0) selectPageLocked(kFirstTeletextPage);
     return opened;
 }
 
 int ST_TeletextSubtitleOpen(u8 magazine, u8 bcdPage, TeletextEsInfo_T info) {
+    const std::lock_guard<std::mutex> object(g_objectLock);
     const int opened = openTeletextObject(SUBTITLETEXT_MODE, info);
     if (opened != 0) return opened;
     const u32 hundreds = magazine == 0 ? 800u : static_cast<u32>(magazine) * 100u;
@@ -168,6 +185,7 @@ int ST_TeletextSubtitleOpen(u8 magazine, u8 bcdPage, TeletextEsInfo_T info) {
 
 int ST_SubtitleOpen(SubtitleEsInfo_T info) {
     if (info.kind != ST_SUBTITLE_KIND) return -1;
+    const std::lock_guard<std::mutex> object(g_objectLock);
     const int opened = closeAllAndOpen(SUBTITLEBITMAP_MODE);
     if (opened != 0) return opened;
     {
@@ -179,16 +197,25 @@ int ST_SubtitleOpen(SubtitleEsInfo_T info) {
     return 0;
 }
 
-int ST_TeletextClose(void) { return closeStored(&g_teletextEsInfo, ST_TELETEXT_KIND); }
-
-int ST_TeletextSubtitleClose(void) {
-    selectPageLocked(kFirstTeletextPage);
-    return ST_TeletextClose();
+int ST_TeletextClose(void) {
+    const std::lock_guard<std::mutex> object(g_objectLock);
+    return closeTeletext();
 }
 
-int ST_SubtitleClose(void) { return closeStored(&g_subTitleEsInfo, ST_SUBTITLE_KIND); }
+int ST_TeletextSubtitleClose(void) {
+    const std::lock_guard<std::mutex> object(g_objectLock);
+    return closeTeletextSubtitle();
+}
 
-int ST_ObjectClose(void) { return ST_SubtitleClose() | ST_TeletextClose() | ST_TeletextSubtitleClose(); }
+int ST_SubtitleClose(void) {
+    const std::lock_guard<std::mutex> object(g_objectLock);
+    return closeSubtitle();
+}
+
+int ST_ObjectClose(void) {
+    const std::lock_guard<std::mutex> object(g_objectLock);
+    return closeSubtitle() | closeTeletext() | closeTeletextSubtitle();
+}
 
 int ST_StartTeletextFilter(TeletextEsInfo_T info) {
     if (info.kind != ST_TELETEXT_KIND || !filterablePid(info.pid)) return -1;

@@ -577,6 +577,27 @@ TEST_F(StFrame, SegmentsQueuedBeforeACloseAreNotHandedOn) {
     EXPECT_EQ(Stages::get().segments().size(), 1u) << "the second segment came after the close";
 }
 
+// The play task opens while the zapper closes: the object and its stored record stay one, so the
+// last close leaves nothing open.
+TEST_F(StFrame, OpensAndClosesFromTwoCallersLeaveNothingOpenAfterTheLastClose) {
+    for (int round = 0; round < 40; ++round) {
+        std::thread other([] {
+            for (int i = 0; i < 1000; ++i) {
+                ST_TeletextOpen(teletextInfo(0));
+                ST_ObjectClose();
+            }
+        });
+        for (int i = 0; i < 1000; ++i) {
+            ST_TeletextSubtitleOpen(1, 0x00, teletextInfo(0));
+            ST_TeletextSubtitleClose();
+        }
+        other.join();
+        ST_ObjectClose();
+        ASSERT_EQ(module_GetObjectType(), DAFAULT_MODE) << "round " << round;
+    }
+    EXPECT_EQ(ST_TeletextOpen(teletextInfo(0)), 0) << "a new open finds the object closed";
+}
+
 // Opens and closes from two callers while packets keep arriving: under the sanitizers this finds
 // races and leaks in the routing.
 TEST_F(StFrame, OpenCloseWhilePacketsFlow) {
