@@ -1,5 +1,6 @@
 #include "ks_trace.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -7,8 +8,9 @@
 
 namespace {
 
-i32 g_levels[KS_TRACE_MODULES] = {4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4,
-                                  4, 4, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+// Set from any thread while every task traces.
+std::atomic<i32> g_levels[KS_TRACE_MODULES] = {4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4,
+                                               4, 4, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 
 // Serialises formatting, printing and the file; the hook is called under it.
 std::mutex g_printLock;
@@ -21,7 +23,9 @@ constexpr size_t kTraceBuffer = 8192;
 constexpr size_t kPrintBuffer = 4096;
 constexpr u32 kMaxDumpBytes = 2730;
 
-bool enabled(u32 module, i32 threshold) { return module < KS_TRACE_MODULES && g_levels[module] >= threshold; }
+bool enabled(u32 module, i32 threshold) {
+    return module < KS_TRACE_MODULES && g_levels[module].load(std::memory_order_relaxed) >= threshold;
+}
 
 // Writes one finished text; the caller holds g_printLock.
 long emitLocked(const char *text) {
@@ -121,7 +125,7 @@ int ks_trace_set_level(u32 module, i32 level) {
         KS_Printf("ks_trace_set_level() - trace_mod_id=%d is invalid\r\n", static_cast<int>(module));
         return -1;
     }
-    g_levels[module] = level;
+    g_levels[module].store(level, std::memory_order_relaxed);
     KS_Printf("ks_trace_set_level() - set_trace, mod=%d, level=%d\r\n", static_cast<int>(module), level);
     return 0;
 }
