@@ -268,12 +268,16 @@ void takePat(const u8 *notice, u32 length, u8 version) {
     if (IsFinishedPmtFilter()) continuePmtWalk();
 }
 
+// Notices and time-outs queued before a stop may come after the zapper or the scan took the PSI/SI
+// module: their filters of the same tables are no longer the monitor's to close or open.
+bool drivesPsisi() { return PSISI_GetPsisiTaskStatus() == PSISI_STATUS_MONITORING; }
+
 void receive(const u8 *notice, u32 length) {
     if (!notice || length < kNoticeHead) {
         diag_printf_error(kTraceModule, "MONITORPsisiReceive() - invalid parameters\r\n");
         return;
     }
-    if (g_bMonitorPsisiStatus.load() != MONITOR_PSISI_RUNNING) return;
+    if (g_bMonitorPsisiStatus.load() != MONITOR_PSISI_RUNNING || !drivesPsisi()) return;
     zeb::ByteReader head(notice, length);
     const u16 pid = head.u16();
     const u16 tableId = head.u16();
@@ -319,7 +323,7 @@ void receiveTimeout(const u8 *notice, u32 length) {
         diag_printf_error(kTraceModule, "MONITORPsisiReceiveTimeout() - invalid parameters\r\n");
         return;
     }
-    if (g_bMonitorPsisiStatus.load() != MONITOR_PSISI_RUNNING) return;
+    if (g_bMonitorPsisiStatus.load() != MONITOR_PSISI_RUNNING || !drivesPsisi()) return;
     zeb::ByteReader head(notice, length);
     const u16 pid = head.u16();
     const u16 tableId = head.u16();

@@ -331,6 +331,25 @@ TEST_F(VersionMonitor, AStartLateForTheZapperOrTheScanLeavesThemThePsisiModule) 
     EXPECT_EQ(PSISI_GetPsisiTaskStatus(), PSISI_STATUS_MONITORING);
 }
 
+// Notices and time-outs queued before the scan's stop reach the monitor after the scan took the
+// PSI/SI module: the scan's filters of the same tables stay open.
+TEST_F(VersionMonitor, NoticesLateForTheScanLeaveItsFiltersAlone) {
+    start(kOne);
+    ASSERT_TRUE(zeb::test::eventually([] { return PSISI_GetPsisiTaskStatus() == PSISI_STATUS_MONITORING; }, 5000));
+    PSISI_SetPsisiTaskStatus(PSISI_STATUS_SCANNING);
+    ks_trace_set_level(PSISI_TRACE_MODULE, KS_TRACE_CALL);
+    const u8 nit[] = {0x00, 0x10, 0x00, 0x40, 0x01};
+    for (const u32 cmd : {MONITORPsisiReceive, MONITORPsisiReceiveTimeout}) {
+        SCOPED_TRACE(cmd);
+        const size_t closes = trace_.count("PSISI_CloseTableFilter()- enter.");
+        const size_t handled = trace_.count("MONITOR_PsisiTask() - ");
+        ASSERT_EQ(MONITOR_PsisiSendCmd(cmd, nit, cmd == MONITORPsisiReceive ? 5 : 4), 1);
+        ASSERT_TRUE(zeb::test::eventually([&] { return trace_.count("MONITOR_PsisiTask() - ") > handled; }, 5000));
+        EXPECT_EQ(trace_.count("PSISI_CloseTableFilter()- enter."), closes);
+    }
+    EXPECT_EQ(PSISI_GetPsisiTaskStatus(), PSISI_STATUS_SCANNING);
+}
+
 TEST(VersionMonitorCommands, RefusedUntilStartedAndAnsweredWhenIdle) {
     UiEventLog &log = UiEventLog::instance();
     EXPECT_EQ(MONITOR_PsisiSendCmd(MONITORPsisiStop, nullptr, 0), -1) << "the task does not run yet";
