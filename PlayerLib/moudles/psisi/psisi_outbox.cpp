@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "psisi_monitor.h"
 #include "search.h"
@@ -15,9 +16,17 @@ namespace {
 std::mutex g_observerLock;
 std::shared_ptr<const Observer> g_observer;
 
-}  // namespace
+struct Held {
+    Receiver receiver;
+    u32 command;
+    u32 param;
+    std::vector<u8> bytes;
+};
+// The posts of this thread held by the HeldPosts alive on it (t_holding of them).
+thread_local int t_holding = 0;
+thread_local std::vector<Held> t_held;
 
-void post(Receiver receiver, u32 command, u32 param, const void *data, u32 length) {
+void send(Receiver receiver, u32 command, u32 param, const void *data, u32 length) {
     switch (receiver) {
     case Receiver::Scan: SEARCH_SendCmd(command, data, length); break;
     case Receiver::Zapper: ZAPPER_SendMsg(command, data, length); break;
@@ -30,6 +39,26 @@ void post(Receiver receiver, u32 command, u32 param, const void *data, u32 lengt
         observer = g_observer;
     }
     if (observer) (*observer)(receiver, command, param, static_cast<const u8 *>(data), length);
+}
+
+}  // namespace
+
+void post(Receiver receiver, u32 command, u32 param, const void *data, u32 length) {
+    if (t_holding > 0) {
+        const auto *bytes = static_cast<const u8 *>(data);
+        t_held.push_back({receiver, command, param, bytes ? std::vector<u8>(bytes, bytes + length) : std::vector<u8>()});
+        return;
+    }
+    send(receiver, command, param, data, length);
+}
+
+HeldPosts::HeldPosts() { ++t_holding; }
+
+HeldPosts::~HeldPosts() {
+    if (--t_holding > 0) return;
+    std::vector<Held> held;
+    held.swap(t_held);
+    for (const Held &h : held) send(h.receiver, h.command, h.param, h.bytes.data(), static_cast<u32>(h.bytes.size()));
 }
 
 void setObserver(Observer observer) {

@@ -16,6 +16,17 @@ enum class Receiver { Scan, Monitor, Zapper, Epg };
 // param: the filter handle for EIT sections, else 0. The bytes are copied by the receiver.
 void post(Receiver receiver, u32 command, u32 param, const void *data, u32 length);
 
+// Holds the posts made on this thread while it lives and sends them, in their order, when it ends.
+// The psisi task runs each parser inside one: a parser holds its table's slot while it posts, and a
+// receiver whose queue is full may itself be waiting for that slot.
+class HeldPosts {
+public:
+    HeldPosts();
+    ~HeldPosts();
+    HeldPosts(const HeldPosts &) = delete;
+    HeldPosts &operator=(const HeldPosts &) = delete;
+};
+
 using Observer = std::function<void(Receiver receiver, u32 command, u32 param, const u8 *data, u32 length)>;
 // Replaces the observer (empty: none). Called on the posting thread.
 void setObserver(Observer observer);

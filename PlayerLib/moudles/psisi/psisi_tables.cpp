@@ -231,6 +231,7 @@ int epgTypeOf(u16 tableId) {
 
 void dispatch(const KS_QueueMsg_t &msg) {
     const u8 *section = static_cast<const u8 *>(msg.payload);
+    const HeldPosts held;  // sent once the parser has let go of its table
     switch (msg.cmd) {
     case PSISI_MSG_PAT: ProcessPatTable(msg.param, section, msg.length); break;
     case PSISI_MSG_SDT: ProcessSdtTable(msg.param, section, msg.length); break;

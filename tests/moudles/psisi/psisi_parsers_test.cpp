@@ -295,6 +295,33 @@ TEST_F(Scanning, NitSendsTheDeliveryFrequenciesInKilohertzAndSetsLogicalChannels
     EXPECT_EQ(CHANNEL_GetServiceCount(SERVICE_LIST_ORIGINAL), 2u);
 }
 
+// The scan may be closing the NIT (its time-out came) while the NIT's frequencies are posted to it:
+// with its queue full, a post made while the parser holds the table would wait for the scan while
+// the scan waits for the table. The posts leave once the parser has let go of it.
+TEST_F(Scanning, AReceiverMayTakeTheTableWhileItsPostsLeave) {
+    PSISI_SetNitTableFilter(0, 0x40);
+    std::atomic<bool> closed{false};
+    std::atomic<bool> closedInTime{false};
+    std::thread closer;
+    zeb::psisi::setObserver([&](Receiver, u32 command, u32, const u8 *, u32) {
+        if (command != PSISI_SEARCH_CMD_FREQUENCY || closer.joinable()) return;
+        closer = std::thread([&] {
+            PSISI_CloseTableFilter(0x10, 0x40);
+            closed = true;
+        });
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (!closed && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        closedInTime = closed.load();
+    });
+    const Bytes transport = cat({terrestrialDelivery(474000000, 0), terrestrialDelivery(482000000, 0)});
+    feedSections(0x10, {psiSection(0x40, 0x3001, nitBody({}, {{kTsid, kOnid, transport}}), 6)});
+    drain();
+    ASSERT_TRUE(closer.joinable()) << "a frequency was posted";
+    closer.join();
+    zeb::psisi::setObserver(nullptr);
+    EXPECT_TRUE(closedInTime) << "the close waited for the psisi task's post";
+}
+
 TEST_F(Scanning, PmtCompletesTheRecordOfItsService) {
     tune(kFrequency, TUNER_TYPE_DVBT2, 1, 0);
     PSISI_SetCurSignal(77, 66);
