@@ -40,6 +40,26 @@ void storeSet(DecoderEsInfo_t &set, const void *data, u32 length) {
     std::memcpy(&set, data, sizeof set);
 }
 
+// Posts a decoder command with a copy of the set; a full queue drops its oldest command, and only
+// one that is there: the engine's task may take it first.
+int postToDecoder(u32 cmd, const DecoderEsInfo_t &set) {
+    KS_QueueMsg_t msg{};
+    msg.cmd = cmd;
+    msg.payload = KS_Malloc(static_cast<int>(sizeof set));
+    if (!msg.payload) return 0;
+    std::memcpy(msg.payload, &set, sizeof set);
+    msg.length = sizeof set;
+    const u32 task = s_DecoderPlayTaskid.load();
+    int result = KS_SendQueueByTaskid(task, &msg);
+    if (result == 2) {
+        KS_QueueMsg_t oldest{};
+        if (KS_ReceiveQueueByTaskid(task, &oldest, 0) == 1) KS_Free(oldest.payload);
+        result = KS_SendQueueByTaskid(task, &msg);
+    }
+    if (result != 1) KS_Free(msg.payload);
+    return result;
+}
+
 void Analysis_Task(void *raw) {
     auto *entry = static_cast<KS_TaskEntry_t *>(raw);
     KS_QueueShortMsg_t msg{};
@@ -51,6 +71,8 @@ void Analysis_Task(void *raw) {
 }
 
 }  // namespace
+
+std::atomic<u32> s_DecoderPlayTaskid{0};
 
 extern "C" {
 
@@ -69,24 +91,51 @@ int ANALYSIS_Init(void) {
 
 void ANALYSIS_ChannelPlayNotify(u32 module, u32 event, void *, const void *data, u32 length) {
     if (module != EVENT_MODULE_DECODER || event != EVENT_SET_DECODER_PLAY_START) return;
-    std::lock_guard<std::mutex> guard(g_AnalysisSerivceInfoMut);
-    storeSet(g_currentSet, data, length);
-    g_AnalysisSwitchChannelFlag = 0;
-    g_AnalysisServiceStatus = 0;
+    DecoderEsInfo_t set;
+    {
+        std::lock_guard<std::mutex> guard(g_AnalysisSerivceInfoMut);
+        storeSet(g_currentSet, data, length);
+        g_AnalysisSwitchChannelFlag = 0;
+        g_AnalysisServiceStatus = 0;
+        set = g_currentSet;
+    }
+    Analysis_DecoderStartMsgSend(&set);
 }
 
 void ANALYSIS_ChannelStopNotify(u32 module, u32 event, void *, const void *data, u32 length) {
     if (module != EVENT_MODULE_DECODER || event != EVENT_SET_DECODER_PLAY_STOP) return;
-    std::lock_guard<std::mutex> guard(g_AnalysisSerivceInfoMut);
-    storeSet(g_stopSet, data, length);
-    g_AnalysisSwitchChannelFlag = 1;
+    DecoderEsInfo_t set;
+    {
+        std::lock_guard<std::mutex> guard(g_AnalysisSerivceInfoMut);
+        storeSet(g_stopSet, data, length);
+        g_AnalysisSwitchChannelFlag = 1;
+        set = g_stopSet;
+    }
+    Analysis_DecoderStopMsgSend(&set);
 }
 
 void ANALYSIS_ChannelUpdateNotify(u32 module, u32 event, void *, const void *data, u32 length) {
     if (module != EVENT_MODULE_DECODER || event != EVENT_SET_DECODER_PLAY_UPDATE) return;
-    std::lock_guard<std::mutex> guard(g_AnalysisSerivceInfoMut);
-    storeSet(g_currentSet, data, length);
-    g_AnalysisSwitchChannelFlag = 0;
+    DecoderEsInfo_t set;
+    {
+        std::lock_guard<std::mutex> guard(g_AnalysisSerivceInfoMut);
+        storeSet(g_currentSet, data, length);
+        g_AnalysisSwitchChannelFlag = 0;
+        set = g_currentSet;
+    }
+    Analysis_DecoderUpdateMsgSend(&set);
+}
+
+int Analysis_DecoderStartMsgSend(const DecoderEsInfo_t *set) {
+    return set ? postToDecoder(ANALYSIS_DECODER_START, *set) : 0;
+}
+
+int Analysis_DecoderStopMsgSend(const DecoderEsInfo_t *set) {
+    return set ? postToDecoder(ANALYSIS_DECODER_STOP, *set) : 0;
+}
+
+int Analysis_DecoderUpdateMsgSend(const DecoderEsInfo_t *set) {
+    return set ? postToDecoder(ANALYSIS_DECODER_UPDATE, *set) : 0;
 }
 
 int Analysis_TsPacketScrambleStatus(const KS_QueueShortMsg_t *msg) {

@@ -30,6 +30,13 @@ void ANALYSIS_ChannelPlayNotify(u32 module, u32 event, void *user, const void *d
 void ANALYSIS_ChannelStopNotify(u32 module, u32 event, void *user, const void *data, u32 length);
 void ANALYSIS_ChannelUpdateNotify(u32 module, u32 event, void *user, const void *data, u32 length);
 
+// Post command 1 (start), 2 (stop) or 4 (update) with a copy of the set to the playback engine's
+// "Codec_PlayTask". A full queue gives up its oldest command for the new one. Return the post's
+// result, 0 when the copy was not allocated.
+int Analysis_DecoderStartMsgSend(const DecoderEsInfo_t *set);
+int Analysis_DecoderStopMsgSend(const DecoderEsInfo_t *set);
+int Analysis_DecoderUpdateMsgSend(const DecoderEsInfo_t *set);
+
 // Classifies the current set's streams from the whole packets of one chunk. Returns 0.
 int Analysis_TsPacketScrambleStatus(const KS_QueueShortMsg_t *msg);
 // The 13-bit PID of a packet.
@@ -43,5 +50,12 @@ int Analysis_IsAllEspidEncrypt(void);
 #endif
 
 #ifdef __cplusplus
+#include <atomic>
+// The task id of "Codec_PlayTask", stored by the playback engine when it starts; 0 until then, and
+// every post to it fails.
+extern std::atomic<u32> s_DecoderPlayTaskid;
+
+enum : u32 { ANALYSIS_DECODER_START = 1, ANALYSIS_DECODER_STOP = 2, ANALYSIS_DECODER_UPDATE = 4 };
+
 static_assert(EVENT_SET_DECODER_PLAY_START_SIZE == sizeof(DecoderEsInfo_t), "event 20 carries a DecoderEsInfo_t");
 #endif

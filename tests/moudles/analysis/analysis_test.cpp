@@ -6,6 +6,7 @@
 #include <chrono>
 #include <initializer_list>
 #include <thread>
+#include <vector>
 
 #include "analysis.h"
 #include "ts_builder.h"
@@ -182,6 +183,67 @@ TEST(DecoderEventBridge, StartStopAndUpdateArriveThroughTheBus) {
     update.entries[0].valid = ANALYSIS_STATUS_UNKNOWN;
     sendAndWait(EVENT_SET_DECODER_PLAY_UPDATE, update);
     EXPECT_EQ(Analysis_IsAllEspidEncrypt(), 0);
+}
+
+// The playback engine's task as one that never reads its queue (policy 1, depth 10), which keeps
+// what arrives.
+u32 idleDecoderTask() {
+    return KS_CreateTask("Codec_PlayTask", [](void *) {
+        for (;;) KS_Sleep(60000);
+    }, 0, 0, 65536, 81, KS_QUEUE_RETURN_FULL, sizeof(KS_QueueMsg_t), 10, 1, 0);
+}
+
+std::vector<KS_QueueMsg_t> takeAll(u32 task) {
+    std::vector<KS_QueueMsg_t> all;
+    KS_QueueMsg_t msg{};
+    while (KS_ReceiveQueueByTaskid(task, &msg, 0) == 1) all.push_back(msg);
+    return all;
+}
+
+TEST(DecoderEventBridge, EachEventPostsItsCommandWithACopyOfTheSet) {
+    ASSERT_EQ(EVENT_Init(), 0);
+    ANALYSIS_Init();
+    EVENT_RegisterNotifyCallback(ANALYSIS_ChannelStopNotify, nullptr, EVENT_MODULE_DECODER, EVENT_SET_DECODER_PLAY_STOP);
+    EVENT_RegisterNotifyCallback(ANALYSIS_ChannelPlayNotify, nullptr, EVENT_MODULE_DECODER, EVENT_SET_DECODER_PLAY_START);
+    EVENT_RegisterNotifyCallback(ANALYSIS_ChannelUpdateNotify, nullptr, EVENT_MODULE_DECODER,
+                                 EVENT_SET_DECODER_PLAY_UPDATE);
+    EVENT_RegisterNotifyCallback(marker, nullptr, EVENT_MODULE_UI, EVENT_CHANNEL_NEED_UPDATE);
+    EXPECT_EQ(Analysis_DecoderStartMsgSend(nullptr), 0);
+    const DecoderEsInfo_t set = streamSet({kVideo});
+    EXPECT_EQ(Analysis_DecoderStartMsgSend(&set), 0) << "no engine task yet";
+
+    s_DecoderPlayTaskid = idleDecoderTask();
+    sendAndWait(EVENT_SET_DECODER_PLAY_START, streamSet({kVideo}));
+    sendAndWait(EVENT_SET_DECODER_PLAY_STOP, streamSet({kAudio}));
+    sendAndWait(EVENT_SET_DECODER_PLAY_UPDATE, streamSet({kVideo, kAudio}));
+    const std::vector<KS_QueueMsg_t> posted = takeAll(s_DecoderPlayTaskid);
+    ASSERT_EQ(posted.size(), 3u);
+    const u32 commands[] = {ANALYSIS_DECODER_START, ANALYSIS_DECODER_STOP, ANALYSIS_DECODER_UPDATE};
+    const u16 firstPids[] = {kVideo, kAudio, kVideo};
+    for (size_t i = 0; i < posted.size(); ++i) {
+        EXPECT_EQ(posted[i].cmd, commands[i]);
+        ASSERT_EQ(posted[i].length, sizeof(DecoderEsInfo_t));
+        EXPECT_EQ(static_cast<const DecoderEsInfo_t *>(posted[i].payload)->entries[0].pid, firstPids[i]);
+        KS_Free(posted[i].payload);
+    }
+}
+
+// A full queue gives up its oldest command, so the newest always reaches the engine.
+TEST(DecoderEventBridge, AFullQueueLosesItsOldestCommand) {
+    s_DecoderPlayTaskid = idleDecoderTask();
+    std::vector<u16> sent;
+    for (u16 i = 0; i < 15; ++i) {
+        const DecoderEsInfo_t set = streamSet({static_cast<u16>(0x100 + i)});
+        EXPECT_EQ(Analysis_DecoderUpdateMsgSend(&set), 1);
+        sent.push_back(static_cast<u16>(0x100 + i));
+    }
+    std::vector<u16> kept;
+    for (const KS_QueueMsg_t &msg : takeAll(s_DecoderPlayTaskid)) {
+        kept.push_back(static_cast<u16>(static_cast<const DecoderEsInfo_t *>(msg.payload)->entries[0].pid));
+        KS_Free(msg.payload);
+    }
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(kept, std::vector<u16>(sent.end() - static_cast<long>(kept.size()), sent.end()));
 }
 
 TEST(AnalysisPid, ThirteenBits) {
