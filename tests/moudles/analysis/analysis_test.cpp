@@ -160,15 +160,19 @@ void sendAndWait(u32 event, const DecoderEsInfo_t &set) {
     ASSERT_GT(g_markers, before);
 }
 
-TEST(DecoderEventBridge, StartStopAndUpdateArriveThroughTheBus) {
+// The bus and the bridge, registered as the middleware start-up does, and the marker event.
+void startBridge() {
     ASSERT_EQ(EVENT_Init(), 0);
     ANALYSIS_Init();
-    // As the middleware start-up registers the bridge.
     EVENT_RegisterNotifyCallback(ANALYSIS_ChannelStopNotify, nullptr, EVENT_MODULE_DECODER, EVENT_SET_DECODER_PLAY_STOP);
     EVENT_RegisterNotifyCallback(ANALYSIS_ChannelPlayNotify, nullptr, EVENT_MODULE_DECODER, EVENT_SET_DECODER_PLAY_START);
     EVENT_RegisterNotifyCallback(ANALYSIS_ChannelUpdateNotify, nullptr, EVENT_MODULE_DECODER,
                                  EVENT_SET_DECODER_PLAY_UPDATE);
     EVENT_RegisterNotifyCallback(marker, nullptr, EVENT_MODULE_UI, EVENT_CHANNEL_NEED_UPDATE);
+}
+
+TEST(DecoderEventBridge, StartStopAndUpdateArriveThroughTheBus) {
+    startBridge();
 
     DecoderEsInfo_t set = streamSet({kVideo});
     set.entries[0].valid = ANALYSIS_STATUS_UNKNOWN;
@@ -201,13 +205,7 @@ std::vector<KS_QueueMsg_t> takeAll(u32 task) {
 }
 
 TEST(DecoderEventBridge, EachEventPostsItsCommandWithACopyOfTheSet) {
-    ASSERT_EQ(EVENT_Init(), 0);
-    ANALYSIS_Init();
-    EVENT_RegisterNotifyCallback(ANALYSIS_ChannelStopNotify, nullptr, EVENT_MODULE_DECODER, EVENT_SET_DECODER_PLAY_STOP);
-    EVENT_RegisterNotifyCallback(ANALYSIS_ChannelPlayNotify, nullptr, EVENT_MODULE_DECODER, EVENT_SET_DECODER_PLAY_START);
-    EVENT_RegisterNotifyCallback(ANALYSIS_ChannelUpdateNotify, nullptr, EVENT_MODULE_DECODER,
-                                 EVENT_SET_DECODER_PLAY_UPDATE);
-    EVENT_RegisterNotifyCallback(marker, nullptr, EVENT_MODULE_UI, EVENT_CHANNEL_NEED_UPDATE);
+    startBridge();
     EXPECT_EQ(Analysis_DecoderStartMsgSend(nullptr), 0);
     const DecoderEsInfo_t set = streamSet({kVideo});
     EXPECT_EQ(Analysis_DecoderStartMsgSend(&set), 0) << "no engine task yet";
