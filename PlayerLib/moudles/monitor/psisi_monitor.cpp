@@ -372,7 +372,8 @@ void confirm(const u8 *data, u32 length) {
             CHANNEL_FreeServiceInfoList(SERVICE_LIST_MONITOR);
         }
         EVENT_SendEvent(EVENT_CHANNEL_UPDATE_RESULT, &result, sizeof result);
-        monitorAll();
+        // An answer queued before a stop may come after a switch or a scan took the module.
+        if (drivesPsisi()) monitorAll();
         return;
     }
     EVENT_SendEvent(EVENT_CHANNEL_UPDATE_RESULT, &result, sizeof result);

@@ -445,6 +445,8 @@ void Scan::lockedT2(TunerBaseParam_t current, const u8 *data, u32 length) {
     if (!GetTunerPara(data, length, record)) return;
     if (record.tuning.m_dwFrqn != current.m_dwFrqn || record.tuning.m_bBandwidth != current.m_bBandwidth) {
         diag_printf_error(kTraceModule, "ProcessLockRspCmd()- invalid T2 parameter. \r\n");
+        // The answer of an earlier request: the tuner, locked by it, drops the one still awaited.
+        armLockWait();
         return;
     }
     record.tuning.m_bTunerType = TUNER_TYPE_DVBT2;

@@ -51,6 +51,7 @@ constexpr u32 kLockFailed = 1;
 constexpr u32 kTunerFault = 2;
 constexpr u32 kPatNoticeSize = 2;
 constexpr u32 kServiceKeySize = sizeof(dvb_service_t);
+constexpr dvb_service_t kNoService{};  // the target and current keys once forgotten
 
 std::mutex g_initLock;  // taken alone
 std::atomic<u32> s_ZapperTaskid{0};
@@ -356,6 +357,12 @@ void Zapper::ProcessZapperTunerResetRspCmd(const u8 *data, u32 length) {
         return;
     }
     if (waiting_ == Wait::ResetAnswer) stopWaiting();
+    // The answer to a reset asked before the services were forgotten: the scan drives the tuner
+    // now, and another reset would refuse its locks.
+    if (std::memcmp(&g_stTmpService, &kNoService, sizeof kNoService) == 0) {
+        diag_printf_error(kTrace, "ProcessZapperTunerResetRspCmd()- no service to recover.\r\n");
+        return;
+    }
     if (resultOf(data, length) != 0) {
         resetFailed();
         return;

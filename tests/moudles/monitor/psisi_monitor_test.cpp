@@ -350,6 +350,23 @@ TEST_F(VersionMonitor, NoticesLateForTheScanLeaveItsFiltersAlone) {
     EXPECT_EQ(PSISI_GetPsisiTaskStatus(), PSISI_STATUS_SCANNING);
 }
 
+// The user's answer to event 23, queued before the zapper's stop, reaches the monitor after the
+// switch took the PSI/SI module: the list is merged, but the zapper's PAT filter stays open.
+TEST_F(VersionMonitor, AnAnswerLateForTheZapperLeavesItsFiltersAlone) {
+    start(kOne);
+    ASSERT_TRUE(zeb::test::eventually([] { return PSISI_GetPsisiTaskStatus() == PSISI_STATUS_MONITORING; }, 5000));
+    PSISI_SetPsisiTaskStatus(PSISI_STATUS_ZAPPING);
+    ks_trace_set_level(PSISI_TRACE_MODULE, KS_TRACE_CALL);
+    const size_t closes = trace_.count("PSISI_CloseTableFilter()- enter.");
+    EXPECT_EQ(confirm(1), 1);
+    // Commands are handled in order: once this one is traced, the answer is done with.
+    const size_t handled = trace_.count("MONITORPsisiSaveListName");
+    ASSERT_EQ(MONITOR_PsisiSendCmd(MONITORPsisiSaveListName, "x", 1), 1);
+    ASSERT_TRUE(zeb::test::eventually([&] { return trace_.count("MONITORPsisiSaveListName") > handled; }, 5000));
+    EXPECT_EQ(trace_.count("PSISI_CloseTableFilter()- enter."), closes);
+    EXPECT_EQ(PSISI_GetPsisiTaskStatus(), PSISI_STATUS_ZAPPING);
+}
+
 TEST(VersionMonitorCommands, RefusedUntilStartedAndAnsweredWhenIdle) {
     UiEventLog &log = UiEventLog::instance();
     EXPECT_EQ(MONITOR_PsisiSendCmd(MONITORPsisiStop, nullptr, 0), -1) << "the task does not run yet";

@@ -69,6 +69,16 @@ TEST_F(ScanTest, ALockAnswerThatNeverComesCountsAsAFailedLock) {
     send(SEARCH_CMD_AUTO_CANCEL);
 }
 
+TEST_F(ScanTest, AnAnswerForAnotherFrequencyDoesNotStopTheWaitForTheScansOwn) {
+    send(SEARCH_CMD_AUTO_LOCK);
+    ASSERT_EQ(nextLock().m_dwFrqn, 474000u);
+    // The late answer of an earlier request; the tuner, locked by it, drops the answer to this one.
+    answer(t2Answer(786000, {{0, 0}}));
+    const TunerBaseParam_t next = nextLock(20000);
+    EXPECT_EQ(next.m_dwFrqn, 482000u) << "474000 counts as failed once its answer is overdue";
+    send(SEARCH_CMD_AUTO_CANCEL);
+}
+
 TEST_F(ScanTest, ADvbt2FrequencyIsReportedOnceAfterAllItsPlps) {
     send(SEARCH_CMD_AUTO_LOCK);
     ASSERT_EQ(nextLock().m_dwFrqn, 474000u);

@@ -278,6 +278,17 @@ TEST_F(ZapperTest, AResetAnswerThatNeverComesIsAskedAgain) {
     send(ZAPPER_CMD_RESET);
 }
 
+TEST_F(ZapperTest, AResetAnswerAfterAScanTookTheTunerAsksForNothing) {
+    zap(kDvbt2);
+    nextRequest();
+    send(ZAPPER_CMD_LOCK_RSP, kFault);
+    ASSERT_EQ(nextRequest().cmd, static_cast<u32>(TUNER_CMD_RESET));
+    // The scan starts and tunes; the zapper forgets its service.
+    send(ZAPPER_CMD_CHANNEL_INSTALL);
+    send(ZAPPER_CMD_TUNER_RESET_RSP, {0, 0, 0, 5});
+    EXPECT_FALSE(TunerSpy::waitForCount(seen_ + 1, 3000)) << "another reset would refuse the scan's locks";
+}
+
 TEST_F(ZapperTest, APatWithoutTheServiceEndsTheSwitchWithoutEvent10) {
     zap(kDvbt2);
     nextLock();
