@@ -23,7 +23,8 @@ std::atomic<u16> g_audioPid{0};
 
 // g_objectLock makes each ST_ open and close one step, so the object's mode and its stored record
 // change together while the play task opens and the zapper closes. Taken first: g_stlock and the
-// decoder lock come inside it.
+// decoder lock come inside it. The host's display callbacks run under it, so they must not open or
+// close an object themselves.
 std::mutex g_objectLock;
 
 // g_stlock guards the two stored records; it is taken alone.
@@ -214,7 +215,11 @@ int ST_SubtitleClose(void) {
 
 int ST_ObjectClose(void) {
     const std::lock_guard<std::mutex> object(g_objectLock);
-    return closeSubtitle() | closeTeletext() | closeTeletextSubtitle();
+    // One after the other: the operands of | may be evaluated in any order.
+    int result = closeSubtitle();
+    result |= closeTeletext();
+    result |= closeTeletextSubtitle();
+    return result;
 }
 
 int ST_StartTeletextFilter(TeletextEsInfo_T info) {
