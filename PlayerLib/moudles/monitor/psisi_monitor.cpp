@@ -17,13 +17,6 @@
 namespace {
 
 constexpr u32 kTraceModule = MONITOR_PSISI_TRACE_MODULE;
-constexpr u16 kNitPid = 0x10;
-constexpr u16 kSdtPid = 0x11;
-constexpr u16 kPatPid = 0x00;
-constexpr u16 kNitTable = 0x40;
-constexpr u16 kSdtTable = 0x42;
-constexpr u16 kPatTable = 0x00;
-constexpr u16 kPmtTable = 0x02;
 constexpr u32 kDirectoryBufferSize = 4096;
 constexpr size_t kNoticeHead = 5;  // PID, table_id, version
 constexpr u8 kTunerTypeTerrestrial = 0;
@@ -81,7 +74,7 @@ void setOtherVersionFilter(u16 pid, u16 tableId, Version version) {
     if (!version) {
         const u8 pairs[2] = {table, 0xFF};
         const u8 counts[1] = {1};
-        const u8 single = pid == kNitPid && tableId == kNitTable ? 1 : 0;
+        const u8 single = pid == PSISI_NIT_PID && tableId == PSISI_NIT_ACTUAL_TABLE ? 1 : 0;
         PSISI_StartTableFilterEx(pid, tableId, pairs, counts, 1, single);
         return;
     }
@@ -106,13 +99,13 @@ void acquire(u16 pid, u16 tableId) {
 }
 
 void setVersion(u16 pid, u16 tableId, u8 version) {
-    if (pid == kNitPid && tableId == kNitTable) {
+    if (pid == PSISI_NIT_PID && tableId == PSISI_NIT_ACTUAL_TABLE) {
         g_monitor.nit = version;
-    } else if (pid == kSdtPid && tableId == kSdtTable) {
+    } else if (pid == PSISI_SDT_PID && tableId == PSISI_SDT_ACTUAL_TABLE) {
         g_monitor.sdt = version;
-    } else if (pid == kPatPid && tableId == kPatTable) {
+    } else if (pid == PSISI_PAT_PID && tableId == PSISI_PAT_TABLE) {
         g_monitor.pat = version;
-    } else if (pid == g_monitor.service.pmtPid && tableId == kPmtTable) {
+    } else if (pid == g_monitor.service.pmtPid && tableId == PSISI_PMT_TABLE) {
         g_monitor.pmt = version;
     } else {
         diag_printf_info(kTraceModule, "MONITORPsisiSetVer() - pid 0x%x, table 0x%x not monitored\r\n", pid, tableId);
@@ -126,10 +119,10 @@ void monitorAll() {
         u16 pid;
         u16 tableId;
         const Version &version;
-    } tables[] = {{kNitPid, kNitTable, g_monitor.nit},
-                  {kSdtPid, kSdtTable, g_monitor.sdt},
-                  {kPatPid, kPatTable, g_monitor.pat},
-                  {g_monitor.service.pmtPid, kPmtTable, g_monitor.pmt}};
+    } tables[] = {{PSISI_NIT_PID, PSISI_NIT_ACTUAL_TABLE, g_monitor.nit},
+                  {PSISI_SDT_PID, PSISI_SDT_ACTUAL_TABLE, g_monitor.sdt},
+                  {PSISI_PAT_PID, PSISI_PAT_TABLE, g_monitor.pat},
+                  {g_monitor.service.pmtPid, PSISI_PMT_TABLE, g_monitor.pmt}};
     for (const auto &table : tables) {
         PSISI_CloseTableFilter(table.pid, table.tableId);
         setOtherVersionFilter(table.pid, table.tableId, table.version);
@@ -142,14 +135,14 @@ void monitorAll() {
 void restart() {
     diag_printf_info(kTraceModule, "MONITORPsisiRestartFilterNit() - restart\r\n");
     CHANNEL_FreeServiceInfoList(SERVICE_LIST_MONITOR);
-    PSISI_CloseTableFilter(kNitPid, kNitTable);
-    PSISI_CloseTableFilter(kSdtPid, kSdtTable);
-    PSISI_CloseTableFilter(kPatPid, kPatTable);
-    PSISI_CloseTableFilter(g_monitor.service.pmtPid, kPmtTable);
+    PSISI_CloseTableFilter(PSISI_NIT_PID, PSISI_NIT_ACTUAL_TABLE);
+    PSISI_CloseTableFilter(PSISI_SDT_PID, PSISI_SDT_ACTUAL_TABLE);
+    PSISI_CloseTableFilter(PSISI_PAT_PID, PSISI_PAT_TABLE);
+    PSISI_CloseTableFilter(g_monitor.service.pmtPid, PSISI_PMT_TABLE);
     ResetPmtInfo();
     g_monitor.nit = g_monitor.sdt = g_monitor.pat = g_monitor.pmt = std::nullopt;
     g_monitor.phase = Phase::Nit;
-    setOtherVersionFilter(kNitPid, kNitTable, std::nullopt);
+    setOtherVersionFilter(PSISI_NIT_PID, PSISI_NIT_ACTUAL_TABLE, std::nullopt);
 }
 
 // After the PAT: the walk over the PMTs has ended, or the next one opens.
@@ -203,7 +196,7 @@ void start(const u8 *data, u32 length) {
         restart();
         return;
     }
-    if (next.pmtPid != g_monitor.service.pmtPid) PSISI_CloseTableFilter(g_monitor.service.pmtPid, kPmtTable);
+    if (next.pmtPid != g_monitor.service.pmtPid) PSISI_CloseTableFilter(g_monitor.service.pmtPid, PSISI_PMT_TABLE);
     g_monitor.service = next;
     if (!g_monitor.nit || !g_monitor.sdt || !g_monitor.pat) {
         restart();
@@ -235,7 +228,7 @@ void receivePmt(u16 pid, u8 version, const u8 *notice, u32 length) {
         }
         g_monitor.pmt = version;
     }
-    PSISI_CloseTableFilter(pid, kPmtTable);
+    PSISI_CloseTableFilter(pid, PSISI_PMT_TABLE);
     continuePmtWalk();
 }
 
@@ -257,7 +250,7 @@ bool changed(const Version &taken, u8 version) { return taken && *taken != versi
 
 void takePat(const u8 *notice, u32 length, u8 version) {
     g_monitor.pat = version;
-    PSISI_CloseTableFilter(kPatPid, kPatTable);
+    PSISI_CloseTableFilter(PSISI_PAT_PID, PSISI_PAT_TABLE);
     g_monitor.phase = Phase::PmtWalk;
     if (length >= PSISI_PAT_NOTICE_HEAD) {
         SavePmtPidInfoAndStartPmtFilter(notice, length);
@@ -285,32 +278,32 @@ void receive(const u8 *notice, u32 length) {
     diag_printf_info(kTraceModule, "MONITORPsisiReceive() - pid 0x%x, table 0x%x, version %d\r\n", pid, tableId,
                      version);
     switch (tableId) {
-        case kNitTable:
+        case PSISI_NIT_ACTUAL_TABLE:
             if (takes(Phase::Nit, g_monitor.nit)) {
                 setVersion(pid, tableId, version);
                 g_monitor.sdt = std::nullopt;
-                nextStep(kNitPid, kNitTable, Phase::Sdt, kSdtPid, kSdtTable);
+                nextStep(PSISI_NIT_PID, PSISI_NIT_ACTUAL_TABLE, Phase::Sdt, PSISI_SDT_PID, PSISI_SDT_ACTUAL_TABLE);
             } else if (changed(g_monitor.nit, version)) {
                 restart();
             }
             return;
-        case kSdtTable:
+        case PSISI_SDT_ACTUAL_TABLE:
             if (takes(Phase::Sdt, g_monitor.sdt)) {
                 setVersion(pid, tableId, version);
                 g_monitor.pat = std::nullopt;
-                nextStep(kSdtPid, kSdtTable, Phase::Pat, kPatPid, kPatTable);
+                nextStep(PSISI_SDT_PID, PSISI_SDT_ACTUAL_TABLE, Phase::Pat, PSISI_PAT_PID, PSISI_PAT_TABLE);
             } else if (changed(g_monitor.sdt, version)) {
                 restart();
             }
             return;
-        case kPatTable:
+        case PSISI_PAT_TABLE:
             if (takes(Phase::Pat, g_monitor.pat)) {
                 takePat(notice, length, version);
             } else if (changed(g_monitor.pat, version)) {
                 restart();
             }
             return;
-        case kPmtTable:
+        case PSISI_PMT_TABLE:
             receivePmt(pid, version, notice, length);
             return;
         default:
@@ -330,21 +323,23 @@ void receiveTimeout(const u8 *notice, u32 length) {
     diag_printf_notify(kTraceModule, "MONITORPsisiReceiveTimeout() - pid 0x%x, table 0x%x\r\n", pid, tableId);
     // Each step of the acquisition goes on without a table that did not come.
     switch (tableId) {
-        case kNitTable:
-            if (g_monitor.phase == Phase::Nit) nextStep(kNitPid, kNitTable, Phase::Sdt, kSdtPid, kSdtTable);
+        case PSISI_NIT_ACTUAL_TABLE:
+            if (g_monitor.phase == Phase::Nit)
+                nextStep(PSISI_NIT_PID, PSISI_NIT_ACTUAL_TABLE, Phase::Sdt, PSISI_SDT_PID, PSISI_SDT_ACTUAL_TABLE);
             return;
-        case kSdtTable:
-            if (g_monitor.phase == Phase::Sdt) nextStep(kSdtPid, kSdtTable, Phase::Pat, kPatPid, kPatTable);
+        case PSISI_SDT_ACTUAL_TABLE:
+            if (g_monitor.phase == Phase::Sdt)
+                nextStep(PSISI_SDT_PID, PSISI_SDT_ACTUAL_TABLE, Phase::Pat, PSISI_PAT_PID, PSISI_PAT_TABLE);
             return;
-        case kPatTable:
+        case PSISI_PAT_TABLE:
             // Without the programs there is nothing to compare: watch the versions again.
             if (g_monitor.phase != Phase::Pat) return;
-            PSISI_CloseTableFilter(kPatPid, kPatTable);
+            PSISI_CloseTableFilter(PSISI_PAT_PID, PSISI_PAT_TABLE);
             monitorAll();
             return;
-        case kPmtTable:
+        case PSISI_PMT_TABLE:
             if (!pmtsCount()) return;
-            PSISI_CloseTableFilter(pid, kPmtTable);
+            PSISI_CloseTableFilter(pid, PSISI_PMT_TABLE);
             continuePmtWalk();
             return;
         default:

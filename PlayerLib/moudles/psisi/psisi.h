@@ -28,6 +28,16 @@ extern "C" {
 #define PSISI_PID_UNSET 8191
 #define PSISI_NO_PMT_PID 0x1FFF
 
+// PIDs and table ids of the tables the zapper, the scan and the version monitor filter.
+#define PSISI_PAT_PID 0x0000
+#define PSISI_NIT_PID 0x0010
+#define PSISI_SDT_PID 0x0011
+#define PSISI_PAT_TABLE 0x00
+#define PSISI_PMT_TABLE 0x02
+#define PSISI_NIT_ACTUAL_TABLE 0x40
+#define PSISI_NIT_OTHER_TABLE 0x41
+#define PSISI_SDT_ACTUAL_TABLE 0x42
+
 // Which client drives the module; the parsers act only for the states they serve.
 typedef enum {
     PSISI_STATUS_IDLE = 0,

@@ -13,16 +13,16 @@ constexpr u32 kTrace = PSISI_TRACE_MODULE;
 constexpr u8 kNoTimer = 255;
 constexpr u8 kVersionDone = 255;
 
-constexpr u16 kPatPid = 0x0000;
-constexpr u16 kNitPid = 0x0010;
-constexpr u16 kSdtPid = 0x0011;
+constexpr u16 kPatPid = PSISI_PAT_PID;
+constexpr u16 kNitPid = PSISI_NIT_PID;
+constexpr u16 kSdtPid = PSISI_SDT_PID;
 constexpr u16 kEitPid = 0x0012;
 constexpr u16 kTimePid = 0x0014;
 
-constexpr u8 kPatTable = 0x00;
-constexpr u8 kPmtTable = 0x02;
-constexpr u8 kNitActualTable = 0x40;
-constexpr u8 kSdtActualTable = 0x42;
+constexpr u8 kPatTable = PSISI_PAT_TABLE;
+constexpr u8 kPmtTable = PSISI_PMT_TABLE;
+constexpr u8 kNitActualTable = PSISI_NIT_ACTUAL_TABLE;
+constexpr u8 kSdtActualTable = PSISI_SDT_ACTUAL_TABLE;
 constexpr u8 kBatTable = 0x4A;
 constexpr u8 kEitPfActualTable = 0x4E;
 constexpr u8 kTdtTable = 0x70;

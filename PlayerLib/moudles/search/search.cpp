@@ -38,14 +38,6 @@ constexpr u8 kStepCeiling = 97;
 constexpr u8 kManualPatStep = 20;
 constexpr u8 kManualPatCeiling = 80;
 
-constexpr u16 kPatPid = 0x0000;
-constexpr u16 kNitPid = 0x0010;
-constexpr u16 kSdtPid = 0x0011;
-constexpr u16 kPatTable = 0x00;
-constexpr u16 kPmtTable = 0x02;
-constexpr u16 kNitActual = 0x40;
-constexpr u16 kNitOther = 0x41;
-constexpr u16 kSdtActual = 0x42;
 
 enum State : u8 {
     kIdle = 0,
@@ -297,7 +289,7 @@ void Scan::ResetToInitStatus() {
 void Scan::psiPhaseStart() {
     state_ = kWaitNit;
     PSISI_SetPsisiTaskStatus(PSISI_STATUS_SCANNING);
-    PSISI_SetNitTableFilter(0, kNitActual);
+    PSISI_SetNitTableFilter(0, PSISI_NIT_ACTUAL_TABLE);
 }
 
 void Scan::markPlp(const TunerBaseParam_t &tuning, u8 status) {
@@ -533,9 +525,9 @@ void Scan::relock() {
 
 void Scan::abortTables() {
     switch (state_) {
-    case kWaitPat: PSISI_CloseTableFilter(kPatPid, kPatTable); break;
-    case kWaitSdt: PSISI_CloseTableFilter(kSdtPid, kSdtActual); break;
-    case kWaitNit: PSISI_CloseTableFilter(kNitPid, kNitActual); break;
+    case kWaitPat: PSISI_CloseTableFilter(PSISI_PAT_PID, PSISI_PAT_TABLE); break;
+    case kWaitSdt: PSISI_CloseTableFilter(PSISI_SDT_PID, PSISI_SDT_ACTUAL_TABLE); break;
+    case kWaitNit: PSISI_CloseTableFilter(PSISI_NIT_PID, PSISI_NIT_ACTUAL_TABLE); break;
     case kReadPmts: break;
     default: return;
     }
@@ -553,31 +545,31 @@ void Scan::ProcessReceivePSICmd(const u8 *data, u32 length) {
     diag_printf_bytes_speclev(kTraceModule, KS_TRACE_ERROR, data, std::min<u32>(length, 10), "ProcessReceivePSICmd()- ");
     const u16 pid = be16(data);
     const u16 tableId = be16(data + 2);
-    if (state_ == kWaitNit && tableId == kNitActual) {
-        PSISI_CloseTableFilter(pid, kNitActual);
+    if (state_ == kWaitNit && tableId == PSISI_NIT_ACTUAL_TABLE) {
+        PSISI_CloseTableFilter(pid, PSISI_NIT_ACTUAL_TABLE);
         state_ = kWaitSdt;
         PSISI_SetSdtTableFilter(0);
-    } else if (state_ == kWaitNit && tableId == kNitOther) {
-        PSISI_CloseTableFilter(pid, kNitOther);
-        PSISI_SetNitTableFilter(0, kNitActual);
-    } else if (state_ == kWaitSdt && tableId == kSdtActual) {
-        PSISI_CloseTableFilter(pid, kSdtActual);
+    } else if (state_ == kWaitNit && tableId == PSISI_NIT_OTHER_TABLE) {
+        PSISI_CloseTableFilter(pid, PSISI_NIT_OTHER_TABLE);
+        PSISI_SetNitTableFilter(0, PSISI_NIT_ACTUAL_TABLE);
+    } else if (state_ == kWaitSdt && tableId == PSISI_SDT_ACTUAL_TABLE) {
+        PSISI_CloseTableFilter(pid, PSISI_SDT_ACTUAL_TABLE);
         state_ = kWaitPat;
         PSISI_SetPatTableFilter(length >= 6 ? be16(data + 4) : 0);
-    } else if (state_ == kWaitPat && tableId == kPatTable) {
+    } else if (state_ == kWaitPat && tableId == PSISI_PAT_TABLE) {
         if (length < 6) {
             tablesFailed(pid, tableId);  // a PAT without programs
             return;
         }
-        PSISI_CloseTableFilter(pid, kPatTable);
+        PSISI_CloseTableFilter(pid, PSISI_PAT_TABLE);
         state_ = kReadPmts;
         SavePmtPidInfoAndStartPmtFilter(data, length);
         if (preState_ == kManualRunning && rate_ < kManualPatCeiling) {
             rate_ = static_cast<u8>(rate_ + kManualPatStep);
             ProcessSearchResult(StepRecords{}, rate_, 0);
         }
-    } else if (state_ == kReadPmts && tableId == kPmtTable) {
-        PSISI_CloseTableFilter(pid, kPmtTable);
+    } else if (state_ == kReadPmts && tableId == PSISI_PMT_TABLE) {
+        PSISI_CloseTableFilter(pid, PSISI_PMT_TABLE);
         if (!IsFinishedPmtFilter()) {
             StartNextPmtFilter();
             return;
@@ -597,18 +589,19 @@ void Scan::ProcessReceivePSITimeoutCmd(const u8 *data, u32 length) {
     }
     const u16 pid = be16(data);
     const u16 tableId = be16(data + 2);
-    if (state_ == kWaitNit && tableId == kNitActual) {
+    if (state_ == kWaitNit && tableId == PSISI_NIT_ACTUAL_TABLE) {
         PSISI_CloseTableFilter(pid, tableId);
         state_ = kWaitSdt;
         PSISI_SetSdtTableFilter(0);
-    } else if (state_ == kWaitNit && tableId == kNitOther) {
+    } else if (state_ == kWaitNit && tableId == PSISI_NIT_OTHER_TABLE) {
         PSISI_CloseTableFilter(pid, tableId);
-        PSISI_SetNitTableFilter(0, kNitActual);
-    } else if (state_ == kWaitSdt && tableId == kSdtActual) {
+        PSISI_SetNitTableFilter(0, PSISI_NIT_ACTUAL_TABLE);
+    } else if (state_ == kWaitSdt && tableId == PSISI_SDT_ACTUAL_TABLE) {
         PSISI_CloseTableFilter(pid, tableId);
         state_ = kWaitPat;
         PSISI_SetPatTableFilter(0);
-    } else if ((state_ == kWaitPat && tableId == kPatTable) || (state_ == kReadPmts && tableId == kPmtTable)) {
+    } else if ((state_ == kWaitPat && tableId == PSISI_PAT_TABLE) ||
+               (state_ == kReadPmts && tableId == PSISI_PMT_TABLE)) {
         tablesFailed(pid, tableId);
     }
 }
@@ -616,7 +609,7 @@ void Scan::ProcessReceivePSITimeoutCmd(const u8 *data, u32 length) {
 // A PAT or PMT that did not come: the next PMT while the walk goes on, else the abnormal end.
 void Scan::tablesFailed(u16 pid, u16 tableId) {
     PSISI_CloseTableFilter(pid, tableId);
-    if (tableId == kPmtTable && !IsFinishedPmtFilter()) {
+    if (tableId == PSISI_PMT_TABLE && !IsFinishedPmtFilter()) {
         StartNextPmtFilter();
         return;
     }

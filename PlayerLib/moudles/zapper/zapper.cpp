@@ -44,9 +44,6 @@ constexpr u64 kResetRetryFirstMs = 500;
 constexpr u64 kResetRetryMaxMs = 16000;
 
 constexpr u16 kNoPmtPid = PSISI_NO_PMT_PID;
-constexpr u16 kPatPid = 0x0000;
-constexpr u16 kPatTable = 0x00;
-constexpr u16 kPmtTable = 0x02;
 constexpr u32 kLockFailed = 1;
 constexpr u32 kTunerFault = 2;
 constexpr u32 kPatNoticeSize = 2;
@@ -387,7 +384,7 @@ void Zapper::ProcessFilterDataCmd(const u8 *data, u32 length) {
     // The PAT result is exactly the 2-byte PMT PID: a PMT section of an earlier switch still in the
     // queue must not be read as one.
     if (g_ZapperStatus == ZAPPER_STATUS_WAIT_PAT && length == kPatNoticeSize) {
-        PSISI_CloseTableFilter(kPatPid, kPatTable);
+        PSISI_CloseTableFilter(PSISI_PAT_PID, PSISI_PAT_TABLE);
         s_wCurPmtPid = be16(data);
         if (s_wCurPmtPid == kNoPmtPid) {
             PSISI_SetPsisiTaskStatus(PSISI_STATUS_IDLE);
@@ -398,7 +395,7 @@ void Zapper::ProcessFilterDataCmd(const u8 *data, u32 length) {
         diag_printf_notify(kTrace, "%s() - PAT received,%d\n", "ProcessFilterDataCmd", s_wCurPmtPid);
         g_ZapperStatus = ZAPPER_STATUS_WAIT_PMT;
         PSISI_SetPmtTableFilter(s_wCurPmtPid, g_stTmpService.m_dwServiceId);
-    } else if (g_ZapperStatus == ZAPPER_STATUS_WAIT_PMT && data[0] == kPmtTable) {
+    } else if (g_ZapperStatus == ZAPPER_STATUS_WAIT_PMT && data[0] == PSISI_PMT_TABLE) {
         diag_printf_notify(kTrace, "%s() - PMT received,%d\n", "ProcessFilterDataCmd", s_wCurPmtPid);
         if (length >= 5 && be16(data + 3) == g_stTmpService.m_dwServiceId) pmtArrived(data, length);
     }
@@ -406,7 +403,7 @@ void Zapper::ProcessFilterDataCmd(const u8 *data, u32 length) {
 
 void Zapper::pmtArrived(const u8 *section, u32 length) {
     diag_printf_notify(kTrace, "ProcessFilterDataCmd()- swtich to service 0x%x. \r\n", g_stTmpService.m_dwServiceId);
-    PSISI_CloseTableFilter(s_wCurPmtPid, kPmtTable);
+    PSISI_CloseTableFilter(s_wCurPmtPid, PSISI_PMT_TABLE);
     // The play task keys the CA PMT's list management on these ids: they name the new service
     // before it gets the PMT, or a service id shared with the last multiplex would be an update.
     PSISI_SetCurOrgNetId(g_stTmpService.m_dwNetId);
@@ -441,14 +438,14 @@ void Zapper::ProcessFilterTimeoutCmd(const u8 *data, u32 length) {
     }
     const u16 pid = be16(data);
     const u16 tableId = be16(data + 2);
-    if (g_ZapperStatus == ZAPPER_STATUS_WAIT_PMT && tableId == kPmtTable) {
+    if (g_ZapperStatus == ZAPPER_STATUS_WAIT_PMT && tableId == PSISI_PMT_TABLE) {
         diag_printf_error(kTrace, "%s() - PMT received timeout,%d\n", "ProcessFilterTimeoutCmd", pid);
         PSISI_SetPsisiTaskStatus(PSISI_STATUS_IDLE);
         g_ZapperStatus = ZAPPER_STATUS_IDLE;
         startVersionMonitor(pid, MONITOR_PSISI_NO_VERSION, &targetSide_, g_stTmpService);
     } else if (g_ZapperStatus == ZAPPER_STATUS_WAIT_PAT) {
         diag_printf_error(kTrace, "%s() - PAT received timeout,%d\n", "ProcessFilterTimeoutCmd", pid);
-        if (pid == kPatPid && tableId == kPatTable) PSISI_SetPatTableFilter(0);
+        if (pid == PSISI_PAT_PID && tableId == PSISI_PAT_TABLE) PSISI_SetPatTableFilter(0);
     }
 }
 
