@@ -80,8 +80,9 @@ int takeOldest(KS_Queue_t *queue, void *buf, u32 timeoutMs) {
     if (buf) std::memcpy(buf, queue->ring + static_cast<size_t>(queue->readIndex) * queue->msgSize, queue->msgSize);
     const bool wasFull = isFull(queue);
     queue->readIndex = (queue->readIndex + 1) % queue->depth;
-    if (wasFull) KS_OsSemRelease(&queue->space);
+    // The lock goes first: a sender woken on a core of its own would otherwise block on it at once.
     KS_OsSemRelease(&queue->lock);
+    if (wasFull) KS_OsSemRelease(&queue->space);
     return 1;
 }
 
@@ -191,9 +192,12 @@ int KS_SendQueue(KS_Queue_t *queue, const void *msg) {
     queue->writeIndex = (queue->writeIndex + 1) % queue->depth;
     // A receive from a full queue wakes one waiting sender; when room is left, pass the wake-up on
     // so a second waiting sender does not sleep beside a free slot.
-    if (waited && !isFull(queue)) KS_OsSemRelease(&queue->space);
-    KS_OsSemRelease(&queue->items);
+    const bool passSpaceOn = waited && !isFull(queue);
+    // The lock goes first, so the woken receiver finds it free instead of blocking on it and being
+    // woken a second time.
     KS_OsSemRelease(&queue->lock);
+    if (passSpaceOn) KS_OsSemRelease(&queue->space);
+    KS_OsSemRelease(&queue->items);
     return KS_QUEUE_SENT;
 }
 

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
@@ -105,6 +108,48 @@ TEST(QueueWait, EveryBlockedSenderContinuesWhenRoomAppears) {
     EXPECT_EQ(sent.load(), 3);
     EXPECT_EQ(drain(&queue).size(), 49u);
     KS_DestroyQueue(&queue);
+}
+
+// A receiver woken by a send must find the queue lock free: blocking on it costs a second sleep
+// and wake-up per message, which doubles a round trip's cost on a shared core.
+TEST(QueueWakeUp, ReceiverOnTheSendersCoreSleepsOncePerMessage) {
+    constexpr int kRoundTrips = 2000;
+    cpu_set_t oneCore;
+    CPU_ZERO(&oneCore);
+    CPU_SET(sched_getcpu(), &oneCore);
+    cpu_set_t previous;
+    ASSERT_EQ(pthread_getaffinity_np(pthread_self(), sizeof previous, &previous), 0);
+    ASSERT_EQ(pthread_setaffinity_np(pthread_self(), sizeof oneCore, &oneCore), 0);
+
+    KS_Queue_t requests{}, replies{};
+    KS_CreateQueue(&requests, KS_QUEUE_WAIT, sizeof(KS_QueueMsg_t), 50, "requests");
+    KS_CreateQueue(&replies, KS_QUEUE_WAIT, sizeof(KS_QueueMsg_t), 50, "replies");
+    long receiverSleeps = 0;
+    std::thread echo([&] {
+        KS_QueueMsg_t msg{};
+        ASSERT_EQ(KS_ReceiveQueue(&requests, &msg, KS_WAIT_FOREVER), 1);  // the start signal
+        rusage before{}, after{};
+        getrusage(RUSAGE_THREAD, &before);
+        for (int i = 0; i < kRoundTrips; ++i) {
+            ASSERT_EQ(KS_ReceiveQueue(&requests, &msg, KS_WAIT_FOREVER), 1);
+            ASSERT_EQ(KS_SendQueue(&replies, &msg), 1);
+        }
+        getrusage(RUSAGE_THREAD, &after);
+        receiverSleeps = after.ru_nvcsw - before.ru_nvcsw;
+    });
+    KS_QueueMsg_t msg = message(0);
+    ASSERT_EQ(KS_SendQueue(&requests, &msg), 1);
+    for (int i = 0; i < kRoundTrips; ++i) {
+        msg = message(static_cast<u32>(i));
+        ASSERT_EQ(KS_SendQueue(&requests, &msg), 1);
+        ASSERT_EQ(KS_ReceiveQueue(&replies, &msg, KS_WAIT_FOREVER), 1);
+        EXPECT_EQ(msg.cmd, static_cast<u32>(i));
+    }
+    echo.join();
+    pthread_setaffinity_np(pthread_self(), sizeof previous, &previous);
+    KS_DestroyQueue(&requests);
+    KS_DestroyQueue(&replies);
+    EXPECT_LT(receiverSleeps, kRoundTrips) << "voluntary context switches of the receiver";
 }
 
 TEST(QueueReceive, ZeroTimeoutReturnsAtOnce) {
