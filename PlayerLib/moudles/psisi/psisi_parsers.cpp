@@ -5,6 +5,9 @@
 // A section is decoded whole (every length checked) before anything of it is applied; one that does
 // not fit is dropped with one trace line and does not count as received.
 
+#include <iconv.h>
+
+#include <cerrno>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -87,10 +90,62 @@ void putU16(u8 *at, u16 value) {
     at[1] = static_cast<u8>(value);
 }
 
+constexpr u8 kUtf8Selector = 0x15;
+
+// The iconv name of a text whose selector carries a zero byte (0x10 0x00 0x0N, ISO 8859-N, or 0x11,
+// the two-byte BMP form), with the selector's length and the input step of one character; nullptr
+// for every other text.
+const char *zeroSelectorCharset(const psi::Span &name, size_t &selectorLength, size_t &unitLength) {
+    static const char *const kIso8859[16] = {nullptr,      "ISO-8859-1",  "ISO-8859-2",  "ISO-8859-3",
+                                             "ISO-8859-4", "ISO-8859-5",  "ISO-8859-6",  "ISO-8859-7",
+                                             "ISO-8859-8", "ISO-8859-9",  "ISO-8859-10", "ISO-8859-11",
+                                             nullptr,      "ISO-8859-13", "ISO-8859-14", "ISO-8859-15"};
+    if (name.size >= 3 && name.data[0] == 0x10 && name.data[1] == 0x00 && name.data[2] < 16) {
+        selectorLength = 3;
+        unitLength = 1;
+        return kIso8859[name.data[2]];
+    }
+    if (name.size >= 1 && name.data[0] == 0x11) {
+        selectorLength = 1;
+        unitLength = 2;
+        return "UCS-2BE";
+    }
+    return nullptr;
+}
+
+// The text after the selector as UTF-8, whole characters only, at most `room` bytes; characters the
+// table does not define are left out.
+size_t toUtf8(const char *charset, const u8 *text, size_t size, size_t unitLength, char *out, size_t room) {
+    iconv_t cd = iconv_open("UTF-8", charset);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return 0;
+    char *in = reinterpret_cast<char *>(const_cast<u8 *>(text));
+    size_t inLeft = size;
+    char *outp = out;
+    size_t outLeft = room;
+    while (inLeft > 0) {
+        if (iconv(cd, &in, &inLeft, &outp, &outLeft) != static_cast<size_t>(-1)) break;
+        if (errno != EILSEQ || inLeft < unitLength) break;  // full output or a cut character at the end
+        in += unitLength;
+        inLeft -= unitLength;
+    }
+    iconv_close(cd);
+    return room - outLeft;
+}
+
 // Name fields hold up to 128 bytes and need not end in a terminator; the length says how many count.
+// A name whose selector holds a zero byte would read as empty wherever names are taken as terminated
+// text, so it is kept as 0x15 and its UTF-8; every other name is kept as broadcast.
 void setName(char (&field)[SERVICE_NAME_MAX], u8 &length, const psi::Span &name) {
-    const size_t n = name.size < sizeof field ? name.size : sizeof field;
     std::memset(field, 0, sizeof field);
+    size_t selectorLength = 0, unitLength = 1;
+    if (const char *charset = zeroSelectorCharset(name, selectorLength, unitLength)) {
+        field[0] = static_cast<char>(kUtf8Selector);
+        const size_t n = toUtf8(charset, name.data + selectorLength, name.size - selectorLength, unitLength,
+                                field + 1, sizeof field - 1);
+        length = static_cast<u8>(1 + n);
+        return;
+    }
+    const size_t n = name.size < sizeof field ? name.size : sizeof field;
     std::memcpy(field, name.data, n);
     length = static_cast<u8>(n);
 }

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <iconv.h>
+
 #include <atomic>
+#include <cstring>
+#include <string>
 
 #include "psisi_fixture.h"
 
@@ -11,6 +15,7 @@ namespace {
 
 using namespace psitest;
 using zeb::test::psiSection;
+using namespace std::string_literals;
 
 constexpr u16 kOnid = 0x20FA;
 constexpr u16 kTsid = 0x0001;
@@ -229,6 +234,49 @@ TEST_F(Scanning, NamesOfFullLengthAreSearchedOnlyWithinTheirLength) {
     EXPECT_EQ(nameOf(first), longName.substr(0, 128));
     EXPECT_EQ(first.m_bIsVaild, 1) << "the provider name right after the unterminated service name is not searched";
     EXPECT_EQ(recordOf(kOnid, kTsid, 2).m_bIsVaild, 0);
+}
+
+// What iconv reads in the bytes after a selector, as UTF-8.
+std::string iconvReading(const char *charset, const std::string &bytes) {
+    iconv_t cd = iconv_open("UTF-8", charset);
+    std::string out(bytes.size() * 4, '\0');
+    char *in = const_cast<char *>(bytes.data());
+    size_t inLeft = bytes.size();
+    char *outp = out.data();
+    size_t outLeft = out.size();
+    iconv(cd, &in, &inLeft, &outp, &outLeft);
+    iconv_close(cd);
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+TEST_F(Scanning, NamesWhoseSelectorHoldsAZeroByteAreStoredAsUtf8AndOthersAsBroadcast) {
+    const std::string iso2 = "\x10\x00\x02"s;
+    const std::string czech = "\xC8" "esk\xE1 televize \xA9" "koln\xED";  // Česká televize Školní
+    const std::string radio = "\xC8" "esk\xFD rozhlas";                    // Český rozhlas
+    const std::string longZ(130, '\xAE');                                      // Ž, two UTF-8 bytes each
+    const std::string ucs2 = "\x11\x00\x41\x01\x0D"s;                          // 0x11, "Ač"
+    const std::string iso6937 = "Pr\xC2" "ague";                               // combining acute, no selector
+    const std::string utf8 = "\x15" "Dvojka \xC4\x8C" "T";
+    PSISI_SetSdtTableFilter(0);
+    feedSections(0x11, {psiSection(0x42, kTsid, sdtBody(kOnid, {{1, 0, 4, false, serviceDescriptor(1, iso2 + radio, iso2 + czech)},
+                                                               {2, 0, 4, false, serviceDescriptor(1, ucs2, iso2 + longZ)},
+                                                               {3, 0, 4, false, serviceDescriptor(1, utf8, iso6937)}}))});
+    ASSERT_EQ(settle().size(), 1u);
+
+    const service_info_t first = recordOf(kOnid, kTsid, 1);
+    EXPECT_EQ(nameOf(first), "\x15" + iconvReading("ISO-8859-2", czech));
+    EXPECT_EQ(providerOf(first), "\x15" + iconvReading("ISO-8859-2", radio));
+    EXPECT_EQ(std::strlen(first.m_pbServiceName), first.m_bSerNameLen) << "no zero byte inside the name";
+
+    const service_info_t second = recordOf(kOnid, kTsid, 2);
+    EXPECT_EQ(providerOf(second), "\x15" "A\xC4\x8D");
+    EXPECT_EQ(second.m_bSerNameLen, 127) << "cut after the last whole character that fits";
+    EXPECT_EQ(nameOf(second), "\x15" + iconvReading("ISO-8859-2", longZ).substr(0, 126));
+
+    const service_info_t third = recordOf(kOnid, kTsid, 3);
+    EXPECT_EQ(nameOf(third), iso6937);
+    EXPECT_EQ(providerOf(third), utf8);
 }
 
 TEST_F(Scanning, ASectionThatDoesNotFitIsDroppedWholeAndCollectedAgain) {

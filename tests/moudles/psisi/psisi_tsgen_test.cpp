@@ -57,8 +57,8 @@ TEST_F(PsisiTest, TheGeneratorsDvbtMultiplex) {
     EXPECT_EQ(PSISI_GetCurOrgNetId(), kOnid);
     expectServices(0x0011, {
                                {0x0101, bytes("Test Eins"), 1, 1, true, true},
-                               // ISO/IEC 8859-1 selected by its three-byte prefix.
-                               {0x0102, cat({{0x10, 0x00, 0x01}, bytes("Test Radio S\xFC" "d")}), 2, 20, true, true},
+                               // Broadcast in ISO/IEC 8859-1 selected by its three-byte prefix, kept as UTF-8.
+                               {0x0102, cat({{0x15}, bytes("Test Radio S\xC3\xBC" "d")}), 2, 20, true, true},
                                {0x0103, bytes("Test Internet"), 2, 21, true, false},
                            });
     EXPECT_EQ(CHANNEL_GetTVServiceCount(SERVICE_LIST_ORIGINAL), 1u);
