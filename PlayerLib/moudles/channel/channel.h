@@ -115,6 +115,10 @@ void printfOrigServiceList(void);
 
 // "channellist.txt" in the given directory (its text ends with the path separator).
 int CHANNEL_SaveAllServiceInfoToFile(const char *pcDirectory, u16 wLength);
+// 0 when loaded; -1 for bad arguments or a file that cannot be opened; CHANNEL_FILE_DAMAGED when
+// the file was damaged: the list then holds every record that could be read (or is left alone when
+// the file is no service list at all) and the file is kept as "channellist.txt.bad".
+#define CHANNEL_FILE_DAMAGED (-2)
 int CHANNEL_GetAllServiceInfoFromFile(const char *pcDirectory, u16 wLength);
 u32 CHANNEL_GetServiceInfoLen(const service_info_t *pstServiceInfo);
 // Empties "channellist.txt" in the middleware file directory.

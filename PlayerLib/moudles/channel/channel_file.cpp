@@ -2,16 +2,19 @@
 // service whose PMT arrived.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <string>
+#include <unordered_map>
 
 #include "byte_reader.h"
 #include "channel.h"
@@ -27,6 +30,7 @@ constexpr size_t kPathBufferSize = 1024;
 constexpr size_t kMaxDirectoryLength = kPathBufferSize - 1;
 constexpr char kChannelListName[] = "channellist.txt";
 constexpr char kLastServiceName[] = "configfile.txt";
+constexpr char kDamagedSuffix[] = ".bad";
 
 void appendLe32(std::vector<u8> &out, u32 value) {
     for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<u8>(value >> shift));
@@ -98,6 +102,61 @@ std::vector<u8> readUpTo(std::FILE *file, u32 limit) {
     return bytes;
 }
 
+// The merging rule over a list being loaded, with the nodes of each id triple indexed so a file of
+// many services merges in linear time; the first matching node in list order is the one replaced.
+class MergeIndex {
+public:
+    // False when the service would be past kMaxServices.
+    bool merge(ServiceList &list, const service_info_t &info) {
+        const dvb_service_t &key = info.m_stService;
+        std::vector<u32> &nodes = byIds_[idsOf(key)];
+        for (const u32 node : nodes) {
+            if (IsSameService(list[node], key)) {
+                list[node] = info;
+                return true;
+            }
+        }
+        if (list.size() >= kMaxServices) return false;
+        nodes.push_back(static_cast<u32>(list.size()));
+        list.push_back(info);
+        return true;
+    }
+
+private:
+    static u64 idsOf(const dvb_service_t &key) {
+        return static_cast<u64>(key.m_dwNetId) << 32 | static_cast<u64>(key.m_dwTsId) << 16 | key.m_dwServiceId;
+    }
+    std::unordered_map<u64, std::vector<u32>> byIds_;
+};
+
+// The start of the next header of a whole service record (type 2, length 300) at or after `from`;
+// `size` when there is none.
+size_t nextServiceRecord(const u8 *payload, size_t size, size_t from) {
+    for (size_t at = from; at + kServiceRecordSize <= size; ++at) {
+        ByteReader header(payload + at, kChannelListHeaderSize);
+        if (header.u32le() == kServiceRecordType && header.u32le() == sizeof(service_info_t)) return at;
+    }
+    return size;
+}
+
+// Keeps a damaged list file as "channellist.txt.bad", where the next save cannot overwrite it, and
+// tells the user; gives the loader's result for a damaged file.
+int reportDamage(const std::string &path, const char *what, u32 damagedRecords) {
+    const std::string keptAs = path + kDamagedSuffix;
+    struct stat status {};
+    bool kept;
+    if (::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+        File original(std::fopen(path.c_str(), "rb"));
+        kept = original && replaceFile(keptAs, readUpTo(original.get(), UINT32_MAX));
+    } else {
+        // Something else in its place would make every save fail: it is moved aside whole.
+        kept = std::rename(path.c_str(), keptAs.c_str()) == 0;
+    }
+    diag_printf_error(kTrace, "CHANNEL_GetAllServiceInfoFromFile()- %s: %s, %u damaged records, %s %s. \r\n",
+                      path.c_str(), what, damagedRecords, kept ? "kept as" : "could not keep it as", keptAs.c_str());
+    return CHANNEL_FILE_DAMAGED;
+}
+
 }  // namespace
 
 std::vector<u8> EncodeChannelList(const ServiceList &list) {
@@ -122,44 +181,50 @@ std::optional<u32> DecodeChannelListHeader(const u8 *header, size_t size) {
     return payloadLength;
 }
 
-ServiceList DecodeChannelListPayload(const u8 *payload, size_t size) {
+ServiceList DecodeChannelListPayload(const u8 *payload, size_t size, ChannelListDamage *damage) {
     // "CHANNEL_GetServiceInfoFromBuff()"
+    ChannelListDamage found;
     ServiceList list;
+    MergeIndex index;
     size_t position = 0;
     while (position < size) {
         const size_t left = size - position;
-        if (left <= kChannelListHeaderSize) break;
+        if (left <= kChannelListHeaderSize) {
+            ++found.damagedRecords;
+            break;
+        }
         ByteReader record(payload + position, left);
         const u32 type = record.u32le();
         const u32 length = record.u32le();
         record.skip(4);
         const u64 declared = static_cast<u64>(length) + kChannelListHeaderSize;
-        if (type != kServiceRecordType) {
-            if (declared > left) {
-                diag_printf_notify(kTrace, "CHANNEL_GetServiceInfoFromBuff()- record type %u runs past the end. \r\n",
-                                   type);
-                break;
-            }
-            position += static_cast<size_t>(declared);
+        if (declared > left) {
+            diag_printf_notify(kTrace, "CHANNEL_GetServiceInfoFromBuff()- record type %u length %u runs past the end. \r\n",
+                               type, length);
+            ++found.damagedRecords;
+            position = nextServiceRecord(payload, size, position + 1);
             continue;
         }
-        if (declared > left) {
-            // Only the header is dropped; the walk goes on inside the body.
-            diag_printf_notify(kTrace, "CHANNEL_GetServiceInfoFromBuff()- record length %u runs past the end. \r\n",
-                               length);
-            position += kChannelListHeaderSize;
+        if (type != kServiceRecordType) {
+            position += static_cast<size_t>(declared);
             continue;
         }
         if (length < sizeof(service_info_t)) {
             diag_printf_notify(kTrace, "CHANNEL_GetServiceInfoFromBuff()- record length %u too short. \r\n", length);
+            ++found.damagedRecords;
             position += static_cast<size_t>(declared);
             continue;
         }
         service_info_t info;
         record.copy(&info, sizeof(info));
-        CHANNEL_UpdateServiceInfo(list, info);
+        if (!index.merge(list, info)) ++found.refusedServices;
         position += kServiceRecordSize;
     }
+    if (found.refusedServices) {
+        diag_printf_error(kTrace, "CHANNEL_GetServiceInfoFromBuff()- list full at %zu services, %u refused. \r\n",
+                          kMaxServices, found.refusedServices);
+    }
+    if (damage) *damage = found;
     return list;
 }
 
@@ -199,18 +264,29 @@ int CHANNEL_GetAllServiceInfoFromFile(const char *pcDirectory, u16 wLength) {
         diag_printf_error(kTrace, "CHANNEL_GetAllServiceInfoFromFile()- invalid parameters. \r\n");
         return -1;
     }
+    struct stat status {};
+    if (::fstat(::fileno(file.get()), &status) != 0 || !S_ISREG(status.st_mode)) {
+        file.reset();
+        return reportDamage(*path, "not a regular file", 0);
+    }
+    if (status.st_size == 0) return 0;  // emptied by the eraser
     u8 header[kChannelListHeaderSize];
     const size_t headerSize = std::fread(header, 1, sizeof(header), file.get());
     const std::optional<u32> payloadLength = DecodeChannelListHeader(header, headerSize);
     if (!payloadLength) {
-        diag_printf_notify(kTrace, "CHANNEL_GetAllServiceInfoFromFile()- not a service list file. \r\n");
-        return 0;
+        file.reset();
+        return reportDamage(*path, "not a service list file", 0);
     }
     try {
         // The header's length is believed only as far as the file holds bytes.
         const std::vector<u8> payload = readUpTo(file.get(), *payloadLength);
         file.reset();
-        ReplaceOriginalList(DecodeChannelListPayload(payload.data(), payload.size()));
+        ChannelListDamage damage;
+        ReplaceOriginalList(DecodeChannelListPayload(payload.data(), payload.size(), &damage));
+        if (payload.size() < *payloadLength) {
+            return reportDamage(*path, "shorter than its header says", damage.damagedRecords);
+        }
+        if (damage.damagedRecords) return reportDamage(*path, "damaged records skipped", damage.damagedRecords);
     } catch (const std::bad_alloc &) {
         diag_printf_error(kTrace, "CHANNEL_GetAllServiceInfoFromFile()- failed to KS_Malloc( memory. \r\n");
     }

@@ -899,7 +899,8 @@ void Scan::ProcessLoadChannelListCmd(const u8 *data, u32 length) {
                                                        static_cast<u16>(std::min<size_t>(directory.size(), 0xFFFF)));
         }
     }
-    if (loaded == 0) EVENT_SendEvent(EVENT_CHANNEL_LIST_LOADED, nullptr, 0);
+    // A damaged file still loads every record that could be read.
+    if (loaded == 0 || loaded == CHANNEL_FILE_DAMAGED) EVENT_SendEvent(EVENT_CHANNEL_LIST_LOADED, nullptr, 0);
     MONITOR_PsisiSendCmd(MONITORPsisiSaveListName, directory.c_str(), static_cast<u32>(directory.size()));
 }
 

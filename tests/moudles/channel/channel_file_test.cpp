@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
@@ -119,41 +121,97 @@ struct ReadCase {
     const char *what;
     std::string file;
     std::vector<u16> services;  // service ids loaded, in order
+    bool damaged;               // reported, and the file kept as "channellist.txt.bad"
 };
 
 std::string withType(u32 type, u32 length, const std::string &content) { return header(type, length) + content; }
 
-TEST_F(ChannelFile, ReaderKeepsEveryGoodRecord) {
+std::string records(u16 firstSid, u16 count) {
+    std::string out;
+    for (u16 sid = firstSid; sid < firstSid + count; ++sid) out += record(service(sid));
+    return out;
+}
+
+std::vector<u16> sids(u16 firstSid, u16 count) {
+    std::vector<u16> out;
+    for (u16 sid = firstSid; sid < firstSid + count; ++sid) out.push_back(sid);
+    return out;
+}
+
+TEST_F(ChannelFile, ReaderKeepsEveryGoodRecordAndReportsDamage) {
     const std::string a = record(service(1)), b = record(service(2)), c = record(service(3));
+    std::string garbage(1000, '\0');
+    for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<char>(i * 7919 % 251);
     const ReadCase cases[] = {
-        {"plain", fileOf(a + b + c), {1, 2, 3}},
-        {"header promises more than the file holds", header(1, 624) + a, {1}},
-        {"header promises less than the file holds", header(1, 312) + a + b, {1}},
-        {"header promises 4 GiB", header(1, 0xFFFFFFFF) + a + b, {1, 2}},
-        {"record of another type between two services", fileOf(a + withType(3, 20, std::string(20, 'x')) + b), {1, 2}},
+        {"plain", fileOf(a + b + c), {1, 2, 3}, false},
+        {"header promises more than the file holds", header(1, 624) + a, {1}, true},
+        {"header promises less than the file holds", header(1, 312) + a + b, {1}, false},
+        {"header promises 4 GiB", header(1, 0xFFFFFFFF) + a + b, {1, 2}, true},
+        {"record of another type between two services", fileOf(a + withType(3, 20, std::string(20, 'x')) + b), {1, 2},
+         false},
         {"service record of length 299 is skipped", fileOf(withType(2, 299, body(service(1)).substr(0, 299)) + b),
-         {2}},
+         {2}, true},
         {"service record of length 400: 300 bytes used, next record 312 bytes after its start",
-         fileOf(withType(2, 400, body(service(1))) + b), {1, 2}},
-        {"duplicate service: one node", fileOf(a + b + a), {1, 2}},
-        {"truncated inside the last record", fileOf(a + b).substr(0, 12 + 312 + 200), {1}},
-        {"fewer than 13 bytes left", fileOf(a + std::string(12, '\x02')), {1}},
-        {"other type running past the end ends the walk", fileOf(a + withType(5, 4000, "") + b), {1}},
-        {"other type whose length wraps to 0", fileOf(a + withType(5, 0xFFFFFFF4, "") + b), {1}},
-        {"other type whose length wraps back to the start", fileOf(a + withType(5, 0xFFFFFEC8, "") + b), {1}},
-        {"service record running past the end loses only its header",
-         fileOf(a + withType(2, 0xFFFFFFF4, "") + b), {1, 2}},
-        {"service record of huge length loses only its header", fileOf(withType(2, 0xFFFFFFFF, "") + b), {2}},
+         fileOf(withType(2, 400, body(service(1))) + b), {1, 2}, false},
+        {"duplicate service: one node", fileOf(a + b + a), {1, 2}, false},
+        {"truncated inside the last record", fileOf(a + b).substr(0, 12 + 312 + 200), {1}, true},
+        {"truncated inside the header", fileOf(a).substr(0, 8), {99}, true},
+        {"fewer than 13 bytes left", fileOf(a + std::string(12, '\x02')), {1}, true},
+        {"other type running past the end is skipped up to the next record", fileOf(a + withType(5, 4000, "") + b),
+         {1, 2}, true},
+        {"other type whose length wraps to 0", fileOf(a + withType(5, 0xFFFFFFF4, "") + b), {1, 2}, true},
+        {"other type whose length wraps back to the start", fileOf(a + withType(5, 0xFFFFFEC8, "") + b), {1, 2}, true},
+        {"service record running past the end", fileOf(a + withType(2, 0xFFFFFFF4, "") + b), {1, 2}, true},
+        {"service record of huge length", fileOf(withType(2, 0xFFFFFFFF, "") + b), {2}, true},
+        {"a record declaring 1 MB in front of 10 good records",
+         fileOf(withType(2, 1u << 20, body(service(1))) + records(2, 10)), sids(2, 10), true},
+        {"a header with a garbage payload", fileOf(garbage), {}, true},
     };
     for (const ReadCase &rc : cases) {
         SCOPED_TRACE(rc.what);
-        ASSERT_EQ(CHANNEL_Init(), 0);
+        zeb::channel::ReplaceOriginalList({});
+        add(service(99));
+        std::remove((listPath() + ".bad").c_str());
         writeFile(listPath(), rc.file);
-        ASSERT_EQ(load(), 0);
+        zeb::test::TraceCapture trace;
+        ASSERT_EQ(load(), rc.damaged ? CHANNEL_FILE_DAMAGED : 0);
         std::vector<u16> ids;
         for (const service_info_t &info : SnapshotOriginalList()) ids.push_back(info.m_stService.m_dwServiceId);
         EXPECT_EQ(ids, rc.services);
+        EXPECT_EQ(trace.count("CHANNEL_GetAllServiceInfoFromFile()- " + listPath()), rc.damaged ? 1u : 0u);
+        if (rc.damaged) {
+            EXPECT_EQ(zeb::test::readFile(listPath() + ".bad"), rc.file) << "the damaged file is kept";
+        } else {
+            EXPECT_EQ(folderContent(), std::vector<std::string>{"channellist.txt"});
+        }
     }
+}
+
+TEST_F(ChannelFile, ADamagedFileKeptAsBadOutlivesTheNextSave) {
+    const std::string damaged = header(1, 624) + record(service(1));
+    writeFile(listPath(), damaged);
+    ASSERT_EQ(load(), CHANNEL_FILE_DAMAGED);
+    add(service(2));
+    ASSERT_EQ(save(), 0);
+    EXPECT_EQ(zeb::test::readFile(listPath() + ".bad"), damaged);
+    ASSERT_EQ(load(), 0);
+    EXPECT_EQ(originalIds(), (std::vector<u16>{1, 2}));
+}
+
+TEST_F(ChannelFile, ListStopsAtTheLastSixteenBitIndexWithOneTrace) {
+    const u32 count = 70000;
+    std::string payload;
+    payload.reserve(count * 312);
+    for (u32 i = 0; i < count; ++i) payload += record(service(static_cast<u16>(i / 8), 474000 + i % 8));
+    writeFile(listPath(), fileOf(payload));
+    zeb::test::TraceCapture trace;
+    ASSERT_EQ(load(), 0);
+    const zeb::channel::ServiceList list = SnapshotOriginalList();
+    ASSERT_EQ(list.size(), 65535u);
+    EXPECT_EQ(list.back().m_stService.m_dwServiceId, 65534 / 8);
+    EXPECT_EQ(list.back().m_stService.m_dwFrqn, 474000u + 65534 % 8);
+    EXPECT_EQ(trace.count("list full at 65535 services, 4465 refused"), 1u);
+    EXPECT_EQ(trace.count("CHANNEL_GetServiceInfoFromBuff()"), 1u);
 }
 
 TEST_F(ChannelFile, LaterDuplicateOverwritesTheEarlierRecord) {
@@ -167,13 +225,35 @@ TEST_F(ChannelFile, LaterDuplicateOverwritesTheEarlierRecord) {
 }
 
 TEST_F(ChannelFile, FileThatIsNoServiceListLeavesTheListAlone) {
-    for (const std::string &content : {std::string(), std::string("\x01\0\0", 3), header(2, 312) + record(service(5))}) {
+    const struct {
+        std::string content;
+        int result;
+    } cases[] = {{std::string(), 0},
+                 {std::string("\x01\0\0", 3), CHANNEL_FILE_DAMAGED},
+                 {header(2, 312) + record(service(5)), CHANNEL_FILE_DAMAGED}};
+    for (const auto &c : cases) {
         ASSERT_EQ(CHANNEL_Init(), 0);
         add(service(9));
-        writeFile(listPath(), content);
-        EXPECT_EQ(load(), 0);
+        writeFile(listPath(), c.content);
+        EXPECT_EQ(load(), c.result);
         EXPECT_EQ(SnapshotOriginalList().size(), 1u);
+        if (c.result != 0) {
+            EXPECT_EQ(zeb::test::readFile(listPath() + ".bad"), c.content);
+        }
     }
+}
+
+TEST_F(ChannelFile, ADirectoryInPlaceOfTheFileIsMovedAsideSoTheNextSaveWorks) {
+    ASSERT_EQ(mkdir(listPath().c_str(), 0755), 0);
+    add(service(9));
+    zeb::test::TraceCapture trace;
+    EXPECT_EQ(load(), CHANNEL_FILE_DAMAGED);
+    EXPECT_EQ(trace.count("not a regular file"), 1u);
+    EXPECT_EQ(SnapshotOriginalList().size(), 1u);
+    EXPECT_EQ(folderContent(), std::vector<std::string>{"channellist.txt.bad"});
+    EXPECT_EQ(save(), 0);
+    EXPECT_EQ(load(), 0);
+    EXPECT_EQ(originalIds(), std::vector<u16>{9});
 }
 
 TEST_F(ChannelFile, PathIsTheDirectoryTextFollowedByTheName) {
