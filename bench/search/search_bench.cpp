@@ -250,7 +250,11 @@ int main() {
         times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         zapTables += tables(Receiver::Zapper) - before;
     }
+    // The first switch comes right after the scan, whose lock answers the zapper must not wait on.
+    const double firstMs = times.front();
     std::sort(times.begin(), times.end());
+    zeb::bench::report("zap_first_after_scan_ms", firstMs, "ms");
+    zeb::bench::report("zap_median_ms", times[times.size() / 2], "ms");
     zeb::bench::report("zap_paced_time_median", times[times.size() / 2], "ms");
     zeb::bench::report("zap_paced_time_max", times.back(), "ms");
     zeb::bench::report("zap_tables_read_per_switch", static_cast<double>(zapTables) / kZaps, "tables");

@@ -86,6 +86,42 @@ int takeOldest(KS_Queue_t *queue, void *buf, u32 timeoutMs) {
     return 1;
 }
 
+// KS_SendQueue with the full policy given: the queue's own, or KS_QUEUE_RETURN_FULL for a sender
+// that must never wait.
+int sendWithPolicy(KS_Queue_t *queue, const void *msg, u32 policy) {
+    if (!msg || !queue) {
+        diag_printf_error(kTraceModule, "KS_SendQueue() - null msg\r\n");
+        return 0;
+    }
+    bool waited = false;
+    for (;;) {
+        if (!KS_OsSemWait(&queue->lock, KS_WAIT_FOREVER)) return 0;
+        if (!queue->ring) {
+            KS_OsSemRelease(&queue->lock);
+            diag_printf_error(kTraceModule, "KS_SendQueue() - Queue is not created.\r\n");
+            return 0;
+        }
+        if (!isFull(queue)) break;
+        KS_OsSemRelease(&queue->lock);
+        diag_printf_error(kTraceModule, "KS_SendQueue() - queue is full, type %u.\r\n", policy);
+        if (policy == KS_QUEUE_RETURN_FULL) return KS_QUEUE_FULL;
+        if (policy != KS_QUEUE_WAIT) return 0;
+        if (!KS_OsSemWait(&queue->space, KS_WAIT_FOREVER)) return 0;
+        waited = true;
+    }
+    std::memcpy(queue->ring + static_cast<size_t>(queue->writeIndex) * queue->msgSize, msg, queue->msgSize);
+    queue->writeIndex = (queue->writeIndex + 1) % queue->depth;
+    // A receive from a full queue wakes one waiting sender; when room is left, pass the wake-up on
+    // so a second waiting sender does not sleep beside a free slot.
+    const bool passSpaceOn = waited && !isFull(queue);
+    // The lock goes first, so the woken receiver finds it free instead of blocking on it and being
+    // woken a second time.
+    KS_OsSemRelease(&queue->lock);
+    if (passSpaceOn) KS_OsSemRelease(&queue->space);
+    KS_OsSemRelease(&queue->items);
+    return KS_QUEUE_SENT;
+}
+
 // Data without length, or a length without data, gives a message without payload.
 bool copyPayload(const void *data, u32 length, void **payload, u32 *payloadLength, u32 traceModule) {
     *payload = nullptr;
@@ -99,6 +135,17 @@ bool copyPayload(const void *data, u32 length, void **payload, u32 *payloadLengt
     std::memcpy(*payload, data, length);
     *payloadLength = length;
     return true;
+}
+
+int sendCmdWithPolicy(u32 taskId, u32 cmd, u32 param, const void *data, u32 length, u32 traceModule, bool neverWait) {
+    KS_QueueMsg_t msg{};
+    msg.cmd = cmd;
+    msg.param = param;
+    if (!copyPayload(data, length, &msg.payload, &msg.length, traceModule)) return -1;
+    KS_Queue_t *queue = queueOf(taskId, "KS_SendQueueByTaskid");
+    const int result = queue ? sendWithPolicy(queue, &msg, neverWait ? u32{KS_QUEUE_RETURN_FULL} : queue->policy) : 0;
+    if (result != KS_QUEUE_SENT) KS_Free(msg.payload);
+    return result;
 }
 
 }  // namespace
@@ -167,39 +214,7 @@ void KS_DestroyQueue(KS_Queue_t *queue) {
     queue->readIndex = queue->writeIndex = queue->msgSize = queue->depth = 0;
 }
 
-int KS_SendQueue(KS_Queue_t *queue, const void *msg) {
-    if (!msg || !queue) {
-        diag_printf_error(kTraceModule, "KS_SendQueue() - null msg\r\n");
-        return 0;
-    }
-    bool waited = false;
-    for (;;) {
-        if (!KS_OsSemWait(&queue->lock, KS_WAIT_FOREVER)) return 0;
-        if (!queue->ring) {
-            KS_OsSemRelease(&queue->lock);
-            diag_printf_error(kTraceModule, "KS_SendQueue() - Queue is not created.\r\n");
-            return 0;
-        }
-        if (!isFull(queue)) break;
-        KS_OsSemRelease(&queue->lock);
-        diag_printf_error(kTraceModule, "KS_SendQueue() - queue is full, type %u.\r\n", queue->policy);
-        if (queue->policy == KS_QUEUE_RETURN_FULL) return KS_QUEUE_FULL;
-        if (queue->policy != KS_QUEUE_WAIT) return 0;
-        if (!KS_OsSemWait(&queue->space, KS_WAIT_FOREVER)) return 0;
-        waited = true;
-    }
-    std::memcpy(queue->ring + static_cast<size_t>(queue->writeIndex) * queue->msgSize, msg, queue->msgSize);
-    queue->writeIndex = (queue->writeIndex + 1) % queue->depth;
-    // A receive from a full queue wakes one waiting sender; when room is left, pass the wake-up on
-    // so a second waiting sender does not sleep beside a free slot.
-    const bool passSpaceOn = waited && !isFull(queue);
-    // The lock goes first, so the woken receiver finds it free instead of blocking on it and being
-    // woken a second time.
-    KS_OsSemRelease(&queue->lock);
-    if (passSpaceOn) KS_OsSemRelease(&queue->space);
-    KS_OsSemRelease(&queue->items);
-    return KS_QUEUE_SENT;
-}
+int KS_SendQueue(KS_Queue_t *queue, const void *msg) { return sendWithPolicy(queue, msg, queue ? queue->policy : 0); }
 
 int KS_SendQueueByTaskid(u32 taskId, const void *msg) {
     if (!msg) {
@@ -341,13 +356,11 @@ u64 KS_GetTickCount(void) { return KS_OsTickCountGet(); }
 void KS_Sleep(int ms) { KS_OsThreadSleep(ms); }
 
 int KS_SendCmd(u32 taskId, u32 cmd, u32 param, const void *data, u32 length, u32 traceModule) {
-    KS_QueueMsg_t msg{};
-    msg.cmd = cmd;
-    msg.param = param;
-    if (!copyPayload(data, length, &msg.payload, &msg.length, traceModule)) return -1;
-    const int result = KS_SendQueueByTaskid(taskId, &msg);
-    if (result != KS_QUEUE_SENT) KS_Free(msg.payload);
-    return result;
+    return sendCmdWithPolicy(taskId, cmd, param, data, length, traceModule, false);
+}
+
+int KS_SendCmdNoWait(u32 taskId, u32 cmd, u32 param, const void *data, u32 length, u32 traceModule) {
+    return sendCmdWithPolicy(taskId, cmd, param, data, length, traceModule, true);
 }
 
 int KS_SendShortMsg(u32 taskId, const void *data, u32 length, u32 traceModule) {

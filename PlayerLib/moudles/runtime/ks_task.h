@@ -112,6 +112,9 @@ void KS_Sleep(int ms);
 // KS_Malloc into a zeroed message and sends it to the task; frees the copy when it was not queued.
 // Returns the send result (1, 2 or 0), or -1 when the copy could not be allocated.
 int KS_SendCmd(u32 taskId, u32 cmd, u32 param, const void *data, u32 length, u32 traceModule);
+// As KS_SendCmd, but a full queue refuses the message (2) whatever its policy: for a task that must
+// not wait on the receiver.
+int KS_SendCmdNoWait(u32 taskId, u32 cmd, u32 param, const void *data, u32 length, u32 traceModule);
 
 // As KS_SendCmd for the 16-byte form.
 int KS_SendShortMsg(u32 taskId, const void *data, u32 length, u32 traceModule);

@@ -75,7 +75,7 @@ void processLockRsp(const KS_QueueMsg_t &msg) {
     }
     if (!hasResult("ProcessTunerLockRspCmd", msg)) return;
     SEARCH_SendCmd(SEARCH_CMD_LOCK_RSP, msg.payload, msg.length);
-    ZAPPER_SendMsg(ZAPPER_CMD_LOCK_RSP, msg.payload, msg.length);
+    ZAPPER_PostAnswer(ZAPPER_CMD_LOCK_RSP, msg.payload, msg.length);
     const bool locked = resultWord(static_cast<const u8 *>(msg.payload)) == 0;
     setStatus(locked ? TUNER_STATUS_LOCKED : TUNER_STATUS_IDLE);
     MONITOR_SetSignLockedStatus(locked ? 1 : 0);
@@ -95,7 +95,7 @@ void processResetRsp(const TaskState &task, const KS_QueueMsg_t &msg) {
     }
     if (!hasResult("ProcessTunerResetRspCmd", msg)) return;
     setStatus(resultWord(static_cast<const u8 *>(msg.payload)) == 0 ? u8{TUNER_STATUS_IDLE} : task.previous);
-    ZAPPER_SendMsg(ZAPPER_CMD_TUNER_RESET_RSP, msg.payload, msg.length);
+    ZAPPER_PostAnswer(ZAPPER_CMD_TUNER_RESET_RSP, msg.payload, msg.length);
 }
 
 void processStandby(TaskState &task) {
@@ -135,7 +135,7 @@ void processStatusRsp(u8 monitorKind, const char *handler, const KS_QueueMsg_t &
     MONITOR_NotifyStatus(monitorKind, answer, msg.length);
     // The scan follows the signal monitor's answers, the zapper the stream monitor's.
     if (monitorKind == MONITOR_KIND_SIGNAL) SEARCH_SendCmd(SEARCH_CMD_LOCK_STATUS, msg.payload, msg.length);
-    else ZAPPER_SendMsg(ZAPPER_CMD_TUNER_STATUS, msg.payload, msg.length);
+    else ZAPPER_PostAnswer(ZAPPER_CMD_TUNER_STATUS, msg.payload, msg.length);
 }
 
 void handle(TaskState &task, const KS_QueueMsg_t &msg) {

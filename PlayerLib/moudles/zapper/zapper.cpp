@@ -84,7 +84,8 @@ private:
 
 class Zapper {
 public:
-    void handle(const KS_QueueMsg_t &msg);
+    // False for a message the zapper did not ask for and dropped, which needs no pause after it.
+    bool handle(const KS_QueueMsg_t &msg);
     u32 receiveTimeout() const { return deadline_.remainingMs(); }
     void onReceiveTimeout();
 
@@ -460,9 +461,11 @@ void Zapper::ProcessResetCmd() {
 
 void Zapper::ProcessChannelDecode() { PLAY_SendMsg(PLAY_CMD_DECODE_START, nullptr, 0); }
 
-void Zapper::handle(const KS_QueueMsg_t &msg) {
+bool Zapper::handle(const KS_QueueMsg_t &msg) {
     const auto *data = static_cast<const u8 *>(msg.payload);
     const u32 length = msg.payload ? msg.length : 0;
+    // The tuner posts every lock answer here, the scan's too: those not waited for are dropped.
+    if (msg.cmd == ZAPPER_CMD_LOCK_RSP && g_ZapperStatus != ZAPPER_STATUS_TUNING) return false;
     switch (msg.cmd) {
     case ZAPPER_CMD_SWITCH_AND_DECODE:
         enter("ProcessSwithCmd", msg);
@@ -490,6 +493,7 @@ void Zapper::handle(const KS_QueueMsg_t &msg) {
     default: diag_printf_error(kTrace, "Zapper_task recv msg command is %d.\r\n", static_cast<int>(msg.cmd)); break;
     }
     diag_printf_call(kTrace, "Zapper_task()- return, status is %d.\r\n", g_ZapperStatus);
+    return true;
 }
 
 void Zapper::onReceiveTimeout() {
@@ -546,6 +550,12 @@ int ZAPPER_SendMsg(u32 cmd, const void *data, u32 length) {
     return result;
 }
 
+int ZAPPER_PostAnswer(u32 cmd, const void *data, u32 length) {
+    const int result = KS_SendCmdNoWait(s_ZapperTaskid.load(), cmd, 0, data, length, kTrace);
+    if (result == -1) diag_printf_error(kTrace, "ZAPPER_SendMsg()- fail to KS_Malloc memory. \r\n");
+    return result;
+}
+
 void Zapper_task(void *raw) {
     const auto *entry = static_cast<const KS_TaskEntry_t *>(raw);
     auto zapper = std::make_unique<Zapper>();
@@ -556,9 +566,9 @@ void Zapper_task(void *raw) {
             else zapper->onReceiveTimeout();
             continue;
         }
-        zapper->handle(msg);
+        const bool handled = zapper->handle(msg);
         KS_Free(msg.payload);
-        KS_OsThreadSleep(kTaskPauseMs);
+        if (handled) KS_OsThreadSleep(kTaskPauseMs);
     }
 }
 

@@ -44,6 +44,9 @@ typedef enum {
 int ZAPPER_Init(void);
 // Command entry: 1 posted, 0 not posted (copy freed), -1 out of memory.
 int ZAPPER_SendMsg(u32 cmd, const void *data, u32 length);
+// As ZAPPER_SendMsg for the tuner task's answers: a full queue drops the answer (2) instead of
+// holding the tuner.
+int ZAPPER_PostAnswer(u32 cmd, const void *data, u32 length);
 void Zapper_task(void *entry);
 // Timer callback: raises event 26 with the local time (u64 seconds since 1970).
 void ReceiveGetLocalTimeCallback(u64 user);

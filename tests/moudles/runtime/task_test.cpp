@@ -224,6 +224,22 @@ TEST(Task, KnowsItsIdBeforeItsFirstReceiveAndAnswers) {
     KS_DestroyQueue(&replies);
 }
 
+TEST(Task, ASendThatMustNotWaitIsRefusedByAFullQueueOfTheWaitingPolicy) {
+    KS_OSInitialise();
+    const u32 id = KS_CreateTask("idle", idleTask, 0, 0, 65536, 81, KS_QUEUE_WAIT, 24, 50, 1, 15);
+    ASSERT_NE(id, 0u);
+    const u8 byte = 1;
+    for (int i = 0; i < 49; ++i) ASSERT_EQ(KS_SendCmdNoWait(id, static_cast<u32>(i), 0, &byte, 1, 8), 1);
+    EXPECT_EQ(KS_SendCmdNoWait(id, 49, 0, &byte, 1, 8), KS_QUEUE_FULL) << "returns instead of waiting";
+    EXPECT_EQ(KS_SendCmdNoWait(0, 1, 0, &byte, 1, 8), 0);
+    KS_QueueMsg_t msg{};
+    ASSERT_EQ(KS_ReceiveQueueByTaskid(id, &msg, 0), 1);
+    EXPECT_EQ(msg.cmd, 0u);
+    KS_Free(msg.payload);
+    EXPECT_EQ(KS_SendCmdNoWait(id, 50, 0, &byte, 1, 8), 1);
+    while (KS_ReceiveQueueByTaskid(id, &msg, 0) == 1) KS_Free(msg.payload);
+}
+
 TEST(Task, SendByIdRefusesUnknownAndZero) {
     const KS_QueueMsg_t msg = message(1);
     EXPECT_EQ(KS_SendQueueByTaskid(0, &msg), 0);

@@ -289,6 +289,21 @@ TEST_F(ZapperTest, AResetAnswerAfterAScanTookTheTunerAsksForNothing) {
     EXPECT_FALSE(TunerSpy::waitForCount(seen_ + 1, 3000)) << "another reset would refuse the scan's locks";
 }
 
+// After a scan the idle zapper finds the scan's lock answers queued in front of the next switch:
+// it drops them without the pause it takes after a message it acts on (10 ms each).
+TEST_F(ZapperTest, LockAnswersNotWaitedForAreDroppedWithoutAPause) {
+    constexpr int kScanAnswers = 45;
+    for (int i = 0; i < kScanAnswers; ++i) send(ZAPPER_CMD_LOCK_RSP, kLocked);
+    const auto start = Clock::now();
+    zap(kDvbt2);
+    const TunerRequest lock = nextRequest();
+    EXPECT_EQ(lock.cmd, static_cast<u32>(TUNER_CMD_LOCK));
+    EXPECT_LT(lock.at - start, std::chrono::milliseconds(kScanAnswers * 10 / 2))
+        << "the switch waited behind the dropped answers";
+    send(ZAPPER_CMD_LOCK_RSP, kLocked);
+    EXPECT_TRUE(sameKey(broadcastUntilPlaying(2, {{0x201, 0x210}}), kDvbt2.m_stService)) << "its own answer counts";
+}
+
 TEST_F(ZapperTest, APatWithoutTheServiceEndsTheSwitchWithoutEvent10) {
     zap(kDvbt2);
     nextLock();
