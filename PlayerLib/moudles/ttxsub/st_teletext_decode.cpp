@@ -64,11 +64,15 @@ std::atomic<ST_VbiOutput_T> g_vbiOutput{nullptr};
 // Main task state.
 struct DecoderState {
     // Page of the last good header of each magazine; TTX_NO_PAGE until one came, after a damaged
-    // one and for pages with a digit above 9.
-    std::array<u8, TTX_MAGAZINES> magazinePage;
+    // one and for pages with a digit above 9. Written by the main task; forgotten with the store
+    // when another stream opens.
+    std::array<std::atomic<u8>, TTX_MAGAZINES> magazinePage;
     u32 subtitlePage = kNoSubtitlePage;
     u8 clockDigit = 0;
-    DecoderState() { magazinePage.fill(TTX_NO_PAGE); }
+    DecoderState() { forgetPages(); }
+    void forgetPages() {
+        for (std::atomic<u8> &page : magazinePage) page.store(TTX_NO_PAGE, std::memory_order_relaxed);
+    }
 };
 DecoderState g_decoder;
 
@@ -168,17 +172,17 @@ void decodeUnit(const u8 *unit, u32 mode, u32 selected) {
     if (address0 == TTX_NO_PAGE || address1 == TTX_NO_PAGE) return;
     const u32 magazine = (address0 & 7) ? (address0 & 7) : 8;
     const u32 packet = static_cast<u32>(address0 >> 3) | static_cast<u32>(address1) << 1;
-    u8 &magazinePage = g_decoder.magazinePage[magazine - 1];
+    std::atomic<u8> &magazinePage = g_decoder.magazinePage[magazine - 1];
     Header header{};
     if (packet == 0) {
         // A damaged header leaves the magazine without a page: its rows would land on the wrong one.
         if (!decodeHeader(unit, &header)) {
-            magazinePage = TTX_NO_PAGE;
+            magazinePage.store(TTX_NO_PAGE, std::memory_order_relaxed);
             return;
         }
-        magazinePage = header.page;
+        magazinePage.store(header.page, std::memory_order_relaxed);
     }
-    const u32 page = magazinePage;
+    const u32 page = magazinePage.load(std::memory_order_relaxed);
 
     if (mode == TELECAPTION_MODE && packet <= kLastStoredRow && page != TTX_NO_PAGE) {
         if (packet == 0 && (header.c4 || header.c8)) module_teletextClearBufferHeader(magazine, page);
@@ -239,6 +243,7 @@ void teletextClearBuffer(void) {
     ttx::ModuleLock store(g_teletextAccess);
     if (g_store) std::memset(g_store, 0, kStoreBytes);
     g_fallback.page = 0;
+    g_decoder.forgetPages();
 }
 
 void module_teletextFillBuffer(u32 magazine, u32 page, u32 packet, const u8 *unit) {
