@@ -183,6 +183,20 @@ int PesPacketSend(const u8 *packet, u64 length);
 // The audio PID whose clock paces subtitles; returns the PID.
 u16 ST_SetAudioPid(u16 pid);
 
+// The 256-entry RGBA palette the bitmaps' indices refer to, and 8 bits per pixel while an object
+// is open (0 otherwise).
+void ST_GetCurPalette(u8 **palette, u8 *bitsPerPixel);
+
+// Teletext pages 100..899: Up, Down and Original only while teletext pages are open; Home and Set
+// in any mode. Out-of-range pages are ignored.
+void ST_teletextUpPage(void);
+void ST_teletextDownPage(void);
+void ST_teletextHomePage(void);
+void ST_teletextOriginalPage(void);
+void ST_teletextSetPage(u32 page);
+void ST_teletextSetDefaultPage(void);
+u32 ST_teletextGetPage(void);
+
 #ifdef __cplusplus
 }
 #endif

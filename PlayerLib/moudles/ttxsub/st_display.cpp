@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "st_frame.h"
+#include "st_teletext.h"
 
 namespace {
 
@@ -152,7 +153,7 @@ void module_DrawBmp(u16 w, u16 h, u16 x, u16 y, i64 size, const u8 *image) {
 }
 
 void module_FillBox(const Rect_T *rect, i64 colour) {
-    if (objectOpen()) callInner(module_fillBox, rect, colour);
+    if (objectOpen() && !teletextGetVBIOutput()) callInner(module_fillBox, rect, colour);
 }
 
 void module_TransparentBox(const Rect_T *rect) {

@@ -16,6 +16,7 @@
 
 #include "byte_reader.h"
 #include "st_frame.h"
+#include "st_teletext.h"
 
 namespace {
 
@@ -245,12 +246,26 @@ int module_ModeInitialised(u32 mode) {
     }
 }
 
+void module_SetTeletextStages(const ST_EngineStages_T *stages) {
+    const ST_EngineStages_T none{};
+    const ST_EngineStages_T &s = stages ? *stages : none;
+    g_stages.teletextOsd = s.teletextOsd;
+    g_stages.teletextPacket = s.teletextPacket;
+    g_stages.showLink = s.showLink;
+}
+
 void *module_GetOsdQueue(void) { return g_osdQueue.load(); }
 
 int teletextInit(void) {
     std::lock_guard<std::mutex> guard(g_initMutex);
     if (g_teletext.built) return 0;
     if (!tablesComplete()) return -1;
+    if (module_teletextBuild() != 0) return -1;
+    ST_EngineStages_T teletextStages{};
+    teletextStages.teletextOsd = module_teletextOsdStage;
+    teletextStages.teletextPacket = module_teletextMainStage;
+    teletextStages.showLink = module_showLinkStage;
+    module_SetTeletextStages(&teletextStages);
     TeletextSide side;
     if (!createQueues({&side.mainQueue, &side.osdQueue})) {
         deleteQueues({&side.mainQueue, &side.osdQueue});

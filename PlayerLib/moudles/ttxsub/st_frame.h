@@ -67,6 +67,9 @@ int module_ModeInitialised(u32 mode);
 int ObjectOpen(u32 mode);
 int ObjectClose(void);
 
+// g_stlock, made on first use; guards the stored ES records and the page calls, taken alone.
+u32 *module_stlock(void);
+
 // Selected teletext page (100..899; others are ignored) and the subtitle page ids.
 void module_teletextSelectPage(u32 page);
 u32 module_teletextGetSelectedPage(void);
@@ -119,6 +122,8 @@ typedef struct {
     void (*subtitleSegment)(const u8 *segment, u64 size, i64 pts);  // task 4, under the decoder lock
 } ST_EngineStages_T;
 void module_SetEngineStages(const ST_EngineStages_T *stages);
+// Sets only the three teletext stages (tasks 0 to 2).
+void module_SetTeletextStages(const ST_EngineStages_T *stages);
 
 // The teletext OSD queue (1), to which the teletext decoder hands its display work.
 void *module_GetOsdQueue(void);

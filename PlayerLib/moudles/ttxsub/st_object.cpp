@@ -8,6 +8,7 @@
 #include "ks_task.h"
 #include "pes.h"
 #include "st_frame.h"
+#include "st_teletext.h"
 
 namespace {
 
@@ -61,14 +62,19 @@ int closeStored(Info *record, u32 kind) {
 
 void selectPageLocked(u32 page) {
     zeb::SemLock lock(stlock());
-    module_teletextSelectPage(page);
+    module_teletextSetPage(page);
+}
+
+void selectDefaultPageLocked() {
+    zeb::SemLock lock(stlock());
+    module_teletextSetDefaultPage();
 }
 
 // The closes behind the ST_ entries, called with g_objectLock held.
 int closeTeletext() { return closeStored(&g_teletextEsInfo, ST_TELETEXT_KIND); }
 
 int closeTeletextSubtitle() {
-    selectPageLocked(kFirstTeletextPage);
+    selectDefaultPageLocked();
     return closeTeletext();
 }
 
@@ -88,17 +94,23 @@ void clearWholeScreen() {
     module_HostTransparentBox(&rect);
 }
 
-// The teletext opens: the closes, the object, the record and the PES filter.
-int openTeletextObject(u32 mode, const TeletextEsInfo_T &info) {
-    if (info.kind != ST_TELETEXT_KIND) return -1;
-    const int opened = closeAllAndOpen(mode);
-    if (opened != 0) return opened;
+// The stored record and the PES filter of an opened teletext object.
+void storeAndFilter(const TeletextEsInfo_T &info) {
     {
         zeb::SemLock lock(stlock());
         g_teletextEsInfo = info;
     }
     if (filterablePid(info.pid)) PES_StartPesFilter(info.pid, PES_TYPE_TELETEXT);
-    return 0;
+}
+
+// The page store of another stream must not show under this one's page numbers.
+void clearStoreForPid(u16 pid) {
+    TeletextEsInfo_T stored;
+    {
+        zeb::SemLock lock(stlock());
+        stored = g_teletextEsInfo;
+    }
+    if (stored.pid != pid && stored.kind != ST_TELETEXT_KIND) teletextClearBuffer();
 }
 
 u8 bcdValue(u8 bcd) { return static_cast<u8>((bcd >> 4) * 10 + (bcd & 0x0F)); }
@@ -108,6 +120,8 @@ u8 bcdValue(u8 bcd) { return static_cast<u8>((bcd >> 4) * 10 + (bcd & 0x0F)); }
 extern "C" {
 
 u32 module_GetObjectType(void) { return g_objectType.load(); }
+
+u32 *module_stlock(void) { return stlock(); }
 
 void module_teletextSelectPage(u32 page) {
     if (page >= kFirstTeletextPage && page <= kLastTeletextPage) g_selectedPage = page;
@@ -141,11 +155,13 @@ int ObjectOpen(u32 mode) {
     if (!module_ModeInitialised(mode)) return -1;
     u32 expected = DAFAULT_MODE;
     if (!g_objectType.compare_exchange_strong(expected, mode)) return -1;
-    if (mode == TELECAPTION_MODE || mode == SUBTITLEBITMAP_MODE) module_DisplayStart();
+    if (mode == TELECAPTION_MODE) module_teletextOpenOsd(1);
+    if (mode == SUBTITLEBITMAP_MODE) module_DisplayStart();
     return 0;
 }
 
 int ObjectClose(void) {
+    teletextCancelVBIOutput();
     const u32 mode = g_objectType.exchange(DAFAULT_MODE);
     switch (mode) {
         case DAFAULT_MODE:
@@ -153,8 +169,7 @@ int ObjectClose(void) {
         case TELECAPTION_MODE:
         case SUBTITLETEXT_MODE:
             clearWholeScreen();
-            module_DisplayEnd();
-            module_OpenVideo();
+            module_teletextCloseOsd();
             return 0;
         case SUBTITLEBITMAP_MODE:
             // Packets already routed finish their intake first.
@@ -170,15 +185,22 @@ int ObjectClose(void) {
 
 int ST_TeletextOpen(TeletextEsInfo_T info) {
     const std::lock_guard<std::mutex> object(g_objectLock);
-    const int opened = openTeletextObject(TELECAPTION_MODE, info);
-    if (opened == 0) selectPageLocked(kFirstTeletextPage);
-    return opened;
+    if (info.kind != ST_TELETEXT_KIND) return -1;
+    const int opened = closeAllAndOpen(TELECAPTION_MODE);
+    if (opened != 0) return opened;
+    clearStoreForPid(info.pid);
+    storeAndFilter(info);
+    selectDefaultPageLocked();
+    return 0;
 }
 
 int ST_TeletextSubtitleOpen(u8 magazine, u8 bcdPage, TeletextEsInfo_T info) {
     const std::lock_guard<std::mutex> object(g_objectLock);
-    const int opened = openTeletextObject(SUBTITLETEXT_MODE, info);
+    if (info.kind != ST_TELETEXT_KIND) return -1;
+    const int opened = closeAllAndOpen(SUBTITLETEXT_MODE);
     if (opened != 0) return opened;
+    clearStoreForPid(info.pid);
+    storeAndFilter(info);
     const u32 hundreds = magazine == 0 ? 800u : static_cast<u32>(magazine) * 100u;
     selectPageLocked(hundreds + bcdValue(bcdPage));
     return 0;

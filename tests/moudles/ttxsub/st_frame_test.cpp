@@ -331,7 +331,9 @@ TEST_F(StFrame, OpensCloseEachOtherAndCallTheHost) {
 
     ASSERT_EQ(ST_TeletextOpen(teletextInfo(kTeletextPid)), 0);
     EXPECT_EQ(module_GetObjectType(), TELECAPTION_MODE);
-    EXPECT_EQ(host_.take(), std::vector<std::string>{"DisplayStart"});
+    // The teletext OSD opens with the search title (its area erased, then the title) on the top row.
+    const std::vector<std::string> openCalls = {"DisplayStart", "DrawBitmap", "DrawBitmap"};
+    EXPECT_EQ(host_.take(), openCalls);
     EXPECT_TRUE(pesFilterOpen(kTeletextPid));
     EXPECT_EQ(module_teletextGetSelectedPage(), 100u);
     EXPECT_EQ(ST_PesPacketSend(pes.data(), pes.size()), 0);

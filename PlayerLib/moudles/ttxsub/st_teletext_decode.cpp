@@ -1,0 +1,337 @@
+// Teletext packet decoding (main task): data units out of the PES payload, Hamming 8/4 of the
+// addresses and headers, the page store of all eight magazines, and the hand-over of the selected
+// page, header refreshes and subtitle rows to the OSD task.
+
+#include <array>
+#include <atomic>
+#include <cstring>
+#include <mutex>
+
+#include "byte_reader.h"
+#include "st_teletext.h"
+#include "st_teletext_lock.h"
+
+namespace {
+
+constexpr u8 kUnitTeletext = 0x02;
+constexpr u8 kUnitSubtitle = 0x03;
+constexpr u8 kUnitLength = 44;
+constexpr u32 kMaxUnitsPerPacket = 32;
+constexpr size_t kPageBytes = TTX_PACKETS * TTX_UNIT_SIZE;
+constexpr size_t kStoreBytes = TTX_MAGAZINES * TTX_PAGES * kPageBytes;
+constexpr u32 kLastStoredRow = 23;
+constexpr u32 kLastSubtitleRow = 24;
+constexpr u32 kNoSubtitlePage = 255;
+constexpr u64 kOsdPage = 2;
+constexpr u64 kOsdSubtitleRow = 3;
+
+// Hamming 8/4 decoding table of bytes as carried (first bit on air in the top bit).
+struct HammingTable {
+    std::array<u8, 256> data{};
+    HammingTable() {
+        std::array<u8, 16> codewords{};
+        for (u8 d = 0; d < 16; ++d) {
+            const u8 d1 = d & 1, d2 = (d >> 1) & 1, d3 = (d >> 2) & 1, d4 = (d >> 3) & 1;
+            const u8 p1 = 1 ^ d1 ^ d3 ^ d4, p2 = 1 ^ d1 ^ d2 ^ d4, p3 = 1 ^ d1 ^ d2 ^ d3;
+            const u8 p4 = 1 ^ p1 ^ d1 ^ p2 ^ d2 ^ p3 ^ d3 ^ d4;
+            // b1 (P1) goes first on air, so it is the top bit of the carried byte.
+            codewords[d] = static_cast<u8>(p1 << 7 | d1 << 6 | p2 << 5 | d2 << 4 | p3 << 3 | d3 << 2 | p4 << 1 | d4);
+        }
+        for (int byte = 0; byte < 256; ++byte) {
+            data[byte] = TTX_NO_PAGE;
+            for (u8 d = 0; d < 16; ++d) {
+                if (__builtin_popcount(static_cast<unsigned>(byte ^ codewords[d])) <= 1) data[byte] = d;
+            }
+        }
+    }
+};
+const HammingTable g_hamming;
+
+// The page store: [magazine - 1][page][packet] slots of one unit each.
+u8 *g_store = nullptr;
+void *g_teletextAccess = nullptr;  // module_teletext_access
+
+// Without a page store only the selected page is kept.
+struct FallbackPage {
+    u32 page = 0;  // magazine x 100 + page, 0 for none
+    std::array<u8, kPageBytes> slots{};
+};
+FallbackPage g_fallback;
+
+std::atomic<bool> g_request{false};
+std::atomic<ST_VbiOutput_T> g_vbiOutput{nullptr};
+
+// Main task state.
+struct DecoderState {
+    // Page of the last good header of each magazine; TTX_NO_PAGE until one came, after a damaged
+    // one and for pages with a digit above 9. Written by the main task; forgotten with the store
+    // when another stream opens.
+    std::array<std::atomic<u8>, TTX_MAGAZINES> magazinePage;
+    u32 subtitlePage = kNoSubtitlePage;
+    u8 clockDigit = 0;
+    DecoderState() { forgetPages(); }
+    void forgetPages() {
+        for (std::atomic<u8> &page : magazinePage) page.store(TTX_NO_PAGE, std::memory_order_relaxed);
+    }
+};
+DecoderState g_decoder;
+
+u8 *slot(u32 magazine, u32 page, u32 packet) {
+    return g_store + ((static_cast<size_t>(magazine - 1) * TTX_PAGES + page) * TTX_PACKETS + packet) * TTX_UNIT_SIZE;
+}
+
+bool validUnit(const u8 *unit) { return (unit[0] == kUnitTeletext || unit[0] == kUnitSubtitle) && unit[1] == kUnitLength; }
+
+bool inStore(u32 magazine, u32 page) { return magazine >= 1 && magazine <= TTX_MAGAZINES && page < TTX_PAGES; }
+
+void sendOsd(u64 kind, u64 fullPage, u64 count, u8 *packets) {
+    const ST_TeletextOsdMsg_T msg{kind, fullPage, count, packets};
+    if (module_QueueSend(module_GetOsdQueue(), &msg) != 0) module_MemoryFree(packets);
+}
+
+void sendUnitCopy(u64 kind, const u8 *unit) {
+    auto *copy = static_cast<u8 *>(module_MemoryAllocate(TTX_UNIT_SIZE));
+    if (!copy) return;
+    std::memcpy(copy, unit, TTX_UNIT_SIZE);
+    sendOsd(kind, 0, 1, copy);
+}
+
+// The selected page to the OSD task, or the search title while the store lacks it.
+void handOverPage(u32 selected) {
+    auto *units = static_cast<u8 *>(module_MemoryAllocate(TTX_STORED_ROWS * TTX_UNIT_SIZE));
+    if (!units) return;
+    u32 count = 0;
+    u32 rows = 0;
+    module_teletextGetPage(units, selected / 100, selected % 100, &count, &rows);
+    if (count < 2) {
+        module_teletextSetSearchState(1);
+        module_teletextShowSearchTitle(1);
+        module_teletextClearPlanes();
+        module_MemoryFree(units);
+        return;
+    }
+    for (u32 row = 0; row < TTX_ROWS; ++row) {
+        if (rows & (1u << row)) continue;
+        Rect_T rect;
+        module_RectReset(&rect, 0, static_cast<u16>(row * TTX_LINE_HEIGHT), TTX_PAGE_WIDTH, TTX_LINE_HEIGHT);
+        module_teletextFillBox(&rect, 0);
+    }
+    module_teletextClearPlanes();
+    module_teletextSetSearchState(1);
+    module_teletextShowSearchTitle(0);
+    module_teletextSetSearchState(0);
+    sendOsd(kOsdPage, 1, count, units);
+}
+
+// Header fields this decoder needs, from the Hamming-protected bytes 6 to 13.
+struct Header {
+    u8 page;   // tens x 10 + units, TTX_NO_PAGE for a hex page
+    bool c4;   // erase page
+    bool c8;   // update indicator
+    u8 option; // national option C12 C13 C14, C12 the top bit
+};
+
+bool decodeHeader(const u8 *unit, Header *header) {
+    u8 nibbles[8];
+    for (int i = 0; i < 8; ++i) {
+        nibbles[i] = g_hamming.data[unit[6 + i]];
+        if (nibbles[i] == TTX_NO_PAGE) return false;
+    }
+    const u8 units = nibbles[0];
+    const u8 tens = nibbles[1];
+    header->page = units <= 9 && tens <= 9 ? static_cast<u8>(tens * 10 + units) : TTX_NO_PAGE;
+    header->c4 = nibbles[3] & 0x8;
+    header->c8 = nibbles[6] & 0x2;
+    const u8 c11to14 = nibbles[7];
+    header->option = static_cast<u8>(((c11to14 >> 1) & 1) << 2 | ((c11to14 >> 2) & 1) << 1 | ((c11to14 >> 3) & 1));
+    return true;
+}
+
+void passToVbiOutput(const std::array<const u8 *, kMaxUnitsPerPacket> &units, u32 count) {
+    const ST_VbiOutput_T output = g_vbiOutput.load();
+    if (!output) return;
+    constexpr size_t kHalf = sizeof(u64) + kMaxUnitsPerPacket * TTX_UNIT_SIZE;
+    std::array<u8, 2 * kHalf> record{};
+    for (int half = 0; half < 2; ++half) {
+        const u8 parity = half == 0 ? 0x20 : 0x00;
+        u64 n = 0;
+        for (u32 i = 0; i < count; ++i) {
+            if ((units[i][2] & 0x20) != parity) continue;
+            std::memcpy(record.data() + half * kHalf + sizeof(u64) + n * TTX_UNIT_SIZE, units[i], TTX_UNIT_SIZE);
+            ++n;
+        }
+        std::memcpy(record.data() + half * kHalf, &n, sizeof n);
+    }
+    output(record.data(), record.size());
+}
+
+void decodeUnit(const u8 *unit, u32 mode, u32 selected) {
+    if (unit[1] != kUnitLength) return;
+    const u8 address0 = g_hamming.data[unit[4]];
+    const u8 address1 = g_hamming.data[unit[5]];
+    if (address0 == TTX_NO_PAGE || address1 == TTX_NO_PAGE) return;
+    const u32 magazine = (address0 & 7) ? (address0 & 7) : 8;
+    const u32 packet = static_cast<u32>(address0 >> 3) | static_cast<u32>(address1) << 1;
+    std::atomic<u8> &magazinePage = g_decoder.magazinePage[magazine - 1];
+    Header header{};
+    if (packet == 0) {
+        // A damaged header leaves the magazine without a page: its rows would land on the wrong one.
+        if (!decodeHeader(unit, &header)) {
+            magazinePage.store(TTX_NO_PAGE, std::memory_order_relaxed);
+            return;
+        }
+        magazinePage.store(header.page, std::memory_order_relaxed);
+    }
+    const u32 page = magazinePage.load(std::memory_order_relaxed);
+
+    if (mode == TELECAPTION_MODE && packet <= kLastStoredRow && page != TTX_NO_PAGE) {
+        if (packet == 0 && (header.c4 || header.c8)) module_teletextClearBufferHeader(magazine, page);
+        module_teletextFillBuffer(magazine, page, packet, unit);
+    }
+    // Taken at once, so a page selected while this one is handed over gets its own turn.
+    if (g_request.exchange(false) && mode == TELECAPTION_MODE) handOverPage(module_teletextGetSelectedPage());
+
+    if (mode == TELECAPTION_MODE && packet == 0 && g_decoder.subtitlePage != selected) {
+        const u8 digit = module_teletextInvChar(unit[45]);
+        if (digit == g_decoder.clockDigit + 1 || (digit == '0' && g_decoder.clockDigit == '9')) {
+            module_teletextShowSearchTitle(1);
+            sendUnitCopy(kOsdPage, unit);
+        }
+        g_decoder.clockDigit = digit;
+    }
+    if (mode == SUBTITLETEXT_MODE && magazine == selected / 100 && page == selected % 100 &&
+        packet <= kLastSubtitleRow) {
+        g_decoder.subtitlePage = selected;
+        if (packet == 0) {
+            module_runtimesubtitlelanguagechange(header.option);
+            if (header.c4) module_teletextRefurbishCaption();
+        }
+        sendUnitCopy(kOsdSubtitleRow, unit);
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+u8 module_teletextHamming84(u8 raw) { return g_hamming.data[raw]; }
+
+u8 module_teletextInvChar(u8 raw) {
+    if (!(__builtin_popcount(raw) & 1)) return 0x20;
+    u8 reversed = 0;
+    for (int bit = 0; bit < 8; ++bit) reversed |= static_cast<u8>(((raw >> bit) & 1) << (7 - bit));
+    return reversed & 0x7F;
+}
+
+int module_teletextBuild(void) {
+    if (!g_teletextAccess && (module_SemaphoreCreate(1, &g_teletextAccess) != 0 || !g_teletextAccess)) return -1;
+    if (module_teletextBuildRenderer() != 0) return -1;
+    ttx::ModuleLock store(g_teletextAccess);
+    g_fallback.page = 0;
+    if (!g_store) {
+        g_store = static_cast<u8 *>(module_MemoryAllocate(kStoreBytes));
+        if (g_store) {
+            ttx::ModuleLock screen(module_teletextScreenAccess());
+            std::memset(g_store, 0, kStoreBytes);
+        }
+    }
+    return 0;
+}
+
+void teletextClearBuffer(void) {
+    module_teletextClearPlanes();
+    ttx::ModuleLock store(g_teletextAccess);
+    if (g_store) std::memset(g_store, 0, kStoreBytes);
+    g_fallback.page = 0;
+    g_decoder.forgetPages();
+}
+
+void module_teletextFillBuffer(u32 magazine, u32 page, u32 packet, const u8 *unit) {
+    if (packet >= TTX_PACKETS || !inStore(magazine, page) || !unit) return;
+    const u32 number = magazine * 100 + page;
+    const bool selected = number == module_teletextGetSelectedPage();
+    {
+        ttx::ModuleLock store(g_teletextAccess);
+        if (g_store) {
+            std::memcpy(slot(magazine, page, packet), unit, TTX_UNIT_SIZE);
+        } else if (selected) {
+            if (g_fallback.page != number) {
+                g_fallback.slots.fill(0);
+                g_fallback.page = number;
+            }
+            std::memcpy(g_fallback.slots.data() + packet * TTX_UNIT_SIZE, unit, TTX_UNIT_SIZE);
+        }
+    }
+    if (packet == kLastStoredRow && selected) g_request = true;
+}
+
+void module_teletextClearBufferHeader(u32 magazine, u32 page) {
+    if (!inStore(magazine, page)) return;
+    ttx::ModuleLock store(g_teletextAccess);
+    if (g_store) {
+        for (u32 packet = 0; packet < TTX_STORED_ROWS; ++packet) {
+            u8 *unit = slot(magazine, page, packet);
+            unit[0] = unit[1] = 0;
+        }
+    } else if (g_fallback.page == magazine * 100 + page && g_fallback.page == module_teletextGetSelectedPage()) {
+        g_fallback.slots.fill(0);
+    }
+}
+
+void module_teletextGetPage(u8 *out, u32 magazine, u32 page, u32 *count, u32 *rowMask) {
+    u32 copied = 0;
+    u32 mask = 0;
+    if (out && inStore(magazine, page)) {
+        ttx::ModuleLock store(g_teletextAccess);
+        const u8 *slots = nullptr;
+        if (g_store) {
+            slots = slot(magazine, page, 0);
+        } else if (g_fallback.page == magazine * 100 + page) {
+            slots = g_fallback.slots.data();
+        }
+        for (u32 packet = 0; slots && packet < TTX_STORED_ROWS; ++packet) {
+            const u8 *unit = slots + packet * TTX_UNIT_SIZE;
+            if (!validUnit(unit)) continue;
+            std::memcpy(out + copied * TTX_UNIT_SIZE, unit, TTX_UNIT_SIZE);
+            ++copied;
+            mask |= 1u << packet;
+        }
+        if (!(mask & 1)) copied = 0;
+    }
+    if (count) *count = copied;
+    if (rowMask) *rowMask = mask;
+}
+
+void module_teletextSetRequestState(int on) { g_request = on != 0; }
+int module_teletextGetRequestState(void) { return g_request.load() ? 1 : 0; }
+
+void teletextRegisterVBIOutput(ST_VbiOutput_T output) { g_vbiOutput = output; }
+void teletextCancelVBIOutput(void) { g_vbiOutput = nullptr; }
+ST_VbiOutput_T teletextGetVBIOutput(void) { return g_vbiOutput.load(); }
+
+void module_teletextMainStage(const u8 *block, u64 length) {
+    zeb::ByteReader reader(block, length);
+    const u8 dataIdentifier = reader.u8();
+    if (!reader.ok() || dataIdentifier < 0x10 || dataIdentifier > 0x1F) return;
+    std::array<const u8 *, kMaxUnitsPerPacket> units{};
+    u32 count = 0;
+    while (count < kMaxUnitsPerPacket && reader.remaining() >= 2) {
+        const u8 id = reader.peek(0);
+        if (id != kUnitTeletext && id != kUnitSubtitle) {
+            reader.skip(static_cast<size_t>(reader.peek(1)) + 2);
+            continue;
+        }
+        const u8 *unit = reader.bytes(TTX_UNIT_SIZE);
+        if (!unit) break;
+        units[count++] = unit;
+    }
+    const u32 mode = module_GetObjectType();
+    if (mode != DAFAULT_MODE) {
+        const u32 selected = module_teletextGetSelectedPage();
+        if (g_decoder.subtitlePage != selected) g_decoder.subtitlePage = kNoSubtitlePage;
+        for (u32 i = 0; i < count; ++i) decodeUnit(units[i], mode, selected);
+    }
+    passToVbiOutput(units, count);
+}
+
+}  // extern "C"
