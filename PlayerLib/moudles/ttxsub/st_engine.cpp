@@ -16,6 +16,7 @@
 
 #include "byte_reader.h"
 #include "st_frame.h"
+#include "st_subtitle_ring.h"
 
 namespace {
 
@@ -286,8 +287,10 @@ int subtitleInit(void) {
         module_MemoryFree(side.pesBuffers);
         return -1;
     };
-    // The display timing: its two queues and its task.
+    // The display timing: its two queues, its rings and time-out timer, and its task.
     if (!createQueues({&side.displayItemQueue, &side.audioPtsQueue})) return undo();
+    module_InitDisplay();
+    g_stages.displayTick = module_SubtitleDisplayTick;
     if (!createTasks({{module_TimerBody, kDisplayPriority}})) return undo();
     if (!createQueues({&side.segmentQueue})) return undo();
     if (module_SemaphoreCreate(1, &side.decoderLock) != 0 || !side.decoderLock) return undo();
