@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "byte_reader.h"
+#include "st_dvbsub.h"
 #include "st_frame.h"
 #include "st_teletext.h"
+#include "st_subtitle_ring.h"
 
 namespace {
 
@@ -27,9 +29,6 @@ constexpr u32 kDisplayPriority = 82;
 constexpr u32 kSegmentPriority = 81;
 constexpr size_t kPesBufferSize = 65544;
 constexpr u8 kPrivateStream1 = 0xBD;
-constexpr u8 kSubtitleDataIdentifier = 0x20;
-constexpr u8 kSegmentSync = 0x0F;
-constexpr size_t kSegmentHeader = 6;
 
 struct Stages {
     std::atomic<void (*)(const ST_TeletextOsdMsg_T *)> teletextOsd{nullptr};
@@ -168,56 +167,27 @@ bool createTasks(std::initializer_list<TaskSpec> specs) {
 
 bool tablesComplete() { return module_OsDriversComplete() && module_DisplayTableComplete(); }
 
-// The PTS of a PES header whose PTS_DTS_flags has its top bit set, else ST_NO_PTS.
-i64 readPts(zeb::ByteReader header, u8 flags) {
-    if (!(flags & 0x80)) return ST_NO_PTS;
-    zeb::BitReader bits(header.current(), std::min<size_t>(header.remaining(), 5));
-    bits.skip(4);
-    u64 pts = bits.read(3) << 30;
-    bits.skip(1);
-    pts |= bits.read(15) << 15;
-    bits.skip(1);
-    pts |= bits.read(15);
-    return bits.ok() ? static_cast<i64>(pts) : ST_NO_PTS;
+struct SegmentSend {
+    void *queue;
+    u64 epoch;
+    bool queued;
+};
+
+int sendSegment(void *ctx, const u8 *segment, u64 size, i64 pts) {
+    auto *send = static_cast<SegmentSend *>(ctx);
+    const ST_SegmentMsg_T msg{segment, size, pts, send->epoch};
+    if (module_QueueSend(send->queue, &msg) != 0) return 1;
+    send->queued = true;
+    return 0;
 }
 
 // Queues the segments of the selected pages in a PES packet held in buffer `index`; true when at
 // least one went out. Returns false (nothing queued) when the packet fails its checks.
 bool queueSegments(u32 index, u64 length) {
-    const u8 *packet = pesBuffer(index);
-    zeb::ByteReader pes(packet, length);
-    if (pes.u24() != 0x000001 || pes.u8() != kPrivateStream1) return false;
-    const u16 pesPacketLength = pes.u16();
-    const u8 flags1 = pes.u8();
-    const u8 flags2 = pes.u8();
-    const u8 headerLength = pes.u8();
-    zeb::ByteReader header = pes.sub(headerLength);
-    if (!pes.ok() || !(flags1 & 0x04)) return false;  // data_alignment_indicator
-    const i64 pts = readPts(header, flags2);
-    if (pes.u8() != kSubtitleDataIdentifier || pes.u8() != 0x00 || !pes.ok()) return false;
-
-    const size_t end = std::min<size_t>(length, static_cast<size_t>(pesPacketLength) + 6);
-    if (pes.position() >= end) return false;
-    zeb::ByteReader segments(pes.current(), end - pes.position());
-    const u16 composition = g_compositionPageId.load();
-    const u16 ancillary = g_ancillaryPageId.load();
-    const u64 epoch = g_segmentEpoch.load();
-    void *queue = g_segmentQueue.load();
-    bool queued = false;
-    while (segments.remaining() >= kSegmentHeader && segments.peek() == kSegmentSync) {
-        const u8 *start = segments.current();
-        segments.skip(2);
-        const u16 pageId = segments.u16();
-        const u16 segmentLength = segments.u16();
-        if (segmentLength > segments.remaining()) break;
-        segments.skip(segmentLength);
-        const size_t size = static_cast<size_t>(segmentLength) + kSegmentHeader;
-        if (pageId != composition && pageId != ancillary) continue;
-        const ST_SegmentMsg_T msg{start, size, pts, epoch};
-        if (module_QueueSend(queue, &msg) != 0) break;
-        queued = true;
-    }
-    return queued;
+    SegmentSend send{g_segmentQueue.load(), g_segmentEpoch.load(), false};
+    module_subtitleWalkPes(pesBuffer(index), length, g_compositionPageId.load(), g_ancillaryPageId.load(),
+                           sendSegment, &send);
+    return send.queued;
 }
 
 }  // namespace
@@ -301,11 +271,15 @@ int subtitleInit(void) {
         module_MemoryFree(side.pesBuffers);
         return -1;
     };
-    // The display timing: its two queues and its task.
+    // The display timing: its two queues, its rings and time-out timer, and its task.
     if (!createQueues({&side.displayItemQueue, &side.audioPtsQueue})) return undo();
+    module_InitDisplay();
+    g_stages.displayTick = module_SubtitleDisplayTick;
     if (!createTasks({{module_TimerBody, kDisplayPriority}})) return undo();
     if (!createQueues({&side.segmentQueue})) return undo();
     if (module_SemaphoreCreate(1, &side.decoderLock) != 0 || !side.decoderLock) return undo();
+    if (module_dvbsubInit() != 0) return undo();
+    g_stages.subtitleSegment = module_SubtitleSegment;
     side.pesBuffers = static_cast<u8 *>(module_MemoryAllocate(kPesBufferSize * ST_SUBTITLE_PES_BUFFERS));
     if (!side.pesBuffers) return undo();
     std::memset(side.pesBuffers, 0, kPesBufferSize * ST_SUBTITLE_PES_BUFFERS);
@@ -364,6 +338,7 @@ void module_release_buffer(void) {
     if (!lock) return;
     module_SemaphoreGet(lock, -1);
     g_segmentEpoch.fetch_add(1);
+    module_dvbsubReset();
     module_SemaphoreRelease(lock);
 }
 
@@ -376,6 +351,7 @@ u32 module_SubtitleBuffersInUse(void) {
 void subtitleSetPageID(u16 compositionPageId, u16 ancillaryPageId) {
     g_compositionPageId = compositionPageId;
     g_ancillaryPageId = ancillaryPageId;
+    set_ddsdisplay_width_heigth(ST_DISPLAY_WIDTH, ST_DISPLAY_HEIGHT);
 }
 
 }  // extern "C"

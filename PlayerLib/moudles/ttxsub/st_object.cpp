@@ -9,6 +9,7 @@
 #include "pes.h"
 #include "st_frame.h"
 #include "st_teletext.h"
+#include "st_subtitle_ring.h"
 
 namespace {
 
@@ -20,7 +21,6 @@ constexpr u32 kCloseSettleMs = 50;
 // every task of the component.
 std::atomic<u32> g_objectType{DAFAULT_MODE};
 std::atomic<u32> g_selectedPage{kFirstTeletextPage};  // module_cur_page
-std::atomic<u16> g_audioPid{0};
 
 // g_objectLock makes each ST_ open and close one step, so the object's mode and its stored record
 // change together while the play task opens and the zapper closes. Taken first: g_stlock and the
@@ -78,7 +78,12 @@ int closeTeletextSubtitle() {
     return closeTeletext();
 }
 
-int closeSubtitle() { return closeStored(&g_subTitleEsInfo, ST_SUBTITLE_KIND); }
+// Queued DVB subtitle pictures go whether or not a subtitle object was open.
+int closeSubtitle() {
+    const int closed = closeStored(&g_subTitleEsInfo, ST_SUBTITLE_KIND);
+    module_CleanAllSubtitleInfo();
+    return closed;
+}
 
 // Every open first closes all three kinds, so at most one object is open.
 int closeAllAndOpen(u32 mode) {
@@ -128,13 +133,6 @@ void module_teletextSelectPage(u32 page) {
 }
 
 u32 module_teletextGetSelectedPage(void) { return g_selectedPage.load(); }
-
-u16 ST_SetAudioPid(u16 pid) {
-    g_audioPid = pid;
-    return pid;
-}
-
-u16 module_GetAudioPid(void) { return g_audioPid.load(); }
 
 int ST_Init(void) {
     static std::once_flag once;

@@ -1,0 +1,233 @@
+// Subtitle display timing with a stand-in audio clock: the picture ring, the clock ring, the display
+// round and the page time-out, stepped by the test (the display task's own round is switched off).
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "mw_timer.h"
+#include "st_frame.h"
+#include "st_subtitle_ring.h"
+
+namespace {
+
+constexpr i64 kSecond = 90000;         // 90 kHz
+constexpr i64 kClockPerPts = 300;      // 27 MHz ticks per 90 kHz tick
+constexpr i64 kWrap = i64{1} << 33;
+
+// Records the display calls, in order.
+class Host {
+public:
+    static Host &get() {
+        static Host &host = *new Host;
+        return host;
+    }
+    void add(std::string call) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        calls_.push_back(std::move(call));
+    }
+    std::vector<std::string> take() {
+        std::lock_guard<std::mutex> guard(mutex_);
+        std::vector<std::string> out;
+        out.swap(calls_);
+        return out;
+    }
+    static void registerAll() {
+        ST_RegisterDisplayStart(&get(), [](void *) {});
+        ST_RegisterDisplayEnd(&get(), [](void *) {});
+        ST_RegisterTransparentBox(&get(), [](void *, const Rect_T *r) {
+            get().add("clear " + std::to_string(r->width) + "x" + std::to_string(r->height));
+        });
+        ST_RegisterDrawBmp(&get(), [](void *, u16 w, u16 h, u16 x, u16 y, i64 size, const u8 *image) {
+            get().add("draw " + std::to_string(image[0]) + " at " + std::to_string(x) + "," + std::to_string(y) +
+                      " on " + std::to_string(w) + "x" + std::to_string(h) + " size " + std::to_string(size));
+        });
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::string> calls_;
+};
+
+// A queued picture whose one-byte image carries `tag`, so the drawn picture is known.
+SubtitleDisplayItem_T picture(i64 pts, u8 tag, u8 clearFirst = 0, i64 timeoutMs = 3000) {
+    auto *image = static_cast<u8 *>(module_MemoryAllocate(1));
+    image[0] = tag;
+    SubtitleDisplayItem_T item{};
+    item.pts = pts;
+    item.timeoutMs = timeoutMs;
+    item.image = image;
+    item.size = 1;
+    item.x = 10;
+    item.y = 400;
+    item.displayWidth = 720;
+    item.displayHeight = 576;
+    item.clearFirst = clearFirst;
+    return item;
+}
+
+void save(const SubtitleDisplayItem_T &item) { module_SaveSubtitleInfo(&item); }
+
+// Tags of the pictures given out at audio PTS `at`, in order.
+std::vector<int> takeAll(i64 at) {
+    std::vector<int> tags;
+    SubtitleDisplayItem_T item{};
+    while (module_GetSubtitleInfo(&item, at) == 0) {
+        tags.push_back(item.image ? item.image[0] : -1);
+        module_MemoryFree(item.image);
+    }
+    return tags;
+}
+
+// One display round at the clock (90 kHz) the engine reports.
+void tickAt(i64 pts) {
+    ASSERT_EQ(Module_UpdatePTSByAudioQueue(pts * kClockPerPts), 0);
+    module_SubtitleDisplayTick();
+}
+
+void stepMs(int ms) {
+    for (int t = 0; t < ms; t += TIMER_TICK_MS) TIMER_Tick();
+}
+
+class StSubtitleTiming : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Host::registerAll();
+        ASSERT_EQ(ST_Init(), 0);
+        // The test runs the display rounds itself.
+        const ST_EngineStages_T none{};
+        module_SetEngineStages(&none);
+        SubtitleEsInfo_T info{};
+        info.kind = ST_SUBTITLE_KIND;  // PID 0: no PES filter
+        ASSERT_EQ(ST_SubtitleOpen(info), 0);
+        Host::get().take();
+    }
+};
+
+TEST_F(StSubtitleTiming, APictureWaitsUpToFiveSecondsAheadAndShowsWhenDueLateOrFurther) {
+    const i64 clock = 100 * kSecond;
+    struct Case {
+        const char *what;
+        i64 pts;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"due now", clock, true},
+        {"late", clock - 30 * kSecond, true},
+        {"4.9 s ahead", clock + 49 * kSecond / 10, false},
+        {"5.1 s ahead", clock + 51 * kSecond / 10, true},
+        {"PTS 0", 0, true},
+        {"1 s ahead across the 33-bit wrap", 5000, false},
+    };
+    for (const Case &c : cases) {
+        save(picture(c.pts, 7));
+        const i64 at = c.pts == 5000 ? kWrap - kSecond + 5000 : clock;
+        EXPECT_EQ(takeAll(at).size(), c.shown ? 1u : 0u) << c.what;
+        module_CleanAllSubtitleInfo();
+        takeAll(kWrap - 1);
+    }
+    SubtitleDisplayItem_T item{};
+    EXPECT_EQ(module_GetSubtitleInfo(&item, 0), -1) << "no clock";
+    EXPECT_EQ(module_GetSubtitleInfo(nullptr, clock), -1);
+}
+
+TEST_F(StSubtitleTiming, TheHundredAndFirstPictureDropsTheOldest) {
+    for (int i = 0; i < ST_SUBTITLE_RING_ITEMS + 1; ++i) save(picture(kSecond, static_cast<u8>(i)));
+    const std::vector<int> tags = takeAll(kSecond);
+    ASSERT_EQ(tags.size(), static_cast<size_t>(ST_SUBTITLE_RING_ITEMS));
+    EXPECT_EQ(tags.front(), 1);
+    EXPECT_EQ(tags.back(), ST_SUBTITLE_RING_ITEMS);
+}
+
+TEST_F(StSubtitleTiming, APidChangeKeepsOnlyPtsZeroPictures) {
+    module_SetAudioPid(0x100);
+    save(picture(2 * kSecond, 1));
+    save(picture(0, 2));
+    save(picture(3 * kSecond, 3));
+    EXPECT_EQ(module_SetAudioPid(0x100), 0x100);
+    EXPECT_EQ(ST_SetAudioPid(0x101), 0x101);
+    EXPECT_EQ(module_GetAudioPid(), 0x101);
+    EXPECT_EQ(takeAll(3 * kSecond), std::vector<int>{2});
+}
+
+TEST_F(StSubtitleTiming, APidChangeEmptiesTheClockRing) {
+    module_SetAudioPid(0x200);
+    ASSERT_EQ(Module_UpdatePTSByAudioQueue(10 * kSecond * kClockPerPts), 0);
+    module_SetAudioPid(0x201);
+    save(picture(0, 9));
+    module_SubtitleDisplayTick();
+    EXPECT_TRUE(Host::get().take().empty()) << "no clock left, nothing shows";
+    tickAt(kSecond);
+    EXPECT_EQ(Host::get().take(), std::vector<std::string>{"draw 9 at 10,400 on 720x576 size 1"});
+}
+
+TEST_F(StSubtitleTiming, TheClockRingRefusesOutOfRangeAndKeepsTheLastHundred) {
+    EXPECT_EQ(Module_UpdatePTSByAudioQueue(-1), -1);
+    EXPECT_EQ(Module_UpdatePTSByAudioQueue(kWrap * kClockPerPts), -1);
+    EXPECT_EQ(Module_UpdatePTSByAudioQueue((kWrap - 1) * kClockPerPts + 299), 0);
+    module_SetAudioPid(0x300);
+    module_SetAudioPid(0x301);  // empty ring
+    for (int i = 1; i <= ST_AUDIO_PTS_RING_ENTRIES + 20; ++i)
+        ASSERT_EQ(Module_UpdatePTSByAudioQueue(i * kSecond * kClockPerPts), 0);
+    // The oldest entry left is number 21: a picture at 21 s shows on the first round, one at 22 s
+    // on the second.
+    save(picture(21 * kSecond, 21));
+    save(picture(22 * kSecond, 22));
+    module_SubtitleDisplayTick();
+    EXPECT_EQ(Host::get().take().size(), 1u);
+    module_SubtitleDisplayTick();
+    EXPECT_EQ(Host::get().take().size(), 1u);
+}
+
+// A picture shows on the first round whose clock reaches it; a clear-first one clears the area and
+// arms the time-out, which clears it again; a later picture of the page does not clear.
+TEST_F(StSubtitleTiming, ShowsOnTheFirstTickThatReachesItAndClearsAtTheTimeOut) {
+    const i64 pts = 50 * kSecond;
+    save(picture(pts, 1, 1, 3000));
+    save(picture(pts + kSecond / 10, 2));
+    tickAt(pts - kSecond / 20);
+    EXPECT_TRUE(Host::get().take().empty());
+    tickAt(pts);
+    EXPECT_EQ(Host::get().take(), (std::vector<std::string>{"clear 720x576", "draw 1 at 10,400 on 720x576 size 1"}));
+    tickAt(pts + kSecond / 20);
+    EXPECT_TRUE(Host::get().take().empty());
+    tickAt(pts + kSecond / 10);
+    EXPECT_EQ(Host::get().take(), std::vector<std::string>{"draw 2 at 10,400 on 720x576 size 1"});
+    stepMs(2995);
+    EXPECT_TRUE(Host::get().take().empty());
+    stepMs(5);
+    EXPECT_EQ(Host::get().take(), std::vector<std::string>{"clear 720x576"}) << "1920 x 1080 clipped";
+    stepMs(4000);
+    EXPECT_TRUE(Host::get().take().empty()) << "one-shot";
+}
+
+TEST_F(StSubtitleTiming, AClearOnlyItemClearsAndRestartsTheTimeOut) {
+    save(picture(10 * kSecond, 1, 1, 3000));
+    tickAt(10 * kSecond);
+    Host::get().take();
+    stepMs(2000);
+    SubtitleDisplayItem_T clear{};
+    clear.pts = 11 * kSecond;
+    clear.timeoutMs = 3000;
+    clear.displayWidth = 720;
+    clear.displayHeight = 576;
+    clear.clearFirst = 1;
+    save(clear);
+    tickAt(11 * kSecond);
+    EXPECT_EQ(Host::get().take(), std::vector<std::string>{"clear 720x576"});
+    stepMs(2995);
+    EXPECT_TRUE(Host::get().take().empty()) << "the time-out restarted";
+    stepMs(5);
+    EXPECT_EQ(Host::get().take().size(), 1u);
+}
+
+TEST_F(StSubtitleTiming, ClosingSubtitlesDropsQueuedPictures) {
+    save(picture(kSecond, 1));
+    save(picture(0, 2));
+    EXPECT_EQ(ST_SubtitleClose(), 0);
+    EXPECT_EQ(takeAll(kSecond), std::vector<int>{2});
+}
+
+}  // namespace
