@@ -47,14 +47,15 @@ std::string encodeTone(const std::string &folder, const std::string &codec, int 
     return ok ? out : std::string();
 }
 
-std::string extractAudio(const std::string &input, const std::string &folder, const std::string &muxer) {
+std::string extractAudio(const std::string &input, const std::string &folder, const std::string &muxer,
+                         const std::string &map) {
     const std::string out = folder + "/extracted." + muxer;
-    return runFfmpeg({"-i", input, "-map", "0:a:0", "-c", "copy", "-f", muxer, out}) ? out : std::string();
+    return runFfmpeg({"-i", input, "-map", map, "-c", "copy", "-f", muxer, out}) ? out : std::string();
 }
 
-std::vector<int16_t> ffmpegStereoPcm(const std::string &input, const std::string &folder) {
+std::vector<int16_t> ffmpegStereoPcm(const std::string &input, const std::string &folder, const std::string &map) {
     const std::string out = folder + "/reference.s16";
-    if (!runFfmpeg({"-i", input, "-map", "0:a:0", "-ac", "2", "-f", "s16le", out})) return {};
+    if (!runFfmpeg({"-i", input, "-map", map, "-ac", "2", "-f", "s16le", out})) return {};
     return readStereoPcm(out);
 }
 

@@ -16,12 +16,14 @@ bool runFfmpeg(const std::vector<std::string> &args);
 std::string encodeTone(const std::string &folder, const std::string &codec, int channels, int seconds,
                        int bitrateKbps = 192);
 
-// The first audio stream of a file copied into a raw elementary stream of the given muxer
-// ("adts", "mp2", "ac3", "eac3", "loas" ...). "" on failure.
-std::string extractAudio(const std::string &input, const std::string &folder, const std::string &muxer);
+// An audio stream of a file (ffmpeg's -map, the first audio stream by default) copied into a raw
+// elementary stream of the given muxer ("adts", "mp2", "ac3", "eac3", "latm" ...). "" on failure.
+std::string extractAudio(const std::string &input, const std::string &folder, const std::string &muxer,
+                         const std::string &map = "0:a:0");
 
-// The PCM `ffmpeg -i <input> -map 0:a:0 -ac 2 -f s16le` gives (interleaved stereo); empty on failure.
-std::vector<int16_t> ffmpegStereoPcm(const std::string &input, const std::string &folder);
+// The PCM `ffmpeg -i <input> -map <map> -ac 2 -f s16le` gives (interleaved stereo); empty on failure.
+std::vector<int16_t> ffmpegStereoPcm(const std::string &input, const std::string &folder,
+                                     const std::string &map = "0:a:0");
 
 // Where `got` (interleaved stereo) lies within `reference` as a contiguous stretch whose samples
 // differ by at most `tolerance`: the offset in stereo frames, or -1.
