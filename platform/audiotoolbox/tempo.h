@@ -1,0 +1,40 @@
+#pragma once
+// Play rate without a change of pitch: libavfilter's atempo over 16-bit interleaved samples.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+struct AVFilterGraph;
+struct AVFilterContext;
+struct AVFrame;
+
+namespace zeb::audio {
+
+class Tempo {
+public:
+    Tempo() = default;
+    ~Tempo();
+    Tempo(const Tempo &) = delete;
+    Tempo &operator=(const Tempo &) = delete;
+
+    // Appends the samples at the given tempo (0.5 to 2) to out; the filter keeps some samples back,
+    // so out may get fewer now and more later. False when the filter cannot be set up.
+    bool process(const int16_t *samples, size_t frames, unsigned rate, unsigned channels, double tempo,
+                 std::vector<int16_t> &out);
+    // Forgets what the filter holds (the rate went back to 1.0).
+    void reset();
+
+private:
+    bool setUp(unsigned rate, unsigned channels, double tempo);
+
+    AVFilterGraph *graph_ = nullptr;
+    AVFilterContext *source_ = nullptr;
+    AVFilterContext *sink_ = nullptr;
+    AVFrame *frame_ = nullptr;
+    unsigned rate_ = 0, channels_ = 0;
+    double tempo_ = 0;
+    int64_t pts_ = 0;
+};
+
+}  // namespace zeb::audio

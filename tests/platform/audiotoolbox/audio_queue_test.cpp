@@ -1,0 +1,371 @@
+// The audio queue on the capture sink: what it plays is ffmpeg's `-ac 2 -f s16le` of the same
+// stream within 1 LSB, at the volume and rate set, with a sample time that follows what was heard.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audio_reference.h"
+#include "audio_toolbox.h"
+#include "zeb_test.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+namespace fs = std::filesystem;
+
+// Sets ZEB_AUDIO_OUTPUT for the scope of a test.
+class AudioOutput {
+public:
+    explicit AudioOutput(const std::string &value) { setenv("ZEB_AUDIO_OUTPUT", value.c_str(), 1); }
+    ~AudioOutput() { setenv("ZEB_AUDIO_OUTPUT", "null", 1); }
+};
+
+// Plays an elementary stream as the engine does: packets packed into three 2048-byte buffers that
+// cycle, the queue made at the parser's description and started by the first full buffer.
+class Player {
+public:
+    static constexpr u32 kBufferBytes = 2048;
+
+    ~Player() { close(); }
+
+    void close() {
+        if (queue_) {
+            EXPECT_EQ(0, AudioQueueStop(queue_, 1));
+            EXPECT_EQ(0, AudioQueueDispose(queue_, 1));
+            queue_ = nullptr;
+        }
+        if (stream_) AudioFileStreamClose(stream_);
+        stream_ = nullptr;
+    }
+
+    void play(const std::string &file, float volume = 1.0f, float rate = 1.0f) {
+        volume_ = volume;
+        rate_ = rate;
+        ASSERT_EQ(0, AudioFileStreamOpen(this, listener, packets, 0, &stream_));
+        ASSERT_EQ(0, AudioFileStreamParseBytes(stream_, static_cast<u32>(file.size()), file.data(), 0));
+        if (fill_ > 0) enqueue();
+        ASSERT_NE(nullptr, queue_);
+    }
+
+    // Waits until every enqueued buffer came back.
+    bool drain(int timeoutMs) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return returned_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                  [this] { return !inUse_[0] && !inUse_[1] && !inUse_[2]; });
+    }
+
+    AudioQueueRef queue() const { return queue_; }
+    AudioQueueTimelineRef timeline() const { return timeline_; }
+    const AudioStreamBasicDescription &format() const { return format_; }
+
+private:
+    static void listener(void *client, AudioFileStreamID stream, AudioFileStreamPropertyID property,
+                         AudioFileStreamPropertyFlags *) {
+        auto *p = static_cast<Player *>(client);
+        if (property != kAudioFileStreamProperty_ReadyToProducePackets) return;
+        u32 size = sizeof p->format_;
+        ASSERT_EQ(0, AudioFileStreamGetProperty(stream, kAudioFileStreamProperty_DataFormat, &size, &p->format_));
+        ASSERT_EQ(0, AudioQueueNewOutput(&p->format_, output, p, nullptr, nullptr, 0, &p->queue_));
+        for (auto &b : p->buffers_) ASSERT_EQ(0, AudioQueueAllocateBuffer(p->queue_, kBufferBytes, &b));
+        u32 cookieSize = 0;
+        if (AudioFileStreamGetPropertyInfo(stream, kAudioFileStreamProperty_MagicCookieData, &cookieSize, nullptr) == 0) {
+            Bytes cookie(cookieSize);
+            ASSERT_EQ(0, AudioFileStreamGetProperty(stream, kAudioFileStreamProperty_MagicCookieData, &cookieSize, cookie.data()));
+            ASSERT_EQ(0, AudioQueueSetProperty(p->queue_, kAudioQueueProperty_MagicCookie, cookie.data(), cookieSize));
+        }
+        const u32 bypass = p->rate_ == 1.0f ? 1 : 0;
+        ASSERT_EQ(0, AudioQueueSetProperty(p->queue_, kAudioQueueProperty_TimePitchBypass, &bypass, sizeof bypass));
+        ASSERT_EQ(0, AudioQueueSetParameter(p->queue_, kAudioQueueParam_PlayRate, p->rate_));
+        ASSERT_EQ(0, AudioQueueSetParameter(p->queue_, kAudioQueueParam_Volume, p->volume_));
+    }
+
+    static void packets(void *client, u32, u32 count, const void *data, AudioStreamPacketDescription *descriptions) {
+        auto *p = static_cast<Player *>(client);
+        for (u32 i = 0; i < count; ++i) {
+            const AudioStreamPacketDescription &d = descriptions[i];
+            if (p->fill_ + d.mDataByteSize > kBufferBytes) p->enqueue();
+            AudioQueueBufferRef b = p->buffers_[p->current_];
+            std::memcpy(static_cast<uint8_t *>(b->mAudioData) + p->fill_, static_cast<const uint8_t *>(data) + d.mStartOffset,
+                        d.mDataByteSize);
+            p->descriptions_.push_back({static_cast<i64>(p->fill_), 0, d.mDataByteSize});
+            p->fill_ += d.mDataByteSize;
+        }
+    }
+
+    static void output(void *user, AudioQueueRef, AudioQueueBufferRef buffer) {
+        auto *p = static_cast<Player *>(user);
+        std::lock_guard<std::mutex> lock(p->mutex_);
+        for (int i = 0; i < 3; ++i)
+            if (p->buffers_[i] == buffer) p->inUse_[i] = false;
+        p->returned_.notify_all();
+    }
+
+    void enqueue() {
+        AudioQueueBufferRef b = buffers_[current_];
+        b->mAudioDataByteSize = fill_;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            inUse_[current_] = true;
+        }
+        ASSERT_EQ(0, AudioQueueEnqueueBuffer(queue_, b, static_cast<u32>(descriptions_.size()), descriptions_.data()));
+        if (!started_) {
+            ASSERT_EQ(0, AudioQueuePrime(queue_, 2, nullptr));
+            ASSERT_EQ(0, AudioQueueStart(queue_, nullptr));
+            ASSERT_EQ(0, AudioQueueCreateTimeline(queue_, &timeline_));
+            started_ = true;
+        }
+        current_ = (current_ + 1) % 3;
+        fill_ = 0;
+        descriptions_.clear();
+        std::unique_lock<std::mutex> lock(mutex_);
+        returned_.wait(lock, [this] { return !inUse_[current_]; });
+    }
+
+    AudioFileStreamID stream_ = nullptr;
+    AudioQueueRef queue_ = nullptr;
+    AudioQueueTimelineRef timeline_ = nullptr;
+    AudioStreamBasicDescription format_{};
+    AudioQueueBufferRef buffers_[3] = {};
+    bool inUse_[3] = {};
+    int current_ = 0;
+    u32 fill_ = 0;
+    std::vector<AudioStreamPacketDescription> descriptions_;
+    bool started_ = false;
+    float volume_ = 1.0f, rate_ = 1.0f;
+    std::mutex mutex_;
+    std::condition_variable returned_;
+};
+
+struct LogLine {
+    long long us;
+    unsigned long long firstFrame;
+    double rate;
+};
+
+std::vector<LogLine> readLog(const std::string &path) {
+    std::vector<LogLine> lines;
+    std::ifstream in(path);
+    LogLine l{};
+    while (in >> l.us >> l.firstFrame >> l.rate) lines.push_back(l);
+    return lines;
+}
+
+// The only capture a test made.
+std::string captureFile(const std::string &dir, const std::string &extension) {
+    std::string found;
+    for (const auto &entry : fs::directory_iterator(dir))
+        if (entry.path().extension() == extension) {
+            EXPECT_TRUE(found.empty()) << "more than one capture";
+            found = entry.path().string();
+        }
+    return found;
+}
+
+struct QueueCase {
+    const char *codec;
+    int channels;
+};
+
+class QueueCapture : public ::testing::TestWithParam<QueueCase> {};
+
+TEST_P(QueueCapture, PlaysFfmpegsStereoWithinOneLsb) {
+    const QueueCase qc = GetParam();
+    zeb::test::TempDir dir;
+    const std::string es = zeb::test::encodeTone(dir.path(), qc.codec, qc.channels, 2);
+    ASSERT_FALSE(es.empty());
+    const std::vector<int16_t> reference = zeb::test::ffmpegStereoPcm(es, dir.path());
+    const std::string captures = dir.file("capture");
+    fs::create_directory(captures);
+    {
+        AudioOutput output("capture:" + captures);
+        Player player;
+        player.play(zeb::test::readFile(es));
+        ASSERT_TRUE(player.drain(10000));
+        AudioTimeStamp t{};
+        ASSERT_EQ(0, AudioQueueGetCurrentTime(player.queue(), player.timeline(), &t, nullptr));
+        EXPECT_TRUE(t.mFlags & kAudioTimeStampSampleTimeValid);
+        EXPECT_GT(t.mSampleTime, 0.0);
+    }
+    const std::vector<int16_t> wav = zeb::test::readStereoPcm(captureFile(captures, ".wav"));
+    ASSERT_GT(wav.size(), reference.size() / 2);
+    EXPECT_EQ(0, zeb::test::findStretch(reference, wav));
+    const std::vector<LogLine> log = readLog(captureFile(captures, ".log"));
+    ASSERT_FALSE(log.empty());
+    for (const LogLine &l : log) EXPECT_EQ(1.0, l.rate);
+    // A period every 10 ms of 48 kHz, in real time.
+    EXPECT_EQ(480u, log[1].firstFrame - log[0].firstFrame);
+    EXPECT_NEAR(10000, log[2].us - log[1].us, 50);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, QueueCapture,
+                         ::testing::Values(QueueCase{"mp2", 2}, QueueCase{"aac", 2}, QueueCase{"ac3", 2},
+                                           QueueCase{"ac3", 6}, QueueCase{"eac3", 6}),
+                         [](const auto &info) {
+                             return std::string(info.param.codec) + "_" + std::to_string(info.param.channels);
+                         });
+
+// Volume is a gain: 0.5 halves every sample.
+TEST(AudioQueue, HalfVolumeHalvesTheSamples) {
+    zeb::test::TempDir dir;
+    const std::string es = zeb::test::encodeTone(dir.path(), "mp2", 2, 1);
+    const std::vector<int16_t> reference = zeb::test::ffmpegStereoPcm(es, dir.path());
+    std::vector<int16_t> halved(reference.size());
+    for (size_t i = 0; i < reference.size(); ++i) halved[i] = static_cast<int16_t>(std::lrint(reference[i] * 0.5));
+    const std::string captures = dir.file("capture");
+    fs::create_directory(captures);
+    {
+        AudioOutput output("capture:" + captures);
+        Player player;
+        player.play(zeb::test::readFile(es), 0.5f);
+        ASSERT_TRUE(player.drain(10000));
+    }
+    EXPECT_EQ(0, zeb::test::findStretch(halved, zeb::test::readStereoPcm(captureFile(captures, ".wav"))));
+}
+
+// A rate other than 1.0 plays through atempo: fewer (or more) samples, the rate in the log.
+TEST(AudioQueue, PlayRateBendsTheDurationAndIsLogged) {
+    zeb::test::TempDir dir;
+    const std::string es = zeb::test::encodeTone(dir.path(), "mp2", 2, 2);
+    const std::string captures = dir.file("capture");
+    fs::create_directory(captures);
+    {
+        AudioOutput output("capture:" + captures);
+        Player player;
+        player.play(zeb::test::readFile(es), 1.0f, 1.25f);
+        ASSERT_TRUE(player.drain(10000));
+    }
+    const size_t frames = zeb::test::readStereoPcm(captureFile(captures, ".wav")).size() / 2;
+    EXPECT_NEAR(2 * 48000 / 1.25, static_cast<double>(frames), 4800);
+    for (const LogLine &l : readLog(captureFile(captures, ".log"))) EXPECT_FLOAT_EQ(1.25, l.rate);
+}
+
+// 16-bit PCM passes as it is, and the sample time counts the frames heard in real time.
+TEST(AudioQueue, PcmPassesAsItIsAndTheSampleTimeFollowsTheClock) {
+    zeb::test::TempDir dir;
+    const std::string captures = dir.file("capture");
+    fs::create_directory(captures);
+    AudioOutput output("capture:" + captures);
+    AudioStreamBasicDescription f{};
+    f.mSampleRate = 48000;
+    f.mFormatID = kAudioFormatLinearPCM;
+    f.mFormatFlags = kLinearPCMFormatFlagIsSignedInteger | kLinearPCMFormatFlagIsPacked;
+    f.mFramesPerPacket = 1;
+    f.mChannelsPerFrame = 2;
+    f.mBytesPerFrame = f.mBytesPerPacket = 4;
+    f.mBitsPerChannel = 16;
+    struct Returned {
+        std::mutex m;
+        std::condition_variable cv;
+        int count = 0;
+    } returned;
+    AudioQueueRef q = nullptr;
+    ASSERT_EQ(0, AudioQueueNewOutput(&f, [](void *user, AudioQueueRef, AudioQueueBufferRef) {
+        auto *r = static_cast<Returned *>(user);
+        std::lock_guard<std::mutex> lock(r->m);
+        ++r->count;
+        r->cv.notify_all();
+    }, &returned, nullptr, kCFRunLoopCommonModes, 0, &q));
+    AudioQueueTimelineRef timeline = nullptr;
+    ASSERT_EQ(0, AudioQueueCreateTimeline(q, &timeline));
+    AudioTimeStamp t{};
+    EXPECT_EQ(kAudioQueueErr_InvalidRunState, AudioQueueGetCurrentTime(q, timeline, &t, nullptr));
+    std::vector<int16_t> written;
+    AudioQueueBufferRef buffers[10];
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_EQ(0, AudioQueueAllocateBuffer(q, 9600 * 4, &buffers[i]));  // 200 ms each
+        auto *s = static_cast<int16_t *>(buffers[i]->mAudioData);
+        for (int k = 0; k < 9600 * 2; ++k) s[k] = static_cast<int16_t>(i * 1000 + k % 777 - (k & 1) * 300);
+        written.insert(written.end(), s, s + 9600 * 2);
+        buffers[i]->mAudioDataByteSize = 9600 * 4;
+        ASSERT_EQ(0, AudioQueueEnqueueBuffer(q, buffers[i], 0, nullptr));
+    }
+    EXPECT_EQ(kAudioQueueErr_InvalidBuffer, AudioQueueEnqueueBuffer(q, buffers[0], 0, nullptr));
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(0, AudioQueueStart(q, nullptr));
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    ASSERT_EQ(0, AudioQueueGetCurrentTime(q, timeline, &t, nullptr));
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_NEAR(elapsed * 48000, t.mSampleTime, 48 * 15) << "within 15 ms of real time";
+    {
+        std::unique_lock<std::mutex> lock(returned.m);
+        ASSERT_TRUE(returned.cv.wait_for(lock, std::chrono::seconds(5), [&] { return returned.count == 10; }));
+    }
+    EXPECT_EQ(0, AudioQueueStop(q, 1));
+    EXPECT_EQ(0, AudioQueueDisposeTimeline(q, timeline));
+    EXPECT_EQ(0, AudioQueueDispose(q, 1));
+    EXPECT_EQ(written, zeb::test::readStereoPcm(captureFile(captures, ".wav")));
+}
+
+// Without the device asked for: ALSA says nothing, one line of ours, and the null sink plays.
+TEST(AudioQueue, AMissingDeviceFallsBackToTheNullSinkWithOneLine) {
+    zeb::test::TempDir dir;
+    const std::string es = zeb::test::encodeTone(dir.path(), "mp2", 2, 1);
+    AudioOutput output("alsa:zeb_no_such_device");
+    ::testing::internal::CaptureStderr();
+    {
+        Player player;
+        player.play(zeb::test::readFile(es));
+        ASSERT_TRUE(player.drain(10000));
+        AudioTimeStamp t{};
+        ASSERT_EQ(0, AudioQueueGetCurrentTime(player.queue(), player.timeline(), &t, nullptr));
+        EXPECT_GT(t.mSampleTime, 0);
+    }
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(1, std::count(err.begin(), err.end(), '\n')) << err;
+    EXPECT_NE(std::string::npos, err.find("null sink")) << err;
+    EXPECT_EQ(std::string::npos, err.find("ALSA lib")) << err;
+}
+
+// Start, stop and dispose while buffers play and return, over and over.
+TEST(AudioQueue, StopAndDisposeWhilePlayingStorm) {
+    zeb::test::TempDir dir;
+    const std::string es = zeb::test::encodeTone(dir.path(), "aac", 2, 1);
+    const std::string file = zeb::test::readFile(es);
+    for (int round = 0; round < 20; ++round) {
+        Player player;
+        player.play(file.substr(0, 3000 + 997 * static_cast<size_t>(round)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(round % 4 * 7));
+        player.close();
+    }
+}
+
+TEST(AudioQueue, CallsAreChecked) {
+    AudioStreamBasicDescription f{};
+    f.mFormatID = ZEB_FOUR_CC('x', 'x', 'x', 'x');
+    AudioQueueRef q = nullptr;
+    auto noop = [](void *, AudioQueueRef, AudioQueueBufferRef) {};
+    EXPECT_EQ(kAudioQueueErr_CodecNotFound, AudioQueueNewOutput(&f, noop, nullptr, nullptr, nullptr, 0, &q));
+    f.mFormatID = kAudioFormatMPEGLayer2;
+    f.mSampleRate = 48000;
+    ASSERT_EQ(0, AudioQueueNewOutput(&f, noop, nullptr, nullptr, nullptr, 0, &q));
+    AudioQueueBufferRef b = nullptr;
+    ASSERT_EQ(0, AudioQueueAllocateBuffer(q, 2048, &b));
+    EXPECT_EQ(kAudioQueueErr_BufferEmpty, AudioQueueEnqueueBuffer(q, b, 0, nullptr));
+    b->mAudioDataByteSize = 4096;
+    EXPECT_EQ(kAudioQueueErr_InvalidParameter, AudioQueueEnqueueBuffer(q, b, 0, nullptr));
+    EXPECT_EQ(kAudioQueueErr_InvalidPropertyValue, AudioQueueSetParameter(q, kAudioQueueParam_PlayRate, 3.0f));
+    EXPECT_EQ(kAudioQueueErr_InvalidPropertyValue, AudioQueueSetParameter(q, kAudioQueueParam_Volume, 1.5f));
+    u32 running = 7, size = sizeof running;
+    EXPECT_EQ(0, AudioQueueGetProperty(q, kAudioQueueProperty_IsRunning, &running, &size));
+    EXPECT_EQ(0u, running);
+    EXPECT_EQ(0, AudioQueueFreeBuffer(q, b));
+    EXPECT_EQ(kAudioQueueErr_InvalidBuffer, AudioQueueFreeBuffer(q, b));
+    EXPECT_EQ(0, AudioQueueDispose(q, 1));
+}
+
+}  // namespace
