@@ -12,10 +12,12 @@
 #include <QUrl>
 
 #include "channeltables.h"
+#include "chnanellistdatabase.h"
 #include "dvbtext.h"
 #include "epg_db.h"
 #include "ks_trace.h"
 #include "mw_startup.h"
+#include "playlistdatabase.h"
 #include "settings.h"
 #include "usb_link.h"
 
@@ -75,10 +77,17 @@ void ZebPlayerManager::DestroyInstance() {
 ZebPlayerManager::ZebPlayerManager() : m_translator(new QTranslator()) {}
 
 ZebPlayerManager::~ZebPlayerManager() {
+    if (m_playListChanged) {
+        SaveCustomPlayList();
+        SaveDeletePlayList();
+    }
+    ClearDeletePlayList();
+    SaveChannelListName();
     // Deleting the translator takes it off the application.
     delete m_translator;
     m_translator = nullptr;
     UcamTask_Cancel();
+    ChnanelListDataBase::DestroyInstance();
 }
 
 void ZebPlayerManager::Init() {
@@ -91,6 +100,8 @@ void ZebPlayerManager::Init() {
     InitLizePreferencesPath();
     InitLizeChannelLogo();
     InitLizeChannelOrder();
+    ChnanelListDataBase::CreateInstance();
+    ReadChannelListName();
 }
 
 void ZebPlayerManager::InitLizepath() {
@@ -212,6 +223,12 @@ QString ZebPlayerManager::GetSystemModel() const { return m_systemModel; }
 QString ZebPlayerManager::GetCurrentChannelList() const { return m_currentChannelList; }
 
 void ZebPlayerManager::SetPlayListChanged(bool changed) { m_playListChanged = changed; }
+
+void ZebPlayerManager::ClearDeletePlayList() {
+    PlayListDataBase *deleted = PlayListDataBase::GetDeletePlayList();
+    for (int i = deleted->GetCount() - 1; i >= 0; --i) deleted->DeleteNodeAndContent(i);
+    deleted->ClearNode();
+}
 
 void ZebPlayerManager::InitLizeSkin() {
     const QString skin = QDir::fromNativeSeparators(GetSkinPath());

@@ -42,6 +42,22 @@ public:
     QString GetSystemModel() const;
     QString GetCurrentChannelList() const;
     void SetPlayListChanged(bool changed);
+    // Empties the deleted list, releasing its entries.
+    void ClearDeletePlayList();
+
+    // Named channel lists: "Configure/ChannelListName.json" and the current list's folder.
+    void ReadChannelListName();
+    void SaveChannelListName();
+    // Written to the settings file at once.
+    void SetCurrentChannelList(const QString &path);
+
+    // The custom list ("CustomPlayList.json" with its names file "CustomPlayList.data") and the
+    // deleted list ("DeletePlayList.json") in the current channel list's folder. A read appends to
+    // the list. The callers hold g_PlayListMutex.
+    void SaveCustomPlayList();
+    void SaveDeletePlayList();
+    void ReadCustomPlayList();
+    void ReadDeletePlayList();
 
     // Skin, fonts and on-screen language.
     void InitLizeSkin();
@@ -91,6 +107,10 @@ private:
     void InitLizePreferencesPath();
 
     QString PreferenceFile(const char *name) const;
+    QString ChannelListNameFile() const;
+    // The current channel list's folder with one trailing "/"; empty (with one line on the log)
+    // before a list was saved or loaded.
+    QString ListFolder() const;
 
     QString m_contentsPath;
     QString m_appDataPath;

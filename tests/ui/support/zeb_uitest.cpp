@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -13,7 +14,10 @@ namespace zeb::uitest {
 
 namespace {
 
+const char kHomeVariable[] = "ZEB_UI_CHILD_HOME";
+
 std::unique_ptr<QTemporaryDir> g_home;
+QString g_homePath;
 QtMessageHandler g_testLogHandler = nullptr;
 
 bool isConnectionWarning(const QString &message) {
@@ -36,11 +40,15 @@ void connectionCheck(QtMsgType type, const QMessageLogContext &context, const QS
 }  // namespace
 
 void prepareEnvironment() {
-    const QByteArray base = qgetenv("ZEB_TEST_TMP");
-    const QString root = base.isEmpty() ? QDir::tempPath() : QString::fromLocal8Bit(base);
-    QDir().mkpath(root);
-    g_home = std::make_unique<QTemporaryDir>(root + QStringLiteral("/zebui-XXXXXX"));
-    const QString home = g_home->path();
+    QString home = qEnvironmentVariable(kHomeVariable);
+    if (home.isEmpty()) {
+        const QByteArray base = qgetenv("ZEB_TEST_TMP");
+        const QString root = base.isEmpty() ? QDir::tempPath() : QString::fromLocal8Bit(base);
+        QDir().mkpath(root);
+        g_home = std::make_unique<QTemporaryDir>(root + QStringLiteral("/zebui-XXXXXX"));
+        home = g_home->path();
+    }
+    g_homePath = home;
     for (const char *sub : {"data", "config", "cache", "runtime"}) QDir(home).mkdir(QLatin1String(sub));
     QFile::setPermissions(home + QStringLiteral("/runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                                  QFileDevice::ExeOwner);
@@ -52,7 +60,24 @@ void prepareEnvironment() {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
-QString homePath() { return g_home ? g_home->path() : QString(); }
+QString homePath() { return g_homePath; }
+
+int runChild(const QString &testFunction, int timeoutMs) {
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QLatin1String(kHomeVariable), g_homePath);
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {testFunction});
+    if (!child.waitForFinished(timeoutMs)) {
+        child.kill();
+        child.waitForFinished();
+        return -1;
+    }
+    return child.exitStatus() == QProcess::CrashExit ? -2 : child.exitCode();
+}
+
+bool isChild() { return qEnvironmentVariableIsSet(kHomeVariable); }
 
 void failOnConnectionWarnings() { g_testLogHandler = qInstallMessageHandler(connectionCheck); }
 

@@ -16,6 +16,12 @@ void prepareEnvironment();
 // The temporary home folder of this run.
 QString homePath();
 
+// Runs one test function of this program in a child process that shares the home folder, for
+// cases that end the process; its exit code, -2 when it crashed or was killed, -1 on a time-out.
+int runChild(const QString &testFunction, int timeoutMs = 30000);
+// Whether this process is such a child; the child-only test functions skip otherwise.
+bool isChild();
+
 // Turns Qt's run-time connection warnings ("No such signal", "No such slot", "Cannot queue
 // arguments") into test failures; every other message goes on to Qt Test's own handler.
 void failOnConnectionWarnings();
