@@ -65,3 +65,29 @@ function(zeb_add_fuzzer name)
     COMMAND ${name} -max_total_time=${ARG_SECONDS} -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 ${dirs})
   set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT 300)
 endfunction()
+
+# zeb_add_qtest(<name> SOURCES ... [LIBS ...] [TIMEOUT s])
+# A Qt Test program of the application on the offscreen platform (tests/ui). It lives in a
+# bundle-shaped tree of its own, <name>.app/Contents/MacOS/<name>, so the application manager
+# composes its Contents folder there; the test puts into it what it needs and reads the built
+# program's bundle through ZEB_BUNDLE_DIR. Its main (ZEB_QTEST_MAIN) points HOME and the XDG
+# folders at a fresh temporary folder.
+function(zeb_add_qtest name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES
+    AUTOMOC ON
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${name}.app/Contents/MacOS)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} zeb_uitestsupport zebplayer_lib Qt5::Test vstick)
+  target_link_options(${name} PRIVATE -Wl,--no-as-needed)
+  target_compile_definitions(${name} PRIVATE ZEB_BUNDLE_DIR="${ZEB_BUNDLE_DIR}"
+    ZEB_UI_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data" ZEB_PROJECT_VERSION="${PROJECT_VERSION}"
+    ZEB_UPDATE_XML_URL="${ZEB_UPDATE_XML_URL}")
+  add_dependencies(${name} zebplayer_bundle)
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
+  add_test(NAME ui.${name} COMMAND ${name})
+  set_tests_properties(ui.${name} PROPERTIES LABELS ui TIMEOUT ${ARG_TIMEOUT}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZEB_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
+endfunction()

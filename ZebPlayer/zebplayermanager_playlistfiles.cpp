@@ -1,0 +1,396 @@
+// The application manager's list files: the named channel lists in "Configure/ChannelListName.json",
+// and the custom and deleted lists in the current channel list's folder. Every file is written
+// through QSaveFile, so a crash or a full disk leaves the old file, never a cut one.
+//
+// The custom list keeps its channel and service names as raw bytes in "CustomPlayList.data" (the
+// JSON holds their byte counts), so DVB text that is not UTF-8 survives; the deleted list keeps
+// them as JSON text.
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+#include "chnanellistdatabase.h"
+#include "ks_task.h"
+#include "playlistdatabase.h"
+#include "settings.h"
+#include "zebplayermanager.h"
+
+namespace {
+
+const char kCustomListFile[] = "CustomPlayList.json";
+const char kCustomNamesFile[] = "CustomPlayList.data";
+const char kDeleteListFile[] = "DeletePlayList.json";
+
+// A name restored into a 128-byte field keeps a terminator behind it.
+constexpr int kNameFieldText = SERVICE_NAME_MAX - 1;
+
+QString text(const char *value) { return value ? QString::fromUtf8(value) : QString(); }
+
+QJsonValue byteCharacter(u8 value) { return QString(QChar(value)); }
+
+// The bytes of a 128-byte name field up to its NUL; the middleware leaves a full field unterminated.
+QByteArray fieldBytes(const char *field) { return QByteArray(field, static_cast<int>(qstrnlen(field, SERVICE_NAME_MAX))); }
+
+QByteArray cutAtCharacter(const QByteArray &utf8, int limit) {
+    if (utf8.size() <= limit) return utf8;
+    int end = limit;
+    while (end > 0 && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) --end;
+    return utf8.left(end);
+}
+
+void copyIntoField(char *field, const QByteArray &bytes) {
+    std::memcpy(field, bytes.constData(), static_cast<size_t>(qMin(bytes.size(), kNameFieldText)));
+}
+
+char *mallocText(const QByteArray &bytes) {
+    auto *copy = static_cast<char *>(KS_Malloc(bytes.size() + 1));
+    if (!copy) return nullptr;
+    std::memcpy(copy, bytes.constData(), static_cast<size_t>(bytes.size()));
+    copy[bytes.size()] = '\0';
+    return copy;
+}
+
+u8 readByte(const QJsonObject &object, const char *key) {
+    const QString value = object.value(QLatin1String(key)).toString();
+    return value.isEmpty() ? 0 : static_cast<u8>(value.at(0).unicode());
+}
+
+// A whole number that fits an int, else 0.
+int readInteger(const QJsonObject &object, const char *key) {
+    const double value = object.value(QLatin1String(key)).toDouble();
+    if (!(value >= INT_MIN && value <= INT_MAX)) return 0;
+    const int whole = static_cast<int>(value);
+    return whole == value ? whole : 0;
+}
+
+// Truncated toward zero, keeping the field's low bits; NaN, infinity and values beyond 64 bits
+// read as 0 rather than convert out of range.
+template <typename Field>
+Field readNumber(const QJsonObject &object, const char *key) {
+    const double value = object.value(QLatin1String(key)).toDouble();
+    if (!std::isfinite(value) || value < -9223372036854775808.0 || value >= 18446744073709551616.0) return 0;
+    const quint64 bits = value >= 0 ? static_cast<quint64>(value) : static_cast<quint64>(static_cast<qint64>(value));
+    return static_cast<Field>(bits);
+}
+
+QJsonObject serviceKeyObject(const dvb_service_t &key) {
+    QJsonObject object;
+    object.insert(QStringLiteral("m_dwNetId"), double(key.m_dwNetId));
+    object.insert(QStringLiteral("m_dwTsId"), double(key.m_dwTsId));
+    object.insert(QStringLiteral("m_dwServiceId"), double(key.m_dwServiceId));
+    object.insert(QStringLiteral("m_bTunerType"), byteCharacter(key.m_bTunerType));
+    object.insert(QStringLiteral("m_bReserv"), byteCharacter(key.m_bReserv));
+    object.insert(QStringLiteral("m_dwFrqn"), double(key.m_dwFrqn));
+    object.insert(QStringLiteral("m_bBandwidth"), byteCharacter(key.m_bBandwidth));
+    object.insert(QStringLiteral("m_dwModulation"), double(key.m_dwModulation));
+    object.insert(QStringLiteral("m_dwSymbolRate"), double(key.m_dwSymbolRate));
+    return object;
+}
+
+dvb_service_t readServiceKey(const QJsonObject &object) {
+    dvb_service_t key{};
+    key.m_dwNetId = readNumber<u16>(object, "m_dwNetId");
+    key.m_dwTsId = readNumber<u16>(object, "m_dwTsId");
+    key.m_dwServiceId = readNumber<u16>(object, "m_dwServiceId");
+    key.m_bTunerType = readByte(object, "m_bTunerType");
+    key.m_bReserv = readByte(object, "m_bReserv");
+    key.m_dwFrqn = readNumber<u32>(object, "m_dwFrqn");
+    key.m_bBandwidth = readByte(object, "m_bBandwidth");
+    key.m_dwModulation = readNumber<u32>(object, "m_dwModulation");
+    key.m_dwSymbolRate = readNumber<u32>(object, "m_dwSymbolRate");
+    return key;
+}
+
+QJsonObject serviceObject(const service_info_t &service, const QJsonValue &serviceName) {
+    QJsonObject object;
+    object.insert(QStringLiteral("m_dwLcn"), double(service.m_dwLcn));
+    object.insert(QStringLiteral("m_bSerNameLen"), byteCharacter(service.m_bSerNameLen));
+    object.insert(QStringLiteral("m_bPrvdNameLen"), byteCharacter(service.m_bPrvdNameLen));
+    object.insert(QStringLiteral("m_pbServiceName"), serviceName);
+    object.insert(QStringLiteral("m_pbProNetName"), QString::fromUtf8(fieldBytes(service.m_pbProNetName)));
+    object.insert(QStringLiteral("m_bSerType"), byteCharacter(service.m_bSerType));
+    object.insert(QStringLiteral("m_bVolume"), byteCharacter(service.m_bVolume));
+    object.insert(QStringLiteral("m_bStereoMode"), byteCharacter(service.m_bStereoMode));
+    object.insert(QStringLiteral("m_bAudioIndex"), byteCharacter(service.m_bAudioIndex));
+    object.insert(QStringLiteral("m_bSublangIndex"), byteCharacter(service.m_bSublangIndex));
+    object.insert(QStringLiteral("m_bIsLcnValid"), byteCharacter(service.m_bIsLcnValid));
+    object.insert(QStringLiteral("m_bIsVisible"), byteCharacter(service.m_bIsVisible));
+    object.insert(QStringLiteral("m_bIsVaild"), byteCharacter(service.m_bIsVaild));
+    object.insert(QStringLiteral("m_bPlpId"), byteCharacter(service.m_bPlpId));
+    object.insert(QStringLiteral("m_bProfileType"), byteCharacter(service.m_bProfileType));
+    object.insert(QStringLiteral("m_bSgnlStrength"), byteCharacter(service.m_bSgnlStrength));
+    object.insert(QStringLiteral("m_bSgnlQuality"), byteCharacter(service.m_bSgnlQuality));
+    object.insert(QStringLiteral("service_info_t"), serviceKeyObject(service.m_stService));
+    return object;
+}
+
+// Everything but the service name.
+service_info_t *readService(const QJsonObject &object) {
+    auto *service = new service_info_t{};
+    service->m_stService = readServiceKey(object.value(QStringLiteral("service_info_t")).toObject());
+    service->m_dwLcn = readNumber<u16>(object, "m_dwLcn");
+    service->m_bSerNameLen = readByte(object, "m_bSerNameLen");
+    service->m_bPrvdNameLen = readByte(object, "m_bPrvdNameLen");
+    copyIntoField(service->m_pbProNetName,
+                  cutAtCharacter(object.value(QStringLiteral("m_pbProNetName")).toString().toUtf8(), kNameFieldText));
+    service->m_bSerType = readByte(object, "m_bSerType");
+    service->m_bVolume = readByte(object, "m_bVolume");
+    service->m_bStereoMode = readByte(object, "m_bStereoMode");
+    service->m_bAudioIndex = readByte(object, "m_bAudioIndex");
+    service->m_bSublangIndex = readByte(object, "m_bSublangIndex");
+    service->m_bIsLcnValid = readByte(object, "m_bIsLcnValid");
+    service->m_bIsVisible = readByte(object, "m_bIsVisible");
+    service->m_bIsVaild = readByte(object, "m_bIsVaild");
+    service->m_bPlpId = readByte(object, "m_bPlpId");
+    service->m_bProfileType = readByte(object, "m_bProfileType");
+    service->m_bSgnlStrength = readByte(object, "m_bSgnlStrength");
+    service->m_bSgnlQuality = readByte(object, "m_bSgnlQuality");
+    return service;
+}
+
+QJsonObject channelObject(const ChannelsItem &channel, const QJsonValue &channelName) {
+    QJsonObject object;
+    object.insert(QStringLiteral("logPicData"), text(channel.logPicData));
+    object.insert(QStringLiteral("eventName"), text(channel.eventName));
+    object.insert(QStringLiteral("channelsName"), channelName);
+    object.insert(QStringLiteral("startTimeChr"), text(channel.startTimeChr));
+    object.insert(QStringLiteral("endTimeChr"), text(channel.endTimeChr));
+    // The file keeps the low 32 bits.
+    object.insert(QStringLiteral("progress"), static_cast<qint32>(static_cast<quint32>(channel.progress)));
+    object.insert(QStringLiteral("lcnData"), static_cast<qint32>(static_cast<quint32>(channel.lcnData)));
+    return object;
+}
+
+QJsonObject emptyChannelObject() {
+    QJsonObject object;
+    for (const char *key : {"logPicData", "eventName", "channelsName", "startTimeChr", "endTimeChr", "progress"}) {
+        object.insert(QLatin1String(key), QString());
+    }
+    return object;
+}
+
+// Everything but the channel name and the logo.
+ChannelsItem *readChannel(const QJsonObject &object) {
+    auto *channel = new ChannelsItem{};
+    channel->eventName = mallocText(object.value(QStringLiteral("eventName")).toString().toUtf8());
+    channel->startTimeChr = mallocText(object.value(QStringLiteral("startTimeChr")).toString().toUtf8());
+    channel->endTimeChr = mallocText(object.value(QStringLiteral("endTimeChr")).toString().toUtf8());
+    channel->progress = readInteger(object, "progress");
+    channel->lcnData = readInteger(object, "lcnData");
+    return channel;
+}
+
+// With `names`, the custom list's form (names as raw bytes appended to it); else the deleted list's.
+QByteArray listDocument(PlayListDataBase *list, QByteArray *names) {
+    QJsonArray entries;
+    const int count = list->GetCount();
+    for (int i = 0; i < count; ++i) {
+        QJsonObject entry;
+        if (const PlaylistItemInfo *item = list->GetItemInfo(i)) {
+            QJsonObject channel = emptyChannelObject();
+            if (const ChannelsItem *channelItem = item->pChannelsItem) {
+                const QByteArray name = channelItem->channelsName ? QByteArray(channelItem->channelsName) : QByteArray();
+                if (names) names->append(name);
+                channel = channelObject(*channelItem, names ? QJsonValue(name.size()) : QJsonValue(QString::fromUtf8(name)));
+            }
+            QJsonObject service;
+            if (const service_info_t *record = item->pServiceInfo) {
+                const QByteArray name = fieldBytes(record->m_pbServiceName);
+                if (names) names->append(name);
+                service = serviceObject(*record, names ? QJsonValue(name.size()) : QJsonValue(QString::fromUtf8(name)));
+            }
+            entry.insert(QStringLiteral("service_info_t"), service);
+            entry.insert(QStringLiteral("pChannelsItem"), channel);
+        }
+        entries.append(entry);
+    }
+    QJsonObject root;
+    root.insert(QStringLiteral("PlaylistItemInfo"), entries);
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+// The next `count` bytes of the names file: none for a negative count, what is left for a count
+// beyond it.
+QByteArray takeNames(const QByteArray &names, int &position, int count) {
+    const int taken = qBound(0, count, names.size() - position);
+    const QByteArray bytes = names.mid(position, taken);
+    position += taken;
+    return bytes;
+}
+
+// With `names`, the custom list's form; else the deleted list's. Appends one entry per element.
+void readListDocument(const QByteArray &json, const QByteArray *names, PlayListDataBase *list,
+                      const ZebPlayerManager &manager) {
+    const QJsonArray entries =
+        QJsonDocument::fromJson(json).object().value(QStringLiteral("PlaylistItemInfo")).toArray();
+    int position = 0;
+    for (const QJsonValue &element : entries) {
+        auto *item = new PlaylistItemInfo{};
+        const QJsonObject entry = element.toObject();
+        const QJsonObject channelObject = entry.value(QStringLiteral("pChannelsItem")).toObject();
+        const QJsonObject serviceObject = entry.value(QStringLiteral("service_info_t")).toObject();
+        if (!channelObject.isEmpty()) {
+            ChannelsItem *channel = readChannel(channelObject);
+            if (names) {
+                const QByteArray name = takeNames(*names, position, readInteger(channelObject, "channelsName"));
+                channel->channelsName = mallocText(name);
+                // The logo follows the name, whatever the file says.
+                channel->logPicData = mallocText(manager.GetChannelLogo(name.constData(), name.size()).toUtf8());
+            } else {
+                channel->channelsName = mallocText(channelObject.value(QStringLiteral("channelsName")).toString().toUtf8());
+                channel->logPicData = mallocText(channelObject.value(QStringLiteral("logPicData")).toString().toUtf8());
+            }
+            item->pChannelsItem = channel;
+        }
+        if (!serviceObject.isEmpty()) {
+            service_info_t *service = readService(serviceObject);
+            const QByteArray name =
+                names ? takeNames(*names, position, readInteger(serviceObject, "m_pbServiceName"))
+                      : cutAtCharacter(serviceObject.value(QStringLiteral("m_pbServiceName")).toString().toUtf8(),
+                                       kNameFieldText);
+            copyIntoField(service->m_pbServiceName, name);
+            item->pServiceInfo = service;
+        }
+        list->AddNode(item);
+    }
+}
+
+QByteArray readWhole(const QString &path, bool &opened) {
+    QFile file(path);
+    opened = file.open(QIODevice::ReadOnly);
+    return opened ? file.readAll() : QByteArray();
+}
+
+}  // namespace
+
+QString ZebPlayerManager::ChannelListNameFile() const {
+    const QString data = QDir::fromNativeSeparators(GetDataPath());
+    const QDir dir(data);
+    if (!dir.exists(QStringLiteral("Configure"))) dir.mkdir(QStringLiteral("Configure"));
+    return data + QStringLiteral("Configure/ChannelListName.json");
+}
+
+void ZebPlayerManager::ReadChannelListName() {
+    bool opened = false;
+    const QByteArray json = readWhole(ChannelListNameFile(), opened);
+    if (!opened) {
+        qDebug("open json file fail!");
+        return;
+    }
+    ChnanelListDataBase *lists = ChnanelListDataBase::GetInstance();
+    for (const QJsonValue &element : QJsonDocument::fromJson(json).array()) {
+        const QJsonObject object = element.toObject();
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+            lists->InsertChannelList(it.key(), it.value().toString());
+        }
+    }
+    if (QSettings *settings = Settings::Get()) {
+        settings->beginGroup(QStringLiteral("CurrentChannelListConfig"));
+        m_currentChannelList = settings->value(QStringLiteral("CurrentChannelList"), QVariant()).toString();
+        settings->endGroup();
+    }
+}
+
+void ZebPlayerManager::SaveChannelListName() {
+    QSaveFile file(ChannelListNameFile());
+    if (!file.open(QIODevice::WriteOnly)) {
+        qDebug("open json file fail!");
+        return;
+    }
+    QJsonArray lists;
+    const ChnanelListDataBase::ChannelListMap map = ChnanelListDataBase::GetInstance()->GetChannelListMap();
+    for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
+        QJsonObject list;
+        list.insert(it.key(), it.value());
+        lists.append(list);
+    }
+    file.write(QJsonDocument(lists).toJson(QJsonDocument::Indented));
+    file.commit();
+}
+
+void ZebPlayerManager::SetCurrentChannelList(const QString &path) {
+    m_currentChannelList = path;
+    if (QSettings *settings = Settings::Get()) {
+        settings->beginGroup(QStringLiteral("CurrentChannelListConfig"));
+        settings->setValue(QStringLiteral("CurrentChannelList"), QVariant(path));
+        settings->endGroup();
+        settings->sync();
+    }
+}
+
+QString ZebPlayerManager::ListFolder() const {
+    const QString folder = QDir::fromNativeSeparators(m_currentChannelList);
+    if (folder.isEmpty()) {
+        qDebug("no channel list in use: the list files are left alone");
+        return QString();
+    }
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+void ZebPlayerManager::SaveCustomPlayList() {
+    const QString folder = ListFolder();
+    if (folder.isEmpty()) return;
+    QSaveFile json(folder + QLatin1String(kCustomListFile));
+    QSaveFile names(folder + QLatin1String(kCustomNamesFile));
+    const bool jsonOpened = json.open(QIODevice::WriteOnly);
+    if (!jsonOpened) qDebug("open json file fail!");
+    const bool namesOpened = names.open(QIODevice::WriteOnly);
+    if (!namesOpened) qDebug("open data file fail!");
+    // The counts in the JSON file must match the bytes of the names file: both or neither.
+    if (!jsonOpened || !namesOpened) return;
+    QByteArray nameBytes;
+    const QByteArray document = listDocument(PlayListDataBase::GetCustomPlayList(), &nameBytes);
+    names.write(nameBytes);
+    json.write(document);
+    if (names.commit()) json.commit();
+}
+
+void ZebPlayerManager::SaveDeletePlayList() {
+    const QString folder = ListFolder();
+    if (folder.isEmpty()) return;
+    QSaveFile json(folder + QLatin1String(kDeleteListFile));
+    if (!json.open(QIODevice::WriteOnly)) {
+        qDebug("open json file fail!");
+        return;
+    }
+    json.write(listDocument(PlayListDataBase::GetDeletePlayList(), nullptr));
+    json.commit();
+}
+
+void ZebPlayerManager::ReadCustomPlayList() {
+    const QString folder = ListFolder();
+    if (folder.isEmpty()) return;
+    bool opened = false;
+    const QByteArray json = readWhole(folder + QLatin1String(kCustomListFile), opened);
+    if (!opened) {
+        qDebug("open json file fail!");
+        return;
+    }
+    const QByteArray names = readWhole(folder + QLatin1String(kCustomNamesFile), opened);
+    if (!opened) {
+        qDebug("open data file fail!");
+        return;
+    }
+    readListDocument(json, &names, PlayListDataBase::GetCustomPlayList(), *this);
+}
+
+void ZebPlayerManager::ReadDeletePlayList() {
+    const QString folder = ListFolder();
+    if (folder.isEmpty()) return;
+    bool opened = false;
+    const QByteArray json = readWhole(folder + QLatin1String(kDeleteListFile), opened);
+    if (!opened) {
+        qDebug("open json file fail!");
+        return;
+    }
+    readListDocument(json, nullptr, PlayListDataBase::GetDeletePlayList(), *this);
+}

@@ -1,0 +1,104 @@
+#include "zeb_uitest.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace zeb::uitest {
+
+namespace {
+
+const char kHomeVariable[] = "ZEB_UI_CHILD_HOME";
+
+std::unique_ptr<QTemporaryDir> g_home;
+QString g_homePath;
+QtMessageHandler g_testLogHandler = nullptr;
+
+bool isConnectionWarning(const QString &message) {
+    return message.contains(QLatin1String("No such signal")) || message.contains(QLatin1String("No such slot")) ||
+           message.contains(QLatin1String("Cannot queue arguments"));
+}
+
+void connectionCheck(QtMsgType type, const QMessageLogContext &context, const QString &message) {
+    if (g_testLogHandler) g_testLogHandler(type, context, message);
+    if (type != QtWarningMsg || !isConnectionWarning(message)) return;
+    if (QTest::currentTestFunction()) {
+        QTest::qFail(qPrintable(QStringLiteral("connection warning: ") + message), context.file ? context.file : "",
+                     context.line);
+    } else {
+        std::fprintf(stderr, "connection warning outside a test function: %s\n", qPrintable(message));
+        std::abort();
+    }
+}
+
+}  // namespace
+
+void prepareEnvironment() {
+    QString home = qEnvironmentVariable(kHomeVariable);
+    if (home.isEmpty()) {
+        const QByteArray base = qgetenv("ZEB_TEST_TMP");
+        const QString root = base.isEmpty() ? QDir::tempPath() : QString::fromLocal8Bit(base);
+        QDir().mkpath(root);
+        g_home = std::make_unique<QTemporaryDir>(root + QStringLiteral("/zebui-XXXXXX"));
+        home = g_home->path();
+    }
+    g_homePath = home;
+    for (const char *sub : {"data", "config", "cache", "runtime"}) QDir(home).mkdir(QLatin1String(sub));
+    QFile::setPermissions(home + QStringLiteral("/runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                                 QFileDevice::ExeOwner);
+    qputenv("HOME", QFile::encodeName(home));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home + QStringLiteral("/data")));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + QStringLiteral("/config")));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(home + QStringLiteral("/cache")));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home + QStringLiteral("/runtime")));
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+QString homePath() { return g_homePath; }
+
+int runChild(const QString &testFunction, int timeoutMs) {
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QLatin1String(kHomeVariable), g_homePath);
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {testFunction});
+    if (!child.waitForFinished(timeoutMs)) {
+        child.kill();
+        child.waitForFinished();
+        return -1;
+    }
+    return child.exitStatus() == QProcess::CrashExit ? -2 : child.exitCode();
+}
+
+bool isChild() { return qEnvironmentVariableIsSet(kHomeVariable); }
+
+void failOnConnectionWarnings() { g_testLogHandler = qInstallMessageHandler(connectionCheck); }
+
+int run(QObject *testObject, int argc, char **argv) {
+    // Qt Test installs its own message handler when it starts; the check goes in front of it.
+    QTest::qInit(testObject, argc, argv);
+    failOnConnectionWarnings();
+    const int failures = QTest::qRun();
+    QTest::qCleanup();
+    return failures;
+}
+
+QByteArray readFile(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+}  // namespace zeb::uitest

@@ -1,0 +1,45 @@
+#pragma once
+// The main of every Qt Test program of the application, and small helpers its tests share.
+
+#include <QApplication>
+#include <QByteArray>
+#include <QString>
+#include <QtTest>
+
+namespace zeb::uitest {
+
+// Before the application object exists: HOME, XDG_DATA_HOME, XDG_CONFIG_HOME, XDG_CACHE_HOME and
+// XDG_RUNTIME_DIR at a fresh temporary folder (removed at exit), and the offscreen platform unless
+// another one is set.
+void prepareEnvironment();
+
+// The temporary home folder of this run.
+QString homePath();
+
+// Runs one test function of this program in a child process that shares the home folder, for
+// cases that end the process; its exit code, -2 when it crashed or was killed, -1 on a time-out.
+int runChild(const QString &testFunction, int timeoutMs = 30000);
+// Whether this process is such a child; the child-only test functions skip otherwise.
+bool isChild();
+
+// Turns Qt's run-time connection warnings ("No such signal", "No such slot", "Cannot queue
+// arguments") into test failures; every other message goes on to Qt Test's own handler.
+void failOnConnectionWarnings();
+
+// Runs the test object as QTest::qExec does, with the connection check in place.
+int run(QObject *testObject, int argc, char **argv);
+
+// Whole file content; empty when it cannot be read.
+QByteArray readFile(const QString &path);
+// Writes the bytes, creating the folders on the way; false when the file cannot be written.
+bool writeFile(const QString &path, const QByteArray &bytes);
+
+}  // namespace zeb::uitest
+
+#define ZEB_QTEST_MAIN(TestClass)                           \
+    int main(int argc, char **argv) {                       \
+        ::zeb::uitest::prepareEnvironment();                \
+        QApplication application(argc, argv);              \
+        TestClass test;                                     \
+        return ::zeb::uitest::run(&test, argc, argv);       \
+    }
