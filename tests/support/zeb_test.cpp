@@ -10,7 +10,9 @@ namespace fs = std::filesystem;
 namespace zeb::test {
 
 std::string streamPath(const std::string &name) {
-    const fs::path path = fs::path(ZEB_SOURCE_DIR).parent_path() / "shared" / "streams" / name;
+    const char *dir = std::getenv("ZEB_STREAMS_DIR");
+    const fs::path base = dir && *dir ? fs::path(dir) : fs::path(ZEB_SOURCE_DIR).parent_path() / "shared" / "streams";
+    const fs::path path = base / name;
     std::error_code ec;
     return fs::exists(path, ec) ? path.string() : std::string();
 }
