@@ -1,0 +1,101 @@
+#pragma once
+// The transport-stream demultiplexer behind the kit's calls (ISO/IEC 13818-1): packet sync, the PAT
+// and PMTs, and the PES of the added streams handed out as chunks. Broken input costs the section,
+// PES or audio frame it hits: a lost sync byte, a transport error, a scrambled packet or a
+// continuity gap drops what was being gathered on that PID, and reading resumes at the next unit.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "audio_frames.h"
+#include "kit_heap.h"
+#include "mc_demux_mp2.h"
+
+namespace mckit {
+
+template <typename T>
+using KitVector = std::vector<T, KitAllocator<T>>;
+using Bytes = KitVector<uint8_t>;
+
+struct EsInfo {
+    uint16_t pid = 0;
+    uint8_t streamType = 0;
+    bool ac3Descriptor = false;  // AC-3 or enhanced AC-3 descriptor in the ES loop
+};
+
+struct Program {
+    uint16_t number = 0;
+    uint16_t pmtPid = 0;
+    bool pmtKnown = false;
+    uint8_t pmtVersion = 0;
+    uint16_t pcrPid = 0x1FFF;
+    KitVector<EsInfo> streams;
+    explicit Program(const KitHeap *heap) : streams(KitAllocator<EsInfo>(heap)) {}
+};
+
+// Where an added stream's chunks go.
+class ChunkSink {
+public:
+    virtual ~ChunkSink() = default;
+    virtual void chunk(uint16_t pid, const uint8_t *data, size_t size, int64_t time) = 0;
+};
+
+class TsDemux {
+public:
+    explicit TsDemux(const KitHeap *heap);
+    ~TsDemux();
+    TsDemux(const TsDemux &) = delete;
+    TsDemux &operator=(const TsDemux &) = delete;
+
+    // Any split of the stream; a partial packet waits for the rest.
+    void feed(const uint8_t *data, size_t size);
+
+    // The PAT and the PMT of each of its programs are known.
+    bool psiComplete() const;
+    bool patKnown() const { return patKnown_; }
+    uint16_t transportStreamId() const { return tsid_; }
+    uint8_t patVersion() const { return patVersion_; }
+    uint64_t bytesFed() const { return bytesFed_; }
+    const KitVector<Program> &programs() const { return programs_; }
+
+    // Chunks of this PID go to sink from now on (as audio frames when the type is audio).
+    void addStream(const EsInfo &es, ChunkSink *sink);
+    void removeStreams();
+
+    static int kindOf(const EsInfo &es);  // MP2DMUX_KIND_*
+
+private:
+    struct Section;
+    struct Pes;
+    struct PidState;
+
+    void packet(const uint8_t *p);
+    void psiPayload(PidState &state, const uint8_t *p, size_t size, bool unitStart);
+    void sectionBytes(PidState &state, const uint8_t *p, size_t size);
+    void section(uint16_t pid, const uint8_t *p, size_t size);
+    void pat(const uint8_t *p, size_t size);
+    void pmt(uint16_t pid, const uint8_t *p, size_t size);
+    void pesPayload(PidState &state, const uint8_t *p, size_t size, bool unitStart);
+    void finishPes(PidState &state);
+    void damage(PidState &state);
+    PidState &state(uint16_t pid);
+    void updatePsiPids();
+
+    const KitHeap *heap_;
+    std::array<PidState *, 8192> pids_{};
+    Bytes carry_;  // bytes of a packet not yet complete, or the search window after a lost sync
+    bool synced_ = true;  // the stream is taken to start at a packet boundary
+    uint64_t bytesFed_ = 0;
+
+    bool patKnown_ = false;
+    uint16_t tsid_ = 0;
+    uint8_t patVersion_ = 0;
+    KitVector<Program> programs_;
+    // The PAT being gathered section by section.
+    int pendingVersion_ = -1;
+    KitVector<Bytes> patSections_;
+};
+
+}  // namespace mckit
