@@ -4,7 +4,8 @@
 // Memory is fixed once made: per epoch a composition budget (regions, CLUTs and their private
 // tables in the epoch part, object placements and line writers in the display-set part) and a pixel
 // budget counted in packed bytes. Two such pairs alternate by epoch. Region pixels are kept one code
-// per byte, which the export reads as 8-bit codes.
+// per byte, which the export reads as 8-bit codes; their store grows with the first epochs up to
+// what the pixel budget allows.
 
 #include <algorithm>
 #include <array>
@@ -102,7 +103,7 @@ struct Memory {
     std::vector<Placement> placements;
     size_t pixelBytes = 0;
     size_t codesUsed = 0;
-    std::vector<u8> codes = std::vector<u8>(kCodeCapacity);
+    std::vector<u8> codes;  // grows to at most kCodeCapacity and keeps its size across epochs
 
     bool fits(size_t bytes) const { return epochBytes + displaySetBytes + bytes <= kCompositionUsable; }
     bool takeEpoch(size_t bytes) {
@@ -135,7 +136,8 @@ struct Memory {
         pixelBytes += packed + kPixelHeaderBytes;
         *offset = codesUsed;
         codesUsed += count;
-        std::memset(codes.data() + *offset, 0, count);
+        if (codes.size() < codesUsed) codes.resize(std::min(kCodeCapacity, std::max(codesUsed, codes.size() * 2)));
+        if (count) std::memset(codes.data() + *offset, 0, count);
         return true;
     }
 };
@@ -523,7 +525,8 @@ struct Decoder::Impl {
 
     static void fill(Memory &m, Region &region, u8 code8, u8 code4, u8 code2) {
         const u8 code = region.depth == 8 ? code8 : region.depth == 4 ? code4 : code2;
-        std::memset(m.codes.data() + region.codes, code, size_t{region.width} * region.height);
+        const size_t count = size_t{region.width} * region.height;
+        if (count) std::memset(m.codes.data() + region.codes, code, count);
         region.written = true;
     }
 
