@@ -393,9 +393,8 @@ bool decodeField(zeb::ByteReader block, LineWriter &out, MapTables &maps) {
 }
 
 // Reads the common segment header; false when segment_length disagrees with the segment's size.
-bool segmentHeader(zeb::ByteReader &r, size_t size, u16 *pageId) {
-    r.skip(2);
-    *pageId = r.u16();
+bool segmentHeader(zeb::ByteReader &r, size_t size) {
+    r.skip(4);  // sync byte, segment type, page_id
     const u16 length = r.u16();
     return r.ok() && static_cast<size_t>(length) + kSegmentHeader == size;
 }
@@ -413,12 +412,10 @@ struct Decoder::Impl {
     Memory *memory = &pairs[0];
     u32 state = kStarting;
     u64 epochs = 0;
-    u8 displaySets = 0;
     i64 packetPts = 0;
     u16 displayWidth = ST_DISPLAY_WIDTH;
     u16 displayHeight = ST_DISPLAY_HEIGHT;
     struct Page {
-        u16 id = 0;
         u8 version = 0;
         i64 timeoutMs = 0;
         i64 pts = 0;
@@ -459,12 +456,10 @@ struct Decoder::Impl {
         }
     }
 
-    void startEpoch(u16 pageId, u8 timeout, u8 version, const zeb::ByteReader &entries) {
+    void startEpoch(u8 timeout, u8 version, const zeb::ByteReader &entries) {
         memory = &pairs[(epochs & 1) ? 0 : 1];
         memory->epochReset();
         ++epochs;
-        displaySets = 0;
-        page.id = pageId;
         page.pts = packetPts;
         page.timeoutMs = i64{timeout} * 1000;
         page.version = version;
@@ -475,8 +470,7 @@ struct Decoder::Impl {
     }
 
     bool pageComposition(zeb::ByteReader r, size_t size) {
-        u16 pageId = 0;
-        if (!segmentHeader(r, size, &pageId)) return false;
+        if (!segmentHeader(r, size)) return false;
         const u8 timeout = r.u8();
         const u8 flags = r.u8();
         if (!r.ok()) return false;
@@ -486,7 +480,7 @@ struct Decoder::Impl {
         if (state == kStarting) {
             if (acquisition) {
                 state = kAcquiring;
-                startEpoch(pageId, timeout, version, r);
+                startEpoch(timeout, version, r);
             }
             return true;
         }
@@ -494,13 +488,11 @@ struct Decoder::Impl {
         if (state == kAcquiring) page.planning = memory->regions.size();
         state = acquisition ? kAcquiring : kNormalCase;
         if (acquisition) {
-            startEpoch(pageId, timeout, version, r);
+            startEpoch(timeout, version, r);
             return true;
         }
         memory->displaySetReset();
         if (version == page.version) return true;  // obsolete
-        ++displaySets;
-        page.id = pageId;
         page.pts = packetPts;
         page.timeoutMs = i64{timeout} * 1000;
         page.version = version;
@@ -532,8 +524,7 @@ struct Decoder::Impl {
 
     bool regionComposition(zeb::ByteReader r, size_t size) {
         if (state == kStarting) return true;
-        u16 pageId = 0;
-        if (!segmentHeader(r, size, &pageId)) return false;
+        if (!segmentHeader(r, size)) return false;
         const u8 id = r.u8();
         const u8 flags = r.u8();
         const u16 width = r.u16();
@@ -595,8 +586,7 @@ struct Decoder::Impl {
 
     bool clutDefinition(zeb::ByteReader r, size_t size) {
         if (state == kStarting) return true;
-        u16 pageId = 0;
-        if (!segmentHeader(r, size, &pageId)) return false;
+        if (!segmentHeader(r, size)) return false;
         const u8 id = r.u8();
         const u8 version = r.u8() >> 4;
         if (!r.ok()) return false;
@@ -641,8 +631,7 @@ struct Decoder::Impl {
 
     bool objectData(zeb::ByteReader r, size_t size) {
         if (state == kStarting) return true;
-        u16 pageId = 0;
-        if (!segmentHeader(r, size, &pageId)) return false;
+        if (!segmentHeader(r, size)) return false;
         const u16 objectId = r.u16();
         const u8 flags = r.u8();
         if (!r.ok()) return false;
@@ -673,8 +662,7 @@ struct Decoder::Impl {
     }
 
     bool displayDefinition(zeb::ByteReader r, size_t size) {
-        u16 pageId = 0;
-        if (!segmentHeader(r, size, &pageId)) return false;
+        if (!segmentHeader(r, size)) return false;
         r.skip(1);
         const u16 width = r.u16();
         const u16 height = r.u16();
