@@ -116,20 +116,20 @@ struct Memory {
         displaySetBytes += bytes;
         return true;
     }
-    void displaySetReset() {
+    void module_CompBuffer_DisplaySetReset() {
         displaySetBytes = 0;
         placements.clear();
     }
-    void epochReset() {
+    void module_CompBuffer_EpochReset() {
         epochBytes = 0;
-        displaySetReset();
+        module_CompBuffer_DisplaySetReset();
         regions.clear();
         cluts.clear();
         pixelBytes = 0;
         codesUsed = 0;
     }
     // Region pixels: ceil(width x height x depth / 8) packed bytes and a header against the budget.
-    bool takePixels(u16 width, u16 height, u8 depth, size_t *offset) {
+    bool module_PixelBuffer_Allocate(u16 width, u16 height, u8 depth, size_t *offset) {
         const u64 count = u64{width} * height;
         const u64 packed = (count * depth + 7) / 8;
         if (pixelBytes + packed + kPixelHeaderBytes > kPixelBufferSize) return false;
@@ -458,7 +458,7 @@ struct Decoder::Impl {
 
     void startEpoch(u8 timeout, u8 version, const zeb::ByteReader &entries) {
         memory = &pairs[(epochs & 1) ? 0 : 1];
-        memory->epochReset();
+        memory->module_CompBuffer_EpochReset();
         ++epochs;
         page.pts = packetPts;
         page.timeoutMs = i64{timeout} * 1000;
@@ -469,7 +469,7 @@ struct Decoder::Impl {
         buildVisible(entries, false);
     }
 
-    bool pageComposition(zeb::ByteReader r, size_t size) {
+    bool module_pcsprocessor(zeb::ByteReader r, size_t size) {
         if (!segmentHeader(r, size)) return false;
         const u8 timeout = r.u8();
         const u8 flags = r.u8();
@@ -491,7 +491,7 @@ struct Decoder::Impl {
             startEpoch(timeout, version, r);
             return true;
         }
-        memory->displaySetReset();
+        memory->module_CompBuffer_DisplaySetReset();
         if (version == page.version) return true;  // obsolete
         page.pts = packetPts;
         page.timeoutMs = i64{timeout} * 1000;
@@ -522,7 +522,7 @@ struct Decoder::Impl {
         region.written = true;
     }
 
-    bool regionComposition(zeb::ByteReader r, size_t size) {
+    bool module_rcsprocessor(zeb::ByteReader r, size_t size) {
         if (state == kStarting) return true;
         if (!segmentHeader(r, size)) return false;
         const u8 id = r.u8();
@@ -568,7 +568,7 @@ struct Decoder::Impl {
             clut = static_cast<int>(memory->cluts.size() - 1);
         }
         region.clut = static_cast<size_t>(clut);
-        if (!memory->takePixels(width, height, region.depth, &region.codes)) return false;
+        if (!memory->module_PixelBuffer_Allocate(width, height, region.depth, &region.codes)) return false;
         if (!memory->takeEpoch(kRegionBytes)) return false;
         memory->regions.push_back(region);
         const size_t index = memory->regions.size() - 1;
@@ -584,7 +584,7 @@ struct Decoder::Impl {
         return true;
     }
 
-    bool clutDefinition(zeb::ByteReader r, size_t size) {
+    bool module_clutprocessor(zeb::ByteReader r, size_t size) {
         if (state == kStarting) return true;
         if (!segmentHeader(r, size)) return false;
         const u8 id = r.u8();
@@ -629,7 +629,7 @@ struct Decoder::Impl {
         return true;
     }
 
-    bool objectData(zeb::ByteReader r, size_t size) {
+    bool module_objectprocessor(zeb::ByteReader r, size_t size) {
         if (state == kStarting) return true;
         if (!segmentHeader(r, size)) return false;
         const u16 objectId = r.u16();
@@ -661,7 +661,7 @@ struct Decoder::Impl {
         return true;
     }
 
-    bool displayDefinition(zeb::ByteReader r, size_t size) {
+    bool module_ddsprocessor(zeb::ByteReader r, size_t size) {
         if (!segmentHeader(r, size)) return false;
         r.skip(1);
         const u16 width = r.u16();
@@ -671,14 +671,14 @@ struct Decoder::Impl {
         return true;
     }
 
-    void endOfDisplaySet() {
+    void module_edsprocessor() {
         if (state == kStarting) return;
         if (state == kAcquiring) page.planning = memory->regions.size();
         state = kNormalCase;
         exportDisplaySet();
     }
 
-    void bindVisible() {
+    void module_CompBuffer_BoundVisibleRegions() {
         for (VisibleRegion &v : page.visible) {
             const int region = findRegion(v.regionId, page.planning);
             if (region < 0) break;
@@ -686,7 +686,7 @@ struct Decoder::Impl {
         }
     }
 
-    void regionPalette(const Region &region) {
+    void module_subtitleSetPalette(const Region &region) {
         const Clut &clut = memory->cluts[region.clut];
         const DefaultCluts &defaults = defaultCluts();
         u8 *out = palette.data();
@@ -696,13 +696,13 @@ struct Decoder::Impl {
     }
 
     void exportDisplaySet() {
-        bindVisible();
+        module_CompBuffer_BoundVisibleRegions();
         sink->begin(DisplaySet{page.pts, page.timeoutMs, displayWidth, displayHeight});
         for (const VisibleRegion &v : page.visible) {
             if (v.region < 0) continue;
             const Region &region = memory->regions[static_cast<size_t>(v.region)];
             if (!region.written || region.width == 0 || region.height == 0) continue;
-            regionPalette(region);
+            module_subtitleSetPalette(region);
             sink->region(RegionPicture{v.x, v.y, region.width, region.height, memory->codes.data() + region.codes,
                                        palette.data()});
         }
@@ -716,22 +716,22 @@ struct Decoder::Impl {
         bool ok = true;
         switch (type) {
             case kPageComposition:
-                ok = pageComposition(r, size);
+                ok = module_pcsprocessor(r, size);
                 break;
             case kRegionComposition:
-                ok = regionComposition(r, size);
+                ok = module_rcsprocessor(r, size);
                 break;
             case kClutDefinition:
-                ok = clutDefinition(r, size);
+                ok = module_clutprocessor(r, size);
                 break;
             case kObjectData:
-                ok = objectData(r, size);
+                ok = module_objectprocessor(r, size);
                 break;
             case kDisplayDefinition:
-                ok = displayDefinition(r, size);
+                ok = module_ddsprocessor(r, size);
                 break;
             case kEndOfDisplaySet:
-                endOfDisplaySet();
+                module_edsprocessor();
                 break;
             case kSegmentSync:
                 break;
