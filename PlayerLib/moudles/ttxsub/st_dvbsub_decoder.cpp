@@ -4,7 +4,8 @@
 // Memory is fixed once made: per epoch a composition budget (regions, CLUTs and their private
 // tables in the epoch part, object placements and line writers in the display-set part) and a pixel
 // budget counted in packed bytes. Two such pairs alternate by epoch. Region pixels are kept one code
-// per byte, which the export reads as 8-bit codes.
+// per byte, which the export reads as 8-bit codes; their store grows with the first epochs up to
+// what the pixel budget allows.
 
 #include <algorithm>
 #include <array>
@@ -102,7 +103,7 @@ struct Memory {
     std::vector<Placement> placements;
     size_t pixelBytes = 0;
     size_t codesUsed = 0;
-    std::vector<u8> codes = std::vector<u8>(kCodeCapacity);
+    std::vector<u8> codes;  // grows to at most kCodeCapacity and keeps its size across epochs
 
     bool fits(size_t bytes) const { return epochBytes + displaySetBytes + bytes <= kCompositionUsable; }
     bool takeEpoch(size_t bytes) {
@@ -115,27 +116,28 @@ struct Memory {
         displaySetBytes += bytes;
         return true;
     }
-    void displaySetReset() {
+    void module_CompBuffer_DisplaySetReset() {
         displaySetBytes = 0;
         placements.clear();
     }
-    void epochReset() {
+    void module_CompBuffer_EpochReset() {
         epochBytes = 0;
-        displaySetReset();
+        module_CompBuffer_DisplaySetReset();
         regions.clear();
         cluts.clear();
         pixelBytes = 0;
         codesUsed = 0;
     }
     // Region pixels: ceil(width x height x depth / 8) packed bytes and a header against the budget.
-    bool takePixels(u16 width, u16 height, u8 depth, size_t *offset) {
+    bool module_PixelBuffer_Allocate(u16 width, u16 height, u8 depth, size_t *offset) {
         const u64 count = u64{width} * height;
         const u64 packed = (count * depth + 7) / 8;
         if (pixelBytes + packed + kPixelHeaderBytes > kPixelBufferSize) return false;
         pixelBytes += packed + kPixelHeaderBytes;
         *offset = codesUsed;
         codesUsed += count;
-        std::memset(codes.data() + *offset, 0, count);
+        if (codes.size() < codesUsed) codes.resize(std::min(kCodeCapacity, std::max(codesUsed, codes.size() * 2)));
+        if (count) std::memset(codes.data() + *offset, 0, count);
         return true;
     }
 };
@@ -391,9 +393,8 @@ bool decodeField(zeb::ByteReader block, LineWriter &out, MapTables &maps) {
 }
 
 // Reads the common segment header; false when segment_length disagrees with the segment's size.
-bool segmentHeader(zeb::ByteReader &r, size_t size, u16 *pageId) {
-    r.skip(2);
-    *pageId = r.u16();
+bool segmentHeader(zeb::ByteReader &r, size_t size) {
+    r.skip(4);  // sync byte, segment type, page_id
     const u16 length = r.u16();
     return r.ok() && static_cast<size_t>(length) + kSegmentHeader == size;
 }
@@ -411,12 +412,10 @@ struct Decoder::Impl {
     Memory *memory = &pairs[0];
     u32 state = kStarting;
     u64 epochs = 0;
-    u8 displaySets = 0;
     i64 packetPts = 0;
     u16 displayWidth = ST_DISPLAY_WIDTH;
     u16 displayHeight = ST_DISPLAY_HEIGHT;
     struct Page {
-        u16 id = 0;
         u8 version = 0;
         i64 timeoutMs = 0;
         i64 pts = 0;
@@ -457,12 +456,10 @@ struct Decoder::Impl {
         }
     }
 
-    void startEpoch(u16 pageId, u8 timeout, u8 version, const zeb::ByteReader &entries) {
+    void startEpoch(u8 timeout, u8 version, const zeb::ByteReader &entries) {
         memory = &pairs[(epochs & 1) ? 0 : 1];
-        memory->epochReset();
+        memory->module_CompBuffer_EpochReset();
         ++epochs;
-        displaySets = 0;
-        page.id = pageId;
         page.pts = packetPts;
         page.timeoutMs = i64{timeout} * 1000;
         page.version = version;
@@ -472,9 +469,8 @@ struct Decoder::Impl {
         buildVisible(entries, false);
     }
 
-    bool pageComposition(zeb::ByteReader r, size_t size) {
-        u16 pageId = 0;
-        if (!segmentHeader(r, size, &pageId)) return false;
+    bool module_pcsprocessor(zeb::ByteReader r, size_t size) {
+        if (!segmentHeader(r, size)) return false;
         const u8 timeout = r.u8();
         const u8 flags = r.u8();
         if (!r.ok()) return false;
@@ -484,7 +480,7 @@ struct Decoder::Impl {
         if (state == kStarting) {
             if (acquisition) {
                 state = kAcquiring;
-                startEpoch(pageId, timeout, version, r);
+                startEpoch(timeout, version, r);
             }
             return true;
         }
@@ -492,13 +488,11 @@ struct Decoder::Impl {
         if (state == kAcquiring) page.planning = memory->regions.size();
         state = acquisition ? kAcquiring : kNormalCase;
         if (acquisition) {
-            startEpoch(pageId, timeout, version, r);
+            startEpoch(timeout, version, r);
             return true;
         }
-        memory->displaySetReset();
+        memory->module_CompBuffer_DisplaySetReset();
         if (version == page.version) return true;  // obsolete
-        ++displaySets;
-        page.id = pageId;
         page.pts = packetPts;
         page.timeoutMs = i64{timeout} * 1000;
         page.version = version;
@@ -523,14 +517,14 @@ struct Decoder::Impl {
 
     static void fill(Memory &m, Region &region, u8 code8, u8 code4, u8 code2) {
         const u8 code = region.depth == 8 ? code8 : region.depth == 4 ? code4 : code2;
-        std::memset(m.codes.data() + region.codes, code, size_t{region.width} * region.height);
+        const size_t count = size_t{region.width} * region.height;
+        if (count) std::memset(m.codes.data() + region.codes, code, count);
         region.written = true;
     }
 
-    bool regionComposition(zeb::ByteReader r, size_t size) {
+    bool module_rcsprocessor(zeb::ByteReader r, size_t size) {
         if (state == kStarting) return true;
-        u16 pageId = 0;
-        if (!segmentHeader(r, size, &pageId)) return false;
+        if (!segmentHeader(r, size)) return false;
         const u8 id = r.u8();
         const u8 flags = r.u8();
         const u16 width = r.u16();
@@ -574,7 +568,7 @@ struct Decoder::Impl {
             clut = static_cast<int>(memory->cluts.size() - 1);
         }
         region.clut = static_cast<size_t>(clut);
-        if (!memory->takePixels(width, height, region.depth, &region.codes)) return false;
+        if (!memory->module_PixelBuffer_Allocate(width, height, region.depth, &region.codes)) return false;
         if (!memory->takeEpoch(kRegionBytes)) return false;
         memory->regions.push_back(region);
         const size_t index = memory->regions.size() - 1;
@@ -590,10 +584,9 @@ struct Decoder::Impl {
         return true;
     }
 
-    bool clutDefinition(zeb::ByteReader r, size_t size) {
+    bool module_clutprocessor(zeb::ByteReader r, size_t size) {
         if (state == kStarting) return true;
-        u16 pageId = 0;
-        if (!segmentHeader(r, size, &pageId)) return false;
+        if (!segmentHeader(r, size)) return false;
         const u8 id = r.u8();
         const u8 version = r.u8() >> 4;
         if (!r.ok()) return false;
@@ -636,10 +629,9 @@ struct Decoder::Impl {
         return true;
     }
 
-    bool objectData(zeb::ByteReader r, size_t size) {
+    bool module_objectprocessor(zeb::ByteReader r, size_t size) {
         if (state == kStarting) return true;
-        u16 pageId = 0;
-        if (!segmentHeader(r, size, &pageId)) return false;
+        if (!segmentHeader(r, size)) return false;
         const u16 objectId = r.u16();
         const u8 flags = r.u8();
         if (!r.ok()) return false;
@@ -669,9 +661,8 @@ struct Decoder::Impl {
         return true;
     }
 
-    bool displayDefinition(zeb::ByteReader r, size_t size) {
-        u16 pageId = 0;
-        if (!segmentHeader(r, size, &pageId)) return false;
+    bool module_ddsprocessor(zeb::ByteReader r, size_t size) {
+        if (!segmentHeader(r, size)) return false;
         r.skip(1);
         const u16 width = r.u16();
         const u16 height = r.u16();
@@ -680,14 +671,14 @@ struct Decoder::Impl {
         return true;
     }
 
-    void endOfDisplaySet() {
+    void module_edsprocessor() {
         if (state == kStarting) return;
         if (state == kAcquiring) page.planning = memory->regions.size();
         state = kNormalCase;
         exportDisplaySet();
     }
 
-    void bindVisible() {
+    void module_CompBuffer_BoundVisibleRegions() {
         for (VisibleRegion &v : page.visible) {
             const int region = findRegion(v.regionId, page.planning);
             if (region < 0) break;
@@ -695,7 +686,7 @@ struct Decoder::Impl {
         }
     }
 
-    void regionPalette(const Region &region) {
+    void module_subtitleSetPalette(const Region &region) {
         const Clut &clut = memory->cluts[region.clut];
         const DefaultCluts &defaults = defaultCluts();
         u8 *out = palette.data();
@@ -705,13 +696,13 @@ struct Decoder::Impl {
     }
 
     void exportDisplaySet() {
-        bindVisible();
+        module_CompBuffer_BoundVisibleRegions();
         sink->begin(DisplaySet{page.pts, page.timeoutMs, displayWidth, displayHeight});
         for (const VisibleRegion &v : page.visible) {
             if (v.region < 0) continue;
             const Region &region = memory->regions[static_cast<size_t>(v.region)];
             if (!region.written || region.width == 0 || region.height == 0) continue;
-            regionPalette(region);
+            module_subtitleSetPalette(region);
             sink->region(RegionPicture{v.x, v.y, region.width, region.height, memory->codes.data() + region.codes,
                                        palette.data()});
         }
@@ -725,22 +716,22 @@ struct Decoder::Impl {
         bool ok = true;
         switch (type) {
             case kPageComposition:
-                ok = pageComposition(r, size);
+                ok = module_pcsprocessor(r, size);
                 break;
             case kRegionComposition:
-                ok = regionComposition(r, size);
+                ok = module_rcsprocessor(r, size);
                 break;
             case kClutDefinition:
-                ok = clutDefinition(r, size);
+                ok = module_clutprocessor(r, size);
                 break;
             case kObjectData:
-                ok = objectData(r, size);
+                ok = module_objectprocessor(r, size);
                 break;
             case kDisplayDefinition:
-                ok = displayDefinition(r, size);
+                ok = module_ddsprocessor(r, size);
                 break;
             case kEndOfDisplaySet:
-                endOfDisplaySet();
+                module_edsprocessor();
                 break;
             case kSegmentSync:
                 break;

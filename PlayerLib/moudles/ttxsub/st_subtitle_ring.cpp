@@ -143,9 +143,8 @@ void module_CleanAllSubtitleInfo(void) {
 void ST_CleanAllSubtitleData(void) { module_CleanAllSubtitleInfo(); }
 
 int Module_UpdatePTSByAudioQueue(i64 clock27MHz) {
-    if (clock27MHz < 0) return -1;
     const i64 pts = clock27MHz / kTicksPerPts;
-    if (pts > kMaxPts) return -1;
+    if (pts < 0 || pts > kMaxPts) return -1;
     std::lock_guard<std::mutex> guard(g_stAudioPtsQueueSem);
     if (g_audioPts.write >= ST_AUDIO_PTS_RING_ENTRIES) g_audioPts.write = 0;
     AudioPtsEntry &entry = g_audioPts.entries[g_audioPts.write];

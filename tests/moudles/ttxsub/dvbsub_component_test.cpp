@@ -74,6 +74,7 @@ protected:
         stages.subtitleSegment = module_SubtitleSegment;
         module_SetEngineStages(&stages);
         ASSERT_EQ(ST_SubtitleOpen(subtitles()), 0);
+        Screen::get().take();
     }
     // Sends a packet and waits until the segment task has decoded it.
     static void send(const Bytes &packet) {
@@ -122,6 +123,17 @@ TEST_F(DvbSubComponent, CloseRestartsDecodingAndReopenResetsTheDisplaySize) {
     send(subtitle(3 * kSecond, 2, 1));
     tickAt(3 * kSecond);
     EXPECT_EQ(Screen::get().take(), (std::vector<std::string>{"clear 720x576", "draw 16x4 at 40,500 on 720x576"}));
+}
+
+// A region wider than the 1920 x 1080 RGBA frame is not exported; its display set still clears.
+TEST_F(DvbSubComponent, ARegionBeyondTheFrameIsRefused) {
+    send(pes(kSecond, {pcs(0, 1, {{0, 0, 0}, {1, 0, 100}}), rcs({0, 1921, 2, 2, 0, true, 1}),
+                       rcs({1, 8, 2, 2, 0, true, 1}), eds()}));
+    tickAt(kSecond);
+    EXPECT_EQ(Screen::get().take(), (std::vector<std::string>{"clear 720x576", "draw 8x2 at 0,100 on 720x576"}));
+    send(pes(2 * kSecond, {pcs(1, 0, {{0, 0, 0}}), eds()}));
+    tickAt(2 * kSecond);
+    EXPECT_EQ(Screen::get().take(), std::vector<std::string>{"clear 720x576"});
 }
 
 }  // namespace

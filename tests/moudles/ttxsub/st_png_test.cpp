@@ -6,6 +6,7 @@
 
 #include <array>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "png_reader.h"
@@ -134,6 +135,33 @@ TEST_F(StPng, RefusesWhatTheFrameCannotHold) {
     u64 size = 0;
     const ST_PngRequest_T ok{1, 1, 8, pixels.data(), palette.data()};
     EXPECT_EQ(module_exchangeDataToPngPic(&ok, nullptr, &size), -1);
+}
+
+// The segment task and the teletext OSD task export at the same time through the one RGBA frame:
+// each picture still comes out whole in its own colours.
+TEST_F(StPng, ConcurrentExportsKeepTheirOwnPictures) {
+    const auto palette = testPalette();
+    auto exporter = [&palette](u8 code, int *wrong) {
+        const Bytes pixels(200 * 50, code);
+        for (int i = 0; i < 40; ++i) {
+            const Bytes png = exportPng({200, 50, 8, pixels.data(), palette.data()});
+            const zeb::test::RgbaPicture picture = zeb::test::decodePng(png.data(), png.size());
+            for (size_t p = 0; p < picture.rgba.size(); p += 4) {
+                if (!picture.ok || picture.rgba[p] != code) {
+                    ++*wrong;
+                    break;
+                }
+            }
+        }
+    };
+    int wrongA = 0;
+    int wrongB = 0;
+    std::thread a(exporter, u8{10}, &wrongA);
+    std::thread b(exporter, u8{20}, &wrongB);
+    a.join();
+    b.join();
+    EXPECT_EQ(wrongA, 0);
+    EXPECT_EQ(wrongB, 0);
 }
 
 }  // namespace

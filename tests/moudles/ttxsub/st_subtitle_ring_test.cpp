@@ -164,7 +164,7 @@ TEST_F(StSubtitleTiming, APidChangeEmptiesTheClockRing) {
 }
 
 TEST_F(StSubtitleTiming, TheClockRingRefusesOutOfRangeAndKeepsTheLastHundred) {
-    EXPECT_EQ(Module_UpdatePTSByAudioQueue(-1), -1);
+    EXPECT_EQ(Module_UpdatePTSByAudioQueue(-kClockPerPts), -1);
     EXPECT_EQ(Module_UpdatePTSByAudioQueue(kWrap * kClockPerPts), -1);
     EXPECT_EQ(Module_UpdatePTSByAudioQueue((kWrap - 1) * kClockPerPts + 299), 0);
     module_SetAudioPid(0x300);
