@@ -164,17 +164,7 @@ void TestPlayListFiles::roundTrip() {
     QList<PlaylistItemInfo *> originals = edgeEntries();
     fill(list, originals);
     list->AddNode(nullptr);
-    if (custom) {
-        manager_->SaveCustomPlayList();
-    } else {
-        manager_->SaveDeletePlayList();
-    }
-    list->ClearNode();
-    if (custom) {
-        manager_->ReadCustomPlayList();
-    } else {
-        manager_->ReadDeletePlayList();
-    }
+    zeb::uitest::saveAndReadBack(*manager_, custom);
     const QList<PlaylistItemInfo *> restored = entriesOf(list);
     QCOMPARE(restored.size(), originals.size() + 1);
     for (int i = 0; i < originals.size(); ++i) {
