@@ -10,6 +10,7 @@
 
 #include "ks_task.h"
 #include "playlistdatabase.h"
+#include "zebplayermanager.h"
 
 namespace zeb::uitest {
 
@@ -62,6 +63,24 @@ inline void releaseAll(PlayListDataBase *list) {
 inline void releaseAll(QList<PlaylistItemInfo *> &entries) {
     for (PlaylistItemInfo *entry : entries) PlayListDataBase::FreeNode(entry);
     entries.clear();
+}
+
+// Saves the custom or the deleted list, empties it without releasing (the caller keeps the
+// entries) and reads it back; the list being used.
+inline PlayListDataBase *saveAndReadBack(ZebPlayerManager &manager, bool custom) {
+    PlayListDataBase *list = custom ? PlayListDataBase::GetCustomPlayList() : PlayListDataBase::GetDeletePlayList();
+    if (custom) {
+        manager.SaveCustomPlayList();
+    } else {
+        manager.SaveDeletePlayList();
+    }
+    list->ClearNode();
+    if (custom) {
+        manager.ReadCustomPlayList();
+    } else {
+        manager.ReadDeletePlayList();
+    }
+    return list;
 }
 
 }  // namespace zeb::uitest
