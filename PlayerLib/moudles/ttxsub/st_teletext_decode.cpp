@@ -319,6 +319,7 @@ void module_teletextMainStage(const u8 *block, u64 length) {
         const u8 id = reader.peek(0);
         if (id != kUnitTeletext && id != kUnitSubtitle) {
             reader.skip(static_cast<size_t>(reader.peek(1)) + 2);
+            if (!reader.ok()) break;  // its length runs past the block
             continue;
         }
         const u8 *unit = reader.bytes(TTX_UNIT_SIZE);

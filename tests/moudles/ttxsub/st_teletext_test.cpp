@@ -221,12 +221,15 @@ TEST_F(Teletext, RowsWithoutAGoodHeaderOfTheirMagazineAreDropped) {
     for (u32 page = 0; page < 100; ++page) EXPECT_EQ(stored(4, page).rows, 0u) << page;
 }
 
-TEST_F(Teletext, AUnitWithoutTheTeletextLengthIsSkipped) {
+TEST_F(Teletext, UnitsThatAreNotTeletextAreSkipped) {
     Bytes shortUnit = row(5, 1, "short");
     shortUnit[1] = 0x2B;
-    send({header(5, 0, 0, "h"), shortUnit, row(5, 2, "two")});
+    const Bytes stuffing{0xFF, 0x04, 0xFF, 0xFF, 0xFF, 0xFF};
+    send({header(5, 0, 0, "h"), shortUnit, stuffing, row(5, 2, "two")});
+    // A stuffing unit whose length runs past the packet ends it.
+    send({row(5, 3, "three"), Bytes{0xFF, 0x80, 0xFF}});
     sync();
-    EXPECT_EQ(stored(5, 0).rows, 0x5u);
+    EXPECT_EQ(stored(5, 0).rows, 0xDu);
 }
 
 // ---- Hand-over and rendering -------------------------------------------------------------------
