@@ -47,6 +47,19 @@ struct HammingTable {
 };
 const HammingTable g_hamming;
 
+// Characters as carried: 7 bits and odd parity, bit-reversed; a parity failure gives a space.
+struct CharacterTable {
+    std::array<u8, 256> code{};
+    CharacterTable() {
+        for (int raw = 0; raw < 256; ++raw) {
+            u8 reversed = 0;
+            for (int bit = 0; bit < 8; ++bit) reversed |= static_cast<u8>(((raw >> bit) & 1) << (7 - bit));
+            code[raw] = (__builtin_popcount(static_cast<unsigned>(raw)) & 1) ? reversed & 0x7F : 0x20;
+        }
+    }
+};
+const CharacterTable g_characters;
+
 // The page store: [magazine - 1][page][packet] slots of one unit each.
 u8 *g_store = nullptr;
 void *g_teletextAccess = nullptr;  // module_teletext_access
@@ -189,7 +202,9 @@ void decodeUnit(const u8 *unit, u32 mode, u32 selected) {
         module_teletextFillBuffer(magazine, page, packet, unit);
     }
     // Taken at once, so a page selected while this one is handed over gets its own turn.
-    if (g_request.exchange(false) && mode == TELECAPTION_MODE) handOverPage(module_teletextGetSelectedPage());
+    if (g_request.load(std::memory_order_relaxed) && g_request.exchange(false) && mode == TELECAPTION_MODE) {
+        handOverPage(module_teletextGetSelectedPage());
+    }
 
     if (mode == TELECAPTION_MODE && packet == 0 && g_decoder.subtitlePage != selected) {
         const u8 digit = module_teletextInvChar(unit[45]);
@@ -216,12 +231,7 @@ extern "C" {
 
 u8 module_teletextHamming84(u8 raw) { return g_hamming.data[raw]; }
 
-u8 module_teletextInvChar(u8 raw) {
-    if (!(__builtin_popcount(raw) & 1)) return 0x20;
-    u8 reversed = 0;
-    for (int bit = 0; bit < 8; ++bit) reversed |= static_cast<u8>(((raw >> bit) & 1) << (7 - bit));
-    return reversed & 0x7F;
-}
+u8 module_teletextInvChar(u8 raw) { return g_characters.code[raw]; }
 
 int module_teletextBuild(void) {
     if (!g_teletextAccess && (module_SemaphoreCreate(1, &g_teletextAccess) != 0 || !g_teletextAccess)) return -1;

@@ -158,10 +158,36 @@ u32 packetOf(const u8 *unit) {
 
 u32 flashIndex(u32 fg, u32 bg) { return (40 + 8 * bg + fg) & 0xFF; }
 
+// Four pixels of a glyph line (bit 3 the leftmost) as a byte mask in memory order.
+struct NibbleMasks {
+    std::array<u32, 16> mask{};
+    NibbleMasks() {
+        for (u32 v = 0; v < 16; ++v) {
+            u8 bytes[4];
+            for (int k = 0; k < 4; ++k) bytes[k] = (v & (8u >> k)) ? 0xFF : 0x00;
+            std::memcpy(&mask[v], bytes, 4);
+        }
+    }
+};
+const NibbleMasks g_nibbles;
+
+// One glyph line of a full-width glyph, four pixels at a time.
+void paintCellLine(u8 *colour, u8 *ink, u16 bits, u32 fg32, u32 bg32) {
+    for (int n = 0; n < TTX_CELL_WIDTH / 4; ++n) {
+        const u32 mask = g_nibbles.mask[(bits >> (12 - 4 * n)) & 0xF];
+        const u32 pixels = (bg32 & ~mask) | (fg32 & mask);
+        const u32 set = mask & 0x01010101u;
+        std::memcpy(colour + 4 * n, &pixels, 4);
+        std::memcpy(ink + 4 * n, &set, 4);
+    }
+}
+
 // Paints glyphs into the planes, pixel line y of the page being plane line y - LINE_HEIGHT.
 void paintGlyphs(const Font &f, u16 x, u16 y, const u8 *glyphs, u32 count, u32 fg, u32 bg, bool doubleHeight) {
     ttx::ModuleLock screen(g_screenAccess);
     if (!g_colourPlane || !g_foregroundPlane) return;
+    const u32 fg32 = (fg & 0xFF) * 0x01010101u;
+    const u32 bg32 = (bg & 0xFF) * 0x01010101u;
     const int height = TTX_LINE_HEIGHT * (doubleHeight ? 2 : 1);
     for (int i = 0; i < height; ++i) {
         const int line = y + i - TTX_LINE_HEIGHT;
@@ -171,9 +197,14 @@ void paintGlyphs(const Font &f, u16 x, u16 y, const u8 *glyphs, u32 count, u32 f
         u8 *colour = g_colourPlane + static_cast<size_t>(line) * TTX_PAGE_WIDTH;
         u8 *ink = g_foregroundPlane + static_cast<size_t>(line) * TTX_PAGE_WIDTH;
         int px = x;
-        for (u32 g = 0; g < count; ++g) {
+        for (u32 g = 0; g < count && px < TTX_PAGE_WIDTH; ++g) {
             const u8 glyph = glyphs[g];
             const u16 bits = f.rows[glyph][glyphLine];
+            if (f.width[glyph] == TTX_CELL_WIDTH && px + TTX_CELL_WIDTH <= TTX_PAGE_WIDTH) {
+                paintCellLine(colour + px, ink + px, bits, fg32, bg32);
+                px += TTX_CELL_WIDTH;
+                continue;
+            }
             for (int col = 0; col < f.width[glyph] && px < TTX_PAGE_WIDTH; ++col, ++px) {
                 const bool set = bits & (0x8000u >> col);
                 colour[px] = static_cast<u8>(set ? fg : bg);
