@@ -62,7 +62,7 @@ const CharacterTable g_characters;
 
 // The page store: [magazine - 1][page][packet] slots of one unit each.
 u8 *g_store = nullptr;
-void *g_teletextAccess = nullptr;  // module_teletext_access
+std::mutex g_teletextAccess;  // module_teletext_access
 
 // Without a page store only the selected page is kept.
 struct FallbackPage {
@@ -234,14 +234,13 @@ u8 module_teletextHamming84(u8 raw) { return g_hamming.data[raw]; }
 u8 module_teletextInvChar(u8 raw) { return g_characters.code[raw]; }
 
 int module_teletextBuild(void) {
-    if (!g_teletextAccess && (module_SemaphoreCreate(1, &g_teletextAccess) != 0 || !g_teletextAccess)) return -1;
     if (module_teletextBuildRenderer() != 0) return -1;
-    ttx::ModuleLock store(g_teletextAccess);
+    std::lock_guard<std::mutex> store(g_teletextAccess);
     g_fallback.page = 0;
     if (!g_store) {
         g_store = static_cast<u8 *>(module_MemoryAllocate(kStoreBytes));
         if (g_store) {
-            ttx::ModuleLock screen(module_teletextScreenAccess());
+            std::lock_guard<std::mutex> screen(ttx::screenAccess());
             std::memset(g_store, 0, kStoreBytes);
         }
     }
@@ -250,7 +249,7 @@ int module_teletextBuild(void) {
 
 void teletextClearBuffer(void) {
     module_teletextClearPlanes();
-    ttx::ModuleLock store(g_teletextAccess);
+    std::lock_guard<std::mutex> store(g_teletextAccess);
     if (g_store) std::memset(g_store, 0, kStoreBytes);
     g_fallback.page = 0;
     g_decoder.forgetPages();
@@ -261,7 +260,7 @@ void module_teletextFillBuffer(u32 magazine, u32 page, u32 packet, const u8 *uni
     const u32 number = magazine * 100 + page;
     const bool selected = number == module_teletextGetSelectedPage();
     {
-        ttx::ModuleLock store(g_teletextAccess);
+        std::lock_guard<std::mutex> store(g_teletextAccess);
         if (g_store) {
             std::memcpy(slot(magazine, page, packet), unit, TTX_UNIT_SIZE);
         } else if (selected) {
@@ -277,7 +276,7 @@ void module_teletextFillBuffer(u32 magazine, u32 page, u32 packet, const u8 *uni
 
 void module_teletextClearBufferHeader(u32 magazine, u32 page) {
     if (!inStore(magazine, page)) return;
-    ttx::ModuleLock store(g_teletextAccess);
+    std::lock_guard<std::mutex> store(g_teletextAccess);
     if (g_store) {
         for (u32 packet = 0; packet < TTX_STORED_ROWS; ++packet) {
             u8 *unit = slot(magazine, page, packet);
@@ -292,7 +291,7 @@ void module_teletextGetPage(u8 *out, u32 magazine, u32 page, u32 *count, u32 *ro
     u32 copied = 0;
     u32 mask = 0;
     if (out && inStore(magazine, page)) {
-        ttx::ModuleLock store(g_teletextAccess);
+        std::lock_guard<std::mutex> store(g_teletextAccess);
         const u8 *slots = nullptr;
         if (g_store) {
             slots = slot(magazine, page, 0);

@@ -115,8 +115,7 @@ const Font &font(u32 record) { return record == TTX_FONT_MOSAIC ? fonts().mosaic
 std::atomic<u32> g_pageMap{1};      // module_fontosd_teletext
 std::atomic<u32> g_subtitleMap{1};  // module_fontosd_subtitle
 
-// The screen planes (module_screen_buffer, module_screen_info_buffer) under module_screen_access.
-void *g_screenAccess = nullptr;
+// The screen planes (module_screen_buffer, module_screen_info_buffer) under ttx::screenAccess().
 u8 *g_colourPlane = nullptr;
 u8 *g_foregroundPlane = nullptr;
 
@@ -184,7 +183,7 @@ void paintCellLine(u8 *colour, u8 *ink, u16 bits, u32 fg32, u32 bg32) {
 
 // Paints glyphs into the planes, pixel line y of the page being plane line y - LINE_HEIGHT.
 void paintGlyphs(const Font &f, u16 x, u16 y, const u8 *glyphs, u32 count, u32 fg, u32 bg, bool doubleHeight) {
-    ttx::ModuleLock screen(g_screenAccess);
+    std::lock_guard<std::mutex> screen(ttx::screenAccess());
     if (!g_colourPlane || !g_foregroundPlane) return;
     const u32 fg32 = (fg & 0xFF) * 0x01010101u;
     const u32 bg32 = (bg & 0xFF) * 0x01010101u;
@@ -380,7 +379,7 @@ void drawPage(const ST_TeletextOsdMsg_T *msg) {
     }
     if (!msg->fullPage || msg->count < 2) return;
     // The host copies the planes during the call, so nothing draws into them meanwhile.
-    ttx::ModuleLock screen(g_screenAccess);
+    std::lock_guard<std::mutex> screen(ttx::screenAccess());
     const Bitmap_T bitmap = teletextBitmap(TTX_PAGE_WIDTH, TTX_PLANE_LINES, g_colourPlane, g_foregroundPlane);
     module_DrawBitmap(0, 0, 0, TTX_LINE_HEIGHT, &bitmap);
 }
@@ -558,6 +557,11 @@ void drawSearchTitleLocked(u32 count) {
 
 }  // namespace
 
+std::mutex &ttx::screenAccess() {
+    static std::mutex lock;
+    return lock;
+}
+
 extern "C" {
 
 u8 module_dataColorRGB[256 * 4];
@@ -595,8 +599,7 @@ void ST_GetCurPalette(u8 **palette, u8 *bitsPerPixel) {
 }
 
 int module_teletextBuildRenderer(void) {
-    if (!g_screenAccess && (module_SemaphoreCreate(1, &g_screenAccess) != 0 || !g_screenAccess)) return -1;
-    ttx::ModuleLock screen(g_screenAccess);
+    std::lock_guard<std::mutex> screen(ttx::screenAccess());
     if (!g_colourPlane) g_colourPlane = static_cast<u8 *>(module_MemoryAllocate(TTX_PLANE_SIZE));
     if (!g_foregroundPlane) g_foregroundPlane = static_cast<u8 *>(module_MemoryAllocate(TTX_PLANE_SIZE));
     if (!g_colourPlane || !g_foregroundPlane) return -1;
@@ -607,7 +610,6 @@ int module_teletextBuildRenderer(void) {
     return 0;
 }
 
-void *module_teletextScreenAccess(void) { return g_screenAccess; }
 
 u8 module_teletextGlyphOf(u32 codePoint) { return glyphOf(codePoint); }
 
@@ -623,7 +625,7 @@ void module_runtimeteletextlanguagechange(u32 option) {
 void module_runtimesubtitlelanguagechange(u32 option) { g_subtitleMap = option < 7 ? option + 1 : 1; }
 
 void module_teletextClearPlanes(void) {
-    ttx::ModuleLock screen(g_screenAccess);
+    std::lock_guard<std::mutex> screen(ttx::screenAccess());
     if (g_colourPlane) std::memset(g_colourPlane, 0, TTX_PLANE_SIZE);
     if (g_foregroundPlane) std::memset(g_foregroundPlane, 0, TTX_PLANE_SIZE);
 }
@@ -645,7 +647,7 @@ void module_teletextFillBox(const Rect_T *rect, u32 colourIndex) {
         module_FillBox(&top, colourIndex);
         return;
     }
-    ttx::ModuleLock screen(g_screenAccess);
+    std::lock_guard<std::mutex> screen(ttx::screenAccess());
     if (!g_colourPlane || !g_foregroundPlane) return;
     for (int i = 0; i < rect->height; ++i) {
         const int line = rect->y + i - TTX_LINE_HEIGHT;
