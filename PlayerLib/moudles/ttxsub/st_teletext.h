@@ -5,7 +5,7 @@
 //
 // Locks: module_teletext_access (page store) before module_screen_access (screen planes,
 // st_teletext_lock.h), the only nesting. The link table, the back caption and the search title each have a lock of their
-// own, taken alone (the search title's is held while its pieces go to the host).
+// own, taken alone and never while calling the host.
 
 #include "st_frame.h"
 

@@ -548,11 +548,12 @@ void drawSubtitleRow(const u8 *unit) {
     }
 }
 
-void drawSearchTitleLocked(u32 count) {
+// Erases the title area, then draws the first `count` glyphs of the title (none: only the erase).
+void drawSearchTitle(const std::array<u8, kTitleGlyphs> &glyphs, u32 count) {
     std::array<u8, kTitleGlyphs> blank;
     blank.fill(kSpaceGlyph);
     module_teletextOutKey(TTX_FONT_ALPHA, kTitleX, 0, blank.data(), kTitleGlyphs, TTX_BLACK, TTX_BLACK, 0);
-    if (count) module_teletextOutKey(TTX_FONT_ALPHA, kTitleX, 0, g_title.glyphs.data(), count, TTX_WHITE, TTX_BLACK, 0);
+    if (count) module_teletextOutKey(TTX_FONT_ALPHA, kTitleX, 0, glyphs.data(), count, TTX_WHITE, TTX_BLACK, 0);
 }
 
 }  // namespace
@@ -722,17 +723,21 @@ void module_teletextSetSearchState(int on) {
 }
 
 void module_teletextShowSearchTitle(int show) {
-    std::lock_guard<std::mutex> guard(g_title.lock);
-    if (!g_title.enabled) return;
-    g_title.progress = (g_title.progress + 1) % kTitleSteps;
-    if (!g_title.searching) return;
-    if (!show) {
-        if (g_title.drawn) drawSearchTitleLocked(0);
-        g_title.drawn = false;
-        return;
+    std::array<u8, kTitleGlyphs> glyphs;
+    u32 count = 0;
+    {
+        std::lock_guard<std::mutex> guard(g_title.lock);
+        if (!g_title.enabled) return;
+        g_title.progress = (g_title.progress + 1) % kTitleSteps;
+        if (!g_title.searching) return;
+        const bool wasDrawn = g_title.drawn;
+        g_title.drawn = show != 0;
+        if (!show && !wasDrawn) return;
+        glyphs = g_title.glyphs;
+        if (show) count = kTitleShownMin + g_title.progress;
     }
-    drawSearchTitleLocked(kTitleShownMin + g_title.progress);
-    g_title.drawn = true;
+    // Drawn outside the lock: the host may select a page from its callback.
+    drawSearchTitle(glyphs, count);
 }
 
 void module_teletextRefurbishCaption(void) {

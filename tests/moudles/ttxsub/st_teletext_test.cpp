@@ -279,6 +279,28 @@ TEST_F(Teletext, AMissingPageShowsTheSearchTitleAndAHeaderAloneIsNotDrawn) {
     EXPECT_EQ(canvas_.fullPages(), 0);
 }
 
+// A page selected while the main task hands another one over is shown at the next unit, without
+// waiting for its row 23: the host selects it from inside the hand-over (the search title's erase).
+std::atomic<bool> g_selectOnErase{false};
+std::atomic<int> g_fullPages{0};
+
+TEST_F(Teletext, APageSelectedDuringAHandOverIsNotLost) {
+    ST_RegisterDrawBitmap(this, [](void *, u16, u16, u16 x, u16 y, const Bitmap_T *b) {
+        if (x == 86 && y == 0 && b->width == 25 * TTX_CELL_WIDTH && g_selectOnErase.exchange(false)) ST_teletextSetPage(160);
+        if (y == TTX_LINE_HEIGHT && b->height == TTX_PLANE_LINES) ++g_fullPages;
+    });
+    send(page(1, 5, 0, {{1, "page 150"}}, "same clock"));
+    send(page(1, 6, 0, {{1, "page 160"}}, "same clock"));
+    ST_teletextSetPage(170);  // missing: the search title is drawn
+    sync();
+    g_selectOnErase = true;
+    ST_teletextSetPage(150);  // found: its hand-over erases the title, and the host selects 160
+    sync();
+    EXPECT_FALSE(g_selectOnErase.load()) << "the title was erased";
+    EXPECT_EQ(ST_teletextGetPage(), 160u);
+    EXPECT_TRUE(eventually([] { return g_fullPages.load() == 2; }, kWaitMs)) << "150, then 160 at the next unit";
+}
+
 // The clock digit (column 39) of successive headers of any page.
 TEST_F(Teletext, TheHeaderClockIsRedrawnOnEachNewSecond) {
     auto clockDraws = [&] {
