@@ -3,9 +3,9 @@
 // palette, glyphs and screen planes (OSD task), and page navigation with the page links (link
 // task and the ST_teletext calls).
 //
-// Locks: module_teletext_access (page store) before module_screen_access (screen planes), the
-// only nesting. The link table, the back caption and the search title each have a lock of their
-// own, taken alone (the search title's is held while its pieces go to the host).
+// Locks: module_teletext_access (page store) before module_screen_access (screen planes,
+// st_teletext_lock.h), the only nesting. The link table, the back caption and the search title each have a lock of their
+// own, taken alone and never while calling the host.
 
 #include "st_frame.h"
 
@@ -52,9 +52,8 @@ void ST_GetCurPalette(u8 **palette, u8 *bitsPerPixel);
 // The locks, the screen planes, the page store and the glyphs; 0, or -1 when the planes cannot be
 // had. A missing page store leaves the decoder on the one fallback page.
 int module_teletextBuild(void);
-// The renderer's part of it: the screen lock, the planes and the glyphs.
+// The renderer's part of it: the planes, the glyphs and the palette.
 int module_teletextBuildRenderer(void);
-void *module_teletextScreenAccess(void);
 // The three teletext stages of the frame's tasks.
 void module_teletextMainStage(const u8 *block, u64 length);
 void module_teletextOsdStage(const ST_TeletextOsdMsg_T *msg);

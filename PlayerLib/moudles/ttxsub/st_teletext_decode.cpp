@@ -47,9 +47,22 @@ struct HammingTable {
 };
 const HammingTable g_hamming;
 
+// Characters as carried: 7 bits and odd parity, bit-reversed; a parity failure gives a space.
+struct CharacterTable {
+    std::array<u8, 256> code{};
+    CharacterTable() {
+        for (int raw = 0; raw < 256; ++raw) {
+            u8 reversed = 0;
+            for (int bit = 0; bit < 8; ++bit) reversed |= static_cast<u8>(((raw >> bit) & 1) << (7 - bit));
+            code[raw] = (__builtin_popcount(static_cast<unsigned>(raw)) & 1) ? reversed & 0x7F : 0x20;
+        }
+    }
+};
+const CharacterTable g_characters;
+
 // The page store: [magazine - 1][page][packet] slots of one unit each.
 u8 *g_store = nullptr;
-void *g_teletextAccess = nullptr;  // module_teletext_access
+std::mutex g_teletextAccess;  // module_teletext_access
 
 // Without a page store only the selected page is kept.
 struct FallbackPage {
@@ -189,7 +202,9 @@ void decodeUnit(const u8 *unit, u32 mode, u32 selected) {
         module_teletextFillBuffer(magazine, page, packet, unit);
     }
     // Taken at once, so a page selected while this one is handed over gets its own turn.
-    if (g_request.exchange(false) && mode == TELECAPTION_MODE) handOverPage(module_teletextGetSelectedPage());
+    if (g_request.load(std::memory_order_relaxed) && g_request.exchange(false) && mode == TELECAPTION_MODE) {
+        handOverPage(module_teletextGetSelectedPage());
+    }
 
     if (mode == TELECAPTION_MODE && packet == 0 && g_decoder.subtitlePage != selected) {
         const u8 digit = module_teletextInvChar(unit[45]);
@@ -216,22 +231,16 @@ extern "C" {
 
 u8 module_teletextHamming84(u8 raw) { return g_hamming.data[raw]; }
 
-u8 module_teletextInvChar(u8 raw) {
-    if (!(__builtin_popcount(raw) & 1)) return 0x20;
-    u8 reversed = 0;
-    for (int bit = 0; bit < 8; ++bit) reversed |= static_cast<u8>(((raw >> bit) & 1) << (7 - bit));
-    return reversed & 0x7F;
-}
+u8 module_teletextInvChar(u8 raw) { return g_characters.code[raw]; }
 
 int module_teletextBuild(void) {
-    if (!g_teletextAccess && (module_SemaphoreCreate(1, &g_teletextAccess) != 0 || !g_teletextAccess)) return -1;
     if (module_teletextBuildRenderer() != 0) return -1;
-    ttx::ModuleLock store(g_teletextAccess);
+    std::lock_guard<std::mutex> store(g_teletextAccess);
     g_fallback.page = 0;
     if (!g_store) {
         g_store = static_cast<u8 *>(module_MemoryAllocate(kStoreBytes));
         if (g_store) {
-            ttx::ModuleLock screen(module_teletextScreenAccess());
+            std::lock_guard<std::mutex> screen(ttx::screenAccess());
             std::memset(g_store, 0, kStoreBytes);
         }
     }
@@ -240,7 +249,7 @@ int module_teletextBuild(void) {
 
 void teletextClearBuffer(void) {
     module_teletextClearPlanes();
-    ttx::ModuleLock store(g_teletextAccess);
+    std::lock_guard<std::mutex> store(g_teletextAccess);
     if (g_store) std::memset(g_store, 0, kStoreBytes);
     g_fallback.page = 0;
     g_decoder.forgetPages();
@@ -251,7 +260,7 @@ void module_teletextFillBuffer(u32 magazine, u32 page, u32 packet, const u8 *uni
     const u32 number = magazine * 100 + page;
     const bool selected = number == module_teletextGetSelectedPage();
     {
-        ttx::ModuleLock store(g_teletextAccess);
+        std::lock_guard<std::mutex> store(g_teletextAccess);
         if (g_store) {
             std::memcpy(slot(magazine, page, packet), unit, TTX_UNIT_SIZE);
         } else if (selected) {
@@ -267,7 +276,7 @@ void module_teletextFillBuffer(u32 magazine, u32 page, u32 packet, const u8 *uni
 
 void module_teletextClearBufferHeader(u32 magazine, u32 page) {
     if (!inStore(magazine, page)) return;
-    ttx::ModuleLock store(g_teletextAccess);
+    std::lock_guard<std::mutex> store(g_teletextAccess);
     if (g_store) {
         for (u32 packet = 0; packet < TTX_STORED_ROWS; ++packet) {
             u8 *unit = slot(magazine, page, packet);
@@ -282,7 +291,7 @@ void module_teletextGetPage(u8 *out, u32 magazine, u32 page, u32 *count, u32 *ro
     u32 copied = 0;
     u32 mask = 0;
     if (out && inStore(magazine, page)) {
-        ttx::ModuleLock store(g_teletextAccess);
+        std::lock_guard<std::mutex> store(g_teletextAccess);
         const u8 *slots = nullptr;
         if (g_store) {
             slots = slot(magazine, page, 0);
@@ -319,6 +328,7 @@ void module_teletextMainStage(const u8 *block, u64 length) {
         const u8 id = reader.peek(0);
         if (id != kUnitTeletext && id != kUnitSubtitle) {
             reader.skip(static_cast<size_t>(reader.peek(1)) + 2);
+            if (!reader.ok()) break;  // its length runs past the block
             continue;
         }
         const u8 *unit = reader.bytes(TTX_UNIT_SIZE);

@@ -1,23 +1,12 @@
 #pragma once
-// Scoped hold of one of the component's semaphores (made through the OS-driver table).
+// The teletext locks shared between the decoder and the renderer. Plain mutexes: the page store is
+// locked once per data unit, faster than the OS table's semaphores allow.
 
-#include "st_frame.h"
+#include <mutex>
 
 namespace ttx {
 
-class ModuleLock {
-public:
-    explicit ModuleLock(void *sem) : sem_(sem) {
-        if (sem_) module_SemaphoreGet(sem_, -1);
-    }
-    ~ModuleLock() {
-        if (sem_) module_SemaphoreRelease(sem_);
-    }
-    ModuleLock(const ModuleLock &) = delete;
-    ModuleLock &operator=(const ModuleLock &) = delete;
-
-private:
-    void *sem_;
-};
+// module_screen_access: the two screen planes. Taken inside the page store's lock at most.
+std::mutex &screenAccess();
 
 }  // namespace ttx

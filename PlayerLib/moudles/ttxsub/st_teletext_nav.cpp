@@ -31,6 +31,7 @@ struct Link {
 struct Links {
     std::mutex lock;
     std::array<Link, kMaxLinks> table{};
+    int valid = 0;  // valid records in the table
     int selected = kNoLink;
     // Link task only: the link highlighted last and the blink phase.
     int highlighted = kNoLink;
@@ -41,11 +42,6 @@ Links g_links;
 
 bool isDigit(u8 glyph) { return glyph >= kDigitGlyph0 && glyph <= kDigitGlyph0 + 9; }
 
-int validCountLocked() {
-    int n = 0;
-    for (const Link &link : g_links.table) n += link.valid ? 1 : 0;
-    return n;
-}
 
 void recordLinkLocked(u16 x, u16 y, const u8 *digits, u32 fg, u32 bg, u32 font, u32 flags) {
     const Link fresh{x, y, static_cast<u8>(fg), static_cast<u8>(bg), static_cast<u8>(font), static_cast<u8>(flags),
@@ -66,6 +62,7 @@ void recordLinkLocked(u16 x, u16 y, const u8 *digits, u32 fg, u32 bg, u32 font, 
             samePlace = &link;
         } else if (sameDigits) {
             link.valid = false;
+            --g_links.valid;
             if (!free) free = &link;
         }
     }
@@ -73,6 +70,7 @@ void recordLinkLocked(u16 x, u16 y, const u8 *digits, u32 fg, u32 bg, u32 font, 
         *samePlace = fresh;
     } else if (free) {
         *free = fresh;
+        ++g_links.valid;
     }
 }
 
@@ -150,18 +148,21 @@ void module_teletextFindNextLink(u16 x, u16 y, const u8 *glyphs, u32 count, u32 
 void module_teletextEraseLink(const Rect_T *rect) {
     if (!rect) return;
     std::lock_guard<std::mutex> guard(g_links.lock);
+    if (g_links.valid == 0) return;
     for (Link &link : g_links.table) {
         if (link.valid && link.x >= rect->x && link.x < rect->x + rect->width && link.y >= rect->y &&
             link.y < rect->y + rect->height) {
             link.valid = false;
+            --g_links.valid;
         }
     }
-    if (validCountLocked() == 0) g_links.selected = kNoLink;
+    if (g_links.valid == 0) g_links.selected = kNoLink;
 }
 
 void module_teletextRefurbishLink(void) {
     std::lock_guard<std::mutex> guard(g_links.lock);
     g_links.table = {};
+    g_links.valid = 0;
     g_links.selected = kNoLink;
 }
 

@@ -115,8 +115,7 @@ const Font &font(u32 record) { return record == TTX_FONT_MOSAIC ? fonts().mosaic
 std::atomic<u32> g_pageMap{1};      // module_fontosd_teletext
 std::atomic<u32> g_subtitleMap{1};  // module_fontosd_subtitle
 
-// The screen planes (module_screen_buffer, module_screen_info_buffer) under module_screen_access.
-void *g_screenAccess = nullptr;
+// The screen planes (module_screen_buffer, module_screen_info_buffer) under ttx::screenAccess().
 u8 *g_colourPlane = nullptr;
 u8 *g_foregroundPlane = nullptr;
 
@@ -158,10 +157,36 @@ u32 packetOf(const u8 *unit) {
 
 u32 flashIndex(u32 fg, u32 bg) { return (40 + 8 * bg + fg) & 0xFF; }
 
+// Four pixels of a glyph line (bit 3 the leftmost) as a byte mask in memory order.
+struct NibbleMasks {
+    std::array<u32, 16> mask{};
+    NibbleMasks() {
+        for (u32 v = 0; v < 16; ++v) {
+            u8 bytes[4];
+            for (int k = 0; k < 4; ++k) bytes[k] = (v & (8u >> k)) ? 0xFF : 0x00;
+            std::memcpy(&mask[v], bytes, 4);
+        }
+    }
+};
+const NibbleMasks g_nibbles;
+
+// One glyph line of a full-width glyph, four pixels at a time.
+void paintCellLine(u8 *colour, u8 *ink, u16 bits, u32 fg32, u32 bg32) {
+    for (int n = 0; n < TTX_CELL_WIDTH / 4; ++n) {
+        const u32 mask = g_nibbles.mask[(bits >> (12 - 4 * n)) & 0xF];
+        const u32 pixels = (bg32 & ~mask) | (fg32 & mask);
+        const u32 set = mask & 0x01010101u;
+        std::memcpy(colour + 4 * n, &pixels, 4);
+        std::memcpy(ink + 4 * n, &set, 4);
+    }
+}
+
 // Paints glyphs into the planes, pixel line y of the page being plane line y - LINE_HEIGHT.
 void paintGlyphs(const Font &f, u16 x, u16 y, const u8 *glyphs, u32 count, u32 fg, u32 bg, bool doubleHeight) {
-    ttx::ModuleLock screen(g_screenAccess);
+    std::lock_guard<std::mutex> screen(ttx::screenAccess());
     if (!g_colourPlane || !g_foregroundPlane) return;
+    const u32 fg32 = (fg & 0xFF) * 0x01010101u;
+    const u32 bg32 = (bg & 0xFF) * 0x01010101u;
     const int height = TTX_LINE_HEIGHT * (doubleHeight ? 2 : 1);
     for (int i = 0; i < height; ++i) {
         const int line = y + i - TTX_LINE_HEIGHT;
@@ -171,9 +196,14 @@ void paintGlyphs(const Font &f, u16 x, u16 y, const u8 *glyphs, u32 count, u32 f
         u8 *colour = g_colourPlane + static_cast<size_t>(line) * TTX_PAGE_WIDTH;
         u8 *ink = g_foregroundPlane + static_cast<size_t>(line) * TTX_PAGE_WIDTH;
         int px = x;
-        for (u32 g = 0; g < count; ++g) {
+        for (u32 g = 0; g < count && px < TTX_PAGE_WIDTH; ++g) {
             const u8 glyph = glyphs[g];
             const u16 bits = f.rows[glyph][glyphLine];
+            if (f.width[glyph] == TTX_CELL_WIDTH && px + TTX_CELL_WIDTH <= TTX_PAGE_WIDTH) {
+                paintCellLine(colour + px, ink + px, bits, fg32, bg32);
+                px += TTX_CELL_WIDTH;
+                continue;
+            }
             for (int col = 0; col < f.width[glyph] && px < TTX_PAGE_WIDTH; ++col, ++px) {
                 const bool set = bits & (0x8000u >> col);
                 colour[px] = static_cast<u8>(set ? fg : bg);
@@ -349,7 +379,7 @@ void drawPage(const ST_TeletextOsdMsg_T *msg) {
     }
     if (!msg->fullPage || msg->count < 2) return;
     // The host copies the planes during the call, so nothing draws into them meanwhile.
-    ttx::ModuleLock screen(g_screenAccess);
+    std::lock_guard<std::mutex> screen(ttx::screenAccess());
     const Bitmap_T bitmap = teletextBitmap(TTX_PAGE_WIDTH, TTX_PLANE_LINES, g_colourPlane, g_foregroundPlane);
     module_DrawBitmap(0, 0, 0, TTX_LINE_HEIGHT, &bitmap);
 }
@@ -518,14 +548,20 @@ void drawSubtitleRow(const u8 *unit) {
     }
 }
 
-void drawSearchTitleLocked(u32 count) {
+// Erases the title area, then draws the first `count` glyphs of the title (none: only the erase).
+void drawSearchTitle(const std::array<u8, kTitleGlyphs> &glyphs, u32 count) {
     std::array<u8, kTitleGlyphs> blank;
     blank.fill(kSpaceGlyph);
     module_teletextOutKey(TTX_FONT_ALPHA, kTitleX, 0, blank.data(), kTitleGlyphs, TTX_BLACK, TTX_BLACK, 0);
-    if (count) module_teletextOutKey(TTX_FONT_ALPHA, kTitleX, 0, g_title.glyphs.data(), count, TTX_WHITE, TTX_BLACK, 0);
+    if (count) module_teletextOutKey(TTX_FONT_ALPHA, kTitleX, 0, glyphs.data(), count, TTX_WHITE, TTX_BLACK, 0);
 }
 
 }  // namespace
+
+std::mutex &ttx::screenAccess() {
+    static std::mutex lock;
+    return lock;
+}
 
 extern "C" {
 
@@ -564,8 +600,7 @@ void ST_GetCurPalette(u8 **palette, u8 *bitsPerPixel) {
 }
 
 int module_teletextBuildRenderer(void) {
-    if (!g_screenAccess && (module_SemaphoreCreate(1, &g_screenAccess) != 0 || !g_screenAccess)) return -1;
-    ttx::ModuleLock screen(g_screenAccess);
+    std::lock_guard<std::mutex> screen(ttx::screenAccess());
     if (!g_colourPlane) g_colourPlane = static_cast<u8 *>(module_MemoryAllocate(TTX_PLANE_SIZE));
     if (!g_foregroundPlane) g_foregroundPlane = static_cast<u8 *>(module_MemoryAllocate(TTX_PLANE_SIZE));
     if (!g_colourPlane || !g_foregroundPlane) return -1;
@@ -576,7 +611,6 @@ int module_teletextBuildRenderer(void) {
     return 0;
 }
 
-void *module_teletextScreenAccess(void) { return g_screenAccess; }
 
 u8 module_teletextGlyphOf(u32 codePoint) { return glyphOf(codePoint); }
 
@@ -592,7 +626,7 @@ void module_runtimeteletextlanguagechange(u32 option) {
 void module_runtimesubtitlelanguagechange(u32 option) { g_subtitleMap = option < 7 ? option + 1 : 1; }
 
 void module_teletextClearPlanes(void) {
-    ttx::ModuleLock screen(g_screenAccess);
+    std::lock_guard<std::mutex> screen(ttx::screenAccess());
     if (g_colourPlane) std::memset(g_colourPlane, 0, TTX_PLANE_SIZE);
     if (g_foregroundPlane) std::memset(g_foregroundPlane, 0, TTX_PLANE_SIZE);
 }
@@ -614,7 +648,7 @@ void module_teletextFillBox(const Rect_T *rect, u32 colourIndex) {
         module_FillBox(&top, colourIndex);
         return;
     }
-    ttx::ModuleLock screen(g_screenAccess);
+    std::lock_guard<std::mutex> screen(ttx::screenAccess());
     if (!g_colourPlane || !g_foregroundPlane) return;
     for (int i = 0; i < rect->height; ++i) {
         const int line = rect->y + i - TTX_LINE_HEIGHT;
@@ -689,17 +723,21 @@ void module_teletextSetSearchState(int on) {
 }
 
 void module_teletextShowSearchTitle(int show) {
-    std::lock_guard<std::mutex> guard(g_title.lock);
-    if (!g_title.enabled) return;
-    g_title.progress = (g_title.progress + 1) % kTitleSteps;
-    if (!g_title.searching) return;
-    if (!show) {
-        if (g_title.drawn) drawSearchTitleLocked(0);
-        g_title.drawn = false;
-        return;
+    std::array<u8, kTitleGlyphs> glyphs;
+    u32 count = 0;
+    {
+        std::lock_guard<std::mutex> guard(g_title.lock);
+        if (!g_title.enabled) return;
+        g_title.progress = (g_title.progress + 1) % kTitleSteps;
+        if (!g_title.searching) return;
+        const bool wasDrawn = g_title.drawn;
+        g_title.drawn = show != 0;
+        if (!show && !wasDrawn) return;
+        glyphs = g_title.glyphs;
+        if (show) count = kTitleShownMin + g_title.progress;
     }
-    drawSearchTitleLocked(kTitleShownMin + g_title.progress);
-    g_title.drawn = true;
+    // Drawn outside the lock: the host may select a page from its callback.
+    drawSearchTitle(glyphs, count);
 }
 
 void module_teletextRefurbishCaption(void) {

@@ -221,12 +221,15 @@ TEST_F(Teletext, RowsWithoutAGoodHeaderOfTheirMagazineAreDropped) {
     for (u32 page = 0; page < 100; ++page) EXPECT_EQ(stored(4, page).rows, 0u) << page;
 }
 
-TEST_F(Teletext, AUnitWithoutTheTeletextLengthIsSkipped) {
+TEST_F(Teletext, UnitsThatAreNotTeletextAreSkipped) {
     Bytes shortUnit = row(5, 1, "short");
     shortUnit[1] = 0x2B;
-    send({header(5, 0, 0, "h"), shortUnit, row(5, 2, "two")});
+    const Bytes stuffing{0xFF, 0x04, 0xFF, 0xFF, 0xFF, 0xFF};
+    send({header(5, 0, 0, "h"), shortUnit, stuffing, row(5, 2, "two")});
+    // A stuffing unit whose length runs past the packet ends it.
+    send({row(5, 3, "three"), Bytes{0xFF, 0x80, 0xFF}});
     sync();
-    EXPECT_EQ(stored(5, 0).rows, 0x5u);
+    EXPECT_EQ(stored(5, 0).rows, 0xDu);
 }
 
 // ---- Hand-over and rendering -------------------------------------------------------------------
@@ -274,6 +277,28 @@ TEST_F(Teletext, AMissingPageShowsTheSearchTitleAndAHeaderAloneIsNotDrawn) {
         kWaitMs));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(canvas_.fullPages(), 0);
+}
+
+// A page selected while the main task hands another one over is shown at the next unit, without
+// waiting for its row 23: the host selects it from inside the hand-over (the search title's erase).
+std::atomic<bool> g_selectOnErase{false};
+std::atomic<int> g_fullPages{0};
+
+TEST_F(Teletext, APageSelectedDuringAHandOverIsNotLost) {
+    ST_RegisterDrawBitmap(this, [](void *, u16, u16, u16 x, u16 y, const Bitmap_T *b) {
+        if (x == 86 && y == 0 && b->width == 25 * TTX_CELL_WIDTH && g_selectOnErase.exchange(false)) ST_teletextSetPage(160);
+        if (y == TTX_LINE_HEIGHT && b->height == TTX_PLANE_LINES) ++g_fullPages;
+    });
+    send(page(1, 5, 0, {{1, "page 150"}}, "same clock"));
+    send(page(1, 6, 0, {{1, "page 160"}}, "same clock"));
+    ST_teletextSetPage(170);  // missing: the search title is drawn
+    sync();
+    g_selectOnErase = true;
+    ST_teletextSetPage(150);  // found: its hand-over erases the title, and the host selects 160
+    sync();
+    EXPECT_FALSE(g_selectOnErase.load()) << "the title was erased";
+    EXPECT_EQ(ST_teletextGetPage(), 160u);
+    EXPECT_TRUE(eventually([] { return g_fullPages.load() == 2; }, kWaitMs)) << "150, then 160 at the next unit";
 }
 
 // The clock digit (column 39) of successive headers of any page.

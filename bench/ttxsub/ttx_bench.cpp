@@ -1,0 +1,194 @@
+// Teletext decoding and page drawing against libzvbi on the same data.
+//
+// Units: every data unit of the four teletext captures, PES packet by PES packet, decoded into the
+// page store by the main task's decoder (teletext pages open), beside libzvbi's vbi_decode of the
+// same units as sliced lines with a page event handler registered.
+// Pages: every page of the French capture, drawn from the store through the OSD task's page path
+// into the planes handed to DrawBitmap (the host copies them), beside libzvbi's vbi_fetch_vt_page
+// and vbi_draw_vt_page_region of each page it completed.
+// The work runs on the benchmark's thread; the component's tasks only give back what reaches them.
+// Each loop runs three times; the best run counts.
+
+#include <libzvbi.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "bench_report.h"
+#include "st_teletext.h"
+#include "ttx_captures.h"
+
+namespace {
+
+constexpr int kRuns = 3;
+constexpr double kMinSeconds = 0.5;
+
+struct Capture {
+    const char *file;
+    u16 pid;
+};
+constexpr Capture kCaptures[] = {{"it-dvbt-mux-mpeg2-hevc-mp2-teletext.ts", 576}, {"it-dvbt-mux-mpeg2-hevc-mp2-teletext.ts", 577},
+                                 {"it-dvbt-mux-mpeg2-hevc-mp2-teletext.ts", 578}, {"it-dvbt-mux-mpeg2-hevc-mp2-teletext.ts", 599},
+                                 {"fr-teletext-subtitles.ts", 1068},             {"au-dvbt-mpeg2-latm-teletext.ts", 2316},
+                                 {"sat-tei-crc-cc-errors-teletext.ts", 62}};
+constexpr size_t kFrench = 4;
+
+// One PES packet: its payload from the data_identifier on, and its units as sliced lines.
+struct Packet {
+    std::vector<u8> payload;
+    std::vector<vbi_sliced> lines;
+    u64 units = 0;
+};
+
+std::string streamsDir() {
+    const char *dir = std::getenv("ZEB_STREAMS_DIR");
+    return dir && *dir ? dir : ZEB_STREAMS_DIR;
+}
+
+u8 reverse(u8 b) {
+    u8 r = 0;
+    for (int i = 0; i < 8; ++i) r |= static_cast<u8>(((b >> i) & 1) << (7 - i));
+    return r;
+}
+
+std::vector<Packet> packetsOf(const Capture &capture) {
+    std::vector<Packet> out;
+    for (const auto &pes : ttxtest::capturePes(streamsDir() + "/" + capture.file, capture.pid)) {
+        if (pes.size() < 9 || pes[3] != 0xBD || pes.size() <= 9u + pes[8]) continue;
+        Packet packet;
+        packet.payload.assign(pes.begin() + 9 + pes[8], pes.end());
+        for (size_t at = 1; at + 2 <= packet.payload.size(); at += 2u + packet.payload[at + 1]) {
+            const u8 *unit = &packet.payload[at];
+            if ((unit[0] != 0x02 && unit[0] != 0x03) || unit[1] != 44 || at + TTX_UNIT_SIZE > packet.payload.size()) continue;
+            vbi_sliced line{};
+            line.id = VBI_SLICED_TELETEXT_B;
+            line.line = unit[2] & 0x1F;
+            for (int i = 0; i < 42; ++i) line.data[i] = reverse(unit[4 + i]);
+            packet.lines.push_back(line);
+            ++packet.units;
+        }
+        out.push_back(std::move(packet));
+    }
+    return out;
+}
+
+// Best of three of `work` repeated until it has run kMinSeconds; items per second.
+template <typename Work>
+double rate(u64 itemsPerPass, Work work) {
+    double best = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        u64 passes = 0;
+        const double seconds = zeb::bench::seconds([&] {
+            const auto start = std::chrono::steady_clock::now();
+            do {
+                work();
+                ++passes;
+            } while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < kMinSeconds);
+        });
+        best = std::max(best, static_cast<double>(itemsPerPass * passes) / seconds);
+    }
+    return best;
+}
+
+void noPageHandler(vbi_event *, void *) {}
+void keepPage(vbi_event *event, void *user) {
+    static_cast<std::set<std::pair<int, int>> *>(user)->insert({event->ev.ttx_page.pgno, event->ev.ttx_page.subno});
+}
+
+std::vector<u8> g_hostCopy(TTX_PLANE_SIZE * 2);
+void copyPlanes(void *, u16, u16, u16, u16, const Bitmap_T *bitmap) {
+    const size_t bytes = std::min<size_t>(bitmap->width * bitmap->height, TTX_PLANE_SIZE);
+    std::memcpy(g_hostCopy.data(), bitmap->colourPlane, bytes);
+    std::memcpy(g_hostCopy.data() + TTX_PLANE_SIZE, bitmap->foregroundPlane, bytes);
+}
+
+}  // namespace
+
+int main() {
+    std::vector<std::vector<Packet>> captures;
+    u64 units = 0;
+    for (const Capture &capture : kCaptures) {
+        captures.push_back(packetsOf(capture));
+        for (const Packet &p : captures.back()) units += p.units;
+    }
+    if (units == 0) {
+        std::fprintf(stderr, "no teletext units: captures not found in %s\n", streamsDir().c_str());
+        return 1;
+    }
+    static int host;
+    ST_RegisterDrawBitmap(&host, copyPlanes);
+    ST_Init();
+    module_SetTeletextStages(nullptr);
+    TeletextEsInfo_T info{};
+    info.kind = ST_TELETEXT_KIND;
+    ST_TeletextOpen(info);
+
+    const double ttxUnits = rate(units, [&] {
+        for (const auto &packets : captures) {
+            for (const Packet &p : packets) module_teletextMainStage(p.payload.data(), p.payload.size());
+        }
+    });
+    double time = 0;
+    vbi_decoder *zvbi = vbi_decoder_new();
+    vbi_event_handler_register(zvbi, VBI_EVENT_TTX_PAGE, noPageHandler, nullptr);
+    const double zvbiUnits = rate(units, [&] {
+        for (const auto &packets : captures) {
+            for (const Packet &p : packets) {
+                time += 0.04;
+                vbi_decode(zvbi, const_cast<vbi_sliced *>(p.lines.data()), static_cast<int>(p.lines.size()), time);
+            }
+        }
+    });
+    vbi_decoder_delete(zvbi);
+
+    // The French capture's pages, in both stores.
+    teletextClearBuffer();
+    zvbi = vbi_decoder_new();
+    std::set<std::pair<int, int>> completed;
+    vbi_event_handler_register(zvbi, VBI_EVENT_TTX_PAGE, keepPage, &completed);
+    for (const Packet &p : captures[kFrench]) {
+        module_teletextMainStage(p.payload.data(), p.payload.size());
+        time += 0.04;
+        vbi_decode(zvbi, const_cast<vbi_sliced *>(p.lines.data()), static_cast<int>(p.lines.size()), time);
+    }
+    std::vector<std::vector<u8>> pages;
+    std::vector<u32> counts;
+    for (u32 number = 100; number <= 899; ++number) {
+        std::vector<u8> unitsOfPage(TTX_STORED_ROWS * TTX_UNIT_SIZE);
+        u32 count = 0, rows = 0;
+        module_teletextGetPage(unitsOfPage.data(), number / 100, number % 100, &count, &rows);
+        if (count < 2) continue;
+        pages.push_back(std::move(unitsOfPage));
+        counts.push_back(count);
+    }
+    const double ttxPages = rate(pages.size(), [&] {
+        for (size_t i = 0; i < pages.size(); ++i) {
+            const ST_TeletextOsdMsg_T msg{2, 1, counts[i], pages[i].data()};
+            module_teletextOsdStage(&msg);
+        }
+    });
+    std::vector<uint32_t> canvas(41 * 12 * 25 * 10);
+    const double zvbiPages = rate(completed.size(), [&] {
+        for (const auto &page : completed) {
+            vbi_page pg;
+            if (!vbi_fetch_vt_page(zvbi, &pg, page.first, page.second, VBI_WST_LEVEL_1, 25, FALSE)) continue;
+            vbi_draw_vt_page_region(&pg, VBI_PIXFMT_RGBA32_LE, canvas.data(), pg.columns * 12 * 4, 0, 0, pg.columns, pg.rows, TRUE, TRUE);
+            vbi_unref_page(&pg);
+        }
+    });
+    vbi_decoder_delete(zvbi);
+
+    zeb::bench::report("ttx_units", static_cast<double>(units), "units");
+    zeb::bench::report("ttx_units_per_s", ttxUnits, "units/s");
+    zeb::bench::report("zvbi_units_per_s", zvbiUnits, "units/s");
+    std::printf("ttx_decode_ratio: %.2f x\n", ttxUnits / zvbiUnits);
+    zeb::bench::report("ttx_pages", static_cast<double>(pages.size()), "pages");
+    zeb::bench::report("ttx_pages_per_s", ttxPages, "pages/s");
+    zeb::bench::report("zvbi_pages_per_s", zvbiPages, "pages/s");
+    std::printf("ttx_render_ratio: %.2f x\n", ttxPages / zvbiPages);
+    return 0;
+}
