@@ -7,6 +7,7 @@
 #include <deque>
 #include <new>
 #include <sched.h>
+#include <vector>
 
 #include "byte_reader.h"
 #include "mc_dec_avc.h"
@@ -87,10 +88,14 @@ public:
         if (nextEvent()) return 0;
         u32 taken = 0;
         while (taken < length) {
+            // The parser reads a little past the bytes it is given: it gets them from a padded copy.
+            const u32 window = std::min<u32>(length - taken, kWindow);
+            std::memcpy(padded_.data(), data + taken, window);
+            std::memset(padded_.data() + window, 0, AV_INPUT_BUFFER_PADDING_SIZE);
             u8 *unit = nullptr;
             int unitSize = 0;
-            const int used = av_parser_parse2(parser_, context_, &unit, &unitSize, data + taken,
-                                              static_cast<int>(length - taken), AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+            const int used = av_parser_parse2(parser_, context_, &unit, &unitSize, padded_.data(), static_cast<int>(window),
+                                              AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
             if (used < 0) break;
             taken += static_cast<u32>(used);
             fed_ += static_cast<u32>(used);
@@ -340,7 +345,10 @@ private:
         av_frame_free(&converted_);
     }
 
+    static constexpr u32 kWindow = 65536;
+
     Kind kind_;
+    std::vector<u8> padded_ = std::vector<u8>(kWindow + AV_INPUT_BUFFER_PADDING_SIZE);
     AVCodecParserContext *parser_ = nullptr;
     AVCodecContext *context_ = nullptr;
     AVPacket *packet_ = nullptr;
