@@ -186,6 +186,24 @@ std::string run(const std::string &command, int *status) {
     return out;
 }
 
+std::vector<std::string> split(const std::string &line, char separator) {
+    std::vector<std::string> out;
+    size_t pos = 0;
+    for (;;) {
+        const size_t end = line.find(separator, pos);
+        out.push_back(line.substr(pos, end == std::string::npos ? std::string::npos : end - pos));
+        if (end == std::string::npos) return out;
+        pos = end + 1;
+    }
+}
+
+std::vector<std::string> lines(const std::string &text) {
+    std::vector<std::string> out;
+    for (std::string &line : split(text, '\n'))
+        if (!line.empty()) out.push_back(std::move(line));
+    return out;
+}
+
 namespace {
 
 // key=value tokens of ffprobe's csv output, in order.

@@ -108,6 +108,10 @@ struct ProbeProgram {
 };
 std::vector<ProbeProgram> probePrograms(const std::string &path);
 
+// The non-empty lines of a text, and the fields of a line.
+std::vector<std::string> lines(const std::string &text);
+std::vector<std::string> split(const std::string &line, char separator);
+
 // Output of a shell command; the exit status in *status.
 std::string run(const std::string &command, int *status = nullptr);
 

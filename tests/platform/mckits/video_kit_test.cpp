@@ -154,9 +154,15 @@ struct FfmpegFrame {
     std::string md5;
 };
 
+// ffmpeg's and ffprobe's stream selector for a PID.
+std::string selector(uint16_t pid) {
+    char text[32];
+    std::snprintf(text, sizeof text, "i:0x%x", pid);
+    return text;
+}
+
 std::vector<FfmpegFrame> ffmpegFrames(const std::string &path, uint16_t pid) {
-    char map[32];
-    std::snprintf(map, sizeof map, "0:i:0x%x", pid);
+    const std::string map = "0:" + selector(pid);
     // The kit runs a frame thread a usable processor; the first pictures of a stream that starts
     // mid-GOP depend on the count.
     cpu_set_t set;
@@ -165,38 +171,17 @@ std::vector<FfmpegFrame> ffmpegFrames(const std::string &path, uint16_t pid) {
     const std::string text = kittest::run("ffmpeg -v quiet -threads " + threads + " -copyts -i '" + path + "' -map " + map +
                                           " -pix_fmt yuv420p -fps_mode passthrough -f framemd5 - 2>/dev/null");
     std::vector<FfmpegFrame> out;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string::npos) end = text.size();
-        const std::string line = text.substr(pos, end - pos);
-        pos = end + 1;
-        if (line.empty() || line[0] == '#') continue;
-        std::vector<std::string> fields;
-        size_t f = 0;
-        while (f <= line.size()) {
-            size_t comma = line.find(',', f);
-            if (comma == std::string::npos) comma = line.size();
-            std::string field = line.substr(f, comma - f);
-            field.erase(0, field.find_first_not_of(' '));
-            fields.push_back(field);
-            f = comma + 1;
-        }
-        if (fields.size() < 6) continue;
-        out.push_back({0, fields[5]});
+    for (const std::string &line : kittest::lines(text)) {
+        if (line[0] == '#') continue;
+        const auto fields = kittest::split(line, ',');
+        if (fields.size() >= 6) out.push_back({0, fields[5].substr(fields[5].find_first_not_of(' '))});
     }
     // framemd5 counts time in its own units: the times in the stream's come from ffprobe.
-    char select[32];
-    std::snprintf(select, sizeof select, "i:0x%x", pid);
-    const std::string times = kittest::run("ffprobe -v quiet -select_streams " + std::string(select) +
+    const std::string times = kittest::run("ffprobe -v quiet -select_streams " + selector(pid) +
                                            " -show_entries frame=pts -of csv=p=0 '" + path + "'");
     size_t i = 0;
-    for (size_t at = 0; at < times.size() && i < out.size();) {
-        size_t end = times.find('\n', at);
-        if (end == std::string::npos) end = times.size();
-        const std::string line = times.substr(at, end - at);
-        at = end + 1;
-        if (line.empty()) continue;
+    for (const std::string &line : kittest::lines(times)) {
+        if (i == out.size()) break;
         out[i++].pts = line[0] == 'N' ? -1 : std::stoll(line);
     }
     return out;
@@ -204,18 +189,11 @@ std::vector<FfmpegFrame> ffmpegFrames(const std::string &path, uint16_t pid) {
 
 // ffprobe's size, aspect and rate of the stream.
 std::map<std::string, std::string> streamInfo(const std::string &path, uint16_t pid) {
-    char select[32];
-    std::snprintf(select, sizeof select, "i:0x%x", pid);
-    const std::string text = kittest::run("ffprobe -v quiet -select_streams " + std::string(select) +
+    const std::string text = kittest::run("ffprobe -v quiet -select_streams " + selector(pid) +
                                           " -show_entries stream=width,height,sample_aspect_ratio,display_aspect_ratio,"
                                           "r_frame_rate -of default=nw=1 '" + path + "'");
     std::map<std::string, std::string> out;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string::npos) end = text.size();
-        const std::string line = text.substr(pos, end - pos);
-        pos = end + 1;
+    for (const std::string &line : kittest::lines(text)) {
         const size_t eq = line.find('=');
         if (eq != std::string::npos) out[line.substr(0, eq)] = line.substr(eq + 1);
     }
