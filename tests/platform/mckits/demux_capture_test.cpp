@@ -54,7 +54,14 @@ TEST_P(DemuxCapture, ProgramsEqualFfprobes) {
         EXPECT_EQ(ours[i].pmtPid, theirs[i].pmtPid);
         EXPECT_EQ(ours[i].pcrPid, theirs[i].pcrPid);
         std::map<uint16_t, uint32_t> streams;
-        for (const auto &s : ours[i].streams) streams[s.pid] = s.type;
+        for (const auto &s : ours[i].streams) {
+            streams[s.pid] = s.type;
+            // What ffmpeg decodes as video or audio the kit cuts as such.
+            const std::string &type = theirs[i].types.at(s.pid);
+            if (type == "video" || type == "audio") {
+                EXPECT_EQ(s.kind, type == "video" ? MP2DMUX_KIND_VIDEO : MP2DMUX_KIND_AUDIO) << s.pid;
+            }
+        }
         EXPECT_EQ(streams, theirs[i].streams);
     }
 }

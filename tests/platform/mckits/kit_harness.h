@@ -105,6 +105,7 @@ struct ProbeProgram {
     uint16_t pmtPid = 0;
     uint16_t pcrPid = 0;
     std::map<uint16_t, uint32_t> streams;  // PID -> stream_type
+    std::map<uint16_t, std::string> types;  // PID -> codec_type (video, audio, subtitle, ...)
 };
 std::vector<ProbeProgram> probePrograms(const std::string &path);
 
