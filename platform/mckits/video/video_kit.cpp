@@ -176,6 +176,8 @@ private:
         i64 time;
         std::memcpy(&time, info, sizeof time);
         if (!marks_.empty() && marks_.back().offset == fed_) marks_.pop_back();
+        // Times of bytes that never make a unit are not kept for ever.
+        if (marks_.size() >= kMaxMarks) marks_.pop_front();
         marks_.push_back(Mark{fed_, time, false});
     }
 
@@ -346,6 +348,7 @@ private:
     }
 
     static constexpr u32 kWindow = 65536;
+    static constexpr size_t kMaxMarks = 256;
 
     Kind kind_;
     std::vector<u8> padded_ = std::vector<u8>(kWindow + AV_INPUT_BUFFER_PADDING_SIZE);

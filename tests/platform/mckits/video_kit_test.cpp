@@ -265,7 +265,13 @@ INSTANTIATE_TEST_SUITE_P(Streams, VideoKitCase,
                                            VideoCase{"482000-plp0.ts", true, 0x221, Codec::Hevc},
                                            VideoCase{"482000-plp1.ts", true, 0x311, Codec::Hevc},
                                            VideoCase{"482000-plp1.ts", true, 0x321, Codec::Avc},
-                                           VideoCase{"546000.ts", true, 0x411, Codec::Mp2v}));
+                                           VideoCase{"546000.ts", true, 0x411, Codec::Mp2v}),
+                         [](const ::testing::TestParamInfo<VideoCase> &info) {
+                             std::string name = std::string(info.param.file) + "_" + selector(info.param.pid).substr(2);
+                             for (char &c : name)
+                                 if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
 
 // Broken SPS and PPS give no picture and no crash; a good stream fed next decodes.
 TEST(VideoKit, SurvivesACorruptStreamAndDecodesTheNextOne) {
