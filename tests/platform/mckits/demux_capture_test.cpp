@@ -6,6 +6,7 @@
 #include <set>
 
 #include "kit_harness.h"
+#include "ts_builder.h"
 #include "zeb_test.h"
 
 namespace {
@@ -53,7 +54,14 @@ TEST_P(DemuxCapture, ProgramsEqualFfprobes) {
         EXPECT_EQ(ours[i].pmtPid, theirs[i].pmtPid);
         EXPECT_EQ(ours[i].pcrPid, theirs[i].pcrPid);
         std::map<uint16_t, uint32_t> streams;
-        for (const auto &s : ours[i].streams) streams[s.pid] = s.type;
+        for (const auto &s : ours[i].streams) {
+            streams[s.pid] = s.type;
+            // What ffmpeg decodes as video or audio the kit cuts as such.
+            const std::string &type = theirs[i].types.at(s.pid);
+            if (type == "video" || type == "audio") {
+                EXPECT_EQ(s.kind, type == "video" ? MP2DMUX_KIND_VIDEO : MP2DMUX_KIND_AUDIO) << s.pid;
+            }
+        }
         EXPECT_EQ(streams, theirs[i].streams);
     }
 }
@@ -123,5 +131,92 @@ INSTANTIATE_TEST_SUITE_P(Captures, DemuxCapture,
                                            Capture{"474000.ts", true}, Capture{"482000-plp0.ts", true},
                                            Capture{"482000-plp1.ts", true}, Capture{"546000.ts", true}),
                          captureName);
+
+}  // namespace
+
+namespace {
+
+struct Damage {
+    size_t hits = 0;   // packets with a transport error or after a continuity gap
+    size_t units = 0;  // PES starts
+    bool scrambled = false;
+};
+
+// The damage on one PID, counted independently of the kit.
+Damage damageOn(const Bytes &ts, uint16_t pid) {
+    Damage d;
+    int last = -1;
+    for (size_t i = 0; i + 188 <= ts.size(); i += 188) {
+        const uint8_t *p = &ts[i];
+        if (p[0] != 0x47 || (((p[1] & 0x1F) << 8) | p[2]) != pid) continue;
+        if (p[3] >> 6) d.scrambled = true;
+        if (p[1] & 0x80) ++d.hits;
+        if (p[1] & 0x40) ++d.units;
+        if (!(p[3] & 0x10)) continue;
+        const int cc = p[3] & 0x0F;
+        if (last >= 0 && cc != last && cc != ((last + 1) & 0x0F)) ++d.hits;
+        last = cc;
+    }
+    return d;
+}
+
+// A capture with transport errors, continuity gaps and scrambled packets: what comes out is
+// ffprobe's frames and PES in order, with only those that damage hit left out. Its PMT never
+// passes its CRC, so the kit learns the program from a good copy made of ffprobe's view of it.
+TEST(DemuxDamagedCapture, DamageCostsOnlyTheUnitsItHits) {
+    ZEB_REQUIRE_STREAM(path, "sat-tei-crc-cc-errors-teletext.ts");
+    const Bytes ts = kittest::readFile(path);
+    const auto programs = kittest::probePrograms(path);
+    ASSERT_EQ(programs.size(), 1u);
+    const auto &program = programs[0];
+
+    kittest::DemuxHarness learn;
+    EXPECT_NE(learn.feed(ts), 0) << "no PMT with a good CRC";
+
+    zeb::test::TsWriter psi;
+    psi.sections(0x0000, {zeb::test::psiSection(0x00, 1, {static_cast<uint8_t>(program.number >> 8),
+                                                          static_cast<uint8_t>(program.number),
+                                                          static_cast<uint8_t>(0xE0 | (program.pmtPid >> 8)),
+                                                          static_cast<uint8_t>(program.pmtPid)}, 9)});
+    Bytes body = {static_cast<uint8_t>(0xE0 | (program.pcrPid >> 8)), static_cast<uint8_t>(program.pcrPid), 0xF0, 0x00};
+    for (const auto &[pid, type] : program.streams)
+        body.insert(body.end(), {static_cast<uint8_t>(type), static_cast<uint8_t>(0xE0 | (pid >> 8)),
+                                 static_cast<uint8_t>(pid), 0xF0, 0x00});
+    psi.sections(program.pmtPid, {zeb::test::psiSection(0x02, program.number, body, 9)});
+    kittest::DemuxHarness h;
+    ASSERT_EQ(h.feed(psi.stream()), 0);
+    h.addAll();
+    h.feed(ts);
+
+    const auto probe = kittest::probePackets(path);
+    size_t audioFrames = 0;
+    for (const auto &[pid, chunks] : h.chunks) {
+        SCOPED_TRACE(testing::Message() << "PID 0x" << std::hex << pid);
+        if (program.streams.at(pid) != 0x03 && program.streams.at(pid) != 0x04) continue;
+        const Damage damage = damageOn(ts, pid);
+        if (damage.scrambled) continue;  // ffprobe's frames of scrambled audio are noise
+        const auto packets = probe.packetsOf(pid);
+        size_t j = 0;
+        for (const auto &c : chunks) {
+            const std::string sum = kittest::md5(c.bytes);
+            while (j < packets.size() && packets[j].md5 != sum) ++j;
+            ASSERT_LT(j, packets.size()) << "a frame ffprobe does not have";
+            ++j;
+        }
+        audioFrames += chunks.size();
+        const size_t framesPerPes = (packets.size() + damage.units - 1) / damage.units;
+        EXPECT_LE(packets.size() - chunks.size(), damage.hits * (framesPerPes + 1)) << "more lost than the damage explains";
+        EXPECT_GT(damage.hits, 0u);
+    }
+    EXPECT_GT(audioFrames, 10u);
+}
+
+TEST(DemuxDamagedCapture, NoProgramsWithoutAPat) {
+    ZEB_REQUIRE_STREAM(path, "uk-eit-syncloss.ts");
+    kittest::DemuxHarness h;
+    EXPECT_NE(h.feed(kittest::readFile(path)), 0);
+    mp2dmux_file_info file;
+    EXPECT_NE(mp2DemuxGetFileInfo(h.demux(), &file), 0);
+}
 
 }  // namespace

@@ -186,6 +186,24 @@ std::string run(const std::string &command, int *status) {
     return out;
 }
 
+std::vector<std::string> split(const std::string &line, char separator) {
+    std::vector<std::string> out;
+    size_t pos = 0;
+    for (;;) {
+        const size_t end = line.find(separator, pos);
+        out.push_back(line.substr(pos, end == std::string::npos ? std::string::npos : end - pos));
+        if (end == std::string::npos) return out;
+        pos = end + 1;
+    }
+}
+
+std::vector<std::string> lines(const std::string &text) {
+    std::vector<std::string> out;
+    for (std::string &line : split(text, '\n'))
+        if (!line.empty()) out.push_back(std::move(line));
+    return out;
+}
+
 namespace {
 
 // key=value tokens of ffprobe's csv output, in order.
@@ -244,9 +262,10 @@ std::vector<ProbePacket> Probe::packetsOf(uint16_t pid) const {
 
 std::vector<ProbeProgram> probePrograms(const std::string &path) {
     const std::string text = run("ffprobe -v quiet -show_entries program=program_num,pmt_pid,pcr_pid:"
-                                 "program_stream=id,codec_tag -of csv=p=0:nk=0 '" + path + "'");
+                                 "program_stream=id,codec_tag,codec_type -of csv=p=0:nk=0 '" + path + "'");
     std::vector<ProbeProgram> out;
     uint32_t tag = 0;
+    std::string type;
     for (const auto &[key, value] : tokens(text)) {
         if (key == "program_num") {
             out.emplace_back();
@@ -259,8 +278,12 @@ std::vector<ProbeProgram> probePrograms(const std::string &path) {
             out.back().pcrPid = static_cast<uint16_t>(std::stoul(value));
         } else if (key == "codec_tag") {
             tag = static_cast<uint32_t>(std::stoul(value, nullptr, 16));
+        } else if (key == "codec_type") {
+            type = value;
         } else if (key == "id") {
-            out.back().streams[static_cast<uint16_t>(std::stoul(value, nullptr, 16))] = tag;
+            const auto pid = static_cast<uint16_t>(std::stoul(value, nullptr, 16));
+            out.back().streams[pid] = tag;
+            out.back().types[pid] = type;
         }
     }
     return out;

@@ -105,8 +105,13 @@ struct ProbeProgram {
     uint16_t pmtPid = 0;
     uint16_t pcrPid = 0;
     std::map<uint16_t, uint32_t> streams;  // PID -> stream_type
+    std::map<uint16_t, std::string> types;  // PID -> codec_type (video, audio, subtitle, ...)
 };
 std::vector<ProbeProgram> probePrograms(const std::string &path);
+
+// The non-empty lines of a text, and the fields of a line.
+std::vector<std::string> lines(const std::string &text);
+std::vector<std::string> split(const std::string &line, char separator);
 
 // Output of a shell command; the exit status in *status.
 std::string run(const std::string &command, int *status = nullptr);
