@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "fifo_buf.h"
 #include "ks_types.h"
 
 constexpr u32 kChunkInfoOption = 0xD1000;
@@ -28,3 +29,32 @@ inline void setChunkInfo(void *info, i32 length, i64 pts) {
     std::memcpy(static_cast<u8 *>(info) + kChunkLengthOffset, &length, sizeof length);
     std::memcpy(static_cast<u8 *>(info) + kChunkPtsOffset, &pts, sizeof pts);
 }
+
+// The chunk a record describes, in one window of the audio fifo's reader. The reader object's
+// context, when set, names the word that holds the audio fifo.
+struct AudioChunkWindow {
+    mc_stream_object_t *reader = nullptr;
+    u8 *data = nullptr;
+    u32 length = 0;
+    i64 pts = -1;
+
+    // False when the record is unusable or no window can be had; a chunk without a window loses
+    // its bytes, or every later chunk would be read from the wrong place.
+    bool open(mc_stream_object_t *object, const void *info) {
+        reader = object;
+        if (object->context) {
+            fifo_buf_t *pair = *static_cast<fifo_buf_t **>(object->context);
+            if (!pair) return false;
+            reader = &pair->reader;
+        }
+        const i32 size = chunkInfoLength(info);
+        pts = chunkInfoPts(info);
+        if (size <= 0) return false;
+        length = static_cast<u32>(size);
+        data = reader->request(reader, length);
+        if (!data) reader->confirm(reader, length);
+        return data != nullptr;
+    }
+    // Removes the chunk's bytes from the fifo.
+    void confirm() { reader->confirm(reader, length); }
+};

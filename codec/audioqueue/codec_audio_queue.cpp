@@ -58,11 +58,21 @@ std::atomic<bool> g_latmConfigSeen{false};
 
 std::atomic<u32> g_audioQueueTaskId{0};
 
-void printAudioError(const char *call, OSStatus err) {
+}  // namespace
+
+namespace codec_audio {
+
+void printAudioError(const char *call, i32 err) {
     const char text[5] = {static_cast<char>(err >> 24), static_cast<char>(err >> 16), static_cast<char>(err >> 8),
                           static_cast<char>(err), 0};
     std::printf("audio queue error! %s err %4.4s %d\n", call, text, static_cast<int>(err));
 }
+
+}  // namespace codec_audio
+
+namespace {
+
+using codec_audio::printAudioError;
 
 }  // namespace
 
@@ -665,24 +675,13 @@ i64 _codec_GetAudioQueuePts(void) {
 int _codec_audio_auxinfo_fifo(mc_stream_object_t *object, u32, u32 option, void *info, u32 size) {
     if (option != kChunkInfoOption) return 0;
     if (size != kChunkInfoBytes || !info || !object) return -1;
-    // The reader's context, when set, names the word that holds the audio fifo.
-    mc_stream_object_t *reader = object;
-    if (object->context) {
-        fifo_buf_t *pair = *static_cast<fifo_buf_t **>(object->context);
-        if (!pair) return -1;
-        reader = &pair->reader;
-    }
-    const i32 length = chunkInfoLength(info);
-    const i64 pts = chunkInfoPts(info);
-    if (length <= 0) return -1;
-    const u8 *chunk = reader->request(reader, static_cast<u32>(length));
-    if (!chunk) {
-        // Its bytes go, or every later chunk would be read from the wrong place.
-        reader->confirm(reader, static_cast<u32>(length));
-        return -1;
-    }
+    AudioChunkWindow window;
+    if (!window.open(object, info)) return -1;
+    const u8 *chunk = window.data;
+    const i32 length = static_cast<i32>(window.length);
+    const i64 pts = window.pts;
     if (pts == -1) {
-        reader->confirm(reader, static_cast<u32>(length));
+        window.confirm();
         return 0;
     }
     {
@@ -720,7 +719,7 @@ int _codec_audio_auxinfo_fifo(mc_stream_object_t *object, u32, u32 option, void 
         esPut(chunk, static_cast<u32>(length), pts, now);
         setLastReceived(pts);
     }
-    reader->confirm(reader, static_cast<u32>(length));
+    window.confirm();
     return 0;
 }
 

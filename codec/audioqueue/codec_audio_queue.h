@@ -50,6 +50,9 @@ bool driftTooLarge(i64 drift);
 i64 clockFrom(i64 cachedPts, u64 cacheTick, u64 now);
 // Entries in the ES ring.
 u32 esRingCount();
+// The line every failed call of the audio service prints: its name, the status as four
+// characters and as a number.
+void printAudioError(const char *call, i32 err);
 
 }  // namespace codec_audio
 #endif

@@ -63,11 +63,7 @@ struct PcmOutput {
 std::atomic<PcmOutput *> g_pcmOutput{nullptr};
 std::unique_ptr<PcmOutput> g_pcmOutputOwner;  // task only
 
-void printAudioError(const char *call, OSStatus err) {
-    const char text[5] = {static_cast<char>(err >> 24), static_cast<char>(err >> 16), static_cast<char>(err >> 8),
-                          static_cast<char>(err), 0};
-    std::printf("audio queue error! %s err %4.4s %d\n", call, text, static_cast<int>(err));
-}
+using codec_audio::printAudioError;
 
 void publishClock(i64 clock) {
     zeb::SemLock lock(&g_pcmClockLock);
@@ -295,23 +291,13 @@ int MC_Codec_DolbyStreamNotify(mc_stream_object_t *object, u32 offset, u32 optio
     zeb::SemLock decoderLock(&g_decoderLock);
     if (option != kChunkInfoOption) return 0;
     if (size != kChunkInfoBytes) return -1;
-    mc_stream_object_t *reader = object;
-    if (object->context) {
-        fifo_buf_t *pair = *static_cast<fifo_buf_t **>(object->context);
-        if (!pair) return -1;
-        reader = &pair->reader;
-    }
-    const i32 length = chunkInfoLength(info);
-    const i64 pts = chunkInfoPts(info);
-    if (length <= 0) return -1;
-    u8 *chunk = reader->request(reader, static_cast<u32>(length));
-    if (!chunk) {
-        // Its bytes go, or every later chunk would be read from the wrong place.
-        reader->confirm(reader, static_cast<u32>(length));
-        return -1;
-    }
+    AudioChunkWindow window;
+    if (!window.open(object, info)) return -1;
+    u8 *chunk = window.data;
+    const u32 length = window.length;
+    const i64 pts = window.pts;
     if (!g_decoder) {
-        reader->confirm(reader, static_cast<u32>(length));
+        window.confirm();
         return 0;
     }
     {
@@ -322,8 +308,8 @@ int MC_Codec_DolbyStreamNotify(mc_stream_object_t *object, u32 offset, u32 optio
         } else {
             mc_ddp_output_t out{block, kPcmBlockBytes, 0};
             g_decoder->auxinfo(g_decoder, 0, MC_DDP_SET_OUTPUT, &out, sizeof out);
-            const u32 copied = g_decoder->copybytes(g_decoder, chunk, static_cast<u32>(length));
-            if (copied != static_cast<u32>(length))
+            const u32 copied = g_decoder->copybytes(g_decoder, chunk, length);
+            if (copied != length)
                 std::printf("^^^^^^^^^^warning, Dolby decoder copybytes error! chunkLength:%d, copyLength:%d\n",
                             static_cast<int>(length), static_cast<int>(copied));
             const i32 status = g_decoder->auxinfo(g_decoder, 0, MC_DDP_GET_STATUS, nullptr, 0);
@@ -346,7 +332,7 @@ int MC_Codec_DolbyStreamNotify(mc_stream_object_t *object, u32 offset, u32 optio
             KS_Free(block);
         }
     }
-    reader->confirm(reader, static_cast<u32>(length));
+    window.confirm();
     return 0;
 }
 

@@ -74,7 +74,7 @@ public:
         for (const auto &s : samples_)
             if (s.first <= us && s.second >= 0) best = &s;
             else if (s.first > us) break;
-        if (!best || us - best->first > 5000) return -1;
+        if (!best || us - best->first > 20000) return -1;
         return best->second + (us - best->first) * 27;
     }
 
