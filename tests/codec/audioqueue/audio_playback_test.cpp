@@ -75,8 +75,9 @@ protected:
 
     // The WAV stretch played at rate 1.0 matches the reference; each click in it is heard when the
     // clock says its time. The clock is published every 5 ms, so a reading is up to one step old:
-    // the clicks' mean error stays within 5 ms, each (on a busy machine) within three steps more. Until the queue has played
-    // a while the clock runs from the first frame's arrival: clicks of the first 300 ms are left out.
+    // the clicks' mean error stays within 5 ms, each (on a busy machine) within three steps more.
+    // Until the queue has played a while the clock runs from the first frame's arrival: clicks of
+    // the first 300 ms are left out.
     void checkCapture(const Capture &c, const std::vector<int16_t> &reference, int64_t referencePts) {
         size_t from = 0, bestBegin = 0, bestEnd = 0;
         const std::vector<int16_t> stretch = stretchAtRateOne(c, from, bestBegin, bestEnd);
