@@ -12,11 +12,11 @@ function(zeb_add_subdirectories)
   endforeach()
 endfunction()
 
-# zeb_add_gtest(<name> SOURCES ... [LIBS ...] [LABELS ...] [ENVIRONMENT ...] [TIMEOUT s])
+# zeb_add_gtest(<name> SOURCES ... [LIBS ...] [LABELS ...] [ENVIRONMENT ...] [TIMEOUT s] [RESOURCE_LOCK name])
 # One executable; every test case runs in its own process, because the middleware keeps
 # process-wide tables (tasks never end).
 function(zeb_add_gtest name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   # Tests never touch a real USB device: the virtual stick provides the libusb API. It is kept
   # even where it comes before the static libraries that call it.
@@ -29,6 +29,10 @@ function(zeb_add_gtest name)
   set(props TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "ZEB_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp;ZEB_AUDIO_OUTPUT=null;${ARG_ENVIRONMENT}")
   if(ARG_LABELS)
     list(APPEND props LABELS "${ARG_LABELS}")
+  endif()
+  # Tests that play in real time take turns, so their timing does not suffer from each other.
+  if(ARG_RESOURCE_LOCK)
+    list(APPEND props RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()

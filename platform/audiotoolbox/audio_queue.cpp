@@ -234,8 +234,11 @@ struct AudioQueue {
                     else
                         playing = play(decoded, sampleRate, channels, source, 1.0);
                 } else {
-                    tempo.reset();
-                    playing = play(decoded, sampleRate, channels, source, 1.0);
+                    // What the filter still holds plays at the rate it was bent to, before this buffer.
+                    tempoOut.clear();
+                    const double held = tempo.tempo();
+                    if (tempo.flush(tempoOut)) playing = play(tempoOut, sampleRate, channels, 0, held);
+                    if (playing) playing = play(decoded, sampleRate, channels, source, 1.0);
                 }
             }
             {

@@ -56,8 +56,10 @@ bool Tempo::setUp(unsigned rate, unsigned channels, double tempo) {
 
 bool Tempo::process(const int16_t *samples, size_t frames, unsigned rate, unsigned channels, double tempo,
                     std::vector<int16_t> &out) {
-    if ((!graph_ || rate != rate_ || channels != channels_ || tempo != tempo_) && !setUp(rate, channels, tempo))
-        return false;
+    if (!graph_ || rate != rate_ || channels != channels_ || tempo != tempo_) {
+        flush(out);  // what the old set-up holds is not lost
+        if (!setUp(rate, channels, tempo)) return false;
+    }
     av_frame_unref(frame_);
     frame_->format = AV_SAMPLE_FMT_S16;
     frame_->sample_rate = static_cast<int>(rate);
@@ -68,14 +70,24 @@ bool Tempo::process(const int16_t *samples, size_t frames, unsigned rate, unsign
     if (av_frame_get_buffer(frame_, 0) < 0) return false;
     std::memcpy(frame_->data[0], samples, frames * channels * sizeof(int16_t));
     if (av_buffersrc_add_frame(source_, frame_) < 0) return false;
-    for (;;) {
-        const int got = av_buffersink_get_frame(sink_, frame_);
-        if (got < 0) break;
+    drain(out);
+    return true;
+}
+
+void Tempo::drain(std::vector<int16_t> &out) {
+    while (av_buffersink_get_frame(sink_, frame_) >= 0) {
         const auto *data = reinterpret_cast<const int16_t *>(frame_->data[0]);
-        out.insert(out.end(), data, data + static_cast<size_t>(frame_->nb_samples) * channels);
+        out.insert(out.end(), data, data + static_cast<size_t>(frame_->nb_samples) * channels_);
         av_frame_unref(frame_);
     }
-    return true;
+}
+
+bool Tempo::flush(std::vector<int16_t> &out) {
+    if (!graph_) return false;
+    const size_t before = out.size();
+    if (av_buffersrc_add_frame(source_, nullptr) >= 0) drain(out);
+    reset();
+    return out.size() > before;
 }
 
 }  // namespace zeb::audio

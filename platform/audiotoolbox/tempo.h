@@ -22,10 +22,14 @@ public:
     // so out may get fewer now and more later. False when the filter cannot be set up.
     bool process(const int16_t *samples, size_t frames, unsigned rate, unsigned channels, double tempo,
                  std::vector<int16_t> &out);
-    // Forgets what the filter holds (the rate went back to 1.0).
+    // Appends what the filter still holds and starts anew (the rate went back to 1.0); false when it
+    // held nothing.
+    bool flush(std::vector<int16_t> &out);
     void reset();
+    double tempo() const { return tempo_; }
 
 private:
+    void drain(std::vector<int16_t> &out);
     bool setUp(unsigned rate, unsigned channels, double tempo);
 
     AVFilterGraph *graph_ = nullptr;

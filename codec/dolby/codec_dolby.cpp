@@ -1,0 +1,378 @@
+#include "codec_dolby.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "audio_chunk_info.h"
+#include "codec_audio_queue.h"
+#include "fifo_buf.h"
+#include "ks_lock.h"
+#include "ks_task.h"
+
+namespace {
+
+using codec_dolby::kPcmBlockBytes;
+
+constexpr u32 kPcmRingEntries = 256;
+constexpr u32 kPcmQueueBuffers = 3;
+constexpr u32 kBlocksBeforeStart = 10;
+constexpr i64 kTicksPerMs = 27000;
+constexpr u32 kTraceModule = 8;
+
+std::atomic<u8> g_dolbyPathEnabled{0};
+std::atomic<u32> g_audioCodecTaskId{0};
+
+KS_Sem_t g_decoderLock = 0;
+KS_Sem_t g_decodeLock = 0;
+KS_Sem_t g_pcmRingLock = 0;
+KS_Sem_t g_pcmClockLock = 0;
+
+// Under the decoder lock.
+mc_stream_object_t *g_decoder = nullptr;
+mc_ddp_pcm_format_t g_pcmFormat{};  // also read by the task once the start message is posted
+std::atomic<bool> g_formatPending{false};
+std::mutex g_formatLock;  // g_pcmFormat between the feeder and the task
+
+struct PcmBlock {
+    u8 *data;
+    u32 length;
+    i64 pts;
+};
+PcmBlock g_pcmRing[kPcmRingEntries];
+u32 g_pcmWrite = 0, g_pcmRead = 0;
+
+i64 g_publishedPcmClock = -1;
+
+// The PCM output, made by the start message and freed by the stop message. The queue thread
+// reaches it through the pointer; the stop joins that thread before the record goes.
+struct PcmOutput {
+    u8 started = 0;
+    int volumeApplied = 0;
+    AudioQueueRef queue = nullptr;
+    AudioQueueBufferRef buffers[kPcmQueueBuffers] = {};
+    AudioStreamBasicDescription description{};
+    std::mutex clockLock;  // the two below, between the task and the queue thread
+    u64 lastRefillTick = 0;
+    i64 lastBlockPts = -1;
+};
+std::atomic<PcmOutput *> g_pcmOutput{nullptr};
+std::unique_ptr<PcmOutput> g_pcmOutputOwner;  // task only
+
+using codec_audio::printAudioError;
+
+void publishClock(i64 clock) {
+    zeb::SemLock lock(&g_pcmClockLock);
+    g_publishedPcmClock = clock;
+}
+
+void enqueuePcm(AudioQueueRef queue, AudioQueueBufferRef buffer, const u8 *data, u32 length) {
+    length = std::min(length, buffer->mAudioDataBytesCapacity);
+    std::memcpy(buffer->mAudioData, data, length);
+    buffer->mAudioDataByteSize = length;
+    const OSStatus err = AudioQueueEnqueueBuffer(queue, buffer, 0, nullptr);
+    if (err) std::printf("enqueuing buffer failed (%d)\n", static_cast<int>(err));
+}
+
+void outputCallback(void *, AudioQueueRef queue, AudioQueueBufferRef buffer) {
+    PcmOutput *out = g_pcmOutput.load();
+    if (!out) return;
+    static thread_local std::vector<u8> scratch(kPcmBlockBytes);
+    u32 length = 0;
+    i64 pts = -1;
+    if (_codec_GetAudioPcm(&length, scratch.data(), &pts) != 0) {
+        std::fill(scratch.begin(), scratch.end(), 0);
+        enqueuePcm(queue, buffer, scratch.data(), kPcmBlockBytes);
+        std::printf("NO PCM FIFO\n");
+        return;
+    }
+    enqueuePcm(queue, buffer, scratch.data(), length);
+    std::lock_guard<std::mutex> lock(out->clockLock);
+    out->lastBlockPts = pts;
+    out->lastRefillTick = KS_OsTickCountGet();
+}
+
+void stopPcmOutput() {
+    std::unique_ptr<PcmOutput> out = std::move(g_pcmOutputOwner);
+    if (out) {
+        if (out->queue) {
+            AudioQueueFlush(out->queue);
+            AudioQueueStop(out->queue, 1);  // returns once no callback runs
+            g_pcmOutput = nullptr;
+            AudioQueueDispose(out->queue, 1);
+        }
+        g_pcmOutput = nullptr;
+    }
+    publishClock(-1);
+}
+
+void startPcmOutput() {
+    // A start while a queue plays (a decoder reused without a stop) replaces it.
+    stopPcmOutput();
+    auto out = std::make_unique<PcmOutput>();
+    {
+        std::lock_guard<std::mutex> lock(g_formatLock);
+        out->description = codec_dolby::pcmDescription(g_pcmFormat);
+    }
+    g_pcmOutput = out.get();
+    OSStatus err = AudioQueueNewOutput(&out->description, outputCallback, nullptr, nullptr, kCFRunLoopCommonModes, 0,
+                                       &out->queue);
+    if (err) {
+        printAudioError("AudioQueueNewOutput", err);
+        out->queue = nullptr;
+    } else {
+        for (AudioQueueBufferRef &b : out->buffers) {
+            err = AudioQueueAllocateBuffer(out->queue, kPcmBlockBytes, &b);
+            if (err) printAudioError("AudioQueueAllocateBuffer", err);
+        }
+        err = AudioQueueStart(out->queue, nullptr);
+        if (err) printAudioError("AudioQueueStart", err);
+    }
+    if (out->queue && !err) {
+        out->started = 1;
+        const u8 silence[16] = {};
+        for (AudioQueueBufferRef b : out->buffers)
+            if (b) enqueuePcm(out->queue, b, silence, out->description.mChannelsPerFrame * 2);
+        out->volumeApplied = MC_Codec_GetVolume();
+        err = AudioQueueSetParameter(out->queue, kAudioQueueParam_Volume, static_cast<float>(out->volumeApplied) / 100);
+        if (err) printAudioError("kAudioQueueParam_Volume", err);
+    }
+    g_pcmOutputOwner = std::move(out);
+}
+
+void audioCodecTask(void *) {
+    KS_QueueMsg_t msg{};
+    for (;;) {
+        KS_OsThreadSleep(2);
+        if (KS_ReceiveQueueByTaskid(g_audioCodecTaskId, &msg, 0) == 1) {
+            if (msg.cmd == AUDIOCODEC_MSG_START) startPcmOutput();
+            else if (msg.cmd == AUDIOCODEC_MSG_STOP) stopPcmOutput();
+            KS_Free(msg.payload);
+        }
+        PcmOutput *out = g_pcmOutputOwner.get();
+        if (!out || !out->started) {
+            publishClock(-1);
+            continue;
+        }
+        i64 clock = -1;
+        {
+            std::lock_guard<std::mutex> lock(out->clockLock);
+            if (out->lastBlockPts != -1)
+                clock = out->lastBlockPts + static_cast<i64>(KS_OsTickCountGet() - out->lastRefillTick) * kTicksPerMs;
+        }
+        publishClock(clock);
+        // The subtitle timing (clock + 400 ms) is not built yet.
+        const int volume = MC_Codec_GetVolume();
+        if (volume != out->volumeApplied) {
+            out->volumeApplied = volume;
+            const OSStatus err = AudioQueueSetParameter(out->queue, kAudioQueueParam_Volume, static_cast<float>(volume) / 100);
+            if (err) printAudioError("kAudioQueueParam_Volume", err);
+        }
+    }
+}
+
+void closeDecoder() {
+    if (!g_decoder) return;
+    g_decoder->done(g_decoder, 0);
+    g_decoder->free(g_decoder);
+    g_decoder = nullptr;
+}
+
+}  // namespace
+
+namespace codec_dolby {
+
+AudioStreamBasicDescription pcmDescription(const mc_ddp_pcm_format_t &format) {
+    u32 rate = format.sample_rate, channels = format.channel_number;
+    if (rate == 0 || channels == 0) rate = 48000, channels = 2;
+    AudioStreamBasicDescription d{};
+    d.mSampleRate = rate;
+    d.mFormatID = kAudioFormatLinearPCM;
+    d.mFormatFlags = kLinearPCMFormatFlagIsSignedInteger | kLinearPCMFormatFlagIsPacked;
+    d.mFramesPerPacket = 1;
+    d.mBytesPerFrame = d.mBytesPerPacket = channels * 2;
+    d.mChannelsPerFrame = channels;
+    d.mBitsPerChannel = 16;
+    return d;
+}
+
+}  // namespace codec_dolby
+
+extern "C" {
+
+int MC_Codec_SetOsVersion(const char *version) {
+    if (!version) return -1;
+    int result = std::strncmp(version, "10.9", 4);
+    if (result != 0) result = std::strncmp(version, "10.10", 5);
+    if (result != 0) return result;
+    g_dolbyPathEnabled = 1;
+    return MC_Codec_AudioCodecInit();
+}
+
+int MC_Codec_AudioCodecInit(void) {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        KS_OsSemCreate(&g_decoderLock, "dolbyDecoder", 1);
+        KS_OsSemCreate(&g_pcmRingLock, "pcmFifo", 1);
+        KS_OsSemCreate(&g_decodeLock, "dolbyDecode", 1);
+        KS_OsSemCreate(&g_pcmClockLock, "pcmClock", 1);
+        g_audioCodecTaskId = KS_CreateTask("AudioCodec", audioCodecTask, 0, 0, 0x40000, 20, KS_QUEUE_RETURN_FULL,
+                                           sizeof(KS_QueueMsg_t), 50, 1, 0);
+    });
+    return 0;
+}
+
+u8 _codec_IsDolbyPathEnabled(void) { return g_dolbyPathEnabled; }
+
+int MC_Codec_CreateDolbyDecoder(void) {
+    zeb::SemLock lock(&g_decoderLock);
+    if (g_decoder) {
+        g_formatPending = true;
+        return 0;
+    }
+    g_decoder = open_DDPin_Audio_stream();
+    if (!g_decoder) {
+        std::printf("[%s] create Dolby decoder failed! Big error!\n", "MC_Codec_CreateDolbyDecoder");
+        return -1;
+    }
+    mc_ddp_parse_settings_t settings{};
+    if (g_decoder->auxinfo(g_decoder, 0, MC_DDP_GET_PARSE_SETTINGS, &settings, sizeof settings) != 0) return -1;
+    settings.mode = 0;
+    if (g_decoder->auxinfo(g_decoder, 0, MC_DDP_PUT_PARSE_SETTINGS, &settings, sizeof settings) != 0) {
+        std::printf("[%s] PUT_PARSE_SETTINGS failed!\n", "MC_Codec_CreateDolbyDecoder");
+        return -1;
+    }
+    g_decoder->auxinfo(g_decoder, 0, MC_DDP_APPLY_SETTINGS, nullptr, 0);
+    if (g_decoder->auxinfo(g_decoder, 0, MC_DDP_INIT_FRAME_PARSER, nullptr, 0) != 0) {
+        std::printf("[%s] INIT_FRAME_PARSER failed!\n", "MC_Codec_CreateDolbyDecoder");
+        return -1;
+    }
+    {
+        std::lock_guard<std::mutex> formatLock(g_formatLock);
+        g_pcmFormat = mc_ddp_pcm_format_t{};
+    }
+    g_formatPending = true;
+    return 0;
+}
+
+int MC_Codec_DestroyDolbyDecoder(void) {
+    {
+        zeb::SemLock lock(&g_decodeLock);
+        KS_SendCmd(g_audioCodecTaskId, AUDIOCODEC_MSG_STOP, 0, nullptr, 0, kTraceModule);
+    }
+    zeb::SemLock lock(&g_decoderLock);
+    closeDecoder();
+    return 0;
+}
+
+void MC_Codec_clearAudioPcmFifo(void) {
+    u8 *scratch = static_cast<u8 *>(KS_Malloc(kPcmBlockBytes));
+    if (!scratch) {
+        std::printf("[%s] failed!\n", "MC_Codec_clearAudioPcmFifo");
+        return;
+    }
+    u32 length;
+    i64 pts;
+    while (_codec_GetAudioPcm(&length, scratch, &pts) == 0) {
+    }
+    KS_Free(scratch);
+}
+
+int MC_Codec_DolbyStreamNotify(mc_stream_object_t *object, u32 offset, u32 option, void *info, u32 size) {
+    if (!g_dolbyPathEnabled) return _codec_audio_auxinfo_fifo(object, offset, option, info, size);
+    if (!info || !object) {
+        std::printf("[%s] invalid param!\n", "MC_Codec_DolbyStreamNotify");
+        return -1;
+    }
+    zeb::SemLock decoderLock(&g_decoderLock);
+    if (option != kChunkInfoOption) return 0;
+    if (size != kChunkInfoBytes) return -1;
+    AudioChunkWindow window;
+    if (!window.open(object, info)) return -1;
+    u8 *chunk = window.data;
+    const u32 length = window.length;
+    const i64 pts = window.pts;
+    if (!g_decoder) {
+        window.confirm();
+        return 0;
+    }
+    {
+        zeb::SemLock decodeLock(&g_decodeLock);
+        u8 *block = static_cast<u8 *>(KS_Malloc(kPcmBlockBytes));
+        if (!block) {
+            std::printf("[%s] malloc buffer failed!\n", "MC_Codec_DolbyStreamNotify");
+        } else {
+            mc_ddp_output_t out{block, kPcmBlockBytes, 0};
+            g_decoder->auxinfo(g_decoder, 0, MC_DDP_SET_OUTPUT, &out, sizeof out);
+            const u32 copied = g_decoder->copybytes(g_decoder, chunk, length);
+            if (copied != length)
+                std::printf("^^^^^^^^^^warning, Dolby decoder copybytes error! chunkLength:%d, copyLength:%d\n",
+                            static_cast<int>(length), static_cast<int>(copied));
+            const i32 status = g_decoder->auxinfo(g_decoder, 0, MC_DDP_GET_STATUS, nullptr, 0);
+            if (out.size != 0 && (status & MC_DDP_STATUS_PCM_READY)) {
+                mc_ddp_pcm_format_t *format = nullptr;
+                g_decoder->auxinfo(g_decoder, 0, MC_DDP_GET_PCM_FORMAT, &format, sizeof format);
+                if (format && g_formatPending && _codec_GetAudioPcmCount() >= kBlocksBeforeStart) {
+                    std::printf("[%s] bytesPerSample:%d, channel_number:%d, sample_rate:%d\n",
+                                "MC_Codec_DolbyStreamNotify", static_cast<int>(format->bytes_per_sample),
+                                static_cast<int>(format->channel_number), static_cast<int>(format->sample_rate));
+                    {
+                        std::lock_guard<std::mutex> formatLock(g_formatLock);
+                        std::memcpy(&g_pcmFormat, format, sizeof g_pcmFormat);
+                    }
+                    g_formatPending = false;
+                    KS_SendCmd(g_audioCodecTaskId, AUDIOCODEC_MSG_START, 0, nullptr, 0, kTraceModule);
+                }
+                _codec_PutAudioPcm(block, out.size, pts);
+            }
+            KS_Free(block);
+        }
+    }
+    window.confirm();
+    return 0;
+}
+
+i64 _audioCodec_GetPts(void) {
+    zeb::SemLock lock(&g_pcmClockLock);
+    return g_publishedPcmClock;
+}
+
+void _codec_PutAudioPcm(const u8 *block, u32 length, i64 pts) {
+    if (!block) return;
+    length = std::min(length, kPcmBlockBytes);
+    u8 *copy = static_cast<u8 *>(KS_Malloc(static_cast<int>(length)));
+    if (!copy) return;
+    std::memcpy(copy, block, length);
+    zeb::SemLock lock(&g_pcmRingLock);
+    if ((g_pcmWrite + 1) % kPcmRingEntries == g_pcmRead) {  // full: the oldest goes
+        KS_Free(g_pcmRing[g_pcmRead].data);
+        g_pcmRing[g_pcmRead].data = nullptr;
+        g_pcmRead = (g_pcmRead + 1) % kPcmRingEntries;
+    }
+    g_pcmRing[g_pcmWrite] = PcmBlock{copy, length, pts};
+    g_pcmWrite = (g_pcmWrite + 1) % kPcmRingEntries;
+}
+
+int _codec_GetAudioPcm(u32 *length, u8 *destination, i64 *pts) {
+    zeb::SemLock lock(&g_pcmRingLock);
+    if (g_pcmRead == g_pcmWrite) return -1;
+    PcmBlock &b = g_pcmRing[g_pcmRead];
+    if (destination) std::memcpy(destination, b.data, b.length);
+    if (length) *length = b.length;
+    if (pts) *pts = b.pts;
+    KS_Free(b.data);
+    b.data = nullptr;
+    g_pcmRead = (g_pcmRead + 1) % kPcmRingEntries;
+    return 0;
+}
+
+u32 _codec_GetAudioPcmCount(void) {
+    zeb::SemLock lock(&g_pcmRingLock);
+    return (g_pcmWrite + kPcmRingEntries - g_pcmRead) % kPcmRingEntries;
+}
+
+}  // extern "C"

@@ -1,0 +1,194 @@
+// The compressed-audio output end to end: frames fed through the audio fifo as the demultiplexer
+// kit will write them, played by the "AudioQueue" task onto the capture sink. What is heard at rate
+// 1.0 is ffmpeg's decode of the same stream within 1 LSB, and the audio clock at each click's play
+// time is the click's presentation time within 5 ms.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "audio_capture.h"
+#include "audio_feed.h"
+#include "audio_reference.h"
+#include "codec_audio_queue.h"
+#include "latm2adts.h"
+#include "ks_task.h"
+#include "mw_timer.h"
+#include "zeb_test.h"
+
+namespace {
+
+using namespace zeb::test;
+
+constexpr int64_t kFirstPts = 90000 * 300;  // 1 s
+
+class AudioPlayback : public ::testing::Test {
+protected:
+    void SetUp() override {
+        captures_ = dir_.file("capture");
+        std::filesystem::create_directory(captures_);
+        setenv("ZEB_AUDIO_OUTPUT", ("capture:" + captures_).c_str(), 1);
+        KS_OSInitialise();
+        TIMER_Init();
+        MC_Codec_AudioQueueInit();
+    }
+
+    // Plays the chunks from message 0 to message 1 and reads back what was captured.
+    std::vector<Capture> play(const std::vector<AudioChunk> &chunks, int tailMs = 800) {
+        EXPECT_EQ(1, MC_Codec_AudioQueueSendMsg(AUDIOQUEUE_MSG_START, nullptr, 0));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        sampler_ = std::make_unique<ClockSampler>([] { return _codec_GetAudioQueuePts(); });
+        AudioFeeder feeder(_codec_audio_auxinfo_fifo);
+        feeder.play(chunks);
+        EXPECT_EQ(0, feeder.failures());
+        std::this_thread::sleep_for(std::chrono::milliseconds(tailMs));
+        sampler_->finish();
+        EXPECT_EQ(1, MC_Codec_AudioQueueSendMsg(AUDIOQUEUE_MSG_STOP, nullptr, 0));
+        EXPECT_TRUE(eventually([] { return _codec_GetAudioQueuePts() == -1; }, 2000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return readCaptures(captures_);
+    }
+
+    // The longest stretch of the WAV played at rate 1.0 (the rate control may bend the rest), and
+    // its first frame.
+    static std::vector<int16_t> stretchAtRateOne(const Capture &c, size_t &from, size_t &firstLine, size_t &endLine) {
+        size_t bestBegin = 0, bestEnd = 0;
+        for (size_t i = 0; i < c.log.size();) {
+            size_t j = i;
+            while (j < c.log.size() && c.log[j].rate == 1.0) ++j;
+            if (j - i > bestEnd - bestBegin) bestBegin = i, bestEnd = j;
+            i = j + 1;
+        }
+        firstLine = bestBegin;
+        endLine = bestEnd;
+        if (bestEnd == bestBegin) return {};
+        from = c.log[bestBegin].firstFrame;
+        const size_t to = bestEnd < c.log.size() ? c.log[bestEnd].firstFrame : c.wav.size() / 2;
+        return std::vector<int16_t>(c.wav.begin() + static_cast<std::ptrdiff_t>(2 * from),
+                                    c.wav.begin() + static_cast<std::ptrdiff_t>(2 * to));
+    }
+
+    // The WAV stretch played at rate 1.0 matches the reference; each click in it is heard when the
+    // clock says its time. The clock is published every 5 ms, so a reading is up to one step old:
+    // the clicks' mean error stays within 5 ms, each (on a busy machine) within three steps more.
+    // Until the queue has played a while the clock runs from the first frame's arrival: clicks of
+    // the first 300 ms are left out.
+    void checkCapture(const Capture &c, const std::vector<int16_t> &reference, int64_t referencePts) {
+        size_t from = 0, bestBegin = 0, bestEnd = 0;
+        const std::vector<int16_t> stretch = stretchAtRateOne(c, from, bestBegin, bestEnd);
+        // A stretch with a click in it lies at one place only in the reference.
+        ASSERT_GT(stretch.size(), 2u * 50000) << "too little played at rate 1.0";
+        const long offset = findStretch(reference, stretch);
+        ASSERT_GE(offset, 0) << "the WAV is not ffmpeg's decode";
+        double sum = 0;
+        int clicks = 0;
+        for (size_t f : clickFrames(stretch)) {
+            const size_t frame = from + f;
+            size_t line = bestBegin;
+            while (line + 1 < bestEnd && c.log[line + 1].firstFrame <= frame) ++line;
+            const long long heardUs =
+                c.log[line].us + static_cast<long long>((frame - c.log[line].firstFrame) * 1000000 / 48000);
+            const int64_t clock = sampler_->at(heardUs);
+            if (clock < 0 || heardUs < c.log.front().us + 300000) continue;
+            const int64_t expected = referencePts + (offset + static_cast<int64_t>(f)) * 27000000 / 48000;
+            const double errorMs = static_cast<double>(clock - expected) / 27000;
+            EXPECT_NEAR(0, errorMs, 15) << "click at frame " << frame;
+            sum += errorMs;
+            ++clicks;
+        }
+        ASSERT_GE(clicks, 2);
+        EXPECT_NEAR(0, sum / clicks, 5) << "mean clock error of " << clicks << " clicks";
+    }
+
+    TempDir dir_;
+    std::string captures_;
+    std::unique_ptr<ClockSampler> sampler_;
+};
+
+struct ToneCase {
+    const char *codec;
+    int channels;
+    int kbps;
+};
+
+class AudioPlaybackTones : public AudioPlayback, public ::testing::WithParamInterface<ToneCase> {};
+
+TEST_P(AudioPlaybackTones, HeardIsFfmpegsDecodeAndTheClockHitsEachClick) {
+    const ToneCase t = GetParam();
+    const std::string es = encodeTone(dir_.path(), t.codec, t.channels, 5, t.kbps);
+    ASSERT_FALSE(es.empty());
+    const std::vector<int16_t> reference = ffmpegStereoPcm(es, dir_.path());
+    const AudioTrack track = audioTrackOfEs(es, kFirstPts);
+    const std::vector<Capture> captures = play(track.chunks);
+    ASSERT_EQ(1u, captures.size()) << "the output restarted";
+    checkCapture(captures[0], reference, kFirstPts);
+}
+
+// AC-3 at 640 kbit/s has 2560-byte frames, larger than a queue buffer.
+INSTANTIATE_TEST_SUITE_P(Codecs, AudioPlaybackTones,
+                         ::testing::Values(ToneCase{"mp2", 2, 192}, ToneCase{"aac", 2, 160}, ToneCase{"ac3", 2, 192},
+                                           ToneCase{"ac3", 6, 448}, ToneCase{"ac3", 6, 640}, ToneCase{"eac3", 6, 384}),
+                         [](const auto &info) {
+                             return std::string(info.param.codec) + "_" + std::to_string(info.param.channels) + "_" +
+                                    std::to_string(info.param.kbps);
+                         });
+
+// AAC frames arrive several a PES: the consumption watch takes that for no slowdown.
+TEST_F(AudioPlayback, AacInBurstsOfSixFramesIsNoSlowdown) {
+    const std::string es = encodeTone(dir_.path(), "aac", 2, 4, 128);
+    AudioTrack track = audioTrackOfEs(es, kFirstPts, 400);
+    for (size_t i = 0; i < track.chunks.size(); ++i) track.chunks[i].arrival = track.chunks[i / 6 * 6].arrival;
+    ::testing::internal::CaptureStdout();
+    const std::vector<Capture> captures = play(track.chunks);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(std::string::npos, out.find("average consumption slag")) << "a slowdown was seen";
+    EXPECT_EQ(1u, captures.size());
+}
+
+TEST_F(AudioPlayback, VolumeFiftyHalvesTheSamples) {
+    const std::string es = encodeTone(dir_.path(), "mp2", 2, 2, 192);
+    std::vector<int16_t> halved = ffmpegStereoPcm(es, dir_.path());
+    for (int16_t &s : halved) s = static_cast<int16_t>(std::lrint(s * 0.5));
+    MC_Codec_SetVolume(50);
+    const u8 volume[4] = {0, 0, 0, 50};
+    EXPECT_EQ(1, MC_Codec_AudioQueueSendMsg(AUDIOQUEUE_MSG_VOLUME, volume, sizeof volume));
+    const std::vector<Capture> captures = play(audioTrackOfEs(es, kFirstPts).chunks);
+    ASSERT_EQ(1u, captures.size());
+    size_t from = 0, begin = 0, end = 0;
+    const std::vector<int16_t> stretch = stretchAtRateOne(captures[0], from, begin, end);
+    EXPECT_GT(stretch.size(), 48000u);
+    EXPECT_GE(findStretch(halved, stretch), 0);
+}
+
+// The HE-AAC (LATM) of a broadcast capture, converted to ADTS on the way: what is heard is ffmpeg's
+// decode of that ADTS (with the SBR found in the stream, as the converter writes the core rate).
+TEST_F(AudioPlayback, HeAacLatmOfACaptureIsDecodedAsItsAdts) {
+    ZEB_REQUIRE_STREAM(ts, "au-dvbt-mpeg2-latm-teletext.ts");
+    const AudioTrack track = audioTrackOfTs(ts, 1);
+    ASSERT_EQ(0x11, track.streamType);
+    ASSERT_GT(track.chunks.size(), 20u);
+    std::string adts;
+    std::vector<u8> out(kLatm2AdtsOutputBytes);
+    for (const AudioChunk &c : track.chunks) {
+        i32 length = 0;
+        Latm2Adts(c.bytes.data(), static_cast<i32>(c.bytes.size()), out.data(), &length);
+        adts.append(reinterpret_cast<const char *>(out.data()), static_cast<size_t>(length));
+    }
+    const std::string adtsFile = dir_.file("capture.aac");
+    { std::ofstream(adtsFile, std::ios::binary) << adts; }
+    const std::vector<int16_t> reference = ffmpegStereoPcm(adtsFile, dir_.path());
+    ASSERT_FALSE(reference.empty());
+    const std::vector<Capture> captures = play(track.chunks);
+    ASSERT_GE(captures.size(), 1u);
+    size_t from = 0, begin = 0, end = 0;
+    const std::vector<int16_t> stretch = stretchAtRateOne(captures.back(), from, begin, end);
+    ASSERT_GT(stretch.size(), 2u * 9600);
+    EXPECT_GE(findStretch(reference, stretch), 0);
+}
+
+}  // namespace
