@@ -26,6 +26,7 @@
 #include "bench_report.h"
 #include "byte_reader.h"
 #include "channel.h"
+#include "channel_internal.h"
 #include "middleware_start.h"
 #include "mw_event.h"
 #include "network_description.h"
@@ -41,6 +42,8 @@ using Clock = std::chrono::steady_clock;
 using zeb::psisi::Receiver;
 
 constexpr int kZaps = 12;
+constexpr int kUnpacedScans = 20;
+constexpr int kScansBeforeZap = 7;
 constexpr u32 kTsPacket = 188;
 // The event that ends a switch: the decoder start.
 constexpr u32 kSwitchEnd = EVENT_SET_DECODER_PLAY_START;
@@ -154,7 +157,8 @@ Floors floors(const std::string &folder, const zeb::tsgen::NetworkSpec &net) {
 
 // ---- runs ----
 
-// The services of the description found where they are broadcast: ids, frequency, tuner type, PLP.
+// The listed services of the description found where they are broadcast: ids, frequency, tuner
+// type, PLP. Equal to the count of listed services when none was credited to another tuning.
 u32 servicesFoundRight(const zeb::tsgen::NetworkSpec &net) {
     u32 right = 0;
     for (const zeb::tsgen::ServiceSpec &s : net.services) {
@@ -167,25 +171,72 @@ u32 servicesFoundRight(const zeb::tsgen::NetworkSpec &net) {
         key.m_dwFrqn = mux->frequencyKhz;
         key.m_bTunerType = t2 ? 3 : 0;
         service_info_t found{};
-        if (CHANNEL_ServiceInfoGet(&key, &found, SERVICE_LIST_ORIGINAL) == 0 && found.m_bPlpId == (t2 ? mux->plpId : 0)) ++right;
+        if (CHANNEL_ServiceInfoGet(&key, &found, SERVICE_LIST_ORIGINAL) == 0 && found.m_bPlpId == (t2 ? mux->plpId : 0) &&
+            zeb::channel::IsListedService(found)) {
+            ++right;
+        }
     }
     return right;
 }
 
+struct ScanFigures {
+    double ms = 0;
+    u32 tables = 0;
+    u32 right = 0;
+    u32 listed = 0;
+    bool ended = false;
+};
+
 // An automatic scan to its end: its time, the tables it read and what it found.
-bool scanAndReport(const std::string &name, const zeb::tsgen::NetworkSpec &net) {
+ScanFigures scan(const zeb::tsgen::NetworkSpec &net) {
+    ScanFigures f;
     const size_t from = mark();
     const u32 before = tables(Receiver::Scan);
     const auto start = Clock::now();
     SEARCH_SendCmd(SEARCH_CMD_AUTO_LOCK, nullptr, 0);
-    const long end = waitFor(from, [](u32 event, const std::vector<u8> &payload) {
+    f.ended = waitFor(from, [](u32 event, const std::vector<u8> &payload) {
         return event == EVENT_SEARCH_END || (event == EVENT_SEARCH_PROGRESS && payload.size() > 1 && payload[1] == 100);
-    }, 300000);
-    zeb::bench::report((name + "_time").c_str(), std::chrono::duration<double, std::milli>(Clock::now() - start).count(), "ms");
-    zeb::bench::report((name + "_tables_read").c_str(), tables(Receiver::Scan) - before, "tables");
-    zeb::bench::report((name + "_services_right").c_str(), servicesFoundRight(net), "services");
-    zeb::bench::report((name + "_services_listed").c_str(), CHANNEL_GetServiceCount(SERVICE_LIST_ORIGINAL), "services");
-    return end >= 0;
+    }, 300000) >= 0;
+    f.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    f.tables = tables(Receiver::Scan) - before;
+    f.right = servicesFoundRight(net);
+    f.listed = CHANNEL_GetServiceCount(SERVICE_LIST_ORIGINAL);
+    return f;
+}
+
+bool scanAndReport(const std::string &name, const zeb::tsgen::NetworkSpec &net) {
+    const ScanFigures f = scan(net);
+    zeb::bench::report((name + "_time").c_str(), f.ms, "ms");
+    zeb::bench::report((name + "_tables_read").c_str(), f.tables, "tables");
+    zeb::bench::report((name + "_services_right").c_str(), f.right, "services");
+    zeb::bench::report((name + "_services_listed").c_str(), f.listed, "services");
+    return f.ended;
+}
+
+// Unpaced scans in a row: the slowest, and how many placed a listed service on another tuning.
+bool repeatedScansAndReport(const std::string &name, const zeb::tsgen::NetworkSpec &net, int runs) {
+    double worstMs = 0;
+    int misplaced = 0;
+    bool ended = true;
+    for (int i = 0; i < runs; ++i) {
+        const ScanFigures f = scan(net);
+        worstMs = std::max(worstMs, f.ms);
+        misplaced += f.right != f.listed;
+        ended = ended && f.ended;
+    }
+    zeb::bench::report((name + "_runs").c_str(), runs, "scans");
+    zeb::bench::report((name + "_worst_time").c_str(), worstMs, "ms");
+    zeb::bench::report((name + "_runs_with_services_misplaced").c_str(), misplaced, "scans");
+    return ended;
+}
+
+// The time from a switch command to the decoder start; -1 when it does not end.
+double zapMs(const dvb_service_t &key) {
+    const size_t from = mark();
+    const auto start = Clock::now();
+    ZAPPER_SendMsg(ZAPPER_CMD_SWITCH_AND_DECODE, &key, sizeof key);
+    if (waitFor(from, [](u32 event, const std::vector<u8> &) { return event == kSwitchEnd; }, 30000) < 0) return -1;
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
 dvb_service_t keyOf(u16 onid, u16 tsid, u16 sid) {
@@ -238,22 +289,32 @@ int main() {
     std::vector<double> times;
     u32 zapTables = 0;
     for (int i = 0; i < kZaps; ++i) {
-        const dvb_service_t &key = services[i % 3];
-        const size_t from = mark();
         const u32 before = tables(Receiver::Zapper);
-        const auto start = Clock::now();
-        ZAPPER_SendMsg(ZAPPER_CMD_SWITCH_AND_DECODE, &key, sizeof key);
-        if (waitFor(from, [](u32 event, const std::vector<u8> &) { return event == kSwitchEnd; }, 30000) < 0) {
+        const double ms = zapMs(services[i % 3]);
+        if (ms < 0) {
             std::fprintf(stderr, "switch %d did not end\n", i);
             return 1;
         }
-        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        times.push_back(ms);
         zapTables += tables(Receiver::Zapper) - before;
     }
-    // The first switch comes right after the scan, whose lock answers the zapper must not wait on.
-    const double firstMs = times.front();
+    // A switch right after a scan, whose lock answers the zapper must not wait on: the median of
+    // several, as one switch alone varies with the phase of the PAT and the PMT.
+    std::vector<double> firstTimes;
+    for (int i = 0; i < kScansBeforeZap; ++i) {
+        vstick_set_pacing(VSTICK_PACE_NONE, 0);
+        scan(net);
+        vstick_set_pacing(VSTICK_PACE_PCR, 5000000);
+        const double ms = zapMs(services[i % 3]);
+        if (ms < 0) {
+            std::fprintf(stderr, "the switch after scan %d did not end\n", i);
+            return 1;
+        }
+        firstTimes.push_back(ms);
+    }
+    std::sort(firstTimes.begin(), firstTimes.end());
     std::sort(times.begin(), times.end());
-    zeb::bench::report("zap_first_after_scan_ms", firstMs, "ms");
+    zeb::bench::report("zap_first_after_scan_ms", firstTimes[firstTimes.size() / 2], "ms");
     zeb::bench::report("zap_median_ms", times[times.size() / 2], "ms");
     zeb::bench::report("zap_paced_time_median", times[times.size() / 2], "ms");
     zeb::bench::report("zap_paced_time_max", times.back(), "ms");
@@ -265,6 +326,7 @@ int main() {
     const bool fastOk = scanAndReport("scan_fixed_40mbit", net);
     vstick_set_pacing(VSTICK_PACE_NONE, 0);
     const bool unpacedOk = scanAndReport("scan_unpaced", net);
+    const bool repeatedOk = repeatedScansAndReport("scan_unpaced_repeated", net, kUnpacedScans);
     UcamTask_Cancel();
-    return pacedOk && fastOk && unpacedOk ? 0 : 1;
+    return pacedOk && fastOk && unpacedOk && repeatedOk ? 0 : 1;
 }

@@ -20,7 +20,8 @@ struct DemoService {
     u32 khz;
     u8 tunerType;  // 0 for DVB-T (found without DVB-T2 information), 3 for DVB-T2
     u8 plpId;
-    std::vector<u8> name;  // as broadcast, with its character table selector
+    std::vector<u8> name;  // as stored: as broadcast with its character table selector, or 0x15 and UTF-8
+                           // for a selector holding a zero byte
     u8 type;               // the service list's type: 1 TV, 2 radio, 3 HD TV
     u16 lcn;
     bool valid;            // names holding "Internet" are kept out of the list
@@ -49,7 +50,9 @@ inline std::vector<DemoService> demoServices() {
     for (const zeb::tsgen::ServiceSpec &s : net.services) {
         const zeb::tsgen::MuxSpec *mux = net.findMux(s.mux);
         const bool t2 = mux->system == zeb::tsgen::DeliverySystem::DvbT2;
-        const auto name = zeb::tsgen::encodeDvbText(s.name, s.nameCoding);
+        const auto broadcast = zeb::tsgen::encodeDvbText(s.name, s.nameCoding);
+        const bool zeroInSelector = !broadcast.empty() && (broadcast[0] == 0x11 || (broadcast[0] == 0x10 && broadcast.size() > 1));
+        const std::string name = zeroInSelector ? "\x15" + s.name : std::string(broadcast.begin(), broadcast.end());
         // A service that lists another's streams decodes those.
         const zeb::tsgen::ServiceSpec &streams = s.sharesStreamsOf ? *net.findService(*s.sharesStreamsOf) : s;
         u16 audio = streams.audio.empty() ? 0 : streams.audio.front().pid;

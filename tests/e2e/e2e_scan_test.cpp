@@ -7,6 +7,7 @@
 #include "e2e_demo.h"
 #include "e2e_fixture.h"
 #include "mw_event.h"
+#include "psisi_internal.h"
 #include "vstick_control.h"
 
 namespace e2e {
@@ -181,6 +182,20 @@ TEST_F(Scan, TheItalianCaptureServedAtOneFrequencyScansToItsEightServices) {
     EXPECT_EQ(rai1.m_dwLcn, 1);
     EXPECT_EQ(rai1.m_stService.m_dwFrqn, 498000u);
     EXPECT_EQ(rai1.m_stService.m_bTunerType, 0) << "a multiplex without DVB-T2 information";
+}
+
+bool refuseNit(u16 pid, u16 tableId) { return pid == PSISI_NIT_PID && tableId == PSISI_NIT_ACTUAL_TABLE; }
+
+TEST_F(Scan, ATableFilterRefusedOnPurposeTimesOutAtOnceAndTheScanFinishes) {
+    start(E2E_DEMO_FOLDER);
+    zeb::psisi::setFilterRefusal(refuseNit);
+    const bool ended = scanAll();
+    zeb::psisi::setFilterRefusal(nullptr);
+    ASSERT_TRUE(ended);
+    for (const DemoService &e : demoServices()) {
+        const service_info_t s = recordOf(e.onid, e.tsid, e.sid);
+        EXPECT_EQ(s.m_stService.m_dwFrqn, e.khz) << "found without the NIT: " << e.sid;
+    }
 }
 
 }  // namespace

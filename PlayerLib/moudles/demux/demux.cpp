@@ -23,6 +23,8 @@ constexpr u32 kPacketSize = 188;
 // No trace module: intake failures are not reported.
 constexpr u32 kNoTrace = 40;
 constexpr auto kTaskPause = std::chrono::microseconds(200);
+// Every chunk posted to "Demux_Task" starts with the tuning generation it was read in.
+constexpr u32 kGenerationSize = sizeof(u32);
 
 struct CachedChunk {
     zeb::TsBuffer data;
@@ -48,6 +50,12 @@ KS_Sem_t g_stTsDataInfoSem = 0;    // the ring lock
 KS_Sem_t g_stTsDataNotifySem = 0;  // released once per chunk cached; wakes the reader
 u8 s_bReadUsbCacheFifo[DEMUX_CHUNK_MAX];
 std::atomic<u32> s_DemuxTaskid{0};
+// Odd while a lock request is out: what the stick delivers then may still be of the previous tuning.
+std::atomic<u32> g_tuningGeneration{0};
+
+bool isCurrentTuning(u32 generation) {
+    return (generation & 1) == 0 && generation == g_tuningGeneration.load(std::memory_order_acquire);
+}
 std::once_flag g_initOnce;
 std::once_flag g_startOnce;
 
@@ -81,10 +89,16 @@ void Demux_Task(void *raw) {
             std::this_thread::sleep_for(kTaskPause);
             continue;
         }
-        if (msg.payload && msg.length) {
-            const auto *chunk = static_cast<const u8 *>(msg.payload);
-            const u32 packets = msg.length / kPacketSize;
-            for (u32 i = 0; i < packets; ++i) TSPacketCallbackDataGet(kPacketSize, chunk + i * kPacketSize);
+        if (msg.payload && msg.length > kGenerationSize) {
+            const auto *bytes = static_cast<const u8 *>(msg.payload);
+            u32 generation;
+            std::memcpy(&generation, bytes, kGenerationSize);
+            const u8 *chunk = bytes + kGenerationSize;
+            const u32 packets = (msg.length - kGenerationSize) / kPacketSize;
+            // Checked per packet: a retune while a chunk is cut ends it there.
+            for (u32 i = 0; i < packets && isCurrentTuning(generation); ++i) {
+                TSPacketCallbackDataGet(kPacketSize, chunk + i * kPacketSize);
+            }
         }
         KS_Free(msg.payload);
         std::this_thread::sleep_for(kTaskPause);
@@ -121,7 +135,28 @@ void UcamTsDataNotify(const void *chunk, u32 length) {
     // An empty read carries nothing for the feeder or the filters.
     if (!chunk || n == 0) return;
     CacheUsbTsdatatoFifo(chunk, static_cast<i32>(n));
-    KS_SendShortMsg(s_DemuxTaskid.load(), chunk, n, kNoTrace);
+    KS_QueueShortMsg_t msg{};
+    msg.payload = KS_Malloc(static_cast<int>(kGenerationSize + n));
+    if (!msg.payload) return;
+    const u32 generation = g_tuningGeneration.load(std::memory_order_acquire);
+    std::memcpy(msg.payload, &generation, kGenerationSize);
+    std::memcpy(static_cast<u8 *>(msg.payload) + kGenerationSize, chunk, n);
+    msg.length = kGenerationSize + n;
+    if (KS_SendQueueByTaskid(s_DemuxTaskid.load(), &msg) != KS_QUEUE_SENT) KS_Free(msg.payload);
+}
+
+void DemuxNewTuning(void) {
+    u32 generation = g_tuningGeneration.load(std::memory_order_acquire);
+    while (!g_tuningGeneration.compare_exchange_weak(generation, (generation | 1) + 2 * (generation & 1),
+                                                     std::memory_order_acq_rel)) {
+    }
+}
+
+void DemuxTuningAnswered(void) {
+    u32 generation = g_tuningGeneration.load(std::memory_order_acquire);
+    while ((generation & 1) &&
+           !g_tuningGeneration.compare_exchange_weak(generation, generation + 1, std::memory_order_acq_rel)) {
+    }
 }
 
 int CacheUsbTsdatatoFifo(const void *chunk, i32 length) {

@@ -24,6 +24,11 @@ int DemuxStart(void);
 // The chunk is only read during the call.
 void UcamTsDataNotify(const void *chunk, u32 length);
 
+// A lock request leaves: chunks posted to "Demux_Task" before the call, and until the stick's answer
+// arrives (DemuxTuningAnswered), never reach the filters.
+void DemuxNewTuning(void);
+void DemuxTuningAnswered(void);
+
 // Appends a copy of the chunk to the ring, dropping the oldest when 999 are held. Returns -1.
 int CacheUsbTsdatatoFifo(const void *chunk, i32 length);
 // Waits for a chunk to be cached, then moves the oldest into buffer (at least DEMUX_CHUNK_MAX bytes)

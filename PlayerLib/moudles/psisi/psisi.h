@@ -106,6 +106,8 @@ int PSISI_SetTotTableFilter(void);
 // Opens the slot of (pid, tableId), or restarts it: its running filters are replaced by one filter
 // of these pairs; the slot keeps its bookkeeping and timer. The time-out starts anew.
 int PSISI_StartTableFilter(u16 pid, u16 tableId, const u8 *pairs, u8 pairCount);
+// The time-out of a table in milliseconds (PAT, NIT 10000; SDT 5000; PMT 2000); 0 for a table without.
+u32 PSISI_GetTableTimeoutMs(u16 tableId);
 // single != 0: PSISI_StartTableFilter with the first count. Otherwise adds `filters` filters to the
 // slot (opened without a time-out when new), filter i taking the next counts[i] pairs.
 int PSISI_StartTableFilterEx(u16 pid, u16 tableId, const u8 *pairs, const u8 *counts, u8 filters, u8 single);

@@ -60,6 +60,11 @@ struct LockedSlot {
 
 std::optional<LockedSlot> lockSlotByHandle(u32 handle);
 
+// Test seam: a table filter for which this returns true is refused as a full demultiplexer would
+// refuse it (null: none). Called without a slot lock.
+using FilterRefusal = bool (*)(u16 pid, u16 tableId);
+void setFilterRefusal(FilterRefusal refusal);
+
 // The parsers, run on the psisi task with the message's filter handle.
 void ProcessPatTable(u32 handle, const u8 *section, u32 length);
 void ProcessPmtTable(u32 handle, const u8 *section, u32 length);

@@ -110,30 +110,36 @@ void PSISI_StopTableFilter(LockedSlot &locked) {
     locked.guard.lock();
 }
 
+// How a section filter start for a locked slot ended.
+enum class FilterStart { Added, Refused, SlotGone };
+
+std::atomic<FilterRefusal> g_filterRefusal{nullptr};
+
 // Starts one section filter for a locked slot and keeps its handle. The slot lock is released
 // during the demultiplexer call; when the slot was closed (or reused) meanwhile, or all eight
-// handle places are taken, the new filter is stopped again. False when the slot is gone.
-bool addSectionFilter(LockedSlot &locked, const u8 *pairs, u8 pairCount, bool crcCheck) {
+// handle places are taken, the new filter is stopped again.
+FilterStart addSectionFilter(LockedSlot &locked, const u8 *pairs, u8 pairCount, bool crcCheck) {
     TableSlot &slot = locked.slot;
     const u16 pid = slot.pid;
     const u16 tableId = slot.tableId;
     const Filter_SectionParam_t param{pid, pairCount, static_cast<u8>(crcCheck ? 1 : 0), pairs, slot.callback};
+    const FilterRefusal refusal = g_filterRefusal.load();
     locked.guard.unlock();
     u32 handle = kNoHandle;
-    Filter_StartSectionFilter(&param, &handle);
+    if (!refusal || !refusal(pid, tableId)) Filter_StartSectionFilter(&param, &handle);
     locked.guard.lock();
     const bool same = slot.inUse && slot.pid == pid && slot.tableId == tableId;
     u32 *place = std::find(slot.handles.begin(), slot.handles.end(), kNoHandle);
-    if (handle == kNoHandle) return same;
+    if (handle == kNoHandle) return same ? FilterStart::Refused : FilterStart::SlotGone;
     if (same && place != slot.handles.end()) {
         *place = handle;
-        return true;
+        return FilterStart::Added;
     }
     diag_printf_error(kTrace, "PSISI_SetTableFilter()- no place for filter 0x%x. \r\n", handle);
     locked.guard.unlock();
     Filter_StopSectionFilter(handle);
     locked.guard.lock();
-    return same;
+    return same ? FilterStart::Refused : FilterStart::SlotGone;
 }
 
 u64 timeoutOf(u16 tableId) {
@@ -159,20 +165,34 @@ std::optional<LockedSlot> lockOrOpen(u16 pid, u16 tableId, Filter_NotifyCallback
 
 int startTableFilter(u16 pid, u16 tableId, const u8 *pairs, u8 pairCount, Filter_NotifyCallback_t callback,
                      bool crcCheck, u64 timeoutMs) {
-    bool opened = false;
-    std::optional<LockedSlot> locked = lockOrOpen(pid, tableId, callback, timeoutMs != 0, opened);
-    if (!locked) return 0;
-    if (!opened) {
-        PSISI_StopTableFilter(*locked);
-    } else if (locked->slot.timer != kNoTimer) {
-        TIMER_SetTimerParameter(locked->slot.timer, timeoutMs, ReceivePsisiTimeroutCallback, 0, locked->slot.timer);
-    }
-    if (!pairs || !pairCount) {
-        diag_printf_error(kTrace, "PSISI_SetTableFilter()- invalid parameters. \r\n");
-    } else if (!addSectionFilter(*locked, pairs, pairCount, crcCheck)) {
+    // A slot closed or reused by another caller while its filter was being started (the version
+    // monitor letting go of the NIT as the scan takes it) is opened again.
+    constexpr int kAttempts = 3;
+    // A table whose filter could not be set times out at once, so no one waits for it in vain.
+    constexpr u64 kAtOnceMs = 1;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        bool opened = false;
+        std::optional<LockedSlot> locked = lockOrOpen(pid, tableId, callback, timeoutMs != 0, opened);
+        if (!locked) return 0;
+        if (!opened) PSISI_StopTableFilter(*locked);
+        if (locked->slot.timer != kNoTimer) {
+            TIMER_SetTimerParameter(locked->slot.timer, timeoutMs, ReceivePsisiTimeroutCallback, 0, locked->slot.timer);
+        }
+        if (!pairs || !pairCount) {
+            diag_printf_error(kTrace, "PSISI_SetTableFilter()- invalid parameters. \r\n");
+            locked->slot.restartTimer();
+            return 0;
+        }
+        const FilterStart result = addSectionFilter(*locked, pairs, pairCount, crcCheck);
+        if (result == FilterStart::SlotGone) continue;
+        if (result == FilterStart::Refused && locked->slot.timer != kNoTimer) {
+            diag_printf_error(kTrace, "PSISI_SetTableFilter()- filter of 0x%x, 0x%x refused, timed out. \r\n", pid, tableId);
+            TIMER_SetTimerParameter(locked->slot.timer, kAtOnceMs, ReceivePsisiTimeroutCallback, 0, locked->slot.timer);
+        }
+        locked->slot.restartTimer();
         return 0;
     }
-    locked->slot.restartTimer();
+    diag_printf_error(kTrace, "PSISI_SetTableFilter()- slot of 0x%x, 0x%x closed while opening. \r\n", pid, tableId);
     return 0;
 }
 
@@ -293,6 +313,8 @@ int storeUnderLock(T &to, const T *in, const char *invalidText) {
 
 TableSlot::TableSlot() { handles.fill(kNoHandle); }
 
+void setFilterRefusal(FilterRefusal refusal) { g_filterRefusal = refusal; }
+
 bool TableSlot::takeSection(u8 sectionVersion, bool currentNext, u8 sectionNumber, u8 lastSectionNumber,
                             bool &newVersion) {
     // A section of the next table, sent ahead, is not yet applicable: it neither counts nor
@@ -395,6 +417,8 @@ int PSISI_SetTdtTableFilter(void) { return startWithExtension(kTimePid, kTdtTabl
 
 int PSISI_SetTotTableFilter(void) { return startWithExtension(kTimePid, kTotTable, 0); }
 
+u32 PSISI_GetTableTimeoutMs(u16 tableId) { return static_cast<u32>(timeoutOf(tableId)); }
+
 int PSISI_StartTableFilter(u16 pid, u16 tableId, const u8 *pairs, u8 pairCount) {
     return startTableFilter(pid, tableId, pairs, pairCount, ReceivePsisiCallback, crcCheckOf(tableId), timeoutOf(tableId));
 }
@@ -410,7 +434,7 @@ int PSISI_StartTableFilterEx(u16 pid, u16 tableId, const u8 *pairs, const u8 *co
     if (!locked) return 0;
     const u8 *next = pairs;
     for (u8 i = 0; i < filters; ++i) {
-        if (counts[i] && !addSectionFilter(*locked, next, counts[i], crcCheckOf(tableId))) break;
+        if (counts[i] && addSectionFilter(*locked, next, counts[i], crcCheckOf(tableId)) == FilterStart::SlotGone) break;
         next += 2 * counts[i];
     }
     return 0;

@@ -87,7 +87,8 @@ int takeOldest(KS_Queue_t *queue, void *buf, u32 timeoutMs) {
 }
 
 // KS_SendQueue with the full policy given: the queue's own, or KS_QUEUE_RETURN_FULL for a sender
-// that must never wait.
+// that must never wait. A full queue is traced once per burst; the send that ends the burst tells
+// how many sends found it full.
 int sendWithPolicy(KS_Queue_t *queue, const void *msg, u32 policy) {
     if (!msg || !queue) {
         diag_printf_error(kTraceModule, "KS_SendQueue() - null msg\r\n");
@@ -102,8 +103,9 @@ int sendWithPolicy(KS_Queue_t *queue, const void *msg, u32 policy) {
             return 0;
         }
         if (!isFull(queue)) break;
+        const bool burstStarts = queue->fullCount++ == 0;
         KS_OsSemRelease(&queue->lock);
-        diag_printf_error(kTraceModule, "KS_SendQueue() - queue is full, type %u.\r\n", policy);
+        if (burstStarts) diag_printf_error(kTraceModule, "KS_SendQueue() - queue is full, type %u.\r\n", policy);
         if (policy == KS_QUEUE_RETURN_FULL) return KS_QUEUE_FULL;
         if (policy != KS_QUEUE_WAIT) return 0;
         if (!KS_OsSemWait(&queue->space, KS_WAIT_FOREVER)) return 0;
@@ -111,6 +113,8 @@ int sendWithPolicy(KS_Queue_t *queue, const void *msg, u32 policy) {
     }
     std::memcpy(queue->ring + static_cast<size_t>(queue->writeIndex) * queue->msgSize, msg, queue->msgSize);
     queue->writeIndex = (queue->writeIndex + 1) % queue->depth;
+    const u32 foundFull = queue->fullCount;
+    queue->fullCount = 0;
     // A receive from a full queue wakes one waiting sender; when room is left, pass the wake-up on
     // so a second waiting sender does not sleep beside a free slot.
     const bool passSpaceOn = waited && !isFull(queue);
@@ -119,6 +123,9 @@ int sendWithPolicy(KS_Queue_t *queue, const void *msg, u32 policy) {
     KS_OsSemRelease(&queue->lock);
     if (passSpaceOn) KS_OsSemRelease(&queue->space);
     KS_OsSemRelease(&queue->items);
+    if (foundFull > 1) {
+        diag_printf_error(kTraceModule, "KS_SendQueue() - queue was full for %u sends, type %u.\r\n", foundFull, policy);
+    }
     return KS_QUEUE_SENT;
 }
 
@@ -201,7 +208,7 @@ void KS_CreateQueue(KS_Queue_t *queue, u32 policy, u32 msgSize, u32 depth, const
     queue->depth = depth ? depth : 50;
     const size_t bytes = static_cast<size_t>(queue->msgSize) * queue->depth;
     queue->ring = static_cast<u8 *>(std::calloc(bytes, 1));
-    queue->readIndex = queue->writeIndex = 0;
+    queue->readIndex = queue->writeIndex = queue->fullCount = 0;
 }
 
 void KS_DestroyQueue(KS_Queue_t *queue) {
@@ -211,7 +218,7 @@ void KS_DestroyQueue(KS_Queue_t *queue) {
     KS_OsSemDestroy(&queue->space);
     std::free(queue->ring);
     queue->ring = nullptr;
-    queue->readIndex = queue->writeIndex = queue->msgSize = queue->depth = 0;
+    queue->readIndex = queue->writeIndex = queue->msgSize = queue->depth = queue->fullCount = 0;
 }
 
 int KS_SendQueue(KS_Queue_t *queue, const void *msg) { return sendWithPolicy(queue, msg, queue ? queue->policy : 0); }

@@ -47,6 +47,7 @@ typedef struct {
     u32 msgSize;
     u32 depth;
     u8 *ring;
+    u32 fullCount;  // sends that found the queue full since the last one that queued
     KS_Sem_t lock;
     KS_Sem_t items;
     KS_Sem_t space;

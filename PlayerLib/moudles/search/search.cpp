@@ -157,7 +157,7 @@ class Scan {
 public:
     void handle(const KS_QueueMsg_t &msg);
     // Milliseconds the task may wait for its next message.
-    u32 receiveTimeout() const { return lockWait_.remainingMs(); }
+    u32 receiveTimeout() const { return std::min(lockWait_.remainingMs(), tableWait_.remainingMs()); }
     void onReceiveTimeout();
 
 private:
@@ -227,6 +227,12 @@ private:
     void ProcessContinueCmd();
     void ProcessSaveChannelListCmd(const u8 *data, u32 length);
     void ProcessLoadChannelListCmd(const u8 *data, u32 length);
+    // A table that never comes, not even as a time-out notice, must not hold the scan: each stage
+    // waits no longer than its table's time-out, so a frequency waits no longer than its lock
+    // time-out and its tables' time-outs.
+    void followTableWait(u8 stateBefore, u32 cmd);
+    void dispatch(const KS_QueueMsg_t &msg);
+    void tableWaitExpired();
 
     void enter(const char *handler, const KS_QueueMsg_t &msg) const {
         diag_printf_call(kTraceModule, "%s()- enter  pbMsg = %p, dwMsgLen = %d\r\n", handler, msg.payload,
@@ -243,6 +249,7 @@ private:
     u8 lockFailureBit_ = 0;
     u8 normalEndBit_ = 0;
     Deadline lockWait_;         // a lock answer is awaited
+    Deadline tableWait_;        // the table of the current stage is awaited
     TuningPlan plan_;
 };
 
@@ -907,6 +914,12 @@ void Scan::ProcessLoadChannelListCmd(const u8 *data, u32 length) {
 // ---- dispatch ----
 
 void Scan::handle(const KS_QueueMsg_t &msg) {
+    const u8 stateBefore = state_;
+    dispatch(msg);
+    followTableWait(stateBefore, msg.cmd);
+}
+
+void Scan::dispatch(const KS_QueueMsg_t &msg) {
     const auto *data = static_cast<const u8 *>(msg.payload);
     const u32 length = msg.payload ? msg.length : 0;
     switch (msg.cmd) {
@@ -929,7 +942,43 @@ void Scan::handle(const KS_QueueMsg_t &msg) {
     }
 }
 
+// The table a stage of the PSI phase waits for; 0xFF for a state that waits for none.
+u8 stageTable(u8 state) {
+    switch (state) {
+    case kWaitNit: return PSISI_NIT_ACTUAL_TABLE;
+    case kWaitSdt: return PSISI_SDT_ACTUAL_TABLE;
+    case kWaitPat: return PSISI_PAT_TABLE;
+    case kReadPmts: return PSISI_PMT_TABLE;
+    default: return 0xFF;
+    }
+}
+
+void Scan::followTableWait(u8 stateBefore, u32 cmd) {
+    const u8 table = stageTable(state_);
+    if (table == 0xFF) {
+        tableWait_.clear();
+        return;
+    }
+    const bool pmtWalkMoved = state_ == kReadPmts && (cmd == SEARCH_CMD_PSI || cmd == SEARCH_CMD_PSI_TIMEOUT);
+    if (state_ != stateBefore || pmtWalkMoved || !tableWait_.armed()) tableWait_.arm(PSISI_GetTableTimeoutMs(table));
+}
+
+// As the stage's time-out notice; the PMT walk, whose open PMTs the scan does not know, ends as a
+// lost signal ends it.
+void Scan::tableWaitExpired() {
+    diag_printf_error(kTraceModule, "ProcessReceivePSITimeoutCmd()- no table in time, state %d.\r\n", state_);
+    const u16 pid = state_ == kWaitNit ? PSISI_NIT_PID : state_ == kWaitSdt ? PSISI_SDT_PID : PSISI_PAT_PID;
+    const u8 notice[4] = {static_cast<u8>(pid >> 8), static_cast<u8>(pid), 0, stageTable(state_)};
+    if (state_ == kReadPmts) abortTables();
+    else ProcessReceivePSITimeoutCmd(notice, sizeof notice);
+}
+
 void Scan::onReceiveTimeout() {
+    if (tableWait_.expired()) {
+        const u8 before = state_;
+        if (stageTable(state_) != 0xFF) tableWaitExpired();
+        followTableWait(before, SEARCH_CMD_PSI_TIMEOUT);
+    }
     if (!lockWait_.expired()) return;
     if (state_ < kAutoLocking || state_ > kManualRunning) return;
     diag_printf_error(kTraceModule, "ProcessLockRspCmd()- no lock answer, taken as failed.\r\n");

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "demux.h"
 #include "ks_task.h"
 #include "ks_trace.h"
 #include "psisi.h"
@@ -59,6 +60,8 @@ void processLock(const KS_QueueMsg_t &msg) {
         diag_printf_error(kTraceModule, "ProcessTunerLockCmd()-no need to process\r\n");
         return;
     }
+    // What the stick read on the previous tuning must not pass for the new one.
+    DemuxNewTuning();
     sas_send_tuner_lock(msg.payload, msg.length);
     setStatus(TUNER_STATUS_LOCKING);
 }
@@ -196,7 +199,11 @@ int Tuner_SASNotifyRsp(u32 privateTag, const u8 *data, u32 length) {
     u32 cmd;
     switch (privateTag) {
     case SAS_PRIVATE_TAG_REPLY_TUNER_RESET: cmd = TUNER_CMD_RESET_RSP; break;
-    case SAS_PRIVATE_TAG_REPLY_TUNER_LOCK: cmd = TUNER_CMD_LOCK_RSP; break;
+    case SAS_PRIVATE_TAG_REPLY_TUNER_LOCK:
+        // The stick streams the new tuning from its answer on.
+        DemuxTuningAnswered();
+        cmd = TUNER_CMD_LOCK_RSP;
+        break;
     case SAS_PRIVATE_TAG_REPLY_SIGNAL_STATUS: cmd = TUNER_CMD_GET_STATUS_RSP; break;
     case SAS_PRIVATE_TAG_REPLY_STANDBY: cmd = TUNER_CMD_STANDBY_RSP; break;
     case SAS_PRIVATE_TAG_REPLY_RESUME: cmd = TUNER_CMD_RESUME_RSP; break;

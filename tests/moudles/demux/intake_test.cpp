@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -128,6 +130,71 @@ TEST(DemuxTask, ChunksReachTheFiltersAndTheRing) {
     ASSERT_EQ(USBTSCallbackDataGet(&length, buffer.data() + length), 0) << "the length adds up";
     EXPECT_EQ(length, stream.size());
     EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(length)), stream);
+}
+
+// The first delivery holds "Demux_Task" until released, so the chunks posted meanwhile wait in its
+// queue.
+class HeldDeliveries {
+public:
+    static int record(u32 handle, const u8 *data, u32 length) {
+        std::unique_lock<std::mutex> guard(lock_);
+        entered_ = true;
+        changed_.notify_all();
+        changed_.wait(guard, [] { return released_; });
+        guard.unlock();
+        return Deliveries::record(handle, data, length);
+    }
+    static void waitUntilHeld() {
+        std::unique_lock<std::mutex> guard(lock_);
+        changed_.wait(guard, [] { return entered_; });
+    }
+    static void release() {
+        std::lock_guard<std::mutex> guard(lock_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    static inline std::mutex lock_;
+    static inline std::condition_variable changed_;
+    static inline bool entered_ = false;
+    static inline bool released_ = false;
+};
+
+TEST(DemuxTask, ChunksQueuedBeforeANewTuningNeverReachTheFilters) {
+    DemuxInit();
+    DemuxStart();
+    Deliveries::clear();
+    Filter_SectionParam_t param{};
+    const u8 pairs[] = {0x00, 0xFF};
+    param.pid = 0x0000;
+    param.pairCount = 1;
+    param.crcCheck = 1;
+    param.pairs = pairs;
+    param.callback = &HeldDeliveries::record;
+    u32 handle = FILTER_INVALID_HANDLE;
+    ASSERT_EQ(Filter_StartSectionFilter(&param, &handle), 0);
+    // One chunk per PAT, told apart by transport_stream_id.
+    const auto post = [](u16 tsid) {
+        TsWriter ts;
+        ts.sections(0x0000, {psiSection(0x00, tsid, counting(8))});
+        const Bytes stream = ts.stream();
+        UcamTsDataNotify(stream.data(), static_cast<u32>(stream.size()));
+    };
+    post(1);
+    HeldDeliveries::waitUntilHeld();
+    for (u16 tsid = 2; tsid <= 4; ++tsid) post(tsid);  // the previous frequency's, still queued
+    DemuxNewTuning();
+    post(5);  // read while the lock request was out: maybe still the previous frequency
+    DemuxTuningAnswered();
+    post(6);
+    HeldDeliveries::release();
+    ASSERT_TRUE(Deliveries::waitFor(2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::vector<u16> tsids;
+    for (const Bytes &section : Deliveries::of(handle)) tsids.push_back(static_cast<u16>(section[3] << 8 | section[4]));
+    EXPECT_EQ(tsids, (std::vector<u16>{1, 6}));
+    ClearUsbCacheFifo();
 }
 
 }  // namespace

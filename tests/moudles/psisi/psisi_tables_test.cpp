@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 
 #include "mw_timer.h"
 #include "psisi_fixture.h"
+#include "psisi_internal.h"
 
 namespace {
 
@@ -90,6 +92,49 @@ INSTANTIATE_TEST_SUITE_P(
                       TimeOutCase{"Nit", 0x0010, 0x40, 2000, PSISI_STATUS_SCANNING, {Receiver::Scan}},
                       TimeOutCase{"Bat", 0x0011, 0x4A, 400, PSISI_STATUS_SCANNING, {Receiver::Scan}}),
     [](const ::testing::TestParamInfo<TimeOutCase> &info) { return std::string(info.param.name); });
+
+// The refusal seam runs between the slot's opening and the filter's start, where the version
+// monitor's close of the same table may come in.
+std::atomic<int> g_closesWhileStarting{0};
+bool closeWhileStarting(u16 pid, u16 tableId) {
+    if (g_closesWhileStarting.fetch_sub(1) > 0) PSISI_CloseTableFilter(pid, tableId);
+    return false;
+}
+
+TEST_F(PsisiTest, ASlotClosedWhileItsFilterStartsIsOpenedAgain) {
+    PSISI_SetPsisiTaskStatus(PSISI_STATUS_SCANNING);
+    g_closesWhileStarting = 1;
+    zeb::psisi::setFilterRefusal(closeWhileStarting);
+    PSISI_SetPatTableFilter(0);
+    zeb::psisi::setFilterRefusal(nullptr);
+    feedSections(0, {pat()});
+    ASSERT_EQ(settle().size(), 1u) << "the PAT arrives on the slot opened again";
+    ticks(1999);
+    EXPECT_TRUE(outbox_.take().empty());
+    ticks(1);
+    EXPECT_EQ(outbox_.take().size(), 2u) << "and times out as any table";
+}
+
+TEST_F(PsisiTest, ATableWhoseFilterIsRefusedTimesOutAtOnce) {
+    PSISI_SetPsisiTaskStatus(PSISI_STATUS_SCANNING);
+    zeb::psisi::setFilterRefusal([](u16 pid, u16 tableId) { return pid == 0x10 && tableId == 0x40; });
+    PSISI_SetNitTableFilter(0, 0x40);
+    zeb::psisi::setFilterRefusal(nullptr);
+    EXPECT_EQ(trace_.count("PSISI_SetTableFilter()- filter of 0x10, 0x40 refused, timed out."), 1u);
+    ticks(1);
+    const std::vector<Message> got = outbox_.take();
+    ASSERT_EQ(got.size(), 1u) << ::testing::PrintToString(got);
+    EXPECT_EQ(got[0].receiver, Receiver::Scan);
+    EXPECT_EQ(got[0].command, u32{PSISI_SEARCH_CMD_TIMEOUT});
+    EXPECT_EQ(got[0].bytes, (Bytes{0x00, 0x10, 0x00, 0x40}));
+
+    // Started again, the table has its own time-out again.
+    PSISI_SetNitTableFilter(0, 0x40);
+    ticks(1999);
+    EXPECT_TRUE(outbox_.take().empty());
+    ticks(1);
+    EXPECT_EQ(outbox_.take().size(), 1u);
+}
 
 TEST_F(PsisiTest, EverySectionTheParserTakesRestartsTheTimeOut) {
     PSISI_SetPsisiTaskStatus(PSISI_STATUS_SCANNING);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ks_task.h"
+#include "trace_capture.h"
 
 namespace {
 
@@ -150,6 +151,33 @@ TEST(QueueWakeUp, ReceiverOnTheSendersCoreSleepsOncePerMessage) {
     KS_DestroyQueue(&requests);
     KS_DestroyQueue(&replies);
     EXPECT_LT(receiverSleeps, kRoundTrips) << "voluntary context switches of the receiver";
+}
+
+// A producer faster than its consumer finds the queue full for every message of a burst; one line
+// starts the burst and one ends it with the count, instead of one per message.
+TEST(QueueFull, ABurstOfRefusedSendsIsTracedOnceWithItsCount) {
+    for (const u32 policy : {u32{KS_QUEUE_DROP}, u32{KS_QUEUE_RETURN_FULL}}) {
+        SCOPED_TRACE(policy);
+        KS_Queue_t queue{};
+        KS_CreateQueue(&queue, policy, sizeof(KS_QueueMsg_t), 50, "test");
+        zeb::test::TraceCapture trace;
+        for (u32 i = 0; i < 49; ++i) {
+            const KS_QueueMsg_t msg = message(i);
+            ASSERT_EQ(KS_SendQueue(&queue, &msg), 1);
+        }
+        for (u32 i = 0; i < 1000; ++i) {
+            const KS_QueueMsg_t msg = message(i);
+            EXPECT_NE(KS_SendQueue(&queue, &msg), 1);
+        }
+        KS_QueueMsg_t got{};
+        ASSERT_EQ(KS_ReceiveQueue(&queue, &got, 0), 1);
+        const KS_QueueMsg_t after = message(1000);
+        ASSERT_EQ(KS_SendQueue(&queue, &after), 1);
+        EXPECT_EQ(trace.count("KS_SendQueue() - queue is full"), 1u);
+        EXPECT_EQ(trace.count("KS_SendQueue() - queue was full for 1000 sends"), 1u);
+        EXPECT_EQ(trace.texts().size(), 2u);
+        KS_DestroyQueue(&queue);
+    }
 }
 
 TEST(QueueReceive, ZeroTimeoutReturnsAtOnce) {

@@ -69,6 +69,19 @@ TEST_F(ScanTest, ALockAnswerThatNeverComesCountsAsAFailedLock) {
     send(SEARCH_CMD_AUTO_CANCEL);
 }
 
+TEST_F(ScanTest, TablesThatNeitherComeNorTimeOutHoldAFrequencyNoLongerThanTheirTimeOuts) {
+    // Every table slot taken: the scan's tables get no filter, hence no time-out notice either.
+    for (u16 pid = 0x100; pid < 0x100 + PSISI_TABLE_SLOTS; ++pid) PSISI_SetPmtTableFilter(pid, pid);
+    send(SEARCH_CMD_AUTO_LOCK);
+    ASSERT_EQ(nextLock().m_dwFrqn, 474000u);
+    answer(kLocked);
+    // NIT 10 s, SDT 5 s and PAT 10 s, then the frequency ends as one whose tables failed.
+    EXPECT_EQ(nextLock(40000).m_dwFrqn, 482000u);
+    EXPECT_EQ(trace_.count("ProcessReceivePSITimeoutCmd()- no table in time"), 3u);
+    send(SEARCH_CMD_AUTO_CANCEL);
+    PSISI_CloseAllTableFilter();
+}
+
 TEST_F(ScanTest, AnAnswerForAnotherFrequencyDoesNotStopTheWaitForTheScansOwn) {
     send(SEARCH_CMD_AUTO_LOCK);
     ASSERT_EQ(nextLock().m_dwFrqn, 474000u);
