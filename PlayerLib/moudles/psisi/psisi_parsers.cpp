@@ -535,6 +535,8 @@ void ProcessTotTable(const u8 *section, u32 length) {
         return;
     }
     dt_set_utc_time(tot.utcTime);
+    // The "DEU" entry, else the first: a Czech or Slovak TOT names only its own country. Every TOT
+    // makes the offset known, 0 when it lists none.
     const psi::LocalTimeOffset *german = nullptr;
     for (const psi::LocalTimeOffset &entry : tot.offsets) {
         if (std::memcmp(entry.countryCode, "DEU", 3) == 0) {
@@ -542,11 +544,13 @@ void ProcessTotTable(const u8 *section, u32 length) {
             break;
         }
     }
-    // Without a "DEU" entry the offset stays as it was: unknown until a TOT gives it.
-    if (german) {
-        const int minutes = tot.utcSeconds > german->timeOfChangeSeconds ? german->nextOffsetMinutes : german->offsetMinutes;
-        dt_set_local_time_offset(static_cast<i16>(german->negative ? -minutes : minutes), 1);
+    const psi::LocalTimeOffset *chosen = german ? german : (tot.offsets.empty() ? nullptr : &tot.offsets.front());
+    int minutes = 0;
+    if (chosen) {
+        minutes = tot.utcSeconds > chosen->timeOfChangeSeconds ? chosen->nextOffsetMinutes : chosen->offsetMinutes;
+        if (chosen->negative) minutes = -minutes;
     }
+    dt_set_local_time_offset(static_cast<i16>(minutes), 1);
     notifyDateTimeChange();
     diag_printf_call(kTrace, "ProcessTotTable()- return,isFind = 0x%x\r\n", german ? 1 : 0);
 }
