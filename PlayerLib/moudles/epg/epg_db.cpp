@@ -247,11 +247,20 @@ int createTable(sqlite3 *db, size_t index) {
     return DB_CreatTableEx(db, table.name, table.columns, table.count);
 }
 
-// The five tables of an EIT family: event, content, component, short event, extended event.
+// The five tables of an EIT family: event, content, component, short event, extended event. Each
+// gets an index on the event key, which every lookup, deletion and guide query of the EPG uses.
 int createFamily(sqlite3 *db, size_t first) {
     if (!db) return -1;
     int rc = 0;
-    for (size_t i = first; i < first + 5; ++i) rc |= createTable(db, i);
+    for (size_t i = first; i < first + 5; ++i) {
+        const int created = createTable(db, i);
+        rc |= created;
+        if (created != 0) continue;
+        const std::string table = zeb::epgdb::kTables[i].name;
+        const std::string sql = "CREATE INDEX IF NOT EXISTS " + table + "_key ON " + table +
+                                "(original_network_id, tansport_stream_id, service_id, start_time)";
+        rc |= sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+    }
     return rc;
 }
 

@@ -13,6 +13,7 @@
 
 #include "byte_reader.h"
 #include "channel.h"
+#include "epg.h"
 #include "ks_deadline.h"
 #include "ks_lock.h"
 #include "ks_task.h"
@@ -549,6 +550,7 @@ void Scan::ProcessReceivePSICmd(const u8 *data, u32 length) {
         PSISI_CloseTableFilter(pid, PSISI_NIT_ACTUAL_TABLE);
         state_ = kWaitSdt;
         PSISI_SetSdtTableFilter(0);
+        EPG_StartAllEitTableFilter();
     } else if (state_ == kWaitNit && tableId == PSISI_NIT_OTHER_TABLE) {
         PSISI_CloseTableFilter(pid, PSISI_NIT_OTHER_TABLE);
         PSISI_SetNitTableFilter(0, PSISI_NIT_ACTUAL_TABLE);
