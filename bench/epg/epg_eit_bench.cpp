@@ -21,62 +21,12 @@
 #include "epg_eit_section.h"
 #include "epg_internal.h"
 #include "epg_time.h"
-#include "si/descriptors.h"
-#include "si/tables.h"
+#include "eit_week.h"
 
 namespace {
 
-using zeb::tsgen::Bytes;
-using zeb::tsgen::EitEvent;
-namespace desc = zeb::tsgen::desc;
-
-constexpr int kServices = 50;
-constexpr int kDays = 7;
-constexpr int kOffsetMinutes = 60;
-const u32 kDurations[] = {1800, 3600, 5400, 2700};  // a rhythm of programmes, 55 min on average
-
-struct Section {
-    u32 kind;
-    Bytes bytes;
-};
-
-std::string directory(const char *name) {
-    char pattern[] = "/tmp/epg-eit-bench-XXXXXX";
-    const char *made = mkdtemp(pattern);
-    if (!made) return {};
-    return std::string(made) + "/" + name + "/";
-}
-
-std::vector<Section> sectionsOfAWeek(u64 localMidnight) {
-    std::vector<Section> out;
-    const zeb::tsgen::UtcSeconds midnight = static_cast<zeb::tsgen::UtcSeconds>(localMidnight) - kOffsetMinutes * 60;
-    for (int s = 0; s < kServices; ++s) {
-        const u16 sid = static_cast<u16>(0x100 + s);
-        std::vector<EitEvent> events;
-        zeb::tsgen::UtcSeconds t = midnight;
-        for (u16 id = 1; t < midnight + kDays * 86400; ++id) {
-            const u32 duration = kDurations[id % 4];
-            const std::string title = "Sendung " + std::to_string(id) + " auf Kanal " + std::to_string(s);
-            EitEvent e{id, t, duration, 0, false,
-                       {desc::shortEvent("deu", title, "Eine kurze Beschreibung der Sendung."),
-                        desc::content({{static_cast<u8>(0x10 + id % 0x70), 0}})}};
-            for (Bytes &d : desc::extendedEvent(
-                     "deu", "Ausführlich: " + title + std::string(180, '.') + " Mit Darstellern und Musik.")) {
-                e.descriptors.push_back(std::move(d));
-            }
-            events.push_back(std::move(e));
-            t += duration;
-        }
-        const zeb::tsgen::EitService id{sid, 1, 0x2174, 1, true};
-        for (const auto &table : zeb::tsgen::buildEitSchedule(id, midnight, events)) {
-            for (const Bytes &section : table) out.push_back({EPG_EIT_SCHEDULE_ACTUAL, section});
-        }
-        for (const Bytes &section : zeb::tsgen::buildEitPresentFollowing(id, events[0], events[1])) {
-            out.push_back({EPG_EIT_PF_ACTUAL, section});
-        }
-    }
-    return out;
-}
+using zeb::bench::Section;
+using zeb::bench::kOffsetMinutes;
 
 // The rows the collection writes, inserted straight: one transaction, prepared statements.
 size_t insertStraight(const std::vector<Section> &sections) {
@@ -150,13 +100,11 @@ int main() {
     dt_set_local_time_offset(kOffsetMinutes, 1);
     u64 midnight = 0, horizon = 0;
     EPG_GetTodayWindow(&midnight, &horizon);
-    const std::vector<Section> sections = sectionsOfAWeek(midnight);
+    const std::vector<Section> sections = zeb::bench::sectionsOfAWeek(midnight);
 
     // The same schema and indexes in a folder of its own for the straight inserts.
-    static const std::string straight = directory("straight");
-    static const std::string collected = directory("collected");
-    mkdir(straight.c_str(), 0700);
-    mkdir(collected.c_str(), 0700);
+    static const std::string straight = zeb::bench::tempDirectory("straight");
+    static const std::string collected = zeb::bench::tempDirectory("collected");
     DB_SetDatabaseFilePath(straight.c_str());
     if (initSqliteDB() != 0) return 1;
     const double straightRate = static_cast<double>(insertStraight(sections));
@@ -164,16 +112,7 @@ int main() {
     DB_SetDatabaseFilePath(collected.c_str());
     EPG_Init();
     size_t retries = 0;
-    const double seconds = zeb::bench::seconds([&] {
-        for (const Section &s : sections) {
-            // A full queue would drop the section: wait for room instead.
-            while (EPG_SendCmd(0, s.kind, s.bytes.data(), static_cast<u32>(s.bytes.size())) != 1) {
-                ++retries;
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
-            }
-        }
-        zeb::epg::waitUntilIdle(600000);
-    });
+    const double seconds = zeb::bench::seconds([&] { retries = zeb::bench::feed(sections); });
     sqlite3 *db = nullptr;
     DB_Open(DB_FILE_NAME, &db);
     const int events = DB_GetCount(db, "eit_Schedule_table") + DB_GetCount(db, "eit_pf_table");
@@ -182,8 +121,7 @@ int main() {
     zeb::bench::report("eit_events_per_s", rate, "events/s");
     zeb::bench::report("eit_slowdown", straightRate / rate, "x");
     std::fprintf(stderr, "%d events in %zu sections, %zu waits for queue room\n", events, sections.size(), retries);
-    std::error_code ignored;
-    std::filesystem::remove_all(std::filesystem::path(straight).parent_path().parent_path(), ignored);
-    std::filesystem::remove_all(std::filesystem::path(collected).parent_path().parent_path(), ignored);
+    zeb::bench::removeTempDirectory(straight);
+    zeb::bench::removeTempDirectory(collected);
     return 0;
 }

@@ -16,6 +16,7 @@
 #include "byte_reader.h"
 #include "channel.h"
 #include "channel_list_file.h"
+#include "epg.h"
 #include "ks_trace.h"
 #include "mw_startup.h"
 
@@ -210,7 +211,12 @@ int CHANNEL_GetAllServiceInfoFromFile(const char *pcDirectory, u16 wLength) {
         // The header's length is believed only as far as the file holds bytes.
         const std::vector<u8> payload = readUpTo(file.get(), *payloadLength);
         file.reset();
-        ReplaceOriginalList(DecodeChannelListPayload(payload.data(), payload.size()));
+        ServiceList merged = DecodeChannelListPayload(payload.data(), payload.size());
+        // The programme database learns the services of the file (SDT version 0).
+        for (const service_info_t &service : merged) {
+            if (service.m_bIsVaild == 1) EPG_SaveServiceInfo(&service, 0);
+        }
+        ReplaceOriginalList(std::move(merged));
     } catch (const std::bad_alloc &) {
         diag_printf_error(kTrace, "CHANNEL_GetAllServiceInfoFromFile()- failed to KS_Malloc( memory. \r\n");
     }

@@ -34,8 +34,6 @@ constexpr u64 kApplicationId = 16;
 constexpr size_t kBatchSections = 256;
 
 std::mutex g_initLock;
-// One writer of the EPG at a time: the EIT tasks would otherwise meet at SQLite's busy handler,
-// which sleeps in steps of milliseconds. Taken alone, for one write transaction.
 std::mutex g_writeLock;
 std::atomic<bool> g_initialised{false};
 std::atomic<u32> s_EpgPFATaskid{0};
@@ -286,6 +284,8 @@ u32 createTask(const char *name, KS_TaskFunc_t entry, u32 depth) {
 
 bool initialised() { return g_initialised.load(); }
 
+std::mutex &writeLock() { return g_writeLock; }
+
 int EPG_GetEventDBVersion(const std::vector<StoredRow> &rows, u64 start, u8 *version) {
     for (const StoredRow &row : rows) {
         if (row.start != start) continue;
@@ -368,6 +368,11 @@ void EPG_ProcessEitSections(Connection &connection, const std::vector<const u8 *
     diag_printf_call(kTrace, "ProcessEitTable()- return,rc = 0x%x\r\n", 0);
 }
 
+void callDateTimeChange() {
+    const auto pair = load(g_dateTimeChangeCb);
+    if (pair.user && pair.function) pair.function(pair.user);
+}
+
 bool waitUntilIdle(int timeoutMs) {
     for (int waited = 0; waited <= timeoutMs; waited += 2) {
         if (g_done.load() == g_posted.load()) return true;
@@ -386,10 +391,12 @@ int EPG_Init(void) {
     std::lock_guard<std::mutex> guard(g_initLock);
     if (g_initialised.load()) return 0;
     diag_printf_call(kTrace, "EPG_Init() - entry\r\n");
-    initSqliteDB();
+    setUpDatabase(true);
+    PSISI_RegisterDateTimeChangeCallback(EPG_DateTimeChangeCallback);
     s_EpgPFATaskid = createTask("epg_PFA", EPG_PFtask, 50);
     s_EpgPFOTaskid = createTask("epg_PFO", EPG_PFOTask, 50);
     s_EpgSchTaskid = createTask("epg_Sch", EPG_SchTask, 1000);
+    startManageTask(createTask);
     g_initialised = true;
     diag_printf_call(kTrace, "EPG_Init() - return\r\n");
     return 0;

@@ -2,11 +2,13 @@
 // Inside the EPG: the table families, the EIT writer and the module's start state, shared by the
 // EPG's source files, its tests and its benchmarks.
 
+#include <mutex>
 #include <vector>
 
 #include "epg.h"
 #include "epg_connection.h"
 #include "epg_eit_section.h"
+#include "ks_task.h"
 #include "ks_types.h"
 
 namespace zeb::epg {
@@ -24,6 +26,18 @@ extern const Family kPfFamily;
 extern const Family kScheduleFamily;
 
 bool initialised();
+
+// One writer of the EPG at a time: the EPG's writers would otherwise meet at SQLite's busy
+// handler, which sleeps in steps of milliseconds. Taken alone, for one write transaction.
+std::mutex &writeLock();
+
+// Sets the database up: at start a file that is not a sound database is replaced first and a
+// locked one left alone. What is not done (a lock, a full disk) "epg_manage" tries again.
+void setUpDatabase(bool atStart);
+// Creates "epg_manage" with the given task maker and notes today as the last day seen.
+u32 startManageTask(u32 (*create)(const char *name, KS_TaskFunc_t entry, u32 depth));
+// Calls the pair of EPG_RegisterDateTimeChangeCallback when both halves are set.
+void callDateTimeChange();
 
 // A row of a family's event table.
 struct StoredRow {

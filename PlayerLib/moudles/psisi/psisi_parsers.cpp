@@ -11,6 +11,7 @@
 
 #include "channel.h"
 #include "dt_clock.h"
+#include "epg.h"
 #include "ks_trace.h"
 #include "psi_sections.h"
 #include "psisi_internal.h"
@@ -351,6 +352,7 @@ void sdtServiceIntoList(const psi::Sdt &sdt, const psi::SdtService &service, con
     record.m_bSdtStatus = service.status;
     ProcessDescriptor(descriptors, record, list);
     CHANNEL_UpdateServiceInfoToList(&record, list);
+    EPG_SaveServiceInfo(&record, sdt.section.version);
 }
 
 void sdtComplete(const psi::Sdt &sdt, u8 status) {

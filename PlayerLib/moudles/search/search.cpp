@@ -326,6 +326,7 @@ void Scan::ProcessAutoLockCmd() {
     MONITOR_PsisiSendCmd(MONITORPsisiStop, nullptr, 0);
     MONITOR_Stop(MONITOR_KIND_BOTH);
     PLAY_SendMsg(PLAY_CMD_CLOSE, nullptr, 0);
+    EPG_SendDBManageCmd(EPG_MANAGE_WIPE, nullptr, 0);
     ResetToInitStatus();
     CHANNEL_FreeServiceInfoList(SERVICE_LIST_ORIGINAL);
     state_ = kAutoLocking;
