@@ -6,10 +6,14 @@
 namespace zeb::epg {
 
 sqlite3 *Connection::db() {
-    if (!db_ && DB_Open(DB_FILE_NAME, &db_) != 0) {
+    if (db_) return db_;
+    if (DB_Open(DB_FILE_NAME, &db_) != 0) {
         sqlite3_close_v2(db_);
         db_ = nullptr;
+        return nullptr;
     }
+    // A savepoint keeps the pages it changes in a sub-journal: in memory, not a temporary file.
+    sqlite3_exec(db_, "PRAGMA temp_store = MEMORY;", nullptr, nullptr, nullptr);
     return db_;
 }
 

@@ -258,8 +258,10 @@ int createFamily(sqlite3 *db, size_t first) {
         rc |= created;
         if (created != 0) continue;
         const std::string table = zeb::epgdb::kTables[i].name;
+        // The event table's index also answers the EIT tasks' look-up of a service's rows alone.
+        const char *more = i == first ? ", duration, version_number" : "";
         const std::string sql = "CREATE INDEX IF NOT EXISTS " + table + "_key ON " + table +
-                                "(original_network_id, tansport_stream_id, service_id, start_time)";
+                                "(original_network_id, tansport_stream_id, service_id, start_time" + more + ")";
         rc |= sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
     }
     return rc;

@@ -31,7 +31,7 @@ constexpr u32 kStackWords = 0x28000;
 constexpr u32 kPriority = 81;
 constexpr u64 kApplicationId = 16;
 // Sections waiting in a queue are written in one transaction, up to this many.
-constexpr size_t kBatchSections = 256;
+constexpr size_t kBatchSections = 1000;
 
 std::mutex g_initLock;
 std::mutex g_writeLock;
