@@ -345,4 +345,26 @@ TEST_F(EitCollection, ASectionWrittenWhileTheFileIsLockedIsWholeAfterItsNextRepe
     EXPECT_EQ(count("eit_Schedule_short_event_table"), "2");
 }
 
+TEST_F(EitCollection, AMissingTableGivesTheSectionUpWholeWithoutSpinning) {
+    const u64 t = midnight_ + 7200;
+    const EitEvent e = event(1, t, 600, "Ohne Tabelle");
+    sendPf(1, e, std::nullopt);
+    ASSERT_EQ(count("eit_pf_table"), "1");
+    {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(dbPath().c_str(), &db), SQLITE_OK);
+        sqlite3_busy_timeout(db, 5000);
+        ASSERT_EQ(sqlite3_exec(db, "DELETE FROM eit_pf_table; DROP TABLE eit_pf_short_event_table;", nullptr, nullptr,
+                               nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    sendPf(2, event(1, t, 600, "Ohne Tabelle"), std::nullopt);
+    EXPECT_EQ(count("eit_pf_table"), "0") << "the event row went back with the failed short event";
+    ASSERT_EQ(initSqliteDB(), 0);
+    sendPf(2, event(1, t, 600, "Wieder da"), std::nullopt);
+    EXPECT_EQ(rows("eit_pf_short_event_table", "event_name"), (std::vector<std::string>{"Wieder da"}));
+    EXPECT_EQ(count("eit_pf_table"), "1");
+}
+
 }  // namespace

@@ -24,6 +24,9 @@
 #include "epg_db_fixture.h"
 #include "epg_internal.h"
 #include "epg_time.h"
+#include "filter.h"
+#include "psisi.h"
+#include "si/ts_packets.h"
 #include "si/descriptors.h"
 #include "si/dvb_text.h"
 #include "si/tables.h"
@@ -171,7 +174,30 @@ void tick(void *user) { ++static_cast<Ticks *>(user)->calls; }
 
 using Housekeeping = EpgStarted;
 
-TEST_F(Housekeeping, TheFirstTotOfADayCleansOnceAndEveryTotTicks) {
+// The psisi task's TOT parser calls EPG_DateTimeChangeCallback after every TOT.
+class HousekeepingByTot : public EpgStarted {
+protected:
+    void SetUp() override {
+        EpgStarted::SetUp();
+        Filter_Initialize();
+        CHANNEL_Init();
+        ASSERT_EQ(PSISI_Init(), 0);
+        PSISI_SetTotTableFilter();
+    }
+    // A TOT at that local time (+01:00, "CZE" only) through the demultiplexer; returns once the
+    // psisi task has taken it (the host clock moved there).
+    static void tot(u64 local) {
+        const zeb::tsgen::UtcSeconds utc = static_cast<i64>(local) - 3600;
+        const Bytes section =
+            zeb::tsgen::buildTot(utc, {desc::localTimeOffset({{"CZE", 0, 60, utc + 100 * 86400, 120}})});
+        for (const auto &packet : zeb::tsgen::TsPacketizer(0x14).sections({section})) {
+            TSPacketCallbackDataGet(static_cast<u32>(packet.size()), packet.data());
+        }
+        ASSERT_TRUE(eventually([&] { return dt_get_local_time() + 1 >= local && dt_get_local_time() <= local + 2; }));
+    }
+};
+
+TEST_F(HousekeepingByTot, TheFirstTotOfADayCleansOnceAndEveryTotTicks) {
     Ticks ticks;
     EPG_RegisterDateTimeChangeCallback(&ticks, tick);
     const u64 day = midnight_ + 86400;
@@ -180,11 +206,10 @@ TEST_F(Housekeeping, TheFirstTotOfADayCleansOnceAndEveryTotTicks) {
     ASSERT_EQ(count("eit_Schedule_table"), "3");
     ASSERT_EQ(count("eit_pf_table"), "2");
 
-    EPG_DateTimeChangeCallback();  // same day: only the tick
-    EXPECT_EQ(ticks.calls, 1);
-    setClock(11, 0);
-    EPG_DateTimeChangeCallback();
-    EXPECT_EQ(ticks.calls, 2);
+    tot(midnight_ + 13 * 3600);  // same day: only the tick
+    ASSERT_TRUE(eventually([&] { return ticks.calls == 1; }));
+    tot(day + 60);  // the first TOT after midnight
+    ASSERT_TRUE(eventually([&] { return ticks.calls == 2; }));
     ASSERT_TRUE(eventually([&] { return count("eit_Schedule_table") == "2"; }));
     EXPECT_EQ(rawRows("SELECT start_time FROM eit_Schedule_table ORDER BY start_time"),
               (std::vector<std::string>{std::to_string(day + 3600), std::to_string(day + 6 * 86400)}));
@@ -193,8 +218,8 @@ TEST_F(Housekeeping, TheFirstTotOfADayCleansOnceAndEveryTotTicks) {
 
     // Later TOTs of that day clean nothing.
     exec("INSERT INTO eit_Schedule_table (start_time, duration) VALUES ('100', '10')");
-    EPG_DateTimeChangeCallback();
-    EXPECT_EQ(ticks.calls, 3);
+    tot(day + 120);
+    ASSERT_TRUE(eventually([&] { return ticks.calls == 3; }));
     EXPECT_EQ(EPG_SendDBManageCmd(3, "x", 1), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(count("eit_Schedule_table"), "3");
