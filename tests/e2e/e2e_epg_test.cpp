@@ -76,6 +76,13 @@ TEST_F(Guide, AfterAScanAndAZapEveryServiceHasItsPlanWithinTheWeek) {
 
     for (const zeb::tsgen::ServiceSpec &s : net.services) {
         SCOPED_TRACE(s.name);
+        // The SDT's row: the name as broadcast, or (three-byte tables) as UTF-8.
+        const zeb::tsgen::Bytes name = zeb::tsgen::encodeDvbText(s.name, s.nameCoding);
+        const std::string storedName = s.nameCoding.table == zeb::tsgen::CharTable::Iso8859
+                                           ? "\x15" + s.name
+                                           : std::string(name.begin(), name.end());
+        EXPECT_EQ(rows("SELECT service_name FROM sdt_main_table" + where(s.serviceId)),
+                  std::vector<std::string>{storedName});
         // The plan within the window, as local start times.
         std::map<u64, const zeb::tsgen::PlannedEvent *> expected;
         const auto plan = zeb::tsgen::planEvents(s, planStart, planStart + zeb::tsgen::kScheduleDays * 86400);

@@ -330,8 +330,8 @@ void pmtComplete(u16 pid, const psi::Pmt &pmt, const u8 *section, u32 length, u8
 
 // ---- SDT ----
 
-void sdtServiceIntoList(const psi::Sdt &sdt, const psi::SdtService &service, const DescriptorList &descriptors,
-                        const Tuning &tuning, u32 list) {
+service_info_t sdtServiceIntoList(const psi::Sdt &sdt, const psi::SdtService &service,
+                                  const DescriptorList &descriptors, const Tuning &tuning, u32 list) {
     dvb_service_t key = serviceKey(sdt.originalNetworkId, sdt.section.tableIdExtension, service.serviceId, tuning);
     key.m_bBandwidth = tuning.base.m_bBandwidth;
     service_info_t record{};
@@ -352,7 +352,7 @@ void sdtServiceIntoList(const psi::Sdt &sdt, const psi::SdtService &service, con
     record.m_bSdtStatus = service.status;
     ProcessDescriptor(descriptors, record, list);
     CHANNEL_UpdateServiceInfoToList(&record, list);
-    EPG_SaveServiceInfo(&record, sdt.section.version);
+    return record;
 }
 
 void sdtComplete(const psi::Sdt &sdt, u8 status) {
@@ -477,10 +477,14 @@ void ProcessSdtTable(u32 handle, const u8 *section, u32 length) {
     if (!fits) return traceInvalidData("ProcessSdtTable", section, length);
     bool newCollection = false;
     if (!takeSection(slot, sdt.section, newCollection)) return;
+    std::vector<service_info_t> records;
     for (size_t i = 0; i < sdt.services.size(); ++i) {
-        sdtServiceIntoList(sdt, sdt.services[i], loops[i], tuning, listOf(status));
+        records.push_back(sdtServiceIntoList(sdt, sdt.services[i], loops[i], tuning, listOf(status)));
     }
     if (finishSection(slot)) sdtComplete(sdt, status);
+    // The programme database is written once the slot is let go: a write may wait for an EIT task.
+    locked.reset();
+    for (const service_info_t &record : records) EPG_SaveServiceInfo(&record, sdt.section.version);
 }
 
 void ProcessNitTable(u32 handle, const u8 *section, u32 length) {
