@@ -1,12 +1,15 @@
 // The EIT collection filling an empty programme database: seven days of schedule sections (short,
 // extended and content descriptors) and the present/following sections of 50 services handed to
 // EPG_SendCmd without a drop, against the same rows inserted straight on SQLite in one transaction
-// with prepared inserts, on the same schema and indexes, in the same run.
+// with prepared inserts, on the same schema and indexes, in the same run. Each side keeps one
+// connection and is emptied between rounds (the EPG by its wipe); the best of three rounds counts.
 
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -28,8 +31,9 @@ namespace {
 using zeb::bench::Section;
 using zeb::bench::kOffsetMinutes;
 
-// The rows the collection writes, inserted straight: one transaction, prepared statements.
-size_t insertStraight(const std::vector<Section> &sections) {
+// The rows the collection writes, inserted straight into the file at path: one transaction,
+// prepared statements; events per second. The rows are deleted again afterwards.
+double insertStraight(const std::vector<Section> &sections, const std::string &path) {
     std::vector<zeb::epg::EitSection> decoded;
     for (const Section &s : sections) {
         zeb::epg::EitSection section;
@@ -37,8 +41,14 @@ size_t insertStraight(const std::vector<Section> &sections) {
             decoded.push_back(std::move(section));
         }
     }
-    sqlite3 *db = nullptr;
-    if (DB_Open(DB_FILE_NAME, &db) != 0) return 0;
+    // One connection for every round, as an EIT task keeps its own.
+    static sqlite3 *db = [&] {
+        sqlite3 *opened = nullptr;
+        sqlite3_open_v2(path.c_str(), &opened, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        sqlite3_exec(opened, "PRAGMA journal_mode=WAL; PRAGMA synchronous = OFF;", nullptr, nullptr, nullptr);
+        return opened;
+    }();
+    if (!db) return 0;
     size_t events = 0;
     const double seconds = zeb::bench::seconds([&] {
         sqlite3_exec(db, "BEGIN;", nullptr, nullptr, nullptr);
@@ -87,9 +97,20 @@ size_t insertStraight(const std::vector<Section> &sections) {
         for (sqlite3_stmt *stmt : stmts) sqlite3_finalize(stmt);
         sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
     });
+    for (const char *table : {"eit_pf_table", "eit_pf_short_event_table", "eit_pf_extented_event_table",
+                              "eit_pf_content_table", "eit_Schedule_table", "eit_Schedule_short_event_table",
+                              "eit_Schedule_extented_event_table", "eit_Schedule_content_table"}) {
+        sqlite3_exec(db, (std::string("DELETE FROM ") + table).c_str(), nullptr, nullptr, nullptr);
+    }
+    return static_cast<double>(events) / seconds;
+}
+
+int countOf(const char *table) {
+    sqlite3 *db = nullptr;
+    DB_Open(DB_FILE_NAME, &db);
+    const int n = DB_GetCount(db, table);
     sqlite3_close_v2(db);
-    zeb::bench::report("eit_sqlite_events_per_s", static_cast<double>(events) / seconds, "events/s");
-    return static_cast<size_t>(static_cast<double>(events) / seconds);
+    return n;
 }
 
 }  // namespace
@@ -107,20 +128,28 @@ int main() {
     static const std::string collected = zeb::bench::tempDirectory("collected");
     DB_SetDatabaseFilePath(straight.c_str());
     if (initSqliteDB() != 0) return 1;
-    const double straightRate = static_cast<double>(insertStraight(sections));
-
     DB_SetDatabaseFilePath(collected.c_str());
     EPG_Init();
-    size_t retries = 0;
-    const double seconds = zeb::bench::seconds([&] { retries = zeb::bench::feed(sections); });
-    sqlite3 *db = nullptr;
-    DB_Open(DB_FILE_NAME, &db);
-    const int events = DB_GetCount(db, "eit_Schedule_table") + DB_GetCount(db, "eit_pf_table");
-    sqlite3_close_v2(db);
-    const double rate = events / seconds;
+
+    // The best of three rounds of each, alternating, on a loaded machine; the EPG's tables are
+    // emptied by its own wipe between rounds.
+    double straightRate = 0;
+    double rate = 0;
+    for (int round = 0; round < 3; ++round) {
+        straightRate = std::max(straightRate, insertStraight(sections, straight + DB_FILE_NAME));
+        size_t retries = 0;
+        const double seconds = zeb::bench::seconds([&] { retries = zeb::bench::feed(sections); });
+        const int events = countOf("eit_Schedule_table") + countOf("eit_pf_table");
+        rate = std::max(rate, events / seconds);
+        std::fprintf(stderr, "%d events in %zu sections, %zu waits for queue room\n", events, sections.size(), retries);
+        EPG_SendDBManageCmd(EPG_MANAGE_WIPE, nullptr, 0);
+        while (countOf("eit_Schedule_table") != 0 || countOf("content_nibble_table") != DB_CONTENT_NIBBLE_ROWS) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    zeb::bench::report("eit_sqlite_events_per_s", straightRate, "events/s");
     zeb::bench::report("eit_events_per_s", rate, "events/s");
     zeb::bench::report("eit_slowdown", straightRate / rate, "x");
-    std::fprintf(stderr, "%d events in %zu sections, %zu waits for queue room\n", events, sections.size(), retries);
     zeb::bench::removeTempDirectory(straight);
     zeb::bench::removeTempDirectory(collected);
     return 0;
