@@ -1,8 +1,11 @@
 #include "e2e_fixture.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <mutex>
 
+#include "epg_db.h"
 #include "middleware_start.h"
 #include "mw_event.h"
 #include "stick_test_support.h"
@@ -47,6 +50,11 @@ void MiddlewareTest::start(const std::string &folder, bool paced) {
     vstick_set_pacing(paced ? VSTICK_PACE_PCR : VSTICK_PACE_FIXED, kFastRate);
     // The middleware keeps the text for the process: its tasks may still write after the test.
     dataDirectory_ = strdup(data_.withSlash().c_str());
+    // The program hands the middleware its data folder's "SqliteDateBase/" for the programme database.
+    const std::string database = data_.withSlash() + "SqliteDateBase/";
+    ASSERT_EQ(::mkdir(database.c_str(), 0700), 0) << database;
+    databaseDirectory_ = strdup(database.c_str());
+    DB_SetDatabaseFilePath(databaseDirectory_);
 
     // MW_Init gives the decoder events to the playback bridge (module 4): watch them beside it.
     log_.observeAt(kObserverModule, EVENT_SET_DECODER_PLAY_START);

@@ -71,6 +71,7 @@ protected:
     UiEventLog &log_ = UiEventLog::instance();
     zeb::test::TempDir data_;  // the middleware's data directory
     const char *dataDirectory_ = nullptr;
+    const char *databaseDirectory_ = nullptr;  // "SqliteDateBase/" in it
 };
 
 service_info_t recordOf(u16 onid, u16 tsid, u16 sid);

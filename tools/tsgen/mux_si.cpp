@@ -129,32 +129,37 @@ MuxSi::MuxSi(const NetworkSpec &net, const MuxSpec &mux, const TsScan &scan, Utc
     }
     sdt_ = buildSdt(true, mux.transportStreamId, net.originalNetworkId, 0, sdt);
 
+    // EIT actual for this multiplex's services, EIT other (0x4F, 0x60..) for those of the others.
     const UtcSeconds midnight = utcMidnight(start);
-    for (const ServiceSpec *s : services) {
-        auto toEvent = [&](const PlannedEvent &e, uint8_t running) {
-            return EitEvent{e.eventId, e.start, e.durationSeconds, running, false, eventDescriptors(*s, e)};
-        };
-        // Versions follow the content: present/following changes with the present event, the
-        // schedule with the day it starts on.
-        const PresentFollowing pf = presentFollowing(*s, start);
-        const EitService pfId{s->serviceId, mux.transportStreamId, net.originalNetworkId, static_cast<uint8_t>(pf.present.eventId & 0x1F), true};
-        eitPf_.push_back({kEitPid, buildEitPresentFollowing(pfId, toEvent(pf.present, 4), toEvent(pf.following, 1))});
-        const EitService id{s->serviceId, mux.transportStreamId, net.originalNetworkId, static_cast<uint8_t>(modifiedJulianDate(start) & 0x1F),
-                            true};
+    for (const MuxSpec &m : net.muxes) {
+        const bool actual = m.name == mux.name;
+        for (const ServiceSpec *s : net.servicesOf(m)) {
+            auto toEvent = [&](const PlannedEvent &e, uint8_t running) {
+                return EitEvent{e.eventId, e.start, e.durationSeconds, running, false, eventDescriptors(*s, e)};
+            };
+            // Versions follow the content: present/following changes with the present event, the
+            // schedule with the day it starts on.
+            const PresentFollowing pf = presentFollowing(*s, start);
+            const EitService pfId{s->serviceId, m.transportStreamId, net.originalNetworkId,
+                                  static_cast<uint8_t>(pf.present.eventId & 0x1F), actual};
+            eitPf_.push_back({kEitPid, buildEitPresentFollowing(pfId, toEvent(pf.present, 4), toEvent(pf.following, 1))});
+            const EitService id{s->serviceId, m.transportStreamId, net.originalNetworkId,
+                                static_cast<uint8_t>(modifiedJulianDate(start) & 0x1F), actual};
 
-        std::vector<EitEvent> events;
-        for (const PlannedEvent &e : planEvents(*s, midnight, midnight + kScheduleDays * kSecondsPerDay)) events.push_back(toEvent(e, 0));
-        const std::vector<std::vector<Bytes>> tables = buildEitSchedule(id, start, events);
-        for (size_t t = 0; t < tables.size(); ++t) {
-            // Group each segment's sections: section_number / 8 is the segment.
-            std::vector<SectionGroup> &to = t == 0 ? nearSchedule_ : farSchedule_;
-            int segment = -1;
-            for (const Bytes &section : tables[t]) {
-                if (section[6] / 8 != segment) {
-                    segment = section[6] / 8;
-                    to.push_back({kEitPid, {}});
+            std::vector<EitEvent> events;
+            for (const PlannedEvent &e : planEvents(*s, midnight, midnight + kScheduleDays * kSecondsPerDay)) events.push_back(toEvent(e, 0));
+            const std::vector<std::vector<Bytes>> tables = buildEitSchedule(id, start, events);
+            for (size_t t = 0; t < tables.size(); ++t) {
+                // Group each segment's sections: section_number / 8 is the segment.
+                std::vector<SectionGroup> &to = t == 0 ? nearSchedule_ : farSchedule_;
+                int segment = -1;
+                for (const Bytes &section : tables[t]) {
+                    if (section[6] / 8 != segment) {
+                        segment = section[6] / 8;
+                        to.push_back({kEitPid, {}});
+                    }
+                    to.back().sections.push_back(section);
                 }
-                to.back().sections.push_back(section);
             }
         }
     }

@@ -1,7 +1,7 @@
 #pragma once
 // The PSI/SI of one multiplex: PAT and PMTs (streams as ffmpeg muxed them plus our teletext and
 // subtitle streams), the network's NIT, the SDT, the EIT present/following and 8-day schedule of
-// its services, TDT and TOT.
+// its services (actual) and of the other multiplexes' services (other), TDT and TOT.
 
 #include "network_description.h"
 #include "si/bytes.h"
@@ -33,10 +33,10 @@ public:
     const std::vector<PmtSection> &pmts() const { return pmts_; }
     const std::vector<Bytes> &nit() const { return nit_; }
     const std::vector<Bytes> &sdt() const { return sdt_; }
-    // One group per service, both sections.
+    // One group per service, both sections; this multiplex's services first.
     const std::vector<SectionGroup> &eitPresentFollowing() const { return eitPf_; }
     // One group per segment of three hours per service; `nearSchedule` for the first four days
-    // (table 0x50), `farSchedule` for the rest.
+    // (table 0x50, 0x60 for other multiplexes), `farSchedule` for the rest.
     const std::vector<SectionGroup> &nearSchedule() const { return nearSchedule_; }
     const std::vector<SectionGroup> &farSchedule() const { return farSchedule_; }
 

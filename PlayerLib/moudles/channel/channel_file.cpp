@@ -19,6 +19,7 @@
 #include "byte_reader.h"
 #include "channel.h"
 #include "channel_list_file.h"
+#include "epg.h"
 #include "ks_trace.h"
 #include "mw_startup.h"
 
@@ -282,7 +283,12 @@ int CHANNEL_GetAllServiceInfoFromFile(const char *pcDirectory, u16 wLength) {
         const std::vector<u8> payload = readUpTo(file.get(), *payloadLength);
         file.reset();
         ChannelListDamage damage;
-        ReplaceOriginalList(DecodeChannelListPayload(payload.data(), payload.size(), &damage));
+        ServiceList merged = DecodeChannelListPayload(payload.data(), payload.size(), &damage);
+        // The programme database learns the services of the file (SDT version 0).
+        for (const service_info_t &service : merged) {
+            if (service.m_bIsVaild == 1) EPG_SaveServiceInfo(&service, 0);
+        }
+        ReplaceOriginalList(std::move(merged));
         if (payload.size() < *payloadLength) {
             return reportDamage(*path, "shorter than its header says", damage.damagedRecords);
         }

@@ -98,6 +98,15 @@ int EPG_CheckBasicInfoVersion(u16 original_network_id, u16 transport_stream_id, 
     return service->events.empty() ? EPG_BASIC_INFO_FIRST_EVENT : EPG_BASIC_INFO_NEW_EVENT;
 }
 
+void EPG_ForgetBasicInfo(u16 original_network_id, u16 transport_stream_id, u16 service_id, u64 start) {
+    std::lock_guard<std::mutex> guard(g_basicInfoLock);
+    BasicInfo *service = findService(original_network_id, transport_stream_id, service_id);
+    if (!service) return;
+    auto &events = service->events;
+    events.erase(std::remove_if(events.begin(), events.end(), [&](const BasicEventInfo &e) { return e.start == start; }),
+                 events.end());
+}
+
 void EPG_ClearInvalidMemoryBasicInfo(void) {
     u64 midnight = 0;
     u64 horizon = 0;

@@ -23,6 +23,8 @@ int EPG_CheckAndUpdateBasicInfo(u16 original_network_id, u16 transport_stream_id
 // The same question without changing anything.
 int EPG_CheckBasicInfoVersion(u16 original_network_id, u16 transport_stream_id, u16 service_id, u64 start,
                               u16 version);
+// Forgets the event at that start, so it counts as new when offered again (its write failed).
+void EPG_ForgetBasicInfo(u16 original_network_id, u16 transport_stream_id, u16 service_id, u64 start);
 // Drops the events outside today's window and the services left without events.
 void EPG_ClearInvalidMemoryBasicInfo(void);
 // Empties the cache.

@@ -1,6 +1,7 @@
 #include "epg_db.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -247,15 +248,74 @@ int createTable(sqlite3 *db, size_t index) {
     return DB_CreatTableEx(db, table.name, table.columns, table.count);
 }
 
-// The five tables of an EIT family: event, content, component, short event, extended event.
+// The five tables of an EIT family: event, content, component, short event, extended event. Each
+// gets an index on the event key, which every lookup, deletion and guide query of the EPG uses.
 int createFamily(sqlite3 *db, size_t first) {
     if (!db) return -1;
     int rc = 0;
-    for (size_t i = first; i < first + 5; ++i) rc |= createTable(db, i);
+    for (size_t i = first; i < first + 5; ++i) {
+        const int created = createTable(db, i);
+        rc |= created;
+        if (created != 0) continue;
+        const std::string table = zeb::epgdb::kTables[i].name;
+        // The event table's index also answers the EIT tasks' look-up of a service's rows alone.
+        const char *more = i == first ? ", duration, version_number" : "";
+        const std::string sql = "CREATE INDEX IF NOT EXISTS " + table + "_key ON " + table +
+                                "(original_network_id, tansport_stream_id, service_id, start_time" + more + ")";
+        rc |= sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+    }
     return rc;
 }
 
+// directory + fileName, or nothing when no directory is set or the path does not fit.
+bool databasePath(const char *fileName, char (&path)[kPathBuffer]) {
+    const char *directory = g_directory.load();
+    if (!directory) return false;
+    const int length = std::snprintf(path, sizeof path, "%s%s", directory, fileName);
+    return length >= 0 && static_cast<size_t>(length) < sizeof path;
+}
+
 }  // namespace
+
+namespace zeb::epgdb {
+
+FileCheck checkDatabaseFile() {
+    char path[kPathBuffer];
+    if (!databasePath(DB_FILE_NAME, path)) return FileCheck::Failed;
+    sqlite3 *db = nullptr;
+    int rc = sqlite3_open_v2(path, &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc == SQLITE_CANTOPEN && access(path, F_OK) != 0) {
+        sqlite3_close_v2(db);
+        return FileCheck::Sound;
+    }
+    std::string answer;
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(db, DB_BUSY_TIMEOUT_MS);
+        Statement stmt;
+        rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, stmt.out(), nullptr);
+        if (rc == SQLITE_OK) {
+            rc = sqlite3_step(stmt.get());
+            if (rc == SQLITE_ROW) {
+                const unsigned char *text = sqlite3_column_text(stmt.get(), 0);
+                answer = text ? reinterpret_cast<const char *>(text) : "";
+                rc = SQLITE_OK;
+            }
+        }
+    }
+    sqlite3_close_v2(db);
+    const int primary = rc & 0xFF;
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) return FileCheck::Busy;
+    const bool broken = primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || (rc == SQLITE_OK && answer != "ok");
+    if (!broken) return rc == SQLITE_OK ? FileCheck::Sound : FileCheck::Failed;
+    diag_printf_error(kTraceModule, "DB - %s is not a sound database (%d), made anew\r\n", DB_FILE_NAME, rc);
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"}) {
+        const std::string file = std::string(path) + suffix;
+        if (std::remove(file.c_str()) != 0 && errno != ENOENT) return FileCheck::Failed;
+    }
+    return FileCheck::Replaced;
+}
+
+}  // namespace zeb::epgdb
 
 extern "C" {
 
@@ -267,15 +327,9 @@ int DB_SetDatabaseFilePath(const char *directory) {
 int DB_Open(const char *fileName, sqlite3 **db) {
     if (!fileName || !db) return -1;
     *db = nullptr;
-    const char *directory = g_directory.load();
-    if (!directory) {
-        diag_printf_error(kTraceModule, "DB_Open() - no database directory set\r\n");
-        return SQLITE_CANTOPEN;
-    }
     char path[kPathBuffer];
-    const int length = std::snprintf(path, sizeof path, "%s%s", directory, fileName);
-    if (length < 0 || static_cast<size_t>(length) >= sizeof path) {
-        diag_printf_error(kTraceModule, "DB_Open() - path too long\r\n");
+    if (!databasePath(fileName, path)) {
+        diag_printf_error(kTraceModule, "DB_Open() - no database directory set, or the path is too long\r\n");
         return SQLITE_CANTOPEN;
     }
     const int rc = sqlite3_open_v2(path, db, kOpenFlags, nullptr);

@@ -21,3 +21,18 @@ const TableSchema *findTable(const char *name);
 bool hasColumn(const TableSchema &table, const char *column);
 
 }  // namespace zeb::epgdb
+
+namespace zeb::epgdb {
+
+// What the start found in the database file.
+enum class FileCheck {
+    Sound,     // a sound database, or no file yet
+    Replaced,  // not a database, or a corrupt one: the file and its journals were removed
+    Busy,      // held locked by another connection beyond the busy time-out: left alone
+    Failed,    // could not be read for another reason (the directory, an I/O error): left alone
+};
+
+// Checks "SolvaneTVTS.db" with a quick check; waits at most the busy time-out.
+FileCheck checkDatabaseFile();
+
+}  // namespace zeb::epgdb

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <vector>
 
+#include "epg.h"
 #include "psisi_monitor.h"
 #include "search.h"
 #include "zapper.h"
@@ -31,7 +32,7 @@ void send(Receiver receiver, u32 command, u32 param, const void *data, u32 lengt
     case Receiver::Scan: SEARCH_SendCmd(command, data, length); break;
     case Receiver::Zapper: ZAPPER_SendMsg(command, data, length); break;
     case Receiver::Monitor: MONITOR_PsisiSendCmd(command, data, length); break;
-    case Receiver::Epg: break;
+    case Receiver::Epg: EPG_SendCmd(param, command, static_cast<const u8 *>(data), length); break;
     }
     std::shared_ptr<const Observer> observer;
     {

@@ -14,6 +14,7 @@
 
 #include "channel.h"
 #include "dt_clock.h"
+#include "epg.h"
 #include "ks_trace.h"
 #include "psi_sections.h"
 #include "psisi_internal.h"
@@ -384,8 +385,8 @@ void pmtComplete(u16 pid, const psi::Pmt &pmt, const u8 *section, u32 length, u8
 
 // ---- SDT ----
 
-void sdtServiceIntoList(const psi::Sdt &sdt, const psi::SdtService &service, const DescriptorList &descriptors,
-                        const Tuning &tuning, u32 list) {
+service_info_t sdtServiceIntoList(const psi::Sdt &sdt, const psi::SdtService &service,
+                                  const DescriptorList &descriptors, const Tuning &tuning, u32 list) {
     dvb_service_t key = serviceKey(sdt.originalNetworkId, sdt.section.tableIdExtension, service.serviceId, tuning);
     key.m_bBandwidth = tuning.base.m_bBandwidth;
     service_info_t record{};
@@ -406,6 +407,7 @@ void sdtServiceIntoList(const psi::Sdt &sdt, const psi::SdtService &service, con
     record.m_bSdtStatus = service.status;
     ProcessDescriptor(descriptors, record, list);
     CHANNEL_UpdateServiceInfoToList(&record, list);
+    return record;
 }
 
 void sdtComplete(const psi::Sdt &sdt, u8 status) {
@@ -530,10 +532,14 @@ void ProcessSdtTable(u32 handle, const u8 *section, u32 length) {
     if (!fits) return traceInvalidData("ProcessSdtTable", section, length);
     bool newCollection = false;
     if (!takeSection(slot, sdt.section, newCollection)) return;
+    std::vector<service_info_t> records;
     for (size_t i = 0; i < sdt.services.size(); ++i) {
-        sdtServiceIntoList(sdt, sdt.services[i], loops[i], tuning, listOf(status));
+        records.push_back(sdtServiceIntoList(sdt, sdt.services[i], loops[i], tuning, listOf(status)));
     }
     if (finishSection(slot)) sdtComplete(sdt, status);
+    // The programme database is written once the slot is let go: a write may wait for an EIT task.
+    locked.reset();
+    for (const service_info_t &record : records) EPG_SaveServiceInfo(&record, sdt.section.version);
 }
 
 void ProcessNitTable(u32 handle, const u8 *section, u32 length) {
@@ -590,6 +596,8 @@ void ProcessTotTable(const u8 *section, u32 length) {
         return;
     }
     dt_set_utc_time(tot.utcTime);
+    // The "DEU" entry, else the first: a Czech or Slovak TOT names only its own country. Every TOT
+    // makes the offset known, 0 when it lists none.
     const psi::LocalTimeOffset *german = nullptr;
     for (const psi::LocalTimeOffset &entry : tot.offsets) {
         if (std::memcmp(entry.countryCode, "DEU", 3) == 0) {
@@ -597,11 +605,13 @@ void ProcessTotTable(const u8 *section, u32 length) {
             break;
         }
     }
-    // Without a "DEU" entry the offset stays as it was: unknown until a TOT gives it.
-    if (german) {
-        const int minutes = tot.utcSeconds > german->timeOfChangeSeconds ? german->nextOffsetMinutes : german->offsetMinutes;
-        dt_set_local_time_offset(static_cast<i16>(german->negative ? -minutes : minutes), 1);
+    const psi::LocalTimeOffset *chosen = german ? german : (tot.offsets.empty() ? nullptr : &tot.offsets.front());
+    int minutes = 0;
+    if (chosen) {
+        minutes = tot.utcSeconds > chosen->timeOfChangeSeconds ? chosen->nextOffsetMinutes : chosen->offsetMinutes;
+        if (chosen->negative) minutes = -minutes;
     }
+    dt_set_local_time_offset(static_cast<i16>(minutes), 1);
     notifyDateTimeChange();
     diag_printf_call(kTrace, "ProcessTotTable()- return,isFind = 0x%x\r\n", german ? 1 : 0);
 }

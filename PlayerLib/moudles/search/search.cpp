@@ -13,6 +13,7 @@
 
 #include "byte_reader.h"
 #include "channel.h"
+#include "epg.h"
 #include "ks_deadline.h"
 #include "ks_lock.h"
 #include "ks_task.h"
@@ -332,6 +333,7 @@ void Scan::ProcessAutoLockCmd() {
     MONITOR_PsisiSendCmd(MONITORPsisiStop, nullptr, 0);
     MONITOR_Stop(MONITOR_KIND_BOTH);
     PLAY_SendMsg(PLAY_CMD_CLOSE, nullptr, 0);
+    EPG_SendDBManageCmd(EPG_MANAGE_WIPE, nullptr, 0);
     ResetToInitStatus();
     CHANNEL_FreeServiceInfoList(SERVICE_LIST_ORIGINAL);
     state_ = kAutoLocking;
@@ -556,6 +558,7 @@ void Scan::ProcessReceivePSICmd(const u8 *data, u32 length) {
         PSISI_CloseTableFilter(pid, PSISI_NIT_ACTUAL_TABLE);
         state_ = kWaitSdt;
         PSISI_SetSdtTableFilter(0);
+        EPG_StartAllEitTableFilter();
     } else if (state_ == kWaitNit && tableId == PSISI_NIT_OTHER_TABLE) {
         PSISI_CloseTableFilter(pid, PSISI_NIT_OTHER_TABLE);
         PSISI_SetNitTableFilter(0, PSISI_NIT_ACTUAL_TABLE);

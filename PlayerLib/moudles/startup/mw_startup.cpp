@@ -7,6 +7,7 @@
 #include "analysis.h"
 #include "channel.h"
 #include "ci_cas.h"
+#include "epg.h"
 #include "ks_trace.h"
 #include "mw_event.h"
 #include "mw_timer.h"
@@ -60,6 +61,7 @@ void MW_Init(void) {
     SEARCH_Init();
     PSISI_Init();
     PES_Init();
+    EPG_Init();
     CHANNEL_Init();
     MONITOR_Init();
     MONITOR_Psisi_Init();

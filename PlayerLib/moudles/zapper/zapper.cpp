@@ -12,6 +12,7 @@
 #include "channel.h"
 #include "demux.h"
 #include "dt_clock.h"
+#include "epg.h"
 #include "ks_deadline.h"
 #include "ks_task.h"
 #include "ks_trace.h"
@@ -294,6 +295,7 @@ bool Zapper::switchTo(const dvb_service_t &key, bool force) {
         PSISI_SetCurTsId(target.m_dwTsId);
         PSISI_SetCurServiceId(target.m_dwServiceId);
         PSISI_SetPatTableFilter(target.m_dwTsId);
+        EPG_StartAllEitTableFilter();
     } else {
         diag_printf_notify(kTrace, "%s() - different ts frequency,%d\n", "ProcessSwithCmd", static_cast<int>(target.m_dwFrqn));
         SendTuneCmdToLock(service);
@@ -333,6 +335,7 @@ void Zapper::ProcessLockStatusCmd(const u8 *data, u32 length) {
     ClearUsbCacheFifo();
     g_ZapperStatus = ZAPPER_STATUS_WAIT_PAT;
     PSISI_SetPatTableFilter(g_stTmpService.m_dwTsId);
+    EPG_StartAllEitTableFilter();
 }
 
 void Zapper::ProcessTunerStatusCmd(const u8 *data, u32 length) {

@@ -120,7 +120,8 @@ TEST_F(EpgDbTest, CountsRows) {
     EXPECT_EQ(DB_GetTableCount(db), 0);
     ASSERT_EQ(DB_CreateEitScheduleTableEx(db), 0);
     ASSERT_EQ(DB_CreateContentNibbleDscrTableEx(db), 0);
-    EXPECT_EQ(DB_GetTableCount(db), 6);
+    // sqlite_master lists the six tables and the key index of each EIT table.
+    EXPECT_EQ(DB_GetTableCount(db), 11);
     EXPECT_EQ(DB_GetCount(db, "eit_Schedule_table"), 0);
     EXPECT_EQ(DB_CheckIfContentNibbleDscrTableEmptyEx(db), 1);
     ASSERT_EQ(DB_InitContentNibbleDscrTableEx(db), 0);

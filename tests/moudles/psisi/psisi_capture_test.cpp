@@ -81,10 +81,11 @@ TEST_F(PsisiTest, TimeTablesAcrossThe2038MjdWrapMoveTheClockForward) {
     EXPECT_NEAR(static_cast<double>(g_tableTimes.front()), 2155593540.0, 1.0);
     EXPECT_NEAR(static_cast<double>(g_tableTimes.back()), 2155593720.0, 2.0);
     EXPECT_NEAR(static_cast<double>(dt_get_current_time()), 2155593720.0, 2.0) << "the last TDT";
-    i16 offset = 0;
-    i32 known = 1;
+    i16 offset = -1;
+    i32 known = 0;
     dt_get_local_time_offset(&offset, &known);
-    EXPECT_EQ(known, 0) << "the TOT offers GBR and IRL only";
+    EXPECT_EQ(known, 1) << "every TOT makes the offset known";
+    EXPECT_EQ(offset, 60) << "the TOT offers GBR and IRL only: GBR's, the first (summer time)";
 }
 
 TEST_F(PsisiTest, TheBrokenCapturesAreSurvived) {

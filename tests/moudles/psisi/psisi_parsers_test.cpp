@@ -481,16 +481,25 @@ TEST_F(PsisiTest, TimeTablesSetTheHostClock) {
     EXPECT_LE(dt_get_current_time(), 750516302u);
     EXPECT_EQ(changes, 0);
 
-    // No "DEU" entry: the clock is set, the offset stays unknown.
-    feedSections(0x14, {totSection(0xC07A, 0x124500, descriptor(0x58, localTimeOffset("GBR", false, 0x0100, 0xC07A, 0, 0x0000)))});
+    // No "DEU" entry: the first entry's offset, known at once (a Czech TOT names only "CZE").
+    feedSections(0x14, {totSection(0xC07A, 0x124500, descriptor(0x58, cat({localTimeOffset("CZE", false, 0x0100, 0xC07B, 0, 0x0200),
+                                                                            localTimeOffset("SVK", false, 0x0300, 0xC07B, 0, 0x0300)})))});
     drain();
     EXPECT_GE(dt_get_current_time(), 750516300u + 86400);
     i16 offset = 0;
     i32 known = 0;
     dt_get_local_time_offset(&offset, &known);
-    EXPECT_EQ(known, 0);
-    EXPECT_EQ(offset, 0);
+    EXPECT_EQ(known, 1);
+    EXPECT_EQ(offset, 60);
     EXPECT_EQ(changes, 1);
+
+    // No offset descriptor at all: offset 0, still known.
+    feedSections(0x14, {totSection(0xC07A, 0x124600, {})});
+    drain();
+    dt_get_local_time_offset(&offset, &known);
+    EXPECT_EQ(known, 1);
+    EXPECT_EQ(offset, 0);
+    EXPECT_EQ(changes, 2);
 }
 
 struct OffsetCase {

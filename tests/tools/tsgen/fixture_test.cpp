@@ -244,6 +244,24 @@ TEST(TsgenFixtures, LibdvbpsiDecodesTheSiWithValidCrcs) {
             EXPECT_EQ(t, utcMidnight(start) + 8 * 86400) << s->name;
         }
 
+        // EIT other: the other multiplexes' services, present/following (0x4F) and schedule (0x60..).
+        for (const MuxSpec &other : net.muxes) {
+            if (other.name == mux.name) continue;
+            for (const ServiceSpec *s : net.servicesOf(other)) {
+                size_t pfEvents = 0;
+                std::set<uint8_t> tables;
+                for (const test::DecodedEit &eit : si.eits) {
+                    if (eit.serviceId != s->serviceId) continue;
+                    EXPECT_EQ(eit.transportStreamId, other.transportStreamId);
+                    EXPECT_TRUE(eit.tableId == 0x4F || eit.tableId >= 0x60) << s->name;
+                    if (eit.tableId == 0x4F) pfEvents += eit.events.size();
+                    if (eit.tableId >= 0x60) tables.insert(eit.tableId);
+                }
+                EXPECT_GE(pfEvents, 2u) << s->name;
+                EXPECT_EQ(tables, (std::set<uint8_t>{0x60, 0x61})) << s->name;
+            }
+        }
+
         // TDT and TOT: the start time, and the German offset that changes at 01:00 UTC this night.
         bool sawTdt = false, sawTot = false;
         for (const test::DecodedTime &time : si.times) {

@@ -77,7 +77,8 @@ struct SiCollector::Handles {
     static void onEit(void *data, dvbpsi_eit_t *eit) {
         DecodedEit out{eit->i_table_id, eit->i_extension, eit->i_ts_id, eit->i_network_id, eit->i_last_table_id, {}};
         for (dvbpsi_eit_event_t *e = eit->p_first_event; e; e = e->p_next)
-            out.events.push_back({e->i_event_id, e->i_start_time, e->i_duration, e->i_running_status, copyDescriptors(e->p_first_descriptor)});
+            out.events.push_back({e->i_event_id, e->i_start_time, e->i_duration, e->i_running_status, e->b_free_ca,
+                                  copyDescriptors(e->p_first_descriptor)});
         static_cast<Handles *>(data)->owner->eits.push_back(out);
         dvbpsi_eit_delete(eit);
     }

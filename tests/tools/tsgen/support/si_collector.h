@@ -71,6 +71,7 @@ struct DecodedEvent {
     uint64_t start;  // 40 bits as sent: MJD and BCD time
     uint32_t duration;  // 24 bits of BCD
     uint8_t runningStatus;
+    bool freeCa;
     std::vector<RawDescriptor> descriptors;
 };
 
