@@ -243,4 +243,18 @@ TEST_F(DvbSubDecoder, AnEpochBeyondItsPixelBudgetRestarts) {
     EXPECT_EQ(decoder_.state(), 0u);
 }
 
+// Only bitmap objects carried in the stream are placed: a character object (with its two colour
+// bytes) and a ROM object are passed over, and the entries after them still count.
+TEST_F(DvbSubDecoder, OnlyBitmapObjectsFromTheStreamArePlaced) {
+    Bytes region = rcs({0, 4, 1, 8, 0, true, 0});
+    const Bytes entries{0x00, 0x05, 0x40, 0x00, 0xF0, 0x00, 0x01, 0x02,  // object 5: character, fg/bg codes
+                        0x00, 0x05, 0x10, 0x01, 0xF0, 0x00,              // object 5 at x 1: from ROM
+                        0x00, 0x05, 0x00, 0x02, 0xF0, 0x00};             // object 5 at x 2: bitmap
+    region.insert(region.end(), entries.begin(), entries.end());
+    region[5] = static_cast<u8>(region.size() - 6);
+    feed({pcs(0, 1, {{0, 0, 0}}), region, ods(5, field(8, {{7, 8}}), {}), eds()});
+    ASSERT_EQ(last().regions.size(), 1u);
+    EXPECT_EQ(last().regions[0].codes, (std::vector<u8>{0, 0, 7, 8}));
+}
+
 }  // namespace
