@@ -18,6 +18,7 @@
 #include "ks_trace.h"
 #include "psi_sections.h"
 #include "psisi_internal.h"
+#include "psisi_notice.h"
 #include "psisi_outbox.h"
 
 namespace zeb::psisi {
@@ -26,7 +27,6 @@ namespace {
 
 using DescriptorList = std::vector<psi::Descriptor>;
 
-constexpr u8 kTunerTypeDvbT2 = TUNER_TYPE_DVBT2;
 constexpr char kUnknownName[] = "Unknow service name";
 
 // The PAT program list of the scan and the monitor, in the layout of the PAT notice. Guarded by
@@ -64,7 +64,7 @@ bool checkArguments(const char *parser, const u8 *section, u32 length) {
 struct Tuning {
     TunerBaseParam_t base{};
     TunerT2Param_t t2{};
-    bool isT2() const { return base.m_bTunerType == kTunerTypeDvbT2; }
+    bool isT2() const { return base.m_bTunerType == TUNER_TYPE_DVBT2; }
 };
 
 Tuning currentTuning() {
@@ -86,9 +86,8 @@ dvb_service_t serviceKey(u16 originalNetworkId, u16 transportStreamId, u16 servi
     return key;
 }
 
-void putU16(u8 *at, u16 value) {
-    at[0] = static_cast<u8>(value >> 8);
-    at[1] = static_cast<u8>(value);
+void postNotice(Receiver receiver, u32 command, const std::vector<u8> &notice) {
+    post(receiver, command, 0, notice.data(), static_cast<u32>(notice.size()));
 }
 
 constexpr u8 kUtf8Selector = 0x15;
@@ -246,9 +245,7 @@ bool decodeLoops(const std::vector<psi::Span> &loops, std::vector<DescriptorList
 void appendProgram(u16 programNumber, u16 pid) {
     std::lock_guard<std::mutex> guard(g_programListLock);
     if (dwCurrPmtPidCnt >= PSISI_PAT_MAX_PROGRAMS) return;
-    u8 *entry = pstPmtPidInfoData + PSISI_PAT_NOTICE_HEAD + 4 * dwCurrPmtPidCnt;
-    putU16(entry, programNumber);
-    putU16(entry + 2, pid);
+    putPatNoticeEntry(pstPmtPidInfoData, dwCurrPmtPidCnt, {programNumber, pid});
     ++dwCurrPmtPidCnt;
 }
 
@@ -271,9 +268,7 @@ void patIntoList(const psi::Pat &pat, u8 status) {
 }
 
 void sendPmtPidToZapper() {
-    u8 notice[2];
-    putU16(notice, g_rememberedPmtPid);
-    post(Receiver::Zapper, PSISI_ZAPPER_MSG_TABLE, 0, notice, sizeof notice);
+    postNotice(Receiver::Zapper, PSISI_ZAPPER_MSG_TABLE, writeZapperPatNotice(g_rememberedPmtPid));
 }
 
 void patForZapper(const psi::Pat &pat) {
@@ -308,14 +303,12 @@ void patComplete(const psi::Pat &pat, u8 status) {
         std::lock_guard<std::mutex> guard(g_programListLock);
         count = dwCurrPmtPidCnt;
         if (count) {
-            pstPmtPidInfoData[0] = pstPmtPidInfoData[1] = pstPmtPidInfoData[2] = pstPmtPidInfoData[3] = 0;
-            pstPmtPidInfoData[4] = pat.section.version;
-            putU16(pstPmtPidInfoData + 5, count);
+            putPatNoticeHead(pstPmtPidInfoData, pat.section.version, count);
             notice.assign(pstPmtPidInfoData, pstPmtPidInfoData + PSISI_PAT_NOTICE_SIZE);
         }
         dwCurrPmtPidCnt = 0;
     }
-    if (!count) notice = {0, 0, 0, 0, pat.section.version};
+    if (!count) notice = writePatNotice(pat.section.version, {});
     if (count && status == PSISI_STATUS_MONITORING) {
         CHANNEL_FreeServiceInfoByPAT(notice.data(), count, PSISI_GetCurTsId(), PSISI_GetCurOrgNetId());
     }
@@ -329,11 +322,14 @@ void patComplete(const psi::Pat &pat, u8 status) {
 // ---- PMT ----
 
 bool isVideo(u8 streamType) {
-    return streamType == 1 || streamType == 2 || streamType == 27 || streamType == 36 || streamType == 66;
+    using namespace psi::stream_type;
+    return streamType == kMpeg1Video || streamType == kMpeg2Video || streamType == kH264 || streamType == kHevc ||
+           streamType == kAvs;
 }
 bool isAudio(u8 streamType) {
-    return streamType == 3 || streamType == 4 || streamType == 15 || streamType == 17 || streamType == 0x81 ||
-           streamType == 0x82;
+    using namespace psi::stream_type;
+    return streamType == kMpeg1Audio || streamType == kMpeg2Audio || streamType == kAacAdts || streamType == kAacLatm ||
+           streamType == kAc3 || streamType == kDts;
 }
 
 void pmtIntoRecord(const psi::Pmt &pmt, const std::vector<DescriptorList> &loops, const Tuning &tuning, u32 list) {
@@ -353,9 +349,14 @@ void pmtIntoRecord(const psi::Pmt &pmt, const std::vector<DescriptorList> &loops
         const u8 type = pmt.streams[i].streamType;
         video = video || isVideo(type);
         audio = audio || isAudio(type);
-        data = data || type == 11;
+        data = data || type == psi::stream_type::kDsmccB;
     }
-    if (record.m_bSerType == 0) record.m_bSerType = video ? 1 : audio ? 2 : data ? 4 : 0;
+    if (record.m_bSerType == CHANNEL_SERVICE_TYPE_OTHER) {
+        record.m_bSerType = video  ? CHANNEL_SERVICE_TYPE_TV
+                            : audio ? CHANNEL_SERVICE_TYPE_RADIO
+                            : data  ? CHANNEL_SERVICE_TYPE_DATA
+                                    : CHANNEL_SERVICE_TYPE_OTHER;
+    }
     record.m_bPlpId = tuning.t2.m_bPlpId;
     record.m_bProfileType = tuning.t2.m_bProfileType;
     PSISI_GetCurSignal(&record.m_bSgnlStrength, &record.m_bSgnlQuality);
@@ -370,16 +371,10 @@ void pmtComplete(u16 pid, const psi::Pmt &pmt, const u8 *section, u32 length, u8
     if (status == PSISI_STATUS_ZAPPING) {
         post(Receiver::Zapper, PSISI_ZAPPER_MSG_TABLE, 0, section, length);
     } else if (status == PSISI_STATUS_MONITORING) {
-        std::vector<u8> notice(5 + length);
-        putU16(notice.data(), pid);
-        notice[2] = 0;
-        notice[3] = kPmtTable;
-        notice[4] = pmt.section.version;
-        std::memcpy(notice.data() + 5, section, length);
-        post(Receiver::Monitor, PSISI_MONITOR_CMD_TABLE, 0, notice.data(), static_cast<u32>(notice.size()));
+        postNotice(Receiver::Monitor, PSISI_MONITOR_CMD_TABLE,
+                   writeVersionNotice(pid, kPmtTable, pmt.section.version, section, length));
     } else if (status == PSISI_STATUS_SCANNING) {
-        const u8 notice[4] = {static_cast<u8>(pid >> 8), static_cast<u8>(pid), 0, kPmtTable};
-        post(Receiver::Scan, PSISI_SEARCH_CMD_TABLE, 0, notice, sizeof notice);
+        postNotice(Receiver::Scan, PSISI_SEARCH_CMD_TABLE, writeHeadNotice(pid, kPmtTable));
     }
 }
 
@@ -415,11 +410,9 @@ void sdtComplete(const psi::Sdt &sdt, u8 status) {
     PSISI_SetCurTsId(tsid);
     PSISI_SetCurOrgNetId(sdt.originalNetworkId);
     if (status == PSISI_STATUS_SCANNING) {
-        const u8 notice[6] = {0x00, kSdtPid, 0x00, kSdtActualTable, static_cast<u8>(tsid >> 8), static_cast<u8>(tsid)};
-        post(Receiver::Scan, PSISI_SEARCH_CMD_TABLE, 0, notice, sizeof notice);
+        postNotice(Receiver::Scan, PSISI_SEARCH_CMD_TABLE, writeScanSdtNotice(tsid));
     } else {
-        const u8 notice[5] = {0x00, kSdtPid, 0x00, kSdtActualTable, sdt.section.version};
-        post(Receiver::Monitor, PSISI_MONITOR_CMD_TABLE, 0, notice, sizeof notice);
+        postNotice(Receiver::Monitor, PSISI_MONITOR_CMD_TABLE, writeVersionNotice(kSdtPid, kSdtActualTable, sdt.section.version));
     }
 }
 
@@ -427,11 +420,10 @@ void sdtComplete(const psi::Sdt &sdt, u8 status) {
 
 void nitComplete(const psi::Nit &nit, u8 status) {
     if (status == PSISI_STATUS_SCANNING) {
-        const u8 notice[4] = {0x00, kNitPid, 0x00, nit.section.tableId};
-        post(Receiver::Scan, PSISI_SEARCH_CMD_TABLE, 0, notice, sizeof notice);
+        postNotice(Receiver::Scan, PSISI_SEARCH_CMD_TABLE, writeHeadNotice(kNitPid, nit.section.tableId));
     } else {
-        const u8 notice[5] = {0x00, kNitPid, 0x00, nit.section.tableId, nit.section.version};
-        post(Receiver::Monitor, PSISI_MONITOR_CMD_TABLE, 0, notice, sizeof notice);
+        postNotice(Receiver::Monitor, PSISI_MONITOR_CMD_TABLE,
+                   writeVersionNotice(kNitPid, nit.section.tableId, nit.section.version));
     }
 }
 

@@ -23,6 +23,7 @@
 #include "psisi.h"
 #include "psisi_monitor.h"
 #include "search_plan.h"
+#include "psisi_notice.h"
 #include "signal_monitor.h"
 #include "tuner.h"
 #include "zapper.h"
@@ -75,7 +76,6 @@ struct StepRecords {
     std::vector<service_info_t> radio;
 };
 
-u16 be16(const u8 *data) { return static_cast<u16>(data[0] << 8 | data[1]); }
 
 TunerT2Param_t sideRecord(u8 plpId, u8 profile) { return TunerT2Param_t{plpId, profile, 0}; }
 
@@ -214,6 +214,7 @@ private:
     void abortTables();
     void ProcessReceivePSICmd(const u8 *data, u32 length);
     void ProcessReceivePSITimeoutCmd(const u8 *data, u32 length);
+    bool nextTable(u16 pid, u16 tableId, u16 patTsid);
     void tablesFailed(u16 pid, u16 tableId);
     void ProcessAutoTuneResult();
     void ProcessManualTuneResult();
@@ -365,10 +366,7 @@ void Scan::ProcessLockRspCmd(const u8 *data, u32 length) {
         return;
     }
     TunerBaseParam_t current{};
-    if (PSISI_GetCurTunerPara(&current) != 0) {
-        diag_printf_error(kTraceModule, "ProcessLockRspCmd()- failed to get current tuner parameters.\r\n");
-        return;
-    }
+    if (!readCurrentTuning(current, "ProcessLockRspCmd()- failed to get current tuner parameters.\r\n")) return;
     ByteReader in(data, length);
     if (in.u32() != 0) {
         lockFailed(current);
@@ -437,7 +435,7 @@ void Scan::lockedT2(TunerBaseParam_t current, const u8 *data, u32 length) {
     const bool manual = state_ == kManualLocking || (state_ == kIdle && preState_ == kManualLocking);
     if (state_ != kAutoLocking && !manual) return;
     if (manual) {
-        if (current.m_bTunerType != TUNER_TYPE_DVBT2 && current.m_bTunerType != 0) return;
+        if (current.m_bTunerType != TUNER_TYPE_DVBT2 && current.m_bTunerType != TUNER_TYPE_TERRESTRIAL) return;
         state_ = kManualLocking;
     }
     current.m_bTunerType = TUNER_TYPE_DVBT2;
@@ -467,13 +465,13 @@ void Scan::lockedPlain(TunerBaseParam_t current) {
     if (state_ == kAutoLocking) {
         // A frequency that answers without DVB-T2 information is scanned as a plain terrestrial one.
         if (isT2(current)) {
-            current.m_bTunerType = 0;
+            current.m_bTunerType = TUNER_TYPE_TERRESTRIAL;
             PSISI_SetCurTunerPara(&current);
         }
         state_ = kAutoLocked;
     }
     if (state_ == kManualLocking && isT2(current)) {
-        current.m_bTunerType = 0;
+        current.m_bTunerType = TUNER_TYPE_TERRESTRIAL;
         PSISI_SetCurTunerPara(&current);
     }
     TunerParamNode record;
@@ -504,8 +502,9 @@ void Scan::lockedPlain(TunerBaseParam_t current) {
 // ---- status reports ----
 
 void Scan::ProcessLockTunerStatusCmd(const u8 *data, u32 length) {
-    if (!data || length < 14) return;
-    if (data[13] != 0) {
+    const std::optional<tuner_status_t> status = zeb::readTunerStatus(data, length);
+    if (!status) return;
+    if (status->lockState != 0) {
         unlockLatch_ = false;
         manualLocked_ = 1;
         relock();
@@ -547,27 +546,22 @@ void Scan::abortTables() {
 // ---- tables ----
 
 void Scan::ProcessReceivePSICmd(const u8 *data, u32 length) {
-    if (!data || length < 4) {
+    const std::optional<zeb::psisi::NoticeHead> head = zeb::psisi::readNoticeHead(data, length);
+    if (!head) {
         diag_printf_error(kTraceModule, "ProcessReceivePSICmd()- invalid parameters. \r\n");
         return;
     }
     diag_printf_bytes_speclev(kTraceModule, KS_TRACE_ERROR, data, std::min<u32>(length, 10), "ProcessReceivePSICmd()- ");
-    const u16 pid = be16(data);
-    const u16 tableId = be16(data + 2);
-    if (state_ == kWaitNit && tableId == PSISI_NIT_ACTUAL_TABLE) {
-        PSISI_CloseTableFilter(pid, PSISI_NIT_ACTUAL_TABLE);
-        state_ = kWaitSdt;
-        PSISI_SetSdtTableFilter(0);
-        EPG_StartAllEitTableFilter();
-    } else if (state_ == kWaitNit && tableId == PSISI_NIT_OTHER_TABLE) {
-        PSISI_CloseTableFilter(pid, PSISI_NIT_OTHER_TABLE);
-        PSISI_SetNitTableFilter(0, PSISI_NIT_ACTUAL_TABLE);
-    } else if (state_ == kWaitSdt && tableId == PSISI_SDT_ACTUAL_TABLE) {
-        PSISI_CloseTableFilter(pid, PSISI_SDT_ACTUAL_TABLE);
-        state_ = kWaitPat;
-        PSISI_SetPatTableFilter(length >= 6 ? be16(data + 4) : 0);
-    } else if (state_ == kWaitPat && tableId == PSISI_PAT_TABLE) {
-        if (length < 6) {
+    const u16 pid = head->pid;
+    const u16 tableId = head->tableId;
+    // The NIT actual names the services whose EIT the guide collects.
+    const bool nitActual = state_ == kWaitNit && tableId == PSISI_NIT_ACTUAL_TABLE;
+    if (nextTable(pid, tableId, zeb::psisi::readScanSdtTsid(data, length).value_or(0))) {
+        if (nitActual) EPG_StartAllEitTableFilter();
+        return;
+    }
+    if (state_ == kWaitPat && tableId == PSISI_PAT_TABLE) {
+        if (!zeb::psisi::patNoticeHasPrograms(length)) {
             tablesFailed(pid, tableId);  // a PAT without programs
             return;
         }
@@ -593,12 +587,24 @@ void Scan::ProcessReceivePSICmd(const u8 *data, u32 length) {
 }
 
 void Scan::ProcessReceivePSITimeoutCmd(const u8 *data, u32 length) {
-    if (!data || length < 4) {
+    const std::optional<zeb::psisi::NoticeHead> head = zeb::psisi::readNoticeHead(data, length);
+    if (!head) {
         diag_printf_error(kTraceModule, "ProcessReceivePSITimeoutCmd()- invalid parameters. \r\n");
         return;
     }
-    const u16 pid = be16(data);
-    const u16 tableId = be16(data + 2);
+    const u16 pid = head->pid;
+    const u16 tableId = head->tableId;
+    if (nextTable(pid, tableId, 0)) return;
+    if ((state_ == kWaitPat && tableId == PSISI_PAT_TABLE) ||
+               (state_ == kReadPmts && tableId == PSISI_PMT_TABLE)) {
+        tablesFailed(pid, tableId);
+    }
+}
+
+// The NIT, SDT and PAT steps in their order, whether their table came or timed out: the table is
+// closed and the next one opened (the PAT of the SDT's transport stream, 0 for any). False for a
+// table that is not the one waited for.
+bool Scan::nextTable(u16 pid, u16 tableId, u16 patTsid) {
     if (state_ == kWaitNit && tableId == PSISI_NIT_ACTUAL_TABLE) {
         PSISI_CloseTableFilter(pid, tableId);
         state_ = kWaitSdt;
@@ -609,11 +615,11 @@ void Scan::ProcessReceivePSITimeoutCmd(const u8 *data, u32 length) {
     } else if (state_ == kWaitSdt && tableId == PSISI_SDT_ACTUAL_TABLE) {
         PSISI_CloseTableFilter(pid, tableId);
         state_ = kWaitPat;
-        PSISI_SetPatTableFilter(0);
-    } else if ((state_ == kWaitPat && tableId == PSISI_PAT_TABLE) ||
-               (state_ == kReadPmts && tableId == PSISI_PMT_TABLE)) {
-        tablesFailed(pid, tableId);
+        PSISI_SetPatTableFilter(patTsid);
+    } else {
+        return false;
     }
+    return true;
 }
 
 // A PAT or PMT that did not come: the next PMT while the walk goes on, else the abnormal end.
@@ -625,10 +631,7 @@ void Scan::tablesFailed(u16 pid, u16 tableId) {
     }
     state_ = preState_;
     TunerBaseParam_t current{};
-    if (PSISI_GetCurTunerPara(&current) != 0) {
-        diag_printf_error(kTraceModule, "ProcessReceivePSITimeoutCmd()- failed to get current tuner parameters.\r\n");
-        return;
-    }
+    if (!readCurrentTuning(current, "ProcessReceivePSITimeoutCmd()- failed to get current tuner parameters.\r\n")) return;
     abnormalEnd();
 }
 
@@ -639,10 +642,7 @@ void Scan::abnormalEnd() {
 
 void Scan::ProcessAutoTuneResult() {
     TunerBaseParam_t current{};
-    if (PSISI_GetCurTunerPara(&current) != 0) {
-        diag_printf_error(kTraceModule, "ProcessAutoTuneResult()- failed to get current tuner parameters.\r\n");
-        return;
-    }
+    if (!readCurrentTuning(current, "ProcessAutoTuneResult()- failed to get current tuner parameters.\r\n")) return;
     if (isT2(current) && !plan_.IsFinishT2Tune(current)) {
         if (!sentNextPlp(current)) endScanEarly(true, "ProcessAutoTuneResult()- failed to send next tuner parameter. \r\n");
         return;
@@ -652,10 +652,7 @@ void Scan::ProcessAutoTuneResult() {
 
 void Scan::ProcessManualTuneResult() {
     TunerBaseParam_t current{};
-    if (PSISI_GetCurTunerPara(&current) != 0) {
-        diag_printf_error(kTraceModule, "ProcessManualTuneResult()- failed to get current tuner parameters.\r\n");
-        return;
-    }
+    if (!readCurrentTuning(current, "ProcessManualTuneResult()- failed to get current tuner parameters.\r\n")) return;
     if (isT2(current) && !plan_.IsFinishT2Tune(current)) {
         if (!sentNextPlp(current)) endScanEarly(false, "ProcessManualTuneResult()- failed to send next tuner parameter. \r\n");
         return;
@@ -665,10 +662,7 @@ void Scan::ProcessManualTuneResult() {
 
 void Scan::ProcessAutoTuneAbnormalResult() {
     TunerBaseParam_t current{};
-    if (PSISI_GetCurTunerPara(&current) != 0) {
-        diag_printf_error(kTraceModule, "ProcessAutoTuneAbnormalResult()- failed to get current tuner parameters.\r\n");
-        return;
-    }
+    if (!readCurrentTuning(current, "ProcessAutoTuneAbnormalResult()- failed to get current tuner parameters.\r\n")) return;
     if (isT2(current)) {
         markPlp(current, kPlpFailed);
         if (!plan_.IsFinishT2Tune(current)) {
@@ -683,10 +677,7 @@ void Scan::ProcessAutoTuneAbnormalResult() {
 
 void Scan::ProcessManualTuneAbnormalResult() {
     TunerBaseParam_t current{};
-    if (PSISI_GetCurTunerPara(&current) != 0) {
-        diag_printf_error(kTraceModule, "ProcessManualTuneAbnormalResult()- failed to get current tuner parameters.\r\n");
-        return;
-    }
+    if (!readCurrentTuning(current, "ProcessManualTuneAbnormalResult()- failed to get current tuner parameters.\r\n")) return;
     if (!isT2(current)) {
         CHANNEL_SetOrgServiceInvalidByTunerParam(&current);
         ProcessSearchLastResult(StepRecords{});
@@ -735,8 +726,7 @@ void Scan::ProcessManualLockCmd(const u8 *data, u32 length) {
 void Scan::ProcessManualStartCmd() {
     if (state_ != kIdle && state_ != kManualLocking && state_ != kManualT2Locked) return;
     TunerBaseParam_t current{};
-    if (PSISI_GetCurTunerPara(&current) != 0) {
-        diag_printf_error(kTraceModule, "ProcessLockRspCmd()- failed to get current tuner parameters.\r\n");
+    if (!readCurrentTuning(current, "ProcessLockRspCmd()- failed to get current tuner parameters.\r\n")) {
         ProcessSearchLastResult(StepRecords{});
         return;
     }
@@ -806,9 +796,7 @@ void Scan::ProcessExitCmd() {
 void Scan::ProcessAutoCancelCmd() {
     lockWait_.clear();
     TunerBaseParam_t current{};
-    if (PSISI_GetCurTunerPara(&current) != 0) {
-        diag_printf_error(kTraceModule, "ProcessContinueCmd()- failed to get tuner parameters. \r\n");
-    } else {
+    if (readCurrentTuning(current, "ProcessContinueCmd()- failed to get tuner parameters. \r\n")) {
         current.m_bTunerType = TUNER_TYPE_DVBT2;
         const TunerT2Param_t side = sideRecordOfWord(current.m_dwPlpWord);
         PSISI_SetCurT2Para(&side);
@@ -829,10 +817,7 @@ void Scan::ProcessContinueCmd() {
     state_ = kAutoLocking;
     preState_ = kAutoLocking;
     TunerBaseParam_t current{};
-    if (PSISI_GetCurTunerPara(&current) != 0) {
-        diag_printf_error(kTraceModule, "ProcessContinueCmd()- failed to get tuner parameters. \r\n");
-        return;
-    }
+    if (!readCurrentTuning(current, "ProcessContinueCmd()- failed to get tuner parameters. \r\n")) return;
     // The stored tuning has lost its PLP word, so a DVB-T2 tuning is asked again without a PLP: the
     // stick then lists the frequency's PLPs and the walk starts over, as on the first visit.
     TunerT2Param_t side{};
@@ -1028,16 +1013,12 @@ void Search_task(void *raw) {
     const auto *entry = static_cast<const KS_TaskEntry_t *>(raw);
     // Built on the task so its state lives exactly as long as the task.
     auto scan = std::make_unique<Scan>();
-    for (;;) {
-        KS_QueueMsg_t msg{};
-        if (KS_ReceiveQueueByTaskid(entry->taskId, &msg, scan->receiveTimeout()) != 1) {
+    zeb::serveQueue(
+        entry->taskId, [&] { return scan->receiveTimeout(); }, [&](const KS_QueueMsg_t &msg) { scan->handle(msg); },
+        [&] {
             if (scan->receiveTimeout() == KS_WAIT_FOREVER) diag_printf_error(kTraceModule, "Search_task()- recv msg error\r\n");
             else scan->onReceiveTimeout();
-            continue;
-        }
-        scan->handle(msg);
-        KS_Free(msg.payload);
-    }
+        });
 }
 
 }  // extern "C"

@@ -9,12 +9,13 @@
 #include <array>
 #include <vector>
 
+#include "ks_trace.h"
 #include "ks_types.h"
 #include "tuner.h"
 
 namespace zeb::search {
 
-constexpr u32 kTraceModule = 16;
+constexpr u32 kTraceModule = KS_TRACE_MOD_SEARCH;
 
 constexpr size_t kDefaultTuneCount = 40;
 constexpr u32 kFirstFrequencyKhz = 474000;
@@ -57,6 +58,10 @@ int IsSameTunerBaseParam(const TunerBaseParam_t *node, const TunerBaseParam_t &t
 // and tuner type are the caller's). An answer too short for its pairs gives no PLPs. False when it
 // is shorter than 18 bytes.
 bool GetTunerPara(const u8 *answer, u32 length, TunerParamNode &out);
+
+// Reads the PSI/SI module's current tuning into `out`; false, after tracing `failureText` (a text
+// kept word for word), when there is none.
+bool readCurrentTuning(TunerBaseParam_t &out, const char *failureText);
 
 // 1 when the current tuning is the last table frequency, or cannot be read; else 0.
 int IsFinishTuner();

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr u32 kTraceModule = 15;
+constexpr u32 kTraceModule = KS_TRACE_MOD_TUNER;
 constexpr u32 kResultSize = 4;
 // A reset answer that never comes must not leave the tuner refusing every lock until a replug.
 constexpr u64 kResetAnswerTimeoutMs = 3000;
@@ -27,6 +27,7 @@ constexpr char kWordGetLockStatus[4] = {'G', 'L', 'S', 'T'};
 
 std::mutex g_initLock;  // taken alone
 std::atomic<u32> g_tunerTaskId{0};
+std::atomic<TunerRequestSink_t> g_requestSink{nullptr};
 // Written by the task only; read by anyone.
 std::atomic<u8> g_tunerStatus{TUNER_STATUS_IDLE};
 
@@ -134,7 +135,7 @@ void processStatusRsp(u8 monitorKind, const char *handler, const KS_QueueMsg_t &
     }
     if (!polling()) return;
     const auto *answer = static_cast<const u8 *>(msg.payload);
-    if (msg.length >= TUNER_STATUS_SIZE) PSISI_SetCurSignal(answer[14], answer[15]);
+    if (const auto status = zeb::readTunerStatus(answer, msg.length)) PSISI_SetCurSignal(status->strength, status->quality);
     MONITOR_NotifyStatus(monitorKind, answer, msg.length);
     // The scan follows the signal monitor's answers, the zapper the stream monitor's.
     if (monitorKind == MONITOR_KIND_SIGNAL) SEARCH_SendCmd(SEARCH_CMD_LOCK_STATUS, msg.payload, msg.length);
@@ -193,7 +194,15 @@ int TUNER_SendMsg(u32 cmd, const void *data, u32 length) {
     return KS_SendCmd(g_tunerTaskId.load(), cmd, 0, data, length, kTraceModule);
 }
 
-void Tuner_SendCmd(u32 cmd, const void *data, u32 length) { TUNER_SendMsg(cmd, data, length); }
+void Tuner_SendCmd(u32 cmd, const void *data, u32 length) {
+    if (TunerRequestSink_t sink = g_requestSink.load()) {
+        sink(cmd, data, length);
+        return;
+    }
+    TUNER_SendMsg(cmd, data, length);
+}
+
+void Tuner_SetRequestSink(TunerRequestSink_t sink) { g_requestSink.store(sink); }
 
 int Tuner_SASNotifyRsp(u32 privateTag, const u8 *data, u32 length) {
     u32 cmd;

@@ -17,12 +17,14 @@ typedef struct {
     u32 m_dwSecondParam;  // 0 in every record the system builds
     u32 m_dwPlpWord;      // bits 16-23 PLP id, bits 24-31 profile, bits 0-15 zero
     u8 m_bBandwidth;      // MHz
-    u8 m_bTunerType;      // 3 = DVB-T2
+    u8 m_bTunerType;      // TUNER_TYPE_*
     u16 m_wReserved;
 } TunerBaseParam_t;
 
 // The PLP word that selects no PLP.
 #define TUNER_PLP_NONE 0xFFFF0000u
+// Tuner types (m_bTunerType): terrestrial without DVB-T2 information is one family with DVB-T2.
+#define TUNER_TYPE_TERRESTRIAL 0
 #define TUNER_TYPE_DVBT2 3
 
 // DVB-T2 side record kept beside the tuning record; 0xFF in either byte means no PLP.
@@ -60,6 +62,10 @@ typedef enum {
 int Tuner_Init(void);
 // Posts a command; the result is not reported.
 void Tuner_SendCmd(u32 cmd, const void *data, u32 length);
+// Where Tuner_SendCmd's requests go instead of the tuner task (NULL: the task). Tests keep the
+// requests of the modules under test with it and answer them themselves.
+typedef void (*TunerRequestSink_t)(u32 cmd, const void *data, u32 length);
+void Tuner_SetRequestSink(TunerRequestSink_t sink);
 // Command entry: 1 posted, 0 not posted (copy freed), -1 out of memory.
 int TUNER_SendMsg(u32 cmd, const void *data, u32 length);
 // Maps a stick answer tag (2, 4, 6, 8, 10, 66) to its command and posts it with the answer's
