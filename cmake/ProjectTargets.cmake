@@ -12,16 +12,34 @@ function(zeb_add_subdirectories)
   endforeach()
 endfunction()
 
+# zeb_add_module(<name> SOURCES ... [LIBS ...])
+# One module folder of the middleware: an object library PlayerLib_<name> of its sources, put into
+# the one middleware library PlayerLib. The folder's include directory is offered to every module
+# and to every user of PlayerLib; LIBS are outside libraries the module uses.
+function(zeb_add_module name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(PlayerLib_${name} OBJECT ${ARG_SOURCES})
+  target_link_libraries(PlayerLib_${name} PUBLIC PlayerLib_headers ${ARG_LIBS})
+  target_include_directories(PlayerLib_headers INTERFACE ${CMAKE_CURRENT_SOURCE_DIR})
+  target_sources(PlayerLib PRIVATE $<TARGET_OBJECTS:PlayerLib_${name}>)
+  if(ARG_LIBS)
+    target_link_libraries(PlayerLib PUBLIC ${ARG_LIBS})
+  endif()
+endfunction()
+
+# The virtual stick stands in for libusb, whose calls are in PlayerLib. It comes before PlayerLib
+# on a link line, so it is linked whether or not something before it calls it yet.
+set(CMAKE_LINK_LIBRARY_USING_ZEB_LIBUSB_STANDIN "LINKER:--push-state,--no-as-needed" "<LINK_ITEM>" "LINKER:--pop-state")
+set(CMAKE_LINK_LIBRARY_USING_ZEB_LIBUSB_STANDIN_SUPPORTED TRUE)
+
 # zeb_add_gtest(<name> SOURCES ... [LIBS ...] [LABELS ...] [ENVIRONMENT ...] [TIMEOUT s])
 # One executable; every test case runs in its own process, because the middleware keeps
 # process-wide tables (tasks never end).
 function(zeb_add_gtest name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  # Tests never touch a real USB device: the virtual stick provides the libusb API. It is kept
-  # even where it comes before the static libraries that call it.
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} zeb_testsupport vstick GTest::gmock GTest::gtest_main)
-  target_link_options(${name} PRIVATE -Wl,--no-as-needed)
+  # Tests never touch a real USB device: the virtual stick provides the libusb API.
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} zeb_testsupport vstick_libusb GTest::gmock GTest::gtest_main)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
@@ -50,8 +68,8 @@ function(zeb_add_fuzzer name)
     set(ARG_SECONDS 20)
   endif()
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} vstick)
-  target_link_options(${name} PRIVATE -fsanitize=fuzzer -Wl,--no-as-needed)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} vstick_libusb)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   add_dependencies(fuzzers ${name})
   set(corpus ${CMAKE_SOURCE_DIR}/fuzz/corpus/${name})
   set(work ${CMAKE_BINARY_DIR}/fuzz-work/${name})

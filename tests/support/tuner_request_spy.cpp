@@ -39,10 +39,16 @@ bool waitForCount(size_t count, int timeoutMs) {
 }  // namespace TunerSpy
 }  // namespace zeb::test
 
-extern "C" void __wrap_Tuner_SendCmd(u32 cmd, const void *data, u32 length) {
+namespace {
+
+void keepRequest(u32 cmd, const void *data, u32 length) {
     zeb::test::TunerRequest request{cmd, {}, std::chrono::steady_clock::now()};
     if (data && length) request.payload.assign(static_cast<const u8 *>(data), static_cast<const u8 *>(data) + length);
     std::lock_guard<std::mutex> guard(zeb::test::g_lock);
     zeb::test::g_requests.push_back(std::move(request));
     zeb::test::g_changed.notify_all();
 }
+
+[[maybe_unused]] const bool g_installed = (Tuner_SetRequestSink(keepRequest), true);
+
+}  // namespace

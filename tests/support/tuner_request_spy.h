@@ -1,8 +1,8 @@
 #pragma once
 // Every request a module posts to the tuner (Tuner_SendCmd), kept instead of reaching a tuner
-// task. An executable that links the library tuner_request_spy gets -Wl,--wrap=Tuner_SendCmd, so
-// the calls of the middleware land here; tests answer them by posting the stick's answers to the
-// module themselves.
+// task. An executable that links the object library tuner_request_spy has it set as the tuner's
+// request sink before main, so the calls of the middleware land here; tests answer them by posting
+// the stick's answers to the module themselves.
 
 #include <chrono>
 #include <vector>

@@ -26,6 +26,7 @@ constexpr char kWordGetLockStatus[4] = {'G', 'L', 'S', 'T'};
 
 std::mutex g_initLock;  // taken alone
 std::atomic<u32> g_tunerTaskId{0};
+std::atomic<TunerRequestSink_t> g_requestSink{nullptr};
 // Written by the task only; read by anyone.
 std::atomic<u8> g_tunerStatus{TUNER_STATUS_IDLE};
 
@@ -190,7 +191,15 @@ int TUNER_SendMsg(u32 cmd, const void *data, u32 length) {
     return KS_SendCmd(g_tunerTaskId.load(), cmd, 0, data, length, kTraceModule);
 }
 
-void Tuner_SendCmd(u32 cmd, const void *data, u32 length) { TUNER_SendMsg(cmd, data, length); }
+void Tuner_SendCmd(u32 cmd, const void *data, u32 length) {
+    if (TunerRequestSink_t sink = g_requestSink.load()) {
+        sink(cmd, data, length);
+        return;
+    }
+    TUNER_SendMsg(cmd, data, length);
+}
+
+void Tuner_SetRequestSink(TunerRequestSink_t sink) { g_requestSink.store(sink); }
 
 int Tuner_SASNotifyRsp(u32 privateTag, const u8 *data, u32 length) {
     u32 cmd;

@@ -60,6 +60,10 @@ typedef enum {
 int Tuner_Init(void);
 // Posts a command; the result is not reported.
 void Tuner_SendCmd(u32 cmd, const void *data, u32 length);
+// Where Tuner_SendCmd's requests go instead of the tuner task (NULL: the task). Tests keep the
+// requests of the modules under test with it and answer them themselves.
+typedef void (*TunerRequestSink_t)(u32 cmd, const void *data, u32 length);
+void Tuner_SetRequestSink(TunerRequestSink_t sink);
 // Command entry: 1 posted, 0 not posted (copy freed), -1 out of memory.
 int TUNER_SendMsg(u32 cmd, const void *data, u32 length);
 // Maps a stick answer tag (2, 4, 6, 8, 10, 66) to its command and posts it with the answer's
