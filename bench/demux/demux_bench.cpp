@@ -20,6 +20,7 @@
 #include "byte_reader.h"
 #include "demux.h"
 #include "filter.h"
+#include "ts_packet.h"
 
 namespace {
 
@@ -88,8 +89,8 @@ void demuxChunks(const std::vector<u8> &stream) {
 u64 countPackets(const std::vector<u8> &stream, std::vector<u64> &perPid) {
     std::fill(perPid.begin(), perPid.end(), 0);
     for (size_t pos = 0; pos + kPacket <= stream.size(); pos += kPacket) {
-        const u8 *p = stream.data() + pos;
-        if (p[0] == 0x47) ++perPid[((p[1] & 0x1Fu) << 8) | p[2]];
+        const zeb::ts::TsPacketView p(stream.data() + pos);
+        if (p.synced()) ++perPid[p.pid()];
     }
     u64 total = 0;
     for (u64 n : perPid) total += n;

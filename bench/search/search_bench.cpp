@@ -31,6 +31,7 @@
 #include "network_description.h"
 #include "psisi.h"
 #include "psisi_outbox.h"
+#include "ts_packet.h"
 #include "search.h"
 #include "vstick_control.h"
 #include "zapper.h"
@@ -110,15 +111,13 @@ std::map<std::pair<u16, u8>, double> repetitionIntervals(const std::string &path
     const std::string content = readWhole(path);
     std::map<std::pair<u16, u8>, std::vector<size_t>> starts;
     for (size_t at = 0, packet = 0; at + kTsPacket <= content.size(); at += kTsPacket, ++packet) {
-        zeb::ByteReader r(content.data() + at, kTsPacket);
-        if (r.u8() != 0x47) continue;
-        const u16 flags = r.u16();
-        const u8 control = r.u8();
-        if (!(flags & 0x4000) || !(control & 0x10)) continue;  // a payload unit starts here
-        if (control & 0x20) r.skip(r.u8());
+        const auto *bytes = reinterpret_cast<const u8 *>(content.data() + at);
+        const zeb::ts::TsPacketView view(bytes);
+        if (!view.synced() || !view.payloadUnitStart() || !view.hasPayload() || view.payloadOffset() > kTsPacket) continue;
+        zeb::ByteReader r(bytes + view.payloadOffset(), kTsPacket - view.payloadOffset());
         r.skip(r.u8());  // pointer_field
         const u8 tableId = r.u8();
-        if (r.ok() && tableId != 0xFF) starts[{static_cast<u16>(flags & 0x1FFF), tableId}].push_back(packet);
+        if (r.ok() && tableId != 0xFF) starts[{view.pid(), tableId}].push_back(packet);
     }
     std::map<std::pair<u16, u8>, double> out;
     const double msPerPacket = 1000.0 * kTsPacket * 8 / muxrate;

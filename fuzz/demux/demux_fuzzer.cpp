@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "filter.h"
+#include "ts_packet.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     openFilters();
     for (size_t pos = 0; pos + kPacket <= size; pos += kPacket) {
         std::vector<u8> packet(data + pos, data + pos + kPacket);
-        const u16 pid = static_cast<u16>(((packet[1] & 0x1Fu) << 8) | packet[2]);
+        const u16 pid = zeb::ts::TsPacketView(packet.data()).pid();
         if (std::find(std::begin(kPids), std::end(kPids), pid) == std::end(kPids)) {
             const u16 folded = kPids[pid % std::size(kPids)];
             packet[1] = static_cast<u8>((packet[1] & 0xE0) | (folded >> 8));

@@ -9,15 +9,15 @@
 #include <cmath>
 #include <cstring>
 
-#include "byte_reader.h"
+#include "ts_packet.h"
 
 namespace vstick {
 
 namespace {
 
-constexpr uint8_t kSync = 0x47;
-constexpr uint64_t kPcrModulus = (uint64_t{1} << 33) * 300;
-constexpr double kPcrHz = 27000000.0;
+constexpr uint8_t kSync = zeb::ts::kSyncByte;
+constexpr uint64_t kPcrModulus = zeb::ts::kPcrModulus;
+constexpr double kPcrHz = static_cast<double>(zeb::ts::kPcrHz);
 constexpr double kLongestPcrGap = 2.0;  // seconds; a longer step is a discontinuity
 
 bool preadAll(int fd, uint8_t *out, size_t size, uint64_t offset) {
@@ -30,22 +30,6 @@ bool preadAll(int fd, uint8_t *out, size_t size, uint64_t offset) {
         offset += static_cast<uint64_t>(n);
     }
     return true;
-}
-
-// PID and 27 MHz PCR of a packet that carries one.
-bool packetPcr(const uint8_t *packet, uint16_t &pid, uint64_t &pcr) {
-    zeb::ByteReader in(packet, kTsPacketSize);
-    if (in.u8() != kSync) return false;
-    pid = in.u16() & 0x1FFF;
-    const uint8_t control = in.u8();
-    if ((control & 0x20) == 0) return false;  // no adaptation field
-    const uint8_t length = in.u8();
-    const uint8_t flags = in.u8();
-    if (length < 7 || (flags & 0x10) == 0) return false;
-    const uint64_t high = in.u32();
-    const uint64_t bits = (high << 16) | in.u16();  // base 33, reserved 6, extension 9
-    pcr = (bits >> 15) * 300 + (bits & 0x1FF);
-    return in.ok();
 }
 
 }  // namespace
@@ -93,11 +77,10 @@ bool TsFile::open(const std::string &path, std::string &error) {
             return false;
         }
         for (size_t i = 0; i < count; ++i) {
-            uint16_t pid = 0;
-            uint64_t pcr = 0;
-            if (!packetPcr(&block[i * kTsPacketSize], pid, pcr)) continue;
-            if (pcrPid < 0) pcrPid = pid;
-            if (pid == pcrPid) pcrs_.push_back({first + i, pcr});
+            const zeb::ts::TsPacketView packet(&block[i * kTsPacketSize]);
+            if (!packet.synced() || !packet.hasPcr()) continue;
+            if (pcrPid < 0) pcrPid = packet.pid();
+            if (packet.pid() == pcrPid) pcrs_.push_back({first + i, packet.pcr()});
         }
         first += count;
     }

@@ -5,6 +5,7 @@
 #include "si/ts_packets.h"
 #include "subtitle_cues.h"
 #include "teletext_service.h"
+#include "ts_packet.h"
 #include "ts_scan.h"
 
 #include <algorithm>
@@ -214,7 +215,7 @@ std::vector<uint8_t> buildMultiplex(const NetworkSpec &net, const MuxSpec &mux, 
     for (size_t i = 0; i < scan.packetCount; ++i) {
         const uint8_t *in = ffmpegTs.data() + i * kTsPacketSize;
         uint8_t *to = out.data() + i * kTsPacketSize;
-        const uint16_t pid = static_cast<uint16_t>((in[1] & 0x1F) << 8 | in[2]);
+        const uint16_t pid = zeb::ts::TsPacketView(in).pid();
         if (!freePids.count(pid)) {
             std::memcpy(to, in, kTsPacketSize);
             continue;

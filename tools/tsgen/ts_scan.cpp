@@ -2,6 +2,7 @@
 
 #include "byte_reader.h"
 #include "crc32_mpeg.h"
+#include "ts_packet.h"
 
 #include <algorithm>
 #include <iterator>
@@ -11,7 +12,7 @@ namespace zeb::tsgen {
 
 namespace {
 
-constexpr size_t kPacket = 188;
+constexpr size_t kPacket = zeb::ts::kPacketSize;
 
 // Collects the sections of one PID; a section is handed out once it is whole and its CRC holds.
 class SectionAssembler {
@@ -119,21 +120,13 @@ TsScan scanTransportStream(const uint8_t *data, size_t size) {
     SectionAssembler pat;
     std::map<uint16_t, SectionAssembler> pmts;
     for (size_t i = 0; i < scan.packetCount; ++i) {
-        ByteReader r(data + i * kPacket, kPacket);
-        if (r.u8() != 0x47) throw std::runtime_error("lost sync at packet " + std::to_string(i));
-        const uint16_t head = r.u16();
-        const bool unitStart = head & 0x4000;
-        const uint16_t pid = head & 0x1FFF;
-        const uint8_t control = r.u8();
-        if (control & 0x20) {
-            ByteReader field = r.sub(r.u8());
-            if (field.remaining() >= 7 && (field.u8() & 0x10)) {
-                const uint64_t high = field.u32();
-                const uint16_t low = field.u16();
-                scan.pcrByPacket[i] = ((high << 1) | (low >> 15)) * 300 + (low & 0x01FF);
-            }
-        }
-        if (!(control & 0x10) || !r.ok()) continue;
+        const zeb::ts::TsPacketView packet(data + i * kPacket);
+        if (!packet.synced()) throw std::runtime_error("lost sync at packet " + std::to_string(i));
+        const bool unitStart = packet.payloadUnitStart();
+        const uint16_t pid = packet.pid();
+        if (packet.hasPcr()) scan.pcrByPacket[i] = packet.pcr();
+        if (!packet.hasPayload() || packet.payloadOffset() > kPacket) continue;
+        ByteReader r(data + i * kPacket + packet.payloadOffset(), kPacket - packet.payloadOffset());
         if (pid == 0x0000) {
             if (auto section = pat.feed(unitStart, r)) readPat(*section, scan);
             continue;

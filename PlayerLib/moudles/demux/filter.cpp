@@ -14,11 +14,11 @@
 #include "ks_lock.h"
 #include "ks_task.h"
 #include "ts_buffer.h"
+#include "ts_packet.h"
 
 namespace {
 
-constexpr u32 kPacketSize = 188;
-constexpr u32 kSyncByte = 0x47;
+constexpr u32 kPacketSize = zeb::ts::kPacketSize;
 constexpr u32 kPidCount = FILTER_MAX_PID + 1;
 constexpr u32 kKindFree = 0;
 constexpr u32 kKindSection = 2;
@@ -91,36 +91,6 @@ struct TableLock : zeb::SemLock {
     TableLock() : zeb::SemLock(&table().lock) {}
 };
 
-// ---- packet header ----
-
-struct PacketHeader {
-    u16 pid = 0;
-    bool pusi = false;
-    u8 cc = 0;
-    bool hasPayload = false;
-    u32 payloadStart = 0;  // may lie beyond the packet when the adaptation field says so
-    u8 adaptationLength = 0;
-};
-
-bool readHeader(const u8 *packet, PacketHeader &h) {
-    zeb::ByteReader r(packet, kPacketSize);
-    if (r.u8() != kSyncByte) return false;
-    const u16 word = r.u16();
-    h.pusi = (word & 0x4000) != 0;
-    h.pid = word & FILTER_MAX_PID;
-    const u8 flags = r.u8();
-    const u8 adaptationControl = (flags >> 4) & 3;
-    h.cc = flags & 0x0F;
-    h.hasPayload = (adaptationControl & 1) != 0;
-    if (adaptationControl == 3) {
-        h.adaptationLength = r.u8();
-        h.payloadStart = 5u + h.adaptationLength;
-    } else {
-        h.payloadStart = 4;
-    }
-    return true;
-}
-
 // ---- sections ----
 
 struct SplitResult {
@@ -174,21 +144,21 @@ void appendSection(Filter_PidEntry_t &e, const u8 *bytes, u32 n) {
     e.length += n;
 }
 
-void sectionStep(Filter_PidEntry_t &e, const PacketHeader &h, const u8 *packet, Completed &out) {
-    if (!h.hasPayload || h.payloadStart >= kPacketSize) return;
-    zeb::ByteReader payload(packet + h.payloadStart, kPacketSize - h.payloadStart);
+void sectionStep(Filter_PidEntry_t &e, const zeb::ts::TsPacketView &h, const u8 *packet, Completed &out) {
+    if (!h.hasPayload() || h.payloadOffset() >= kPacketSize) return;
+    zeb::ByteReader payload(packet + h.payloadOffset(), kPacketSize - h.payloadOffset());
     u32 pointer = 0;
-    if (h.pusi) {
+    if (h.payloadUnitStart()) {
         pointer = payload.u8();
         if (pointer >= payload.remaining()) return;
     }
-    const bool continuous = e.length > 0 && h.cc == ((e.lastCc + 1) & 0x0F);
-    if (h.pusi && !continuous) {
+    const bool continuous = e.length > 0 && h.continuityCounter() == ((e.lastCc + 1) & 0x0F);
+    if (h.payloadUnitStart() && !continuous) {
         // A new section starts at the pointer; the tail of an earlier one before it is skipped.
         if (!e.buffer) e.buffer = zeb::allocateTsBuffer(kSectionBufferSize);
         e.length = 0;
         if (!e.buffer) return;
-        e.lastCc = h.cc;
+        e.lastCc = h.continuityCounter();
         payload.skip(pointer);
     } else if (e.length == 0) {
         return;
@@ -197,8 +167,8 @@ void sectionStep(Filter_PidEntry_t &e, const PacketHeader &h, const u8 *packet, 
             e.length = 0;
             return;
         }
-        e.lastCc = h.cc;
-        if (h.pusi) {
+        e.lastCc = h.continuityCounter();
+        if (h.payloadUnitStart()) {
             // The pointer says where the running section must end. What is still incomplete
             // there claimed more bytes than the stream carries: drop it, so it cannot swallow the
             // sections that follow.
@@ -279,15 +249,15 @@ void startPes(Filter_PidEntry_t &e, const u8 *start, u32 n, Completed &out) {
     if (pesComplete(e)) deliverPes(e, out);
 }
 
-void pesStep(Filter_PidEntry_t &e, const PacketHeader &h, const u8 *packet, Completed &out) {
-    if (!h.hasPayload) return;
-    if (h.payloadStart >= kPacketSize) {
-        std::printf("Filter_GetPesPayload invalid packet, u32AdaptFieldLen:%d\n", h.adaptationLength);
+void pesStep(Filter_PidEntry_t &e, const zeb::ts::TsPacketView &h, const u8 *packet, Completed &out) {
+    if (!h.hasPayload()) return;
+    if (h.payloadOffset() >= kPacketSize) {
+        std::printf("Filter_GetPesPayload invalid packet, u32AdaptFieldLen:%d\n", h.adaptationLength());
         std::printf("[%s] invalid adaption length1\n", "Filter_PesCopyData");
         return;
     }
-    zeb::ByteReader payload(packet + h.payloadStart, kPacketSize - h.payloadStart);
-    if (h.pusi) {
+    zeb::ByteReader payload(packet + h.payloadOffset(), kPacketSize - h.payloadOffset());
+    if (h.payloadUnitStart()) {
         // The packet start code, looked for from the payload start on.
         // Without one, the start is taken where fewer than four bytes remain.
         u32 skip = 0;
@@ -299,7 +269,7 @@ void pesStep(Filter_PidEntry_t &e, const PacketHeader &h, const u8 *packet, Comp
         if (e.buffer) {
             if (e.length > 0) {
                 appendPes(e, tail, skip);
-                if (skip > 0) e.lastCc = h.cc;
+                if (skip > 0) e.lastCc = h.continuityCounter();
             }
             if (pesComplete(e)) deliverPes(e, out); else dropPes(e);
         }
@@ -325,7 +295,7 @@ void pesStep(Filter_PidEntry_t &e, const PacketHeader &h, const u8 *packet, Comp
     if (e.buffer && e.length < e.capacity) {
         const u32 rest = static_cast<u32>(payload.remaining());
         appendPes(e, payload.bytes(rest), rest);
-        e.lastCc = h.cc;
+        e.lastCc = h.continuityCounter();
         if (pesComplete(e)) deliverPes(e, out);
     }
 }
@@ -543,11 +513,10 @@ u32 Filter_GetCRC32(const u8 *data, i32 length) {
 }
 
 void TSPacketCallbackDataGet(u32 size, const u8 *packet) {
-    if (!packet || size < kPacketSize) return;
-    PacketHeader h;
-    if (!readHeader(packet, h)) return;
+    if (!zeb::ts::isTsPacket(packet, size)) return;
+    const zeb::ts::TsPacketView h(packet);
     FilterTable &t = table();
-    if (!t.present[h.pid].load(std::memory_order_relaxed)) return;
+    if (!t.present[h.pid()].load(std::memory_order_relaxed)) return;
 
     Completed done;
     std::array<ListedSlot, FILTER_SLOTS_PER_PID> listed;
@@ -555,7 +524,7 @@ void TSPacketCallbackDataGet(u32 size, const u8 *packet) {
     {
         TableLock lock;
         if (!lock.held()) return;
-        Filter_PidEntry_t *entry = t.map[h.pid].get();
+        Filter_PidEntry_t *entry = t.map[h.pid()].get();
         if (!entry) return;
         const auto first = std::find_if(entry->slots.begin(), entry->slots.end(), [](const Filter_Slot_t &s) {
             return s.enabled && (s.kind == kKindSection || s.kind == kKindPes);
@@ -575,7 +544,7 @@ void TSPacketCallbackDataGet(u32 size, const u8 *packet) {
         // Only slots of the assembly's kind: a section filter never sees PES bytes as sections.
         for (u32 index = 0; index < FILTER_SLOTS_PER_PID; ++index) {
             const Filter_Slot_t &slot = entry->slots[index];
-            if (slot.enabled && slot.kind == done.kind) listed[count++] = {FILTER_HANDLE(h.pid, index), slot};
+            if (slot.enabled && slot.kind == done.kind) listed[count++] = {FILTER_HANDLE(h.pid(), index), slot};
         }
     }
     if (done.kind == kKindSection) {

@@ -17,6 +17,7 @@ extern "C" {
 #include "byte_reader.h"
 #include "latm2adts.h"
 #include "loas_builder.h"
+#include "ts_packet.h"
 #include "zeb_test.h"
 
 namespace {
@@ -41,15 +42,12 @@ Bytes loasStreamOf(const std::string &tsPath) {
     Bytes out;
     bool inPes = false;
     for (size_t at = 0; at + 188 <= ts.size(); at += 188) {
-        zeb::ByteReader packet(ts.data() + at, 188);
-        if (packet.u8() != 0x47) continue;
-        const u16 flags = packet.u16();
-        const int pid = flags & 0x1FFF;
-        const bool unitStart = flags & 0x4000;
-        const u8 control = packet.u8();
-        if (control & 0x20) packet.skip(packet.u8());
-        if (!(control & 0x10) || !packet.ok()) continue;
-        zeb::ByteReader payload = packet.sub(packet.remaining());
+        const auto *bytes = reinterpret_cast<const u8 *>(ts.data() + at);
+        const zeb::ts::TsPacketView packet(bytes);
+        if (!packet.synced() || !packet.hasPayload() || packet.payloadOffset() > 188) continue;
+        const int pid = packet.pid();
+        const bool unitStart = packet.payloadUnitStart();
+        zeb::ByteReader payload(bytes + packet.payloadOffset(), 188 - packet.payloadOffset());
         if (pid == 0 && unitStart && pmtPid < 0) {
             zeb::ByteReader pat = sectionBody(payload);
             while (pat.remaining() >= 4 && pmtPid < 0) {

@@ -12,6 +12,7 @@
 #include "crc32_mpeg.h"
 #include "dt_clock.h"
 #include "dvb_time.h"
+#include "ts_packet.h"
 #include "zeb_test.h"
 
 namespace {
@@ -41,13 +42,11 @@ std::vector<std::vector<uint8_t>> readSections(const std::string &ts, uint16_t p
         }
     };
     for (size_t at = 0; at + kPacketSize <= ts.size(); at += kPacketSize) {
-        zeb::ByteReader packet(ts.data() + at, kPacketSize);
-        if (packet.u8() != 0x47) continue;
-        const uint16_t flagsAndPid = packet.u16();
-        const uint8_t control = packet.u8();
-        if ((flagsAndPid & 0x1FFF) != pid || !(control & 0x10)) continue;
-        if (control & 0x20) packet.skip(packet.u8());
-        if (flagsAndPid & 0x4000) {
+        const auto *bytes = reinterpret_cast<const uint8_t *>(ts.data() + at);
+        const zeb::ts::TsPacketView view(bytes);
+        if (!view.synced() || view.pid() != pid || !view.hasPayload() || view.payloadOffset() > kPacketSize) continue;
+        zeb::ByteReader packet(bytes + view.payloadOffset(), kPacketSize - view.payloadOffset());
+        if (view.payloadUnitStart()) {
             const uint8_t pointer = packet.u8();
             zeb::ByteReader tail = packet.sub(pointer);
             if (!pending.empty()) collect(tail);

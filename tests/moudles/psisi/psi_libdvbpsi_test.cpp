@@ -31,6 +31,7 @@
 #include "byte_reader.h"
 #include "filter.h"
 #include "psi_sections.h"
+#include "ts_packet.h"
 #include "zeb_test.h"
 
 namespace {
@@ -283,8 +284,8 @@ void onNewNitSubtable(dvbpsi_t *handle, uint8_t tableId, uint16_t extension, voi
 void push(Theirs &theirs, const std::string &ts) {
     for (size_t pos = 0; pos + kPacket <= ts.size(); pos += kPacket) {
         auto *packet = reinterpret_cast<uint8_t *>(const_cast<char *>(ts.data())) + pos;
-        if (packet[0] != 0x47) continue;
-        const u16 pid = static_cast<u16>((packet[1] & 0x1F) << 8 | packet[2]);
+        if (!zeb::ts::isTsPacket(packet, kPacket)) continue;
+        const u16 pid = zeb::ts::TsPacketView(packet).pid();
         dvbpsi_t *handle = pid == 0 ? theirs.pat : pid == 0x10 ? theirs.nit : pid == 0x11 ? theirs.sdt : nullptr;
         if (const auto it = theirs.pmts.find(pid); it != theirs.pmts.end()) handle = it->second;
         if (handle) dvbpsi_packet_push(handle, packet);

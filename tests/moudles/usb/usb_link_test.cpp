@@ -16,6 +16,7 @@
 #include "mw_event.h"
 #include "stick_cmd_channel.h"
 #include "stick_test_support.h"
+#include "ts_packet.h"
 #include "tuner.h"
 #include "usb_link.h"
 #include "vstick_control.h"
@@ -220,8 +221,9 @@ void onChunk(const void *chunk, u32 length) {
     g_stream.reusedBuffer += chunk == g_stream.lastChunk;
     g_stream.lastChunk = chunk;
     for (u32 at = 0; at + UCAM_TS_PACKET_SIZE <= length; at += UCAM_TS_PACKET_SIZE) {
-        const int counter = bytes[at + 3] & 0x0F;
-        if (bytes[at] != 0x47 || (g_stream.lastCounter >= 0 && counter != ((g_stream.lastCounter + 1) & 0x0F)))
+        const zeb::ts::TsPacketView packet(bytes + at);
+        const int counter = packet.continuityCounter();
+        if (!packet.synced() || (g_stream.lastCounter >= 0 && counter != ((g_stream.lastCounter + 1) & 0x0F)))
             ++g_stream.counterBreaks;
         g_stream.lastCounter = counter;
     }

@@ -213,8 +213,6 @@ void writeTs(const std::string &path, uint16_t pid, uint32_t packets, double bit
     }
 }
 
-uint16_t packetPid(const uint8_t *packet) { return static_cast<uint16_t>((packet[1] & 0x1F) << 8 | packet[2]); }
-
 uint32_t packetNumber(const uint8_t *packet) {
     return uint32_t{packet[184]} << 24 | uint32_t{packet[185]} << 16 | uint32_t{packet[186]} << 8 | packet[187];
 }

@@ -74,7 +74,6 @@ private:
 // A transport-stream fixture: packets of one PID, each carrying its number in its last four bytes,
 // with a PCR every pcrEvery packets on a clock that makes the file run at bitsPerSecond.
 void writeTs(const std::string &path, uint16_t pid, uint32_t packets, double bitsPerSecond, uint32_t pcrEvery = 10);
-uint16_t packetPid(const uint8_t *packet);
 uint32_t packetNumber(const uint8_t *packet);
 
 void writeText(const std::string &path, const std::string &text);

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "stick_test_host.h"
+#include "ts_packet.h"
 #include "zeb_test.h"
 
 using namespace vstick_test;
@@ -191,7 +192,7 @@ TEST_F(TunerStreamTest, StreamIsWholePacketsOfTheTunedFileLoopingUntilRetuned) {
         ASSERT_EQ(chunk.size(), static_cast<size_t>(kMaxChunk));
         for (size_t p = 0; p < chunk.size(); p += 188) {
             ASSERT_EQ(chunk[p], 0x47);
-            ASSERT_EQ(packetPid(&chunk[p]), 0x101);
+            ASSERT_EQ(zeb::ts::TsPacketView(&chunk[p]).pid(), 0x101);
             ASSERT_EQ(packetNumber(&chunk[p]), expected) << "packets in file order, looping";
             expected = (expected + 1) % 300;
         }
@@ -203,7 +204,7 @@ TEST_F(TunerStreamTest, StreamIsWholePacketsOfTheTunedFileLoopingUntilRetuned) {
     ASSERT_TRUE(tune(498000));
     const Bytes next = read();
     ASSERT_FALSE(next.empty());
-    EXPECT_EQ(packetPid(next.data()), 0x103) << "the new tune stops the old stream at once";
+    EXPECT_EQ(zeb::ts::TsPacketView(next.data()).pid(), 0x103) << "the new tune stops the old stream at once";
     EXPECT_EQ(packetNumber(next.data()), 0u);
 
     ASSERT_TRUE(tune(490000));

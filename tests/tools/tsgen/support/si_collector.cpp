@@ -14,6 +14,8 @@
 #include <map>
 #include <set>
 
+#include "ts_packet.h"
+
 namespace zeb::test {
 
 namespace {
@@ -118,7 +120,7 @@ SiCollector::~SiCollector() {
 }
 
 void SiCollector::push(const uint8_t *packet) {
-    const uint16_t pid = static_cast<uint16_t>((packet[1] & 0x1F) << 8 | packet[2]);
+    const uint16_t pid = zeb::ts::TsPacketView(packet).pid();
     dvbpsi_t *h = nullptr;
     if (pid == 0) h = handles_->pat;
     else if (auto found = handles_->demuxed.find(pid); found != handles_->demuxed.end()) h = found->second;
@@ -130,7 +132,7 @@ void SiCollector::push(const uint8_t *packet) {
 }
 
 void SiCollector::pushAll(const std::vector<uint8_t> &ts) {
-    for (size_t i = 0; i + 188 <= ts.size(); i += 188) push(&ts[i]);
+    for (size_t i = 0; i + zeb::ts::kPacketSize <= ts.size(); i += zeb::ts::kPacketSize) push(&ts[i]);
 }
 
 std::optional<ExtendedEvent> decodeExtendedEvent(const RawDescriptor &d) {

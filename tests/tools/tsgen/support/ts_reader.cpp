@@ -1,6 +1,7 @@
 #include "ts_reader.h"
 
 #include "byte_reader.h"
+#include "ts_packet.h"
 
 #include <fstream>
 #include <iterator>
@@ -15,22 +16,11 @@ std::vector<uint8_t> readBinary(const std::string &path) {
 }
 
 TsHeader parseHeader(const uint8_t *packet) {
-    ByteReader r(packet, 188);
-    if (r.u8() != 0x47) throw std::runtime_error("lost sync");
-    const uint16_t head = r.u16();
-    const uint8_t control = r.u8();
-    TsHeader h{static_cast<uint16_t>(head & 0x1FFF), (head & 0x4000) != 0, (control & 0x10) != 0, static_cast<uint8_t>(control & 0x0F), {}, 4};
-    if (control & 0x20) {
-        const uint8_t length = r.u8();
-        ByteReader field = r.sub(length);
-        if (length > 0 && (field.u8() & 0x10)) {
-            const uint64_t high = field.u32();
-            const uint16_t low = field.u16();
-            h.pcr = ((high << 1) | (low >> 15)) * 300 + (low & 0x1FF);
-        }
-        h.payloadOffset = 5 + length;
-    }
-    if (!r.ok() || h.payloadOffset > 188) throw std::runtime_error("broken adaptation field");
+    const zeb::ts::TsPacketView p(packet);
+    if (!p.synced()) throw std::runtime_error("lost sync");
+    TsHeader h{p.pid(), p.payloadUnitStart(), p.hasPayload(), p.continuityCounter(), {}, p.payloadOffset()};
+    if (h.payloadOffset > zeb::ts::kPacketSize) throw std::runtime_error("broken adaptation field");
+    if (p.hasPcr()) h.pcr = p.pcr();
     return h;
 }
 
