@@ -6,6 +6,7 @@
 // Lock: g_stServiceSem guards both lists; it is taken alone (no other lock is held or taken while
 // it is held).
 
+#include "ks_trace.h"
 #include "ks_types.h"
 #include "tuner.h"
 
@@ -17,7 +18,14 @@ extern "C" {
 #define SERVICE_LIST_MONITOR 2
 
 // Trace module of the service lists and their files.
-#define CHANNEL_TRACE_MODULE 17
+#define CHANNEL_TRACE_MODULE KS_TRACE_MOD_CHANNEL
+
+// Service types of a service record (m_bSerType); TV and HD TV (also teletext) count as TV.
+#define CHANNEL_SERVICE_TYPE_OTHER 0
+#define CHANNEL_SERVICE_TYPE_TV 1
+#define CHANNEL_SERVICE_TYPE_RADIO 2
+#define CHANNEL_SERVICE_TYPE_HD_TV 3
+#define CHANNEL_SERVICE_TYPE_DATA 4
 
 // The service key: argument of the zapper's switch commands, payload of events 10 and 27, content
 // of "configfile.txt", first member of every service record. Little-endian as stored.
@@ -40,7 +48,7 @@ typedef struct {
 typedef struct {
     dvb_service_t m_stService;
     u8 m_bIsVaild;      // 1 valid; 0 kept in the list but never counted or listed
-    u8 m_bSerType;      // 1 TV, 2 radio, 3 teletext/HD TV; other values are kept, never counted
+    u8 m_bSerType;      // CHANNEL_SERVICE_TYPE_*; other values are kept, never counted
     u8 m_bSerNameLen;
     u8 m_bPrvdNameLen;
     char m_pbServiceName[SERVICE_NAME_MAX];  // as broadcast, DVB character coding

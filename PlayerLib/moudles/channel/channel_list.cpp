@@ -21,7 +21,6 @@ namespace zeb::channel {
 namespace {
 
 constexpr u32 kTrace = CHANNEL_TRACE_MODULE;
-constexpr u8 kTunerTypeTerrestrial = 0;
 constexpr u32 kPatListHead = 7;
 constexpr u32 kPatEntrySize = 4;
 
@@ -57,8 +56,8 @@ ServiceList *listOfType(u32 enSerListType, const char *function) {
     return nullptr;
 }
 
-bool isTvType(u8 type) { return type == 1 || type == 3; }
-bool isRadioType(u8 type) { return type == 2; }
+bool isTvType(u8 type) { return type == CHANNEL_SERVICE_TYPE_TV || type == CHANNEL_SERVICE_TYPE_HD_TV; }
+bool isRadioType(u8 type) { return type == CHANNEL_SERVICE_TYPE_RADIO; }
 bool isListedType(u8 type) { return type >= 1 && type <= 3; }
 bool isTvService(const service_info_t &node) { return IsValidService(node) && isTvType(node.m_bSerType); }
 bool isRadioService(const service_info_t &node) { return IsValidService(node) && isRadioType(node.m_bSerType); }
@@ -70,7 +69,7 @@ bool onTuning(const service_info_t &node, const TunerBaseParam_t &tuning) {
 // Tuner types 0 and 3 are one terrestrial family.
 bool sameTunerFamily(u8 a, u8 b) {
     if (a == b) return true;
-    return (a == kTunerTypeTerrestrial && b == TUNER_TYPE_DVBT2) || (a == TUNER_TYPE_DVBT2 && b == kTunerTypeTerrestrial);
+    return (a == TUNER_TYPE_TERRESTRIAL && b == TUNER_TYPE_DVBT2) || (a == TUNER_TYPE_DVBT2 && b == TUNER_TYPE_TERRESTRIAL);
 }
 
 bool onPlp(const service_info_t &node, u8 plpId, u8 profile) {
@@ -177,7 +176,7 @@ void CHANNEL_UpdateLatestServiceInfoToList(ServiceList &original, const service_
         }
         known->m_stService.m_dwTsId = newTsId;
     }
-    if (news.m_bSerType != 0) known->m_bSerType = news.m_bSerType;
+    if (news.m_bSerType != CHANNEL_SERVICE_TYPE_OTHER) known->m_bSerType = news.m_bSerType;
     if (news.m_bIsLcnValid == 1) {
         known->m_bIsLcnValid = 1;
         known->m_dwLcn = news.m_dwLcn;
@@ -246,12 +245,12 @@ void CHANNEL_SetServiceInvalidByTunerParamAndT2Param(const TunerBaseParam_t &tun
         const u8 type = node.m_stService.m_bTunerType;
         bool invalidate;
         if (tuning.m_bTunerType == TUNER_TYPE_DVBT2) {
-            invalidate = type == kTunerTypeTerrestrial ||
+            invalidate = type == TUNER_TYPE_TERRESTRIAL ||
                          (type == TUNER_TYPE_DVBT2 &&
                           (!plpPair || onPlp(node, plpPair->m_bPlpId, plpPair->m_bProfileType)));
         } else {
             invalidate = type == tuning.m_bTunerType ||
-                         (type == TUNER_TYPE_DVBT2 && tuning.m_bTunerType == kTunerTypeTerrestrial);
+                         (type == TUNER_TYPE_DVBT2 && tuning.m_bTunerType == TUNER_TYPE_TERRESTRIAL);
         }
         if (invalidate) node.m_bIsVaild = 0;
     }
@@ -589,7 +588,7 @@ int CHANNEL_FreeOriginalServiceInfoListByTunerAndT2Param(const TunerBaseParam_t 
     removeWhere(g_stOrgServiceInfoList, [&](const service_info_t &node) {
         if (node.m_stService.m_dwFrqn != pstTunerParam->m_dwFrqn) return false;
         const u8 type = node.m_stService.m_bTunerType;
-        return type == kTunerTypeTerrestrial || (type == TUNER_TYPE_DVBT2 && onPlp(node, bPlpId, bProfileType));
+        return type == TUNER_TYPE_TERRESTRIAL || (type == TUNER_TYPE_DVBT2 && onPlp(node, bPlpId, bProfileType));
     });
     return 0;
 }

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr u32 kTraceModule = 11;
+constexpr u32 kTraceModule = KS_TRACE_MOD_CAS;
 constexpr u8 kCaDescriptor = 0x09;
 constexpr u8 kScramblingDescriptor = 0x65;
 // PMT bytes before the program descriptors, and the CRC_32 behind the last stream.

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr u32 kTraceModule = 7;
+constexpr u32 kTraceModule = KS_TRACE_MOD_SYSTEM;
 
 // Valid cursor for appending: a buffer and a non-negative position.
 bool writable(const apdu_buf_t *buf) { return buf && buf->data && buf->count >= 0; }

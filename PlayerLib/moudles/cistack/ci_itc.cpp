@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr u32 kTraceModule = 0;
+constexpr u32 kTraceModule = KS_TRACE_MOD_CI_MSG;
 // What KS_GetCurTaskId gives on a thread that is no KS task.
 constexpr u32 kNoTask = 0xFFFF;
 

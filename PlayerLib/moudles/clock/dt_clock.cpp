@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr u32 kTraceModule = 7;
+constexpr u32 kTraceModule = KS_TRACE_MOD_SYSTEM;
 
 // Guards the four fields below, which are always changed and read together. Taken alone.
 std::mutex s_semDT;

@@ -19,7 +19,7 @@ namespace {
 
 using zeb::epgdb::TableSchema;
 
-constexpr u32 kTraceModule = 26;
+constexpr u32 kTraceModule = KS_TRACE_MOD_EPG;
 // Longest texts, terminating zero included.
 constexpr size_t kStatementBuffer = 8192;
 constexpr size_t kColumnListBuffer = 4096;

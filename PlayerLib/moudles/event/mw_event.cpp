@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr u32 kTraceModule = 24;
+constexpr u32 kTraceModule = KS_TRACE_MOD_EVENT;
 
 struct NotifyCell {
     EVENT_NotifyCallback_t callback;

@@ -9,13 +9,14 @@
 // All state belongs to the task; other modules only post commands.
 
 #include "channel.h"
+#include "ks_trace.h"
 #include "ks_types.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-#define MONITOR_PSISI_TRACE_MODULE 28
+#define MONITOR_PSISI_TRACE_MODULE KS_TRACE_MOD_PSISI_MONITOR
 
 typedef enum {
     MONITOR_PSISI_DISABLED = 0,

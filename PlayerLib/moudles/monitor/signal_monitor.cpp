@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr u32 kTraceModule = 18;
+constexpr u32 kTraceModule = KS_TRACE_MOD_MONITOR;
 constexpr u32 kNoTimer = 255;
 constexpr u64 kPollMs = 1000;
 constexpr u8 kStopped = MONITOR_STATUS_STOPPED;

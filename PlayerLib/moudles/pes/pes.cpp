@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr u32 kTraceModule = 15;
-constexpr u32 kTraceFilterStart = 16;
+constexpr u32 kTraceModule = KS_TRACE_MOD_TUNER;
+constexpr u32 kTraceFilterStart = KS_TRACE_MOD_SEARCH;
 
 PES_PesInfo_t g_stPesInfo[PES_MAX_FILTERS];
 std::atomic<u32> s_PesTaskid{0};

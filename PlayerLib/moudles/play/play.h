@@ -8,6 +8,7 @@
 // Only the task writes its tables; the preferred language may be set from any thread.
 
 #include "decoder_es_info.h"
+#include "ks_trace.h"
 #include "ks_types.h"
 #include "st_api.h"
 
@@ -15,8 +16,8 @@
 extern "C" {
 #endif
 
-#define PLAY_TRACE_MODULE 19
-#define PLAY_DESCRIPTOR_TRACE_MODULE 22
+#define PLAY_TRACE_MODULE KS_TRACE_MOD_PLAY
+#define PLAY_DESCRIPTOR_TRACE_MODULE KS_TRACE_MOD_PSISI
 #define PLAY_MAX_ES 32
 #define PLAY_MAX_TELETEXT 2
 #define PLAY_MAX_SUBTITLES 10

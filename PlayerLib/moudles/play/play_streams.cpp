@@ -13,7 +13,6 @@ namespace {
 constexpr u8 kLanguageDescriptor = 0x0A;
 constexpr u8 kTeletextDescriptor = 0x56;
 constexpr u8 kSubtitlingDescriptor = 0x59;
-constexpr u8 kPrivateDataStreamType = 6;
 constexpr size_t kLanguageEntry = 4;
 constexpr size_t kTeletextEntry = 5;
 constexpr size_t kSubtitlingEntry = 8;
@@ -45,20 +44,21 @@ const std::array<LanguageCodes, 16> kLanguages{{
 }};
 
 u32 kindOfStreamType(u8 streamType) {
+    using namespace zeb::psi::stream_type;
     switch (streamType) {
-        case 0x01:
-        case 0x02:
-        case 0x1B:
-        case 0x24:
-        case 0x42:
+        case kMpeg1Video:
+        case kMpeg2Video:
+        case kH264:
+        case kHevc:
+        case kAvs:
             return PLAY_ES_VIDEO;
-        case 0x03:
-        case 0x04:
-        case 0x06:
-        case 0x0F:
-        case 0x11:
-        case 0x81:
-        case 0x82:
+        case kMpeg1Audio:
+        case kMpeg2Audio:
+        case kPrivateData:
+        case kAacAdts:
+        case kAacLatm:
+        case kAc3:
+        case kDts:
             return PLAY_ES_AUDIO;
         default:
             return PLAY_ES_OTHER;
@@ -132,7 +132,7 @@ void classify(zeb::play::StreamChoice &stream, const zeb::psi::Span &loop, zeb::
             stream.language = languageOfEntries(body);
             return;
         }
-        if (stream.streamType != kPrivateDataStreamType) continue;
+        if (stream.streamType != zeb::psi::stream_type::kPrivateData) continue;
         if (tag == kTeletextDescriptor) {
             stream.kind = PLAY_ES_TELETEXT;
             addTeletextRecord(stream, body, out.teletext);

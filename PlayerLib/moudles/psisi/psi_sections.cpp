@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "byte_reader.h"
+#include "channel.h"
 #include "dvb_time.h"
+#include "tuner.h"
 
 namespace zeb::psi {
 
@@ -35,20 +37,19 @@ bool decodeTerrestrialDelivery(ByteReader body, DeliveryDescriptor &out) {
     const uint32_t centre = body.u32();
     const uint8_t bandwidthField = static_cast<uint8_t>(body.u8() >> 5);
     if (!body.ok()) return false;
-    out.tunings.push_back({centre / 100, bandwidthFromField(bandwidthField), 0});
+    out.tunings.push_back({centre / 100, bandwidthFromField(bandwidthField), TUNER_TYPE_TERRESTRIAL});
     return true;
 }
 
 // T2_delivery_system_descriptor, counted from descriptor_tag_extension. Short forms (up to the
 // bandwidth byte and flags) carry no frequency.
 bool decodeT2Delivery(ByteReader body, DeliveryDescriptor &out) {
-    constexpr uint8_t kDvbT2 = 3;
     if (body.remaining() < 5) return true;
     body.skip(4);  // descriptor_tag_extension, plp_id, T2_system_id
     const uint8_t bandwidth = bandwidthFromField(static_cast<uint8_t>((body.u8() >> 2) & 0x0F));
     if (body.remaining() < 2) return true;
     const bool tfs = body.u8() & 0x01;
-    auto add = [&](uint32_t centre) { out.tunings.push_back({centre / 100, bandwidth, kDvbT2}); };
+    auto add = [&](uint32_t centre) { out.tunings.push_back({centre / 100, bandwidth, TUNER_TYPE_DVBT2}); };
     while (body.ok() && !body.atEnd()) {
         body.skip(2);  // cell_id
         if (tfs) {
@@ -314,21 +315,17 @@ bool decodeDescriptors(Span loop, std::vector<Descriptor> &out) {
 }
 
 uint8_t internalServiceType(uint8_t serviceType) {
-    constexpr uint8_t kTelevision = 1;
-    constexpr uint8_t kRadio = 2;
-    constexpr uint8_t kHdTelevision = 3;
-    constexpr uint8_t kData = 4;
     switch (serviceType) {
     case 0x01: case 0x04: case 0x05: case 0x16: case 0x17: case 0x18:
-        return kTelevision;
+        return CHANNEL_SERVICE_TYPE_TV;
     case 0x02: case 0x07: case 0x0A:
-        return kRadio;
+        return CHANNEL_SERVICE_TYPE_RADIO;
     case 0x0C:
-        return kData;
+        return CHANNEL_SERVICE_TYPE_DATA;
     case 0x11: case 0x19: case 0x1A: case 0x1B: case 0x1C: case 0x1D: case 0x1E: case 0x1F:
-        return kHdTelevision;
+        return CHANNEL_SERVICE_TYPE_HD_TV;
     default:
-        return 0;
+        return CHANNEL_SERVICE_TYPE_OTHER;
     }
 }
 

@@ -44,8 +44,25 @@ struct Pat {
     std::vector<PatProgram> programs;
 };
 
+// The stream_type values the middleware tells apart.
+namespace stream_type {
+constexpr uint8_t kMpeg1Video = 0x01;
+constexpr uint8_t kMpeg2Video = 0x02;
+constexpr uint8_t kMpeg1Audio = 0x03;
+constexpr uint8_t kMpeg2Audio = 0x04;
+constexpr uint8_t kPrivateData = 0x06;  // PES private data: teletext, subtitles, AC-3 by descriptor
+constexpr uint8_t kDsmccB = 0x0B;       // DSM-CC (data)
+constexpr uint8_t kAacAdts = 0x0F;
+constexpr uint8_t kAacLatm = 0x11;
+constexpr uint8_t kH264 = 0x1B;
+constexpr uint8_t kHevc = 0x24;
+constexpr uint8_t kAvs = 0x42;
+constexpr uint8_t kAc3 = 0x81;      // user private, AC-3 in common use
+constexpr uint8_t kDts = 0x82;      // user private, DTS in common use
+}  // namespace stream_type
+
 struct PmtStream {
-    uint8_t streamType;
+    uint8_t streamType;  // stream_type::
     uint16_t pid;
     Span descriptors;
 };
@@ -139,7 +156,7 @@ struct ServiceDescriptor {
 struct DeliveryTuning {
     uint32_t frequencyKHz;
     uint8_t bandwidth;  // the bandwidth table's value; 0 when unknown
-    uint8_t tunerType;  // 3 DVB-T2, 0 DVB-T
+    uint8_t tunerType;  // TUNER_TYPE_DVBT2 or TUNER_TYPE_TERRESTRIAL (tuner.h)
 };
 struct DeliveryDescriptor {
     std::vector<DeliveryTuning> tunings;

@@ -13,6 +13,7 @@
 // taken alone.
 
 #include "filter.h"
+#include "ks_trace.h"
 #include "ks_types.h"
 #include "tuner.h"
 
@@ -20,8 +21,8 @@
 extern "C" {
 #endif
 
-#define PSISI_TRACE_MODULE 22
-#define PSISI_EPG_TRACE_MODULE 26
+#define PSISI_TRACE_MODULE KS_TRACE_MOD_PSISI
+#define PSISI_EPG_TRACE_MODULE KS_TRACE_MOD_EPG
 
 #define PSISI_TABLE_SLOTS 32
 #define PSISI_SLOT_FILTERS 8

@@ -22,7 +22,6 @@ namespace {
 
 using DescriptorList = std::vector<psi::Descriptor>;
 
-constexpr u8 kTunerTypeDvbT2 = TUNER_TYPE_DVBT2;
 constexpr char kUnknownName[] = "Unknow service name";
 
 // The PAT program list of the scan and the monitor, in the layout of the PAT notice. Guarded by
@@ -60,7 +59,7 @@ bool checkArguments(const char *parser, const u8 *section, u32 length) {
 struct Tuning {
     TunerBaseParam_t base{};
     TunerT2Param_t t2{};
-    bool isT2() const { return base.m_bTunerType == kTunerTypeDvbT2; }
+    bool isT2() const { return base.m_bTunerType == TUNER_TYPE_DVBT2; }
 };
 
 Tuning currentTuning() {
@@ -273,11 +272,14 @@ void patComplete(const psi::Pat &pat, u8 status) {
 // ---- PMT ----
 
 bool isVideo(u8 streamType) {
-    return streamType == 1 || streamType == 2 || streamType == 27 || streamType == 36 || streamType == 66;
+    using namespace psi::stream_type;
+    return streamType == kMpeg1Video || streamType == kMpeg2Video || streamType == kH264 || streamType == kHevc ||
+           streamType == kAvs;
 }
 bool isAudio(u8 streamType) {
-    return streamType == 3 || streamType == 4 || streamType == 15 || streamType == 17 || streamType == 0x81 ||
-           streamType == 0x82;
+    using namespace psi::stream_type;
+    return streamType == kMpeg1Audio || streamType == kMpeg2Audio || streamType == kAacAdts || streamType == kAacLatm ||
+           streamType == kAc3 || streamType == kDts;
 }
 
 void pmtIntoRecord(const psi::Pmt &pmt, const std::vector<DescriptorList> &loops, const Tuning &tuning, u32 list) {
@@ -297,9 +299,14 @@ void pmtIntoRecord(const psi::Pmt &pmt, const std::vector<DescriptorList> &loops
         const u8 type = pmt.streams[i].streamType;
         video = video || isVideo(type);
         audio = audio || isAudio(type);
-        data = data || type == 11;
+        data = data || type == psi::stream_type::kDsmccB;
     }
-    if (record.m_bSerType == 0) record.m_bSerType = video ? 1 : audio ? 2 : data ? 4 : 0;
+    if (record.m_bSerType == CHANNEL_SERVICE_TYPE_OTHER) {
+        record.m_bSerType = video  ? CHANNEL_SERVICE_TYPE_TV
+                            : audio ? CHANNEL_SERVICE_TYPE_RADIO
+                            : data  ? CHANNEL_SERVICE_TYPE_DATA
+                                    : CHANNEL_SERVICE_TYPE_OTHER;
+    }
     record.m_bPlpId = tuning.t2.m_bPlpId;
     record.m_bProfileType = tuning.t2.m_bProfileType;
     PSISI_GetCurSignal(&record.m_bSgnlStrength, &record.m_bSgnlQuality);

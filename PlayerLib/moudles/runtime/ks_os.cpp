@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr u32 kTraceModule = 8;
+constexpr u32 kTraceModule = KS_TRACE_MOD_TASK;
 
 // ---- thread ids ----
 

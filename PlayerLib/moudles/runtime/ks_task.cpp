@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr u32 kTraceModule = 8;
+constexpr u32 kTraceModule = KS_TRACE_MOD_TASK;
 constexpr u32 kNoTask = 0xFFFF;
 constexpr u32 kDrainTimeoutMs = 100;
 

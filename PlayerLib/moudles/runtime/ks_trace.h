@@ -13,6 +13,33 @@ extern "C" {
 
 #define KS_TRACE_MODULES 40
 
+// The trace module numbers. Levels are set by number, and several modules share one, so the
+// numbers stay as they are; a module traces under its name from this table.
+enum {
+    KS_TRACE_MOD_CI_MSG = 0,         // CI message layer (x-messages, allocator)
+    KS_TRACE_MOD_SYSTEM = 7,         // USB link, host clock, APDU decoding, CI timers and resources
+    KS_TRACE_MOD_TASK = 8,           // tasks, queues, OS layer
+    KS_TRACE_MOD_CI_MMI = 10,        // CI MMI resource
+    KS_TRACE_MOD_CAS = 11,           // CA support, CA PMT
+    KS_TRACE_MOD_MSG_STORE = 12,     // operator message store
+    KS_TRACE_MOD_HOST_CONTROL = 13,  // host control
+    KS_TRACE_MOD_STICK = 14,         // stick command channel and private messages
+    KS_TRACE_MOD_TUNER = 15,         // tuner task; also the PES filter service and the scan's command entry
+    KS_TRACE_MOD_SEARCH = 16,        // channel scan
+    KS_TRACE_MOD_CHANNEL = 17,       // service lists
+    KS_TRACE_MOD_MONITOR = 18,       // signal and stream monitors; application timers
+    KS_TRACE_MOD_PLAY = 19,          // play task; also the zapper and the analysis bridge
+    KS_TRACE_MOD_PSISI = 22,         // PSI/SI module and section decoders
+    KS_TRACE_MOD_EVENT = 24,         // event bus; middleware start-up
+    KS_TRACE_MOD_TTXSUB = 25,        // teletext and subtitle memory and print functions
+    KS_TRACE_MOD_EPG = 26,           // EPG and the PSI/SI module's EIT filters
+    KS_TRACE_MOD_PSISI_MONITOR = 28, // PSI/SI version monitor
+    KS_TRACE_MOD_UPGRADE = 30,       // stick firmware upgrade
+};
+
+// The texts given to the trace calls and KS_Printf are read by people and tools that search the
+// trace file: keep them word for word, misspellings ("invlid", "sevice") included.
+
 #define KS_TRACE_CRITICAL 2
 #define KS_TRACE_ERROR 4
 #define KS_TRACE_NOTIFY 6

@@ -428,7 +428,7 @@ void Scan::lockedT2(TunerBaseParam_t current, const u8 *data, u32 length) {
     const bool manual = state_ == kManualLocking || (state_ == kIdle && preState_ == kManualLocking);
     if (state_ != kAutoLocking && !manual) return;
     if (manual) {
-        if (current.m_bTunerType != TUNER_TYPE_DVBT2 && current.m_bTunerType != 0) return;
+        if (current.m_bTunerType != TUNER_TYPE_DVBT2 && current.m_bTunerType != TUNER_TYPE_TERRESTRIAL) return;
         state_ = kManualLocking;
     }
     current.m_bTunerType = TUNER_TYPE_DVBT2;
@@ -458,13 +458,13 @@ void Scan::lockedPlain(TunerBaseParam_t current) {
     if (state_ == kAutoLocking) {
         // A frequency that answers without DVB-T2 information is scanned as a plain terrestrial one.
         if (isT2(current)) {
-            current.m_bTunerType = 0;
+            current.m_bTunerType = TUNER_TYPE_TERRESTRIAL;
             PSISI_SetCurTunerPara(&current);
         }
         state_ = kAutoLocked;
     }
     if (state_ == kManualLocking && isT2(current)) {
-        current.m_bTunerType = 0;
+        current.m_bTunerType = TUNER_TYPE_TERRESTRIAL;
         PSISI_SetCurTunerPara(&current);
     }
     TunerParamNode record;

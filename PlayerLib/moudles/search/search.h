@@ -10,6 +10,7 @@
 // has its own lock, taken alone (the list file is written and read while holding it; the service
 // list lock is taken inside).
 
+#include "ks_trace.h"
 #include "ks_types.h"
 
 #ifdef __cplusplus
@@ -17,8 +18,8 @@
 extern "C" {
 #endif
 
-#define SEARCH_TRACE_MODULE 16
-#define SEARCH_CMD_TRACE_MODULE 15
+#define SEARCH_TRACE_MODULE KS_TRACE_MOD_SEARCH
+#define SEARCH_CMD_TRACE_MODULE KS_TRACE_MOD_TUNER
 
 typedef enum {
     SEARCH_CMD_MANUAL_LOCK = 0,        // TunerBaseParam_t, at least 14 bytes

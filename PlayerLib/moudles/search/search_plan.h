@@ -9,12 +9,13 @@
 #include <array>
 #include <vector>
 
+#include "ks_trace.h"
 #include "ks_types.h"
 #include "tuner.h"
 
 namespace zeb::search {
 
-constexpr u32 kTraceModule = 16;
+constexpr u32 kTraceModule = KS_TRACE_MOD_SEARCH;
 
 constexpr size_t kDefaultTuneCount = 40;
 constexpr u32 kFirstFrequencyKhz = 474000;

@@ -23,7 +23,7 @@
 namespace {
 
 // The stick handlers run on the "Event" task, so they trace with the event bus.
-constexpr u32 kTraceModule = 24;
+constexpr u32 kTraceModule = KS_TRACE_MOD_EVENT;
 
 // Set on the main thread before MW_Init, read by the modules' tasks.
 std::atomic<const char *> g_directory{nullptr};

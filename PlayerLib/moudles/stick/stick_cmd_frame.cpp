@@ -11,7 +11,7 @@
 namespace zeb::stick {
 
 namespace {
-constexpr u32 kTraceModule = 14;
+constexpr u32 kTraceModule = KS_TRACE_MOD_STICK;
 constexpr u32 kMarkerSize = sizeof kFrameMarker;
 }  // namespace
 

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr u32 kTraceModule = 14;
+constexpr u32 kTraceModule = KS_TRACE_MOD_STICK;
 
 // The reassembly buffer; only the USB command reader thread touches it.
 u8 msg[CAM_CMD_MSG_BUFFER_SIZE];

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr u32 kTraceModule = 14;
+constexpr u32 kTraceModule = KS_TRACE_MOD_STICK;
 constexpr u32 kPrivateHeadSize = 4;      // u16 private_tag, u16 private_len
 constexpr u32 kAsyncHeadSize = 3;        // message_nb, u16 message_len
 constexpr u32 kTuneBodySize = 16;

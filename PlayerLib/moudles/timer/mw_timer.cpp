@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr u32 kTraceModule = 18;
+constexpr u32 kTraceModule = KS_TRACE_MOD_MONITOR;
 constexpr u32 kStartTraceModule = 14;
 
 struct TIMER_AppTimer_t {

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr u32 kTraceModule = 25;
+constexpr u32 kTraceModule = KS_TRACE_MOD_TTXSUB;
 constexpr u64 kTaskAid = 15;
 constexpr u32 kPrintBufferSize = 256;
 

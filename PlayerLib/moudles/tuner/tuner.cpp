@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr u32 kTraceModule = 15;
+constexpr u32 kTraceModule = KS_TRACE_MOD_TUNER;
 constexpr u32 kResultSize = 4;
 // A reset answer that never comes must not leave the tuner refusing every lock until a replug.
 constexpr u64 kResetAnswerTimeoutMs = 3000;

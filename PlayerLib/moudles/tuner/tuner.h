@@ -17,12 +17,14 @@ typedef struct {
     u32 m_dwSecondParam;  // 0 in every record the system builds
     u32 m_dwPlpWord;      // bits 16-23 PLP id, bits 24-31 profile, bits 0-15 zero
     u8 m_bBandwidth;      // MHz
-    u8 m_bTunerType;      // 3 = DVB-T2
+    u8 m_bTunerType;      // TUNER_TYPE_*
     u16 m_wReserved;
 } TunerBaseParam_t;
 
 // The PLP word that selects no PLP.
 #define TUNER_PLP_NONE 0xFFFF0000u
+// Tuner types (m_bTunerType): terrestrial without DVB-T2 information is one family with DVB-T2.
+#define TUNER_TYPE_TERRESTRIAL 0
 #define TUNER_TYPE_DVBT2 3
 
 // DVB-T2 side record kept beside the tuning record; 0xFF in either byte means no PLP.

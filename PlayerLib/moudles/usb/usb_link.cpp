@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr u32 kTraceModule = 7;
+constexpr u32 kTraceModule = KS_TRACE_MOD_SYSTEM;
 constexpr u32 kNoState = 255;
 constexpr int kInterfaces = 2;
 constexpr u32 kDefaultOutPacketSize = 512;

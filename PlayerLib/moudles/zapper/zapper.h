@@ -7,13 +7,14 @@
 //
 // All zapper state lives on its task; every other thread only posts commands.
 
+#include "ks_trace.h"
 #include "ks_types.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-#define ZAPPER_TRACE_MODULE 19
+#define ZAPPER_TRACE_MODULE KS_TRACE_MOD_PLAY
 
 // The command word of the zapper's messages.
 typedef enum {
