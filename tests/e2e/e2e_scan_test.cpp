@@ -14,25 +14,12 @@ namespace {
 
 std::string nameOf(const service_info_t &s) { return std::string(s.m_pbServiceName, s.m_bSerNameLen); }
 
-// The percent of every report of an automatic scan over the table when only `locking` frequencies
-// lock: a failed lock and a normal end each add 2 and 3 in turn, each on its own.
-std::vector<u8> expectedPercents(const std::vector<u32> &locking) {
-    std::vector<u8> out{0};
-    u8 rate = 0;
-    u8 failedBit = 0;
-    u8 normalBit = 0;
-    for (u32 i = 0; i + 1 < 40; ++i) {
-        const bool locks = std::find(locking.begin(), locking.end(), 474000 + 8000 * i) != locking.end();
-        u8 &bit = locks ? normalBit : failedBit;
-        if (rate <= 97) {
-            rate = static_cast<u8>(rate + 2 + bit);
-            bit ^= 1;
-        }
-        out.push_back(rate);
-    }
-    out.push_back(100);
-    return out;
-}
+// The percent of every report of an automatic scan over the 40 frequencies of the table when 474,
+// 482 and 546 MHz lock: each frequency adds 2 and 3 in turn, failed locks and normal ends each
+// keeping their own turn, until 97 is passed; the end reports 100.
+const std::vector<u8> kDemoScanPercents = {0,  2,  5,  7,  10, 12, 15, 17, 20, 22, 24, 27, 29, 32,
+                                           34, 37, 39, 42, 44, 47, 49, 52, 54, 57, 59, 62, 64, 67,
+                                           69, 72, 74, 77, 79, 82, 84, 87, 89, 92, 94, 97, 100};
 
 class Scan : public MiddlewareTest {};
 
@@ -67,7 +54,7 @@ TEST_F(Scan, AnAutomaticScanFindsEveryServiceOfTheDemoSetAndKeepsTheListInItsFil
     const std::vector<SearchProgressInfo_t> reports = progressReports(from);
     std::vector<u8> percents;
     for (const auto &r : reports) percents.push_back(r.m_bPercent);
-    EXPECT_EQ(percents, expectedPercents(demoFrequencies()));
+    EXPECT_EQ(percents, kDemoScanPercents);
     ASSERT_EQ(reports.size(), 41u);
     for (u32 khz : demoFrequencies()) {
         const SearchProgressInfo_t &r = reports[1 + (khz - 474000) / 8000];

@@ -8,8 +8,12 @@
 
 namespace zeb::test {
 
-// Path of a real broadcast capture in ../shared/streams, or "" when the folder is absent.
+// Path of a real broadcast capture, or "" when it is absent. The captures are in the folder named by
+// the environment's ZEB_STREAMS_DIR, else by the CMake setting of that name (<source>/../shared/streams).
+// Each call is noted, with the running test, in <ZEB_TEST_TMP>/capture-tests.log, which scripts/test
+// counts.
 std::string streamPath(const std::string &name);
+std::string streamsDir();
 
 // Path inside the source tree.
 std::string sourcePath(const std::string &relative);

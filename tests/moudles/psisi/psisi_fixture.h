@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -100,11 +101,17 @@ protected:
     static void feed(const zeb::test::TsWriter &ts) {
         for (const Bytes &packet : ts.packets()) TSPacketCallbackDataGet(static_cast<u32>(packet.size()), packet.data());
     }
-    static void feedFile(const std::string &path) {
+    // The file in chunks of `chunk` bytes, each one's whole packets through the filters, as
+    // "Demux_Task" runs a chunk.
+    static void feedFile(const std::string &path, size_t chunk = zeb::test::kTsPacketSize) {
         const std::string content = zeb::test::readFile(path);
         ASSERT_FALSE(content.empty()) << path;
-        for (size_t pos = 0; pos + zeb::test::kTsPacketSize <= content.size(); pos += zeb::test::kTsPacketSize) {
-            TSPacketCallbackDataGet(zeb::test::kTsPacketSize, reinterpret_cast<const u8 *>(content.data()) + pos);
+        const auto *bytes = reinterpret_cast<const u8 *>(content.data());
+        for (size_t at = 0; at < content.size(); at += chunk) {
+            const size_t end = std::min(content.size(), at + chunk);
+            for (size_t pos = at; pos + zeb::test::kTsPacketSize <= end; pos += zeb::test::kTsPacketSize) {
+                TSPacketCallbackDataGet(zeb::test::kTsPacketSize, bytes + pos);
+            }
         }
     }
     // The sections, each from a new payload unit, on the PID.
@@ -135,11 +142,11 @@ protected:
 
     // A scan of one multiplex in the scan's order: NIT actual, SDT actual, PAT, then the PMTs of the
     // PAT; each table is closed once reported. Returns every message sent.
-    std::vector<Message> scanFile(const std::string &path) {
+    std::vector<Message> scanFile(const std::string &path, size_t chunk = zeb::test::kTsPacketSize) {
         std::vector<Message> all;
         auto step = [&](auto open, u16 pid, u16 tableId) {
             open();
-            feedFile(path);
+            feedFile(path, chunk);
             const std::vector<Message> got = settle();
             all.insert(all.end(), got.begin(), got.end());
             PSISI_CloseTableFilter(pid, tableId);
@@ -151,7 +158,7 @@ protected:
         const std::vector<Message> pat = step([] { PSISI_SetPatTableFilter(PSISI_GetCurTsId()); }, 0, 0);
         if (pat.empty() || pat[0].bytes.size() < PSISI_PAT_NOTICE_HEAD) return all;
         EXPECT_EQ(SavePmtPidInfoAndStartPmtFilter(pat[0].bytes.data(), static_cast<u32>(pat[0].bytes.size())), 0);
-        feedFile(path);
+        feedFile(path, chunk);
         const std::vector<Message> pmts = settle();
         all.insert(all.end(), pmts.begin(), pmts.end());
         PSISI_CloseAllTableFilter();
