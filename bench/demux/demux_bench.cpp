@@ -107,7 +107,7 @@ double bestSeconds(Fn &&fn) {
 }  // namespace
 
 int main() {
-    const std::string path = std::string(ZEB_STREAMS_DIR) + "/it-dvbt-mux-mpeg2-hevc-mp2-teletext.ts";
+    const std::string path = zeb::bench::streamPath("it-dvbt-mux-mpeg2-hevc-mp2-teletext.ts");
     std::ifstream in(path, std::ios::binary);
     const std::vector<u8> capture((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (capture.size() < kPacket) {

@@ -203,7 +203,7 @@ double sectionsPerSecond(const std::vector<Bytes> &sections, Decode decode) {
 }  // namespace
 
 int main() {
-    const std::string path = std::string(ZEB_STREAMS_DIR) + "/it-dvbt-mux-mpeg2-hevc-mp2-teletext.ts";
+    const std::string path = zeb::bench::streamPath("it-dvbt-mux-mpeg2-hevc-mp2-teletext.ts");
     std::ifstream in(path, std::ios::binary);
     const Bytes capture((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (capture.size() < kPacket) {
