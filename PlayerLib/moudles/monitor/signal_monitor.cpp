@@ -163,8 +163,8 @@ int MONITOR_SetSignLockedStatus(u8 locked) {
 }
 
 void MONITOR_NotifyStatus(u8 kind, const u8 *answer, u32 length) {
-    if (!answer || length < TUNER_STATUS_SIZE || kind > MONITOR_KIND_STREAM || g_bMonitorStatus.load() != kRunning)
-        return;
+    const std::optional<tuner_status_t> status = zeb::readTunerStatus(answer, length);
+    if (!status || kind > MONITOR_KIND_STREAM || g_bMonitorStatus.load() != kRunning) return;
     MONITOR_SignNotifyCallback_t callback;
     void *user;
     {
@@ -173,7 +173,6 @@ void MONITOR_NotifyStatus(u8 kind, const u8 *answer, u32 length) {
         user = g_SignNotifyCallbackUserData;
     }
     if (!callback) return;
-    const auto *status = reinterpret_cast<const tuner_status_t *>(answer);
     if (status->lockState == 0 && g_lockFlag.load() != 0) {
         // The first unlocked answer after a locked period is not reported: one bad poll is not a
         // lost signal.
@@ -181,7 +180,8 @@ void MONITOR_NotifyStatus(u8 kind, const u8 *answer, u32 length) {
         return;
     }
     if (status->lockState != 0) g_lockFlag = status->lockState;
-    callback(status, length, user);
+    // The callback gets the answer as it came (the record and whatever follows it).
+    callback(reinterpret_cast<const tuner_status_t *>(answer), length, user);
 }
 
 }  // extern "C"

@@ -59,4 +59,27 @@ void MONITOR_NotifyStatus(u8 kind, const u8 *answer, u32 length);
 static_assert(sizeof(tuner_status_t) == TUNER_STATUS_SIZE, "tuner_status_t is 16 bytes");
 static_assert(offsetof(tuner_status_t, lockState) == 13 && offsetof(tuner_status_t, quality) == 15,
               "tuner_status_t layout");
+
+#include <cstring>
+#include <optional>
+
+#include "byte_reader.h"
+
+namespace zeb {
+
+// The one reading of a status answer: its record, or nothing when the answer is shorter.
+inline std::optional<tuner_status_t> readTunerStatus(const u8 *answer, u32 length) {
+    if (!answer) return std::nullopt;
+    ByteReader r(answer, length);
+    tuner_status_t status{};
+    const u8 *head = r.bytes(sizeof status.data);
+    status.lockState = r.u8();
+    status.strength = r.u8();
+    status.quality = r.u8();
+    if (!r.ok()) return std::nullopt;
+    std::memcpy(status.data, head, sizeof status.data);
+    return status;
+}
+
+}  // namespace zeb
 #endif

@@ -495,8 +495,9 @@ void Scan::lockedPlain(TunerBaseParam_t current) {
 // ---- status reports ----
 
 void Scan::ProcessLockTunerStatusCmd(const u8 *data, u32 length) {
-    if (!data || length < 14) return;
-    if (data[13] != 0) {
+    const std::optional<tuner_status_t> status = zeb::readTunerStatus(data, length);
+    if (!status) return;
+    if (status->lockState != 0) {
         unlockLatch_ = false;
         manualLocked_ = 1;
         relock();

@@ -132,7 +132,7 @@ void processStatusRsp(u8 monitorKind, const char *handler, const KS_QueueMsg_t &
     }
     if (!polling()) return;
     const auto *answer = static_cast<const u8 *>(msg.payload);
-    if (msg.length >= TUNER_STATUS_SIZE) PSISI_SetCurSignal(answer[14], answer[15]);
+    if (const auto status = zeb::readTunerStatus(answer, msg.length)) PSISI_SetCurSignal(status->strength, status->quality);
     MONITOR_NotifyStatus(monitorKind, answer, msg.length);
     // The scan follows the signal monitor's answers, the zapper the stream monitor's.
     if (monitorKind == MONITOR_KIND_SIGNAL) SEARCH_SendCmd(SEARCH_CMD_LOCK_STATUS, msg.payload, msg.length);

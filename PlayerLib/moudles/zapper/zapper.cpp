@@ -335,8 +335,9 @@ void Zapper::ProcessLockStatusCmd(const u8 *data, u32 length) {
 }
 
 void Zapper::ProcessTunerStatusCmd(const u8 *data, u32 length) {
-    if (!data || length < TUNER_STATUS_SIZE) return;
-    const u8 lock = data[13];
+    const std::optional<tuner_status_t> status = zeb::readTunerStatus(data, length);
+    if (!status) return;
+    const u8 lock = status->lockState;
     if (s_bLastLockState == 1 && lock == 1) {
         diag_printf_call(kTrace, "ProcessTunerStatusCmd()- No need to lock. \r\n");
     } else if (lock == kTunerFault) {

@@ -70,6 +70,22 @@ protected:
     Reports reports_;
 };
 
+// The status record is read whole or not at all, whoever reads it (scan, zapper, tuner, monitor).
+TEST(TunerStatusRecord, IsReadFromSixteenBytesOrMore) {
+    u8 answer[20];
+    for (u8 i = 0; i < sizeof answer; ++i) answer[i] = i;
+    for (u32 length : {0u, 14u, 15u}) EXPECT_FALSE(zeb::readTunerStatus(answer, length)) << length;
+    EXPECT_FALSE(zeb::readTunerStatus(nullptr, 16));
+    for (u32 length : {16u, 20u}) {
+        const std::optional<tuner_status_t> status = zeb::readTunerStatus(answer, length);
+        ASSERT_TRUE(status) << length;
+        EXPECT_EQ(status->data[12], 12);
+        EXPECT_EQ(status->lockState, 13);
+        EXPECT_EQ(status->strength, 14);
+        EXPECT_EQ(status->quality, 15);
+    }
+}
+
 TEST_F(SignalMonitor, FirstUnlockedAnswerAfterALockedPeriodIsNotReported) {
     struct Case {
         const char *what;
