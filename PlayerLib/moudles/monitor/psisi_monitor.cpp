@@ -12,13 +12,13 @@
 #include "mw_event.h"
 #include "play.h"
 #include "psisi.h"
+#include "psisi_notice.h"
 #include "search.h"
 
 namespace {
 
 constexpr u32 kTraceModule = MONITOR_PSISI_TRACE_MODULE;
 constexpr u32 kDirectoryBufferSize = 4096;
-constexpr size_t kNoticeHead = 5;  // PID, table_id, version
 constexpr u8 kTunerTypeT2 = 3;
 // A filter for any other version looks at section bytes 0 to 5: table_id and the version field.
 constexpr u8 kVersionFilterPairs = 6;
@@ -213,10 +213,12 @@ void stop() {
 
 bool pmtsCount() { return g_monitor.phase == Phase::PmtWalk || g_monitor.phase == Phase::Watching; }
 
-void receivePmt(u16 pid, u8 version, const u8 *notice, u32 length) {
+void receivePmt(const zeb::psisi::VersionNotice &notice) {
     if (!pmtsCount()) return;
-    const u8 *section = notice + kNoticeHead;
-    const u32 sectionLength = length - static_cast<u32>(kNoticeHead);
+    const u16 pid = notice.head.pid;
+    const u8 version = notice.version;
+    const u8 *section = notice.section;
+    const u32 sectionLength = notice.sectionLength;
     zeb::ByteReader head(section, sectionLength);
     head.skip(3);
     const u16 programNumber = head.u16();
@@ -251,7 +253,7 @@ void takePat(const u8 *notice, u32 length, u8 version) {
     g_monitor.pat = version;
     PSISI_CloseTableFilter(PSISI_PAT_PID, PSISI_PAT_TABLE);
     g_monitor.phase = Phase::PmtWalk;
-    if (length >= PSISI_PAT_NOTICE_HEAD) {
+    if (zeb::psisi::patNoticeHasPrograms(length)) {
         SavePmtPidInfoAndStartPmtFilter(notice, length);
     } else {
         ResetPmtInfo();
@@ -265,15 +267,15 @@ void takePat(const u8 *notice, u32 length, u8 version) {
 bool drivesPsisi() { return PSISI_GetPsisiTaskStatus() == PSISI_STATUS_MONITORING; }
 
 void receive(const u8 *notice, u32 length) {
-    if (!notice || length < kNoticeHead) {
+    const std::optional<zeb::psisi::VersionNotice> decoded = zeb::psisi::readVersionNotice(notice, length);
+    if (!decoded) {
         diag_printf_error(kTraceModule, "MONITORPsisiReceive() - invalid parameters\r\n");
         return;
     }
     if (g_bMonitorPsisiStatus.load() != MONITOR_PSISI_RUNNING || !drivesPsisi()) return;
-    zeb::ByteReader head(notice, length);
-    const u16 pid = head.u16();
-    const u16 tableId = head.u16();
-    const u8 version = head.u8();
+    const u16 pid = decoded->head.pid;
+    const u16 tableId = decoded->head.tableId;
+    const u8 version = decoded->version;
     diag_printf_info(kTraceModule, "MONITORPsisiReceive() - pid 0x%x, table 0x%x, version %d\r\n", pid, tableId,
                      version);
     switch (tableId) {
@@ -303,7 +305,7 @@ void receive(const u8 *notice, u32 length) {
             }
             return;
         case PSISI_PMT_TABLE:
-            receivePmt(pid, version, notice, length);
+            receivePmt(*decoded);
             return;
         default:
             return;
@@ -311,14 +313,14 @@ void receive(const u8 *notice, u32 length) {
 }
 
 void receiveTimeout(const u8 *notice, u32 length) {
-    if (!notice || length < 4) {
+    const std::optional<zeb::psisi::NoticeHead> head = zeb::psisi::readNoticeHead(notice, length);
+    if (!head) {
         diag_printf_error(kTraceModule, "MONITORPsisiReceiveTimeout() - invalid parameters\r\n");
         return;
     }
     if (g_bMonitorPsisiStatus.load() != MONITOR_PSISI_RUNNING || !drivesPsisi()) return;
-    zeb::ByteReader head(notice, length);
-    const u16 pid = head.u16();
-    const u16 tableId = head.u16();
+    const u16 pid = head->pid;
+    const u16 tableId = head->tableId;
     diag_printf_notify(kTraceModule, "MONITORPsisiReceiveTimeout() - pid 0x%x, table 0x%x\r\n", pid, tableId);
     // Each step of the acquisition goes on without a table that did not come.
     switch (tableId) {

@@ -14,6 +14,7 @@
 #include "ks_trace.h"
 #include "psi_sections.h"
 #include "psisi_internal.h"
+#include "psisi_notice.h"
 #include "psisi_outbox.h"
 
 namespace zeb::psisi {
@@ -81,9 +82,8 @@ dvb_service_t serviceKey(u16 originalNetworkId, u16 transportStreamId, u16 servi
     return key;
 }
 
-void putU16(u8 *at, u16 value) {
-    at[0] = static_cast<u8>(value >> 8);
-    at[1] = static_cast<u8>(value);
+void postNotice(Receiver receiver, u32 command, const std::vector<u8> &notice) {
+    post(receiver, command, 0, notice.data(), static_cast<u32>(notice.size()));
 }
 
 // Name fields hold up to 128 bytes and need not end in a terminator; the length says how many count.
@@ -189,9 +189,7 @@ bool decodeLoops(const std::vector<psi::Span> &loops, std::vector<DescriptorList
 void appendProgram(u16 programNumber, u16 pid) {
     std::lock_guard<std::mutex> guard(g_programListLock);
     if (dwCurrPmtPidCnt >= PSISI_PAT_MAX_PROGRAMS) return;
-    u8 *entry = pstPmtPidInfoData + PSISI_PAT_NOTICE_HEAD + 4 * dwCurrPmtPidCnt;
-    putU16(entry, programNumber);
-    putU16(entry + 2, pid);
+    putPatNoticeEntry(pstPmtPidInfoData, dwCurrPmtPidCnt, {programNumber, pid});
     ++dwCurrPmtPidCnt;
 }
 
@@ -214,9 +212,7 @@ void patIntoList(const psi::Pat &pat, u8 status) {
 }
 
 void sendPmtPidToZapper() {
-    u8 notice[2];
-    putU16(notice, g_rememberedPmtPid);
-    post(Receiver::Zapper, PSISI_ZAPPER_MSG_TABLE, 0, notice, sizeof notice);
+    postNotice(Receiver::Zapper, PSISI_ZAPPER_MSG_TABLE, writeZapperPatNotice(g_rememberedPmtPid));
 }
 
 void patForZapper(const psi::Pat &pat) {
@@ -251,14 +247,12 @@ void patComplete(const psi::Pat &pat, u8 status) {
         std::lock_guard<std::mutex> guard(g_programListLock);
         count = dwCurrPmtPidCnt;
         if (count) {
-            pstPmtPidInfoData[0] = pstPmtPidInfoData[1] = pstPmtPidInfoData[2] = pstPmtPidInfoData[3] = 0;
-            pstPmtPidInfoData[4] = pat.section.version;
-            putU16(pstPmtPidInfoData + 5, count);
+            putPatNoticeHead(pstPmtPidInfoData, pat.section.version, count);
             notice.assign(pstPmtPidInfoData, pstPmtPidInfoData + PSISI_PAT_NOTICE_SIZE);
         }
         dwCurrPmtPidCnt = 0;
     }
-    if (!count) notice = {0, 0, 0, 0, pat.section.version};
+    if (!count) notice = writePatNotice(pat.section.version, {});
     if (count && status == PSISI_STATUS_MONITORING) {
         CHANNEL_FreeServiceInfoByPAT(notice.data(), count, PSISI_GetCurTsId(), PSISI_GetCurOrgNetId());
     }
@@ -321,16 +315,10 @@ void pmtComplete(u16 pid, const psi::Pmt &pmt, const u8 *section, u32 length, u8
     if (status == PSISI_STATUS_ZAPPING) {
         post(Receiver::Zapper, PSISI_ZAPPER_MSG_TABLE, 0, section, length);
     } else if (status == PSISI_STATUS_MONITORING) {
-        std::vector<u8> notice(5 + length);
-        putU16(notice.data(), pid);
-        notice[2] = 0;
-        notice[3] = kPmtTable;
-        notice[4] = pmt.section.version;
-        std::memcpy(notice.data() + 5, section, length);
-        post(Receiver::Monitor, PSISI_MONITOR_CMD_TABLE, 0, notice.data(), static_cast<u32>(notice.size()));
+        postNotice(Receiver::Monitor, PSISI_MONITOR_CMD_TABLE,
+                   writeVersionNotice(pid, kPmtTable, pmt.section.version, section, length));
     } else if (status == PSISI_STATUS_SCANNING) {
-        const u8 notice[4] = {static_cast<u8>(pid >> 8), static_cast<u8>(pid), 0, kPmtTable};
-        post(Receiver::Scan, PSISI_SEARCH_CMD_TABLE, 0, notice, sizeof notice);
+        postNotice(Receiver::Scan, PSISI_SEARCH_CMD_TABLE, writeHeadNotice(pid, kPmtTable));
     }
 }
 
@@ -365,11 +353,9 @@ void sdtComplete(const psi::Sdt &sdt, u8 status) {
     PSISI_SetCurTsId(tsid);
     PSISI_SetCurOrgNetId(sdt.originalNetworkId);
     if (status == PSISI_STATUS_SCANNING) {
-        const u8 notice[6] = {0x00, kSdtPid, 0x00, kSdtActualTable, static_cast<u8>(tsid >> 8), static_cast<u8>(tsid)};
-        post(Receiver::Scan, PSISI_SEARCH_CMD_TABLE, 0, notice, sizeof notice);
+        postNotice(Receiver::Scan, PSISI_SEARCH_CMD_TABLE, writeScanSdtNotice(tsid));
     } else {
-        const u8 notice[5] = {0x00, kSdtPid, 0x00, kSdtActualTable, sdt.section.version};
-        post(Receiver::Monitor, PSISI_MONITOR_CMD_TABLE, 0, notice, sizeof notice);
+        postNotice(Receiver::Monitor, PSISI_MONITOR_CMD_TABLE, writeVersionNotice(kSdtPid, kSdtActualTable, sdt.section.version));
     }
 }
 
@@ -377,11 +363,10 @@ void sdtComplete(const psi::Sdt &sdt, u8 status) {
 
 void nitComplete(const psi::Nit &nit, u8 status) {
     if (status == PSISI_STATUS_SCANNING) {
-        const u8 notice[4] = {0x00, kNitPid, 0x00, nit.section.tableId};
-        post(Receiver::Scan, PSISI_SEARCH_CMD_TABLE, 0, notice, sizeof notice);
+        postNotice(Receiver::Scan, PSISI_SEARCH_CMD_TABLE, writeHeadNotice(kNitPid, nit.section.tableId));
     } else {
-        const u8 notice[5] = {0x00, kNitPid, 0x00, nit.section.tableId, nit.section.version};
-        post(Receiver::Monitor, PSISI_MONITOR_CMD_TABLE, 0, notice, sizeof notice);
+        postNotice(Receiver::Monitor, PSISI_MONITOR_CMD_TABLE,
+                   writeVersionNotice(kNitPid, nit.section.tableId, nit.section.version));
     }
 }
 

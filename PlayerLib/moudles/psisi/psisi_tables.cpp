@@ -9,6 +9,7 @@
 #include "ks_trace.h"
 #include "mw_timer.h"
 #include "psisi_internal.h"
+#include "psisi_notice.h"
 #include "psisi_outbox.h"
 
 namespace zeb::psisi {
@@ -475,13 +476,13 @@ void ReceivePsisiTimeroutCallback(u64 timerId) {
     }
     diag_printf_error(kTrace, "%s() - received timeout, 0x%x, 0x%x,line %d\n", "ReceivePsisiTimeroutCallback", pid, tableId,
                       726);
-    const u8 notice[4] = {static_cast<u8>(pid >> 8), static_cast<u8>(pid), static_cast<u8>(tableId >> 8),
-                          static_cast<u8>(tableId)};
-    post(Receiver::Scan, PSISI_SEARCH_CMD_TIMEOUT, 0, notice, sizeof notice);
-    if (tableId == kPatTable || tableId == kPmtTable) post(Receiver::Zapper, PSISI_ZAPPER_MSG_TIMEOUT, 0, notice, sizeof notice);
+    const std::vector<u8> notice = writeHeadNotice(pid, tableId);
+    const u32 size = static_cast<u32>(notice.size());
+    post(Receiver::Scan, PSISI_SEARCH_CMD_TIMEOUT, 0, notice.data(), size);
+    if (tableId == kPatTable || tableId == kPmtTable) post(Receiver::Zapper, PSISI_ZAPPER_MSG_TIMEOUT, 0, notice.data(), size);
     // The version monitor goes on without any table that did not come, not only without a PMT.
     if (PSISI_GetPsisiTaskStatus() == PSISI_STATUS_MONITORING) {
-        post(Receiver::Monitor, PSISI_MONITOR_CMD_TIMEOUT, 0, notice, sizeof notice);
+        post(Receiver::Monitor, PSISI_MONITOR_CMD_TIMEOUT, 0, notice.data(), size);
     }
 }
 
@@ -579,9 +580,10 @@ int SavePmtPidInfoAndStartPmtFilter(const u8 *notice, u32 length) {
         diag_printf_error(kTrace, "SavePmtPidInfo()- invalid parameters. \r\n");
         return -1;
     }
-    if (length < PSISI_PAT_NOTICE_HEAD) return 0;  // no program count: nothing to walk
-    const u16 count = static_cast<u16>(notice[5] << 8 | notice[6]);
-    if (length < PSISI_PAT_NOTICE_HEAD + 4u * count) return 0;
+    // Nothing to walk without a program count or with a list that runs past the notice.
+    const std::optional<std::vector<PatNoticeProgram>> programs = readPatNoticePrograms(notice, length);
+    if (!programs) return 0;
+    const u16 count = static_cast<u16>(programs->size());
     {
         std::lock_guard<std::mutex> guard(g_pmtWalkLock);
         pbPmtPidInfo.assign(notice + PSISI_PAT_NOTICE_HEAD, notice + PSISI_PAT_NOTICE_HEAD + 4u * count);

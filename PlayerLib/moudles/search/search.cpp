@@ -22,6 +22,7 @@
 #include "psisi.h"
 #include "psisi_monitor.h"
 #include "search_plan.h"
+#include "psisi_notice.h"
 #include "signal_monitor.h"
 #include "tuner.h"
 #include "zapper.h"
@@ -74,7 +75,6 @@ struct StepRecords {
     std::vector<service_info_t> radio;
 };
 
-u16 be16(const u8 *data) { return static_cast<u16>(data[0] << 8 | data[1]); }
 
 TunerT2Param_t sideRecord(u8 plpId, u8 profile) { return TunerT2Param_t{plpId, profile, 0}; }
 
@@ -539,13 +539,14 @@ void Scan::abortTables() {
 // ---- tables ----
 
 void Scan::ProcessReceivePSICmd(const u8 *data, u32 length) {
-    if (!data || length < 4) {
+    const std::optional<zeb::psisi::NoticeHead> head = zeb::psisi::readNoticeHead(data, length);
+    if (!head) {
         diag_printf_error(kTraceModule, "ProcessReceivePSICmd()- invalid parameters. \r\n");
         return;
     }
     diag_printf_bytes_speclev(kTraceModule, KS_TRACE_ERROR, data, std::min<u32>(length, 10), "ProcessReceivePSICmd()- ");
-    const u16 pid = be16(data);
-    const u16 tableId = be16(data + 2);
+    const u16 pid = head->pid;
+    const u16 tableId = head->tableId;
     if (state_ == kWaitNit && tableId == PSISI_NIT_ACTUAL_TABLE) {
         PSISI_CloseTableFilter(pid, PSISI_NIT_ACTUAL_TABLE);
         state_ = kWaitSdt;
@@ -556,9 +557,9 @@ void Scan::ProcessReceivePSICmd(const u8 *data, u32 length) {
     } else if (state_ == kWaitSdt && tableId == PSISI_SDT_ACTUAL_TABLE) {
         PSISI_CloseTableFilter(pid, PSISI_SDT_ACTUAL_TABLE);
         state_ = kWaitPat;
-        PSISI_SetPatTableFilter(length >= 6 ? be16(data + 4) : 0);
+        PSISI_SetPatTableFilter(zeb::psisi::readScanSdtTsid(data, length).value_or(0));
     } else if (state_ == kWaitPat && tableId == PSISI_PAT_TABLE) {
-        if (length < 6) {
+        if (!zeb::psisi::patNoticeHasPrograms(length)) {
             tablesFailed(pid, tableId);  // a PAT without programs
             return;
         }
@@ -584,12 +585,13 @@ void Scan::ProcessReceivePSICmd(const u8 *data, u32 length) {
 }
 
 void Scan::ProcessReceivePSITimeoutCmd(const u8 *data, u32 length) {
-    if (!data || length < 4) {
+    const std::optional<zeb::psisi::NoticeHead> head = zeb::psisi::readNoticeHead(data, length);
+    if (!head) {
         diag_printf_error(kTraceModule, "ProcessReceivePSITimeoutCmd()- invalid parameters. \r\n");
         return;
     }
-    const u16 pid = be16(data);
-    const u16 tableId = be16(data + 2);
+    const u16 pid = head->pid;
+    const u16 tableId = head->tableId;
     if (state_ == kWaitNit && tableId == PSISI_NIT_ACTUAL_TABLE) {
         PSISI_CloseTableFilter(pid, tableId);
         state_ = kWaitSdt;

@@ -20,6 +20,7 @@
 #include "play.h"
 #include "psisi.h"
 #include "psisi_monitor.h"
+#include "psisi_notice.h"
 #include "signal_monitor.h"
 #include "st_api.h"
 #include "tuner.h"
@@ -46,7 +47,6 @@ constexpr u64 kResetRetryMaxMs = 16000;
 constexpr u16 kNoPmtPid = PSISI_NO_PMT_PID;
 constexpr u32 kLockFailed = 1;
 constexpr u32 kTunerFault = 2;
-constexpr u32 kPatNoticeSize = 2;
 constexpr u32 kServiceKeySize = sizeof(dvb_service_t);
 constexpr dvb_service_t kNoService{};  // the target and current keys once forgotten
 
@@ -55,7 +55,6 @@ std::atomic<u32> s_ZapperTaskid{0};
 bool s_bIsZapperTaskRun = false;  // under g_initLock
 std::atomic<u32> g_dwTdtTimerId{TIMER_INVALID_ID};
 
-u16 be16(const u8 *data) { return static_cast<u16>(data[0] << 8 | data[1]); }
 u32 resultOf(const u8 *data, u32 length) { return ByteReader(data, length).u32(); }
 
 // Pauses that double from `first` up to `max`; the first pause of a run may be 0.
@@ -384,9 +383,10 @@ void Zapper::ProcessFilterDataCmd(const u8 *data, u32 length) {
     }
     // The PAT result is exactly the 2-byte PMT PID: a PMT section of an earlier switch still in the
     // queue must not be read as one.
-    if (g_ZapperStatus == ZAPPER_STATUS_WAIT_PAT && length == kPatNoticeSize) {
+    const std::optional<u16> patPmtPid = zeb::psisi::readZapperPatNotice(data, length);
+    if (g_ZapperStatus == ZAPPER_STATUS_WAIT_PAT && patPmtPid) {
         PSISI_CloseTableFilter(PSISI_PAT_PID, PSISI_PAT_TABLE);
-        s_wCurPmtPid = be16(data);
+        s_wCurPmtPid = *patPmtPid;
         if (s_wCurPmtPid == kNoPmtPid) {
             PSISI_SetPsisiTaskStatus(PSISI_STATUS_IDLE);
             g_ZapperStatus = ZAPPER_STATUS_IDLE;
@@ -398,7 +398,10 @@ void Zapper::ProcessFilterDataCmd(const u8 *data, u32 length) {
         PSISI_SetPmtTableFilter(s_wCurPmtPid, g_stTmpService.m_dwServiceId);
     } else if (g_ZapperStatus == ZAPPER_STATUS_WAIT_PMT && data[0] == PSISI_PMT_TABLE) {
         diag_printf_notify(kTrace, "%s() - PMT received,%d\n", "ProcessFilterDataCmd", s_wCurPmtPid);
-        if (length >= 5 && be16(data + 3) == g_stTmpService.m_dwServiceId) pmtArrived(data, length);
+        zeb::ByteReader section(data, length);
+        section.skip(3);
+        const u16 programNumber = section.u16();  // the PMT section's table_id_extension
+        if (section.ok() && programNumber == g_stTmpService.m_dwServiceId) pmtArrived(data, length);
     }
 }
 
@@ -433,12 +436,13 @@ void Zapper::startVersionMonitor(u16 pmtPid, u8 version, const TunerT2Param_t *s
 }
 
 void Zapper::ProcessFilterTimeoutCmd(const u8 *data, u32 length) {
-    if (!data || length < 4) {
+    const std::optional<zeb::psisi::NoticeHead> head = zeb::psisi::readNoticeHead(data, length);
+    if (!head) {
         diag_printf_error(kTrace, "ProcessFilterTimeoutCmd()- invalid parameters.\r\n");
         return;
     }
-    const u16 pid = be16(data);
-    const u16 tableId = be16(data + 2);
+    const u16 pid = head->pid;
+    const u16 tableId = head->tableId;
     if (g_ZapperStatus == ZAPPER_STATUS_WAIT_PMT && tableId == PSISI_PMT_TABLE) {
         diag_printf_error(kTrace, "%s() - PMT received timeout,%d\n", "ProcessFilterTimeoutCmd", pid);
         PSISI_SetPsisiTaskStatus(PSISI_STATUS_IDLE);

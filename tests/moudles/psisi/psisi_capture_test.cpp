@@ -104,7 +104,9 @@ TEST_F(PsisiTest, TheBrokenCapturesAreSurvived) {
     const std::vector<Message> got = settle();
     EXPECT_EQ(of(got, Receiver::Epg, 2).size(), 2u) << "the two good EIT sections of the lost-sync capture";
     for (const Message &m : of(got, Receiver::Scan, PSISI_SEARCH_CMD_TABLE)) {
-        EXPECT_NE(m.bytes[3], 0x02) << "every PMT section of the TEI capture has a bad CRC";
+        const auto head = zeb::psisi::readNoticeHead(m.bytes.data(), static_cast<u32>(m.bytes.size()));
+        ASSERT_TRUE(head);
+        EXPECT_NE(head->tableId, 0x02) << "every PMT section of the TEI capture has a bad CRC";
     }
     EXPECT_FALSE(of(got, Receiver::Scan, PSISI_SEARCH_CMD_TABLE).empty());
     // The last capture's TDTs: 2022-09-22.

@@ -21,6 +21,7 @@
 #include "filter.h"
 #include "psi_builders.h"
 #include "psisi.h"
+#include "psisi_notice.h"
 #include "psisi_outbox.h"
 #include "trace_capture.h"
 #include "ts_builder.h"

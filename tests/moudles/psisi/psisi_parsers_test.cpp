@@ -171,7 +171,9 @@ TEST_F(Scanning, APatWithoutProgramsAndOneOf2001Programs) {
     feedSections(0, sections);
     const std::vector<Message> got = settle();
     expectMessages(got, {toScan(patNotice(3, kept))});
-    EXPECT_EQ(got[0].bytes[5] << 8 | got[0].bytes[6], 2000);
+    const auto programs = zeb::psisi::readPatNoticePrograms(got[0].bytes.data(), static_cast<u32>(got[0].bytes.size()));
+    ASSERT_TRUE(programs);
+    EXPECT_EQ(programs->size(), 2000u);
 }
 
 TEST_F(Scanning, AMultiSectionSdtFillsTheServiceRecordsAndIsReportedOncePerCycle) {
