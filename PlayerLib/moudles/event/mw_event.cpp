@@ -92,15 +92,7 @@ int EVENT_SendEvent(u32 event, const void *data, u32 length) {
 
 void EVENT_Task(void *raw) {
     const u32 taskId = static_cast<KS_TaskEntry_t *>(raw)->taskId;
-    for (;;) {
-        KS_QueueMsg_t msg{};
-        if (KS_ReceiveQueueByTaskid(taskId, &msg, KS_WAIT_FOREVER) != 1) {
-            diag_printf_error(kTraceModule, "EVENT_Task()- recv msg error\r\n");
-            continue;
-        }
-        dispatch(msg);
-        KS_Free(msg.payload);
-    }
+    zeb::serveQueue(taskId, kTraceModule, "EVENT_Task()- recv msg error\r\n", dispatch);
 }
 
 }  // extern "C"

@@ -444,15 +444,7 @@ void MONITOR_PsisiSetUpdateFlag(u8 flag) {
 
 void MONITOR_PsisiTask(void *raw) {
     const u32 taskId = static_cast<KS_TaskEntry_t *>(raw)->taskId;
-    for (;;) {
-        KS_QueueMsg_t msg{};
-        if (KS_ReceiveQueueByTaskid(taskId, &msg, KS_WAIT_FOREVER) != 1) {
-            diag_printf_error(kTraceModule, "MONITOR_PsisiTask() - recv msg error\r\n");
-            continue;
-        }
-        handle(msg);
-        KS_Free(msg.payload);
-    }
+    zeb::serveQueue(taskId, kTraceModule, "MONITOR_PsisiTask() - recv msg error\r\n", handle);
 }
 
 }  // extern "C"

@@ -68,12 +68,7 @@ void PES_PesInfoSetFilterHandle(PES_PesInfo_t &slot, u32 handle) {
 void PES_task(void *raw) {
     auto *entry = static_cast<KS_TaskEntry_t *>(raw);
     diag_printf_notify(kTraceModule, "PES_task start\r\n");
-    KS_QueueMsg_t msg{};
-    for (;;) {
-        if (KS_ReceiveQueue(&entry->queue, &msg, KS_WAIT_FOREVER) != 1) {
-            diag_printf_error(kTraceModule, "PES_task()- recv msg error\r\n");
-            continue;
-        }
+    zeb::serveQueue(entry->taskId, kTraceModule, "PES_task()- recv msg error\r\n", [](const KS_QueueMsg_t &msg) {
         const auto *pes = static_cast<const u8 *>(msg.payload);
         const u32 streamId = pes && msg.length > 3 ? pes[3] : 0;
         switch (msg.cmd) {
@@ -89,8 +84,7 @@ void PES_task(void *raw) {
                 diag_printf_error(kTraceModule, "PES_task()- recv msg type is %d.\r\n", static_cast<int>(msg.cmd));
                 break;
         }
-        KS_Free(msg.payload);
-    }
+    });
 }
 
 }  // namespace

@@ -323,16 +323,10 @@ void handle(const KS_QueueMsg_t &msg) {
 void Play_task(void *raw) {
     const u32 taskId = static_cast<KS_TaskEntry_t *>(raw)->taskId;
     diag_printf_notify(kTraceModule, "Play_task()- start\r\n");
-    for (;;) {
-        KS_QueueMsg_t msg{};
-        if (KS_ReceiveQueueByTaskid(taskId, &msg, KS_WAIT_FOREVER) != 1) {
-            diag_printf_error(kTraceModule, "Play_task()- recv msg error\r\n");
-            continue;
-        }
+    zeb::serveQueue(taskId, kTraceModule, "Play_task()- recv msg error\r\n", [](const KS_QueueMsg_t &msg) {
         handle(msg);
-        KS_Free(msg.payload);
         KS_Sleep(kLoopPauseMs);
-    }
+    });
 }
 
 }  // namespace

@@ -257,15 +257,7 @@ void dispatch(const KS_QueueMsg_t &msg) {
 void PSISI_task(void *arg) {
     const u32 taskId = static_cast<KS_TaskEntry_t *>(arg)->taskId;
     diag_printf_notify(kTrace, "PSISI_task start\r\n");
-    for (;;) {
-        KS_QueueMsg_t msg{};
-        if (KS_ReceiveQueueByTaskid(taskId, &msg, KS_WAIT_FOREVER) != KS_QUEUE_SENT) {
-            diag_printf_error(kTrace, "PSISI_task()- recv msg error\r\n");
-            continue;
-        }
-        dispatch(msg);
-        KS_Free(msg.payload);
-    }
+    zeb::serveQueue(taskId, kTrace, "PSISI_task()- recv msg error\r\n", dispatch);
 }
 
 template <typename T>

@@ -125,4 +125,33 @@ static_assert(sizeof(KS_QueueMsg_t) == 24, "KS_QueueMsg_t is 24 bytes");
 static_assert(offsetof(KS_QueueMsg_t, payload) == 8 && offsetof(KS_QueueMsg_t, length) == 16, "KS_QueueMsg_t layout");
 static_assert(sizeof(KS_QueueShortMsg_t) == 16, "the short message is 16 bytes");
 static_assert(offsetof(KS_QueueShortMsg_t, length) == 8, "KS_QueueShortMsg_t layout");
+
+#include "ks_trace.h"
+
+namespace zeb {
+
+// The loop of a task that serves its queue: each message received goes to handle(msg), and its
+// payload is freed once handle returns. waitMs() is read before every wait; a wait that brings
+// no message calls idle().
+template <typename Wait, typename Handle, typename Idle>
+[[noreturn]] void serveQueue(u32 taskId, Wait waitMs, Handle handle, Idle idle) {
+    for (;;) {
+        KS_QueueMsg_t msg{};
+        if (KS_ReceiveQueueByTaskid(taskId, &msg, waitMs()) != KS_QUEUE_SENT) {
+            idle();
+            continue;
+        }
+        handle(static_cast<const KS_QueueMsg_t &>(msg));
+        KS_Free(msg.payload);
+    }
+}
+
+// The common form: waits without end; a receive that fails is traced with `errorText`.
+template <typename Handle>
+[[noreturn]] void serveQueue(u32 taskId, u32 traceModule, const char *errorText, Handle handle) {
+    serveQueue(taskId, [] { return static_cast<u32>(KS_WAIT_FOREVER); }, handle,
+               [&] { diag_printf_error(traceModule, "%s", errorText); });
+}
+
+}  // namespace zeb
 #endif

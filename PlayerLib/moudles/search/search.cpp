@@ -213,6 +213,7 @@ private:
     void abortTables();
     void ProcessReceivePSICmd(const u8 *data, u32 length);
     void ProcessReceivePSITimeoutCmd(const u8 *data, u32 length);
+    bool nextTable(u16 pid, u16 tableId, u16 patTsid);
     void tablesFailed(u16 pid, u16 tableId);
     void ProcessAutoTuneResult();
     void ProcessManualTuneResult();
@@ -547,18 +548,8 @@ void Scan::ProcessReceivePSICmd(const u8 *data, u32 length) {
     diag_printf_bytes_speclev(kTraceModule, KS_TRACE_ERROR, data, std::min<u32>(length, 10), "ProcessReceivePSICmd()- ");
     const u16 pid = head->pid;
     const u16 tableId = head->tableId;
-    if (state_ == kWaitNit && tableId == PSISI_NIT_ACTUAL_TABLE) {
-        PSISI_CloseTableFilter(pid, PSISI_NIT_ACTUAL_TABLE);
-        state_ = kWaitSdt;
-        PSISI_SetSdtTableFilter(0);
-    } else if (state_ == kWaitNit && tableId == PSISI_NIT_OTHER_TABLE) {
-        PSISI_CloseTableFilter(pid, PSISI_NIT_OTHER_TABLE);
-        PSISI_SetNitTableFilter(0, PSISI_NIT_ACTUAL_TABLE);
-    } else if (state_ == kWaitSdt && tableId == PSISI_SDT_ACTUAL_TABLE) {
-        PSISI_CloseTableFilter(pid, PSISI_SDT_ACTUAL_TABLE);
-        state_ = kWaitPat;
-        PSISI_SetPatTableFilter(zeb::psisi::readScanSdtTsid(data, length).value_or(0));
-    } else if (state_ == kWaitPat && tableId == PSISI_PAT_TABLE) {
+    if (nextTable(pid, tableId, zeb::psisi::readScanSdtTsid(data, length).value_or(0))) return;
+    if (state_ == kWaitPat && tableId == PSISI_PAT_TABLE) {
         if (!zeb::psisi::patNoticeHasPrograms(length)) {
             tablesFailed(pid, tableId);  // a PAT without programs
             return;
@@ -592,6 +583,17 @@ void Scan::ProcessReceivePSITimeoutCmd(const u8 *data, u32 length) {
     }
     const u16 pid = head->pid;
     const u16 tableId = head->tableId;
+    if (nextTable(pid, tableId, 0)) return;
+    if ((state_ == kWaitPat && tableId == PSISI_PAT_TABLE) ||
+               (state_ == kReadPmts && tableId == PSISI_PMT_TABLE)) {
+        tablesFailed(pid, tableId);
+    }
+}
+
+// The NIT, SDT and PAT steps in their order, whether their table came or timed out: the table is
+// closed and the next one opened (the PAT of the SDT's transport stream, 0 for any). False for a
+// table that is not the one waited for.
+bool Scan::nextTable(u16 pid, u16 tableId, u16 patTsid) {
     if (state_ == kWaitNit && tableId == PSISI_NIT_ACTUAL_TABLE) {
         PSISI_CloseTableFilter(pid, tableId);
         state_ = kWaitSdt;
@@ -602,11 +604,11 @@ void Scan::ProcessReceivePSITimeoutCmd(const u8 *data, u32 length) {
     } else if (state_ == kWaitSdt && tableId == PSISI_SDT_ACTUAL_TABLE) {
         PSISI_CloseTableFilter(pid, tableId);
         state_ = kWaitPat;
-        PSISI_SetPatTableFilter(0);
-    } else if ((state_ == kWaitPat && tableId == PSISI_PAT_TABLE) ||
-               (state_ == kReadPmts && tableId == PSISI_PMT_TABLE)) {
-        tablesFailed(pid, tableId);
+        PSISI_SetPatTableFilter(patTsid);
+    } else {
+        return false;
     }
+    return true;
 }
 
 // A PAT or PMT that did not come: the next PMT while the walk goes on, else the abnormal end.
@@ -978,16 +980,12 @@ void Search_task(void *raw) {
     const auto *entry = static_cast<const KS_TaskEntry_t *>(raw);
     // Built on the task so its state lives exactly as long as the task.
     auto scan = std::make_unique<Scan>();
-    for (;;) {
-        KS_QueueMsg_t msg{};
-        if (KS_ReceiveQueueByTaskid(entry->taskId, &msg, scan->receiveTimeout()) != 1) {
+    zeb::serveQueue(
+        entry->taskId, [&] { return scan->receiveTimeout(); }, [&](const KS_QueueMsg_t &msg) { scan->handle(msg); },
+        [&] {
             if (scan->receiveTimeout() == KS_WAIT_FOREVER) diag_printf_error(kTraceModule, "Search_task()- recv msg error\r\n");
             else scan->onReceiveTimeout();
-            continue;
-        }
-        scan->handle(msg);
-        KS_Free(msg.payload);
-    }
+        });
 }
 
 }  // extern "C"

@@ -554,17 +554,16 @@ int ZAPPER_SendMsg(u32 cmd, const void *data, u32 length) {
 void Zapper_task(void *raw) {
     const auto *entry = static_cast<const KS_TaskEntry_t *>(raw);
     auto zapper = std::make_unique<Zapper>();
-    for (;;) {
-        KS_QueueMsg_t msg{};
-        if (KS_ReceiveQueueByTaskid(entry->taskId, &msg, zapper->receiveTimeout()) != 1) {
+    zeb::serveQueue(
+        entry->taskId, [&] { return zapper->receiveTimeout(); },
+        [&](const KS_QueueMsg_t &msg) {
+            zapper->handle(msg);
+            KS_OsThreadSleep(kTaskPauseMs);
+        },
+        [&] {
             if (zapper->receiveTimeout() == KS_WAIT_FOREVER) diag_printf_error(kTrace, "Zapper_task recv msg error\r\n");
             else zapper->onReceiveTimeout();
-            continue;
-        }
-        zapper->handle(msg);
-        KS_Free(msg.payload);
-        KS_OsThreadSleep(kTaskPauseMs);
-    }
+        });
 }
 
 void ReceiveGetLocalTimeCallback(u64) {
