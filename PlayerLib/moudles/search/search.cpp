@@ -357,10 +357,7 @@ void Scan::ProcessLockRspCmd(const u8 *data, u32 length) {
         return;
     }
     TunerBaseParam_t current{};
-    if (PSISI_GetCurTunerPara(&current) != 0) {
-        diag_printf_error(kTraceModule, "ProcessLockRspCmd()- failed to get current tuner parameters.\r\n");
-        return;
-    }
+    if (!readCurrentTuning(current, "ProcessLockRspCmd()- failed to get current tuner parameters.\r\n")) return;
     ByteReader in(data, length);
     if (in.u32() != 0) {
         lockFailed(current);
@@ -620,10 +617,7 @@ void Scan::tablesFailed(u16 pid, u16 tableId) {
     }
     state_ = preState_;
     TunerBaseParam_t current{};
-    if (PSISI_GetCurTunerPara(&current) != 0) {
-        diag_printf_error(kTraceModule, "ProcessReceivePSITimeoutCmd()- failed to get current tuner parameters.\r\n");
-        return;
-    }
+    if (!readCurrentTuning(current, "ProcessReceivePSITimeoutCmd()- failed to get current tuner parameters.\r\n")) return;
     abnormalEnd();
 }
 
@@ -634,10 +628,7 @@ void Scan::abnormalEnd() {
 
 void Scan::ProcessAutoTuneResult() {
     TunerBaseParam_t current{};
-    if (PSISI_GetCurTunerPara(&current) != 0) {
-        diag_printf_error(kTraceModule, "ProcessAutoTuneResult()- failed to get current tuner parameters.\r\n");
-        return;
-    }
+    if (!readCurrentTuning(current, "ProcessAutoTuneResult()- failed to get current tuner parameters.\r\n")) return;
     if (isT2(current) && !plan_.IsFinishT2Tune(current)) {
         if (!sentNextPlp(current)) endScanEarly(true, "ProcessAutoTuneResult()- failed to send next tuner parameter. \r\n");
         return;
@@ -647,10 +638,7 @@ void Scan::ProcessAutoTuneResult() {
 
 void Scan::ProcessManualTuneResult() {
     TunerBaseParam_t current{};
-    if (PSISI_GetCurTunerPara(&current) != 0) {
-        diag_printf_error(kTraceModule, "ProcessManualTuneResult()- failed to get current tuner parameters.\r\n");
-        return;
-    }
+    if (!readCurrentTuning(current, "ProcessManualTuneResult()- failed to get current tuner parameters.\r\n")) return;
     if (isT2(current) && !plan_.IsFinishT2Tune(current)) {
         if (!sentNextPlp(current)) endScanEarly(false, "ProcessManualTuneResult()- failed to send next tuner parameter. \r\n");
         return;
@@ -660,10 +648,7 @@ void Scan::ProcessManualTuneResult() {
 
 void Scan::ProcessAutoTuneAbnormalResult() {
     TunerBaseParam_t current{};
-    if (PSISI_GetCurTunerPara(&current) != 0) {
-        diag_printf_error(kTraceModule, "ProcessAutoTuneAbnormalResult()- failed to get current tuner parameters.\r\n");
-        return;
-    }
+    if (!readCurrentTuning(current, "ProcessAutoTuneAbnormalResult()- failed to get current tuner parameters.\r\n")) return;
     if (isT2(current)) {
         markPlp(current, kPlpFailed);
         if (!plan_.IsFinishT2Tune(current)) {
@@ -678,10 +663,7 @@ void Scan::ProcessAutoTuneAbnormalResult() {
 
 void Scan::ProcessManualTuneAbnormalResult() {
     TunerBaseParam_t current{};
-    if (PSISI_GetCurTunerPara(&current) != 0) {
-        diag_printf_error(kTraceModule, "ProcessManualTuneAbnormalResult()- failed to get current tuner parameters.\r\n");
-        return;
-    }
+    if (!readCurrentTuning(current, "ProcessManualTuneAbnormalResult()- failed to get current tuner parameters.\r\n")) return;
     if (!isT2(current)) {
         CHANNEL_SetOrgServiceInvalidByTunerParam(&current);
         ProcessSearchLastResult(StepRecords{});
@@ -730,8 +712,7 @@ void Scan::ProcessManualLockCmd(const u8 *data, u32 length) {
 void Scan::ProcessManualStartCmd() {
     if (state_ != kIdle && state_ != kManualLocking && state_ != kManualT2Locked) return;
     TunerBaseParam_t current{};
-    if (PSISI_GetCurTunerPara(&current) != 0) {
-        diag_printf_error(kTraceModule, "ProcessLockRspCmd()- failed to get current tuner parameters.\r\n");
+    if (!readCurrentTuning(current, "ProcessLockRspCmd()- failed to get current tuner parameters.\r\n")) {
         ProcessSearchLastResult(StepRecords{});
         return;
     }
@@ -801,9 +782,7 @@ void Scan::ProcessExitCmd() {
 void Scan::ProcessAutoCancelCmd() {
     lockWait_.clear();
     TunerBaseParam_t current{};
-    if (PSISI_GetCurTunerPara(&current) != 0) {
-        diag_printf_error(kTraceModule, "ProcessContinueCmd()- failed to get tuner parameters. \r\n");
-    } else {
+    if (readCurrentTuning(current, "ProcessContinueCmd()- failed to get tuner parameters. \r\n")) {
         current.m_bTunerType = TUNER_TYPE_DVBT2;
         const TunerT2Param_t side = sideRecordOfWord(current.m_dwPlpWord);
         PSISI_SetCurT2Para(&side);
@@ -824,10 +803,7 @@ void Scan::ProcessContinueCmd() {
     state_ = kAutoLocking;
     preState_ = kAutoLocking;
     TunerBaseParam_t current{};
-    if (PSISI_GetCurTunerPara(&current) != 0) {
-        diag_printf_error(kTraceModule, "ProcessContinueCmd()- failed to get tuner parameters. \r\n");
-        return;
-    }
+    if (!readCurrentTuning(current, "ProcessContinueCmd()- failed to get tuner parameters. \r\n")) return;
     // The stored tuning has lost its PLP word, so a DVB-T2 tuning is asked again without a PLP: the
     // stick then lists the frequency's PLPs and the walk starts over, as on the first visit.
     TunerT2Param_t side{};

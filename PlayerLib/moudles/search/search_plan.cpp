@@ -86,10 +86,15 @@ bool GetTunerPara(const u8 *answer, u32 length, TunerParamNode &out) {
     return true;
 }
 
+bool readCurrentTuning(TunerBaseParam_t &out, const char *failureText) {
+    if (PSISI_GetCurTunerPara(&out) == 0) return true;
+    diag_printf_error(kTraceModule, "%s", failureText);
+    return false;
+}
+
 int IsFinishTuner() {
     TunerBaseParam_t current{};
-    if (PSISI_GetCurTunerPara(&current) != 0) {
-        diag_printf_error(kTraceModule, "IsFinishTuner()- failed to get current tuner parameters.\r\n");
+    if (!readCurrentTuning(current, "IsFinishTuner()- failed to get current tuner parameters.\r\n")) {
         return 1;
     }
     const TunerBaseParam_t *last = lastTableEntry();
@@ -98,8 +103,7 @@ int IsFinishTuner() {
 
 int SendNextTunerParam() {
     TunerBaseParam_t current{};
-    if (PSISI_GetCurTunerPara(&current) != 0) {
-        diag_printf_error(kTraceModule, "SendNextTunerParam()- failed to get next search parameters. \r\n");
+    if (!readCurrentTuning(current, "SendNextTunerParam()- failed to get next search parameters. \r\n")) {
         return -1;
     }
     const auto at = std::find_if(g_stTuneBaseParam.begin(), g_stTuneBaseParam.end(),

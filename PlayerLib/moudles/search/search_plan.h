@@ -59,6 +59,10 @@ int IsSameTunerBaseParam(const TunerBaseParam_t *node, const TunerBaseParam_t &t
 // is shorter than 18 bytes.
 bool GetTunerPara(const u8 *answer, u32 length, TunerParamNode &out);
 
+// Reads the PSI/SI module's current tuning into `out`; false, after tracing `failureText` (a text
+// kept word for word), when there is none.
+bool readCurrentTuning(TunerBaseParam_t &out, const char *failureText);
+
 // 1 when the current tuning is the last table frequency, or cannot be read; else 0.
 int IsFinishTuner();
 // Tunes the table entry after the current frequency and stores it as the current tuning (a DVB-T2
