@@ -528,9 +528,9 @@ void TsDemux::pesPayload(PidState &s, const uint8_t *p, size_t size, bool unitSt
         }
         return;
     }
-    // Unbounded video PES: hand out what can never fit one chunk.
+    // An unbounded PES: hand out what can never fit one chunk.
     while (s.pes.size() - s.payloadStart >= kMaxChunk) {
-        s.sink->chunk(s.pid, s.pes.data() + s.payloadStart, kMaxChunk, s.time);
+        deliver(s, s.pes.data() + s.payloadStart, kMaxChunk);
         s.time = -1;
         s.pes.erase(s.pes.begin() + static_cast<ptrdiff_t>(s.payloadStart),
                     s.pes.begin() + static_cast<ptrdiff_t>(s.payloadStart + kMaxChunk));
@@ -544,14 +544,14 @@ void TsDemux::finishPes(PidState &s) {
         return;
     }
     s.pesActive = false;
-    const uint8_t *payload = s.pes.data() + s.payloadStart;
-    const size_t size = s.pes.size() - s.payloadStart;
-    if (s.framer) {
-        if (size) s.framer->push(s.pid, payload, size, s.time, s.sink);
-    } else if (size) {
-        s.sink->chunk(s.pid, payload, size, s.time);
-    }
+    deliver(s, s.pes.data() + s.payloadStart, s.pes.size() - s.payloadStart);
     s.pes.clear();
+}
+
+void TsDemux::deliver(PidState &s, const uint8_t *payload, size_t size) {
+    if (size == 0) return;
+    if (s.framer) s.framer->push(s.pid, payload, size, s.time, s.sink);
+    else s.sink->chunk(s.pid, payload, size, s.time);
 }
 
 }  // namespace mckit

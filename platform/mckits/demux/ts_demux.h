@@ -79,6 +79,8 @@ private:
     void pmt(uint16_t pid, const uint8_t *p, size_t size);
     void pesPayload(PidState &state, const uint8_t *p, size_t size, bool unitStart);
     void finishPes(PidState &state);
+    // The PES payload's bytes to the stream's sink, as audio frames or as they are.
+    void deliver(PidState &state, const uint8_t *payload, size_t size);
     void damage(PidState &state);
     PidState &state(uint16_t pid);
     void updatePsiPids();
