@@ -495,7 +495,7 @@ void pass(AudioQueueData *d) {
     if (g_parseBuffer.size() != kParseBufferBytes) g_parseBuffer.assign(kParseBufferBytes, 0);
     u32 gathered = 0, frames = 0;
     i64 firstPts = 0, lastPts = 0;
-    u64 firstTick = 0, lastTick = 0;
+    u64 firstTick = 0;
     // While at most 512 bytes are gathered; an entry that no longer fits the buffer waits.
     while (gathered <= kGatherBytes) {
         u32 length = 0;
@@ -504,11 +504,9 @@ void pass(AudioQueueData *d) {
         if (!esTake(&g_parseBuffer[gathered], kParseBufferBytes - gathered, gathered > 0, length, pts, tick)) break;
         if (frames == 0) firstPts = pts, firstTick = tick;
         lastPts = pts;
-        lastTick = tick;
         gathered += length;
         ++frames;
     }
-    (void)lastTick;
     if (frames == 0) {
         usleep(10);
         return;

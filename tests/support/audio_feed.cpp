@@ -24,9 +24,14 @@ ByteReader sectionBody(ByteReader payload) {
 
 bool isAudioType(uint8_t type) { return type == 0x03 || type == 0x04 || type == 0x0F || type == 0x11 || type == 0x06 || type == 0x81; }
 
-// Frames of one PES payload (or ES): LOAS by its sync, the rest by their headers.
-std::vector<std::vector<uint8_t>> framesOf(const std::vector<uint8_t> &data, bool loas) {
-    std::vector<std::vector<uint8_t>> frames;
+struct Frame {
+    size_t at, length;
+};
+
+// Frames of an elementary stream: LOAS by its sync, the rest by their headers; an E-AC-3
+// dependent substream joins the frame before it.
+std::vector<Frame> framesOf(const std::vector<uint8_t> &data, bool loas) {
+    std::vector<Frame> frames;
     av::FrameHeader h;
     for (size_t at = 0; at < data.size();) {
         size_t length = 0;
@@ -42,36 +47,40 @@ std::vector<std::vector<uint8_t>> framesOf(const std::vector<uint8_t> &data, boo
             ++at;
             continue;
         }
-        if (dependent && !frames.empty())
-            frames.back().insert(frames.back().end(), data.begin() + static_cast<std::ptrdiff_t>(at),
-                                 data.begin() + static_cast<std::ptrdiff_t>(at + length));
+        if (dependent && !frames.empty() && frames.back().at + frames.back().length == at)
+            frames.back().length += length;
         else
-            frames.emplace_back(data.begin() + static_cast<std::ptrdiff_t>(at),
-                                data.begin() + static_cast<std::ptrdiff_t>(at + length));
+            frames.push_back({at, length});
         at += length;
     }
     return frames;
 }
 
 struct Pes {
-    std::vector<uint8_t> payload;
+    size_t start;  // offset of its payload in the elementary stream
     int64_t pts = -1;
     int64_t arrival = 0;
 };
 
-// Spreads each PES's frames over the time to the next PES.
-void addFrames(AudioTrack &track, const std::vector<Pes> &pes, bool loas) {
-    int64_t lastDuration = 0;
+// Frames cut over the whole stream (a frame may go on in the next PES). The first frame starting
+// in a PES takes its time, each later one a frame duration more (the PES's time span over the
+// frames starting in it).
+void addFrames(AudioTrack &track, const std::vector<uint8_t> &es, const std::vector<Pes> &pes, bool loas) {
+    const std::vector<Frame> frames = framesOf(es, loas);
+    size_t f = 0;
+    int64_t duration = 0;
     for (size_t i = 0; i < pes.size(); ++i) {
-        const auto frames = framesOf(pes[i].payload, loas);
-        if (frames.empty()) continue;
-        int64_t duration = lastDuration;
+        const size_t end = i + 1 < pes.size() ? pes[i + 1].start : es.size();
+        while (f < frames.size() && frames[f].at < pes[i].start) ++f;
+        size_t count = 0;
+        while (f + count < frames.size() && frames[f + count].at < end) ++count;
+        if (count == 0) continue;
         if (i + 1 < pes.size() && pes[i].pts >= 0 && pes[i + 1].pts > pes[i].pts)
-            duration = (pes[i + 1].pts - pes[i].pts) / static_cast<int64_t>(frames.size());
-        lastDuration = duration;
-        for (size_t k = 0; k < frames.size(); ++k) {
+            duration = (pes[i + 1].pts - pes[i].pts) / static_cast<int64_t>(count);
+        for (size_t k = 0; k < count; ++k, ++f) {
             AudioChunk c;
-            c.bytes = frames[k];
+            c.bytes.assign(es.begin() + static_cast<std::ptrdiff_t>(frames[f].at),
+                           es.begin() + static_cast<std::ptrdiff_t>(frames[f].at + frames[f].length));
             c.pts = pes[i].pts < 0 ? -1 : pes[i].pts + static_cast<int64_t>(k) * duration;
             c.arrival = pes[i].arrival;
             track.chunks.push_back(std::move(c));
@@ -87,6 +96,8 @@ AudioTrack audioTrackOfTs(const std::string &path, int index) {
     int pmtPid = -1, audioPid = -1;
     int64_t pcr = 0;
     std::vector<Pes> pes;
+    std::vector<uint8_t> es;
+    bool inPes = false;
     for (size_t at = 0; at + 188 <= ts.size(); at += 188) {
         ByteReader packet(ts.data() + at, 188);
         if (packet.u8() != 0x47) continue;
@@ -133,20 +144,20 @@ AudioTrack audioTrackOfTs(const std::string &path, int index) {
                 const size_t headerLength = payload.u8();
                 ByteReader header = payload.sub(headerLength);
                 Pes p;
+                p.start = es.size();
                 p.arrival = pcr;
                 if (ptsFlags & 2) {
                     const uint64_t a = header.u8(), b = header.u16(), c = header.u16();
                     p.pts = static_cast<int64_t>(((a >> 1) & 7) << 30 | (b >> 1) << 15 | (c >> 1)) * 300;
                 }
-                if (!payload.ok()) continue;
-                pes.push_back(std::move(p));
+                inPes = payload.ok();
+                if (!inPes) continue;
+                pes.push_back(p);
             }
-            if (!pes.empty() && payload.ok())
-                pes.back().payload.insert(pes.back().payload.end(), payload.current(),
-                                          payload.current() + payload.remaining());
+            if (inPes && payload.ok()) es.insert(es.end(), payload.current(), payload.current() + payload.remaining());
         }
     }
-    addFrames(track, pes, track.streamType == 0x11);
+    addFrames(track, es, pes, track.streamType == 0x11);
     return track;
 }
 
@@ -155,11 +166,12 @@ AudioTrack audioTrackOfEs(const std::string &path, int64_t firstPts, int leadMs)
     AudioTrack track;
     const std::vector<uint8_t> data(file.begin(), file.end());
     int64_t pts = firstPts;
-    for (auto &frame : framesOf(data, false)) {
+    for (const Frame &frame : framesOf(data, false)) {
         av::FrameHeader h;
-        av::parseFrameHeader(frame.data(), frame.size(), h);
+        av::parseFrameHeader(&data[frame.at], frame.length, h);
         AudioChunk c;
-        c.bytes = std::move(frame);
+        c.bytes.assign(data.begin() + static_cast<std::ptrdiff_t>(frame.at),
+                       data.begin() + static_cast<std::ptrdiff_t>(frame.at + frame.length));
         c.pts = pts;
         c.arrival = pts - int64_t{leadMs} * 27000;
         pts += static_cast<int64_t>(h.samples) * 27000000 / h.sampleRate;

@@ -27,10 +27,11 @@ struct AudioTrack {
     std::vector<AudioChunk> chunks;
 };
 
-// The audio stream `index` (0 = first) of a TS's first programme: the first frame starting in a PES
-// takes the PES time, each later one a frame duration more (the PES time span over its frames);
-// an E-AC-3 dependent substream stays with its frame; LOAS frames are cut at their sync. Arrival is
-// the PCR at the PES's first packet.
+// The audio stream `index` (0 = first) of a TS's first programme, cut into frames over its PES (a
+// frame may go on in the next PES): the first frame starting in a PES takes the PES time, each
+// later one a frame duration more (the PES time span over the frames starting in it); an E-AC-3
+// dependent substream stays with its frame; LOAS frames are cut at their sync. Arrival is the PCR
+// at the first packet of the PES the frame starts in.
 AudioTrack audioTrackOfTs(const std::string &path, int index);
 
 // The frames of an elementary-stream file (MPEG audio, ADTS, AC-3, E-AC-3), times from firstPts on,

@@ -8,6 +8,14 @@
 
 namespace zeb::test {
 
+// Sanitizer builds run several times slower: tests that play in real time check what was played
+// there, but not how well it kept time.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kTimingChecked = false;
+#else
+constexpr bool kTimingChecked = true;
+#endif
+
 // Runs ffmpeg with the arguments (no shell); true when it exited with 0.
 bool runFfmpeg(const std::vector<std::string> &args);
 

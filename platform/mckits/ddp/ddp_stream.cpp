@@ -92,7 +92,7 @@ struct DdpStream {
         if (output && output->data) {
             const size_t room = (output->size / 4) * 2;
             const size_t samples = std::min(room, pcm.size());
-            std::memcpy(output->data, pcm.data(), samples * sizeof(int16_t));
+            if (samples > 0) std::memcpy(output->data, pcm.data(), samples * sizeof(int16_t));
             pcm.erase(pcm.begin(), pcm.begin() + static_cast<std::ptrdiff_t>(samples));
             written = static_cast<u32>(samples * sizeof(int16_t));
             output->size = written;

@@ -100,4 +100,57 @@ inline std::vector<size_t> clickFrames(const std::vector<int16_t> &pcm, int rate
     return onsets;
 }
 
+
+// The longest stretch of a capture played at rate 1.0 (the rate control may bend the rest): its
+// samples, its first WAV frame and its range of log lines. A capture's first 4096 frames are left
+// out: a decoder that starts on a stream differs from ffmpeg's, which decoded what came before,
+// until its filter bank has run a frame or two.
+struct RateOneStretch {
+    std::vector<int16_t> samples;
+    size_t from = 0, firstLine = 0, endLine = 0;
+};
+
+inline RateOneStretch stretchAtRateOne(const Capture &c) {
+    RateOneStretch r;
+    for (size_t i = 0; i < c.log.size();) {
+        size_t j = i;
+        while (j < c.log.size() && c.log[j].rate == 1.0) ++j;
+        if (j - i > r.endLine - r.firstLine) r.firstLine = i, r.endLine = j;
+        i = j + 1;
+    }
+    if (r.endLine == r.firstLine) return r;
+    r.from = std::max<size_t>(c.log[r.firstLine].firstFrame, 4096);
+    const size_t to = r.endLine < c.log.size() ? c.log[r.endLine].firstFrame : c.wav.size() / 2;
+    if (to <= r.from) return r;
+    r.samples.assign(c.wav.begin() + static_cast<std::ptrdiff_t>(2 * r.from),
+                     c.wav.begin() + static_cast<std::ptrdiff_t>(2 * to));
+    return r;
+}
+
+struct ClickError {
+    long long heardUs;
+    double errorMs;
+};
+
+// For each click of the stretch (which lies at `offset` frames in a reference whose frame 0 has
+// the time referencePts) heard later than skipUs after the capture began: the clock's error when
+// it was heard. Samples are 48 kHz.
+inline std::vector<ClickError> clickClockErrors(const Capture &c, const RateOneStretch &s, long offset,
+                                                int64_t referencePts, const ClockSampler &sampler,
+                                                long long skipUs) {
+    std::vector<ClickError> errors;
+    for (size_t f : clickFrames(s.samples)) {
+        const size_t frame = s.from + f;
+        size_t line = s.firstLine;
+        while (line + 1 < s.endLine && c.log[line + 1].firstFrame <= frame) ++line;
+        const long long heardUs =
+            c.log[line].us + static_cast<long long>((frame - c.log[line].firstFrame) * 1000000 / 48000);
+        const int64_t clock = sampler.at(heardUs);
+        if (clock < 0 || heardUs < c.log.front().us + skipUs) continue;
+        const int64_t expected = referencePts + (offset + static_cast<int64_t>(f)) * 27000000 / 48000;
+        errors.push_back({heardUs, static_cast<double>(clock - expected) / 27000});
+    }
+    return errors;
+}
+
 }  // namespace zeb::test
