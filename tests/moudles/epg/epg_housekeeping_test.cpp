@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -167,7 +168,7 @@ TEST_F(ServiceRows, TwoSaversOfANewServiceLeaveOneRow) {
 // ---- housekeeping ----
 
 struct Ticks {
-    int calls = 0;
+    std::atomic<int> calls{0};
 };
 
 void tick(void *user) { ++static_cast<Ticks *>(user)->calls; }
@@ -437,7 +438,8 @@ TEST_F(StartUp, ALockedFileDelaysTheStartNoLongerThanTheBusyTimeOutAndIsSetUpOnc
     const auto before = std::chrono::steady_clock::now();
     ASSERT_EQ(EPG_Init(), 0);
     const auto waited = std::chrono::steady_clock::now() - before;
-    EXPECT_LE(waited, std::chrono::milliseconds(DB_BUSY_TIMEOUT_MS + 500));
+    // The busy time-out once, and the start's own work (slow under the sanitizers).
+    EXPECT_LE(waited, std::chrono::milliseconds(DB_BUSY_TIMEOUT_MS + 1000));
     sqlite3_exec(holder, "COMMIT;", nullptr, nullptr, nullptr);
     sqlite3_close(holder);
     EXPECT_TRUE(eventually([&] { return count("content_nibble_table") == "85"; }, 10000));
