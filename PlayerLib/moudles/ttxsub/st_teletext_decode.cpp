@@ -62,6 +62,7 @@ const CharacterTable g_characters;
 
 // The page store: [magazine - 1][page][packet] slots of one unit each.
 u8 *g_store = nullptr;
+bool g_storeWritten = false;  // since it was last zeroed
 std::mutex g_teletextAccess;  // module_teletext_access
 
 // Without a page store only the selected page is kept.
@@ -103,6 +104,7 @@ void fillLocked(u32 magazine, u32 page, u32 packet, const u8 *unit) {
     const bool selected = number == module_teletextGetSelectedPage();
     if (g_store) {
         std::memcpy(slot(magazine, page, packet), unit, TTX_UNIT_SIZE);
+        g_storeWritten = true;
     } else if (selected) {
         if (g_fallback.page != number) {
             g_fallback.slots.fill(0);
@@ -296,7 +298,8 @@ int module_teletextBuild(void) {
 void teletextClearBuffer(void) {
     module_teletextClearPlanes();
     std::lock_guard<std::mutex> store(g_teletextAccess);
-    if (g_store) std::memset(g_store, 0, kStoreBytes);
+    if (g_store && g_storeWritten) std::memset(g_store, 0, kStoreBytes);
+    g_storeWritten = false;
     g_fallback.page = 0;
     g_decoder.forgetPages();
 }

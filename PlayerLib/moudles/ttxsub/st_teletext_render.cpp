@@ -118,6 +118,7 @@ std::atomic<u32> g_subtitleMap{1};  // module_fontosd_subtitle
 // The screen planes (module_screen_buffer, module_screen_info_buffer) under ttx::screenAccess().
 u8 *g_colourPlane = nullptr;
 u8 *g_foregroundPlane = nullptr;
+bool g_planesPainted = false;  // since they were last zeroed
 
 std::atomic<bool> g_pageShown{false};
 std::atomic<ST_TeletextRowSink_T> g_rowSink{nullptr};
@@ -190,6 +191,7 @@ void paintCellLine(u8 *colour, u8 *ink, u16 bits, u64 fg64, u64 bg64) {
 void paintGlyphs(const Font &f, u16 x, u16 y, const u8 *glyphs, u32 count, u32 fg, u32 bg, bool doubleHeight) {
     std::lock_guard<std::mutex> screen(ttx::screenAccess());
     if (!g_colourPlane || !g_foregroundPlane) return;
+    g_planesPainted = true;
     const u64 fg64 = (fg & 0xFF) * 0x0101010101010101ull;
     const u64 bg64 = (bg & 0xFF) * 0x0101010101010101ull;
     const int height = TTX_LINE_HEIGHT * (doubleHeight ? 2 : 1);
@@ -633,8 +635,10 @@ void module_runtimesubtitlelanguagechange(u32 option) { g_subtitleMap = option <
 
 void module_teletextClearPlanes(void) {
     std::lock_guard<std::mutex> screen(ttx::screenAccess());
-    if (g_colourPlane) std::memset(g_colourPlane, 0, TTX_PLANE_SIZE);
-    if (g_foregroundPlane) std::memset(g_foregroundPlane, 0, TTX_PLANE_SIZE);
+    if (!g_planesPainted || !g_colourPlane || !g_foregroundPlane) return;
+    std::memset(g_colourPlane, 0, TTX_PLANE_SIZE);
+    std::memset(g_foregroundPlane, 0, TTX_PLANE_SIZE);
+    g_planesPainted = false;
 }
 
 void module_teletextClearScreen(void) {
@@ -656,6 +660,7 @@ void module_teletextFillBox(const Rect_T *rect, u32 colourIndex) {
     }
     std::lock_guard<std::mutex> screen(ttx::screenAccess());
     if (!g_colourPlane || !g_foregroundPlane) return;
+    g_planesPainted = true;
     for (int i = 0; i < rect->height; ++i) {
         const int line = rect->y + i - TTX_LINE_HEIGHT;
         if (line < 0) continue;
