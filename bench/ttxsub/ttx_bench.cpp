@@ -7,7 +7,7 @@
 // into the planes handed to DrawBitmap (the host copies them), beside libzvbi's vbi_fetch_vt_page
 // and vbi_draw_vt_page_region of each page it completed.
 // The work runs on the benchmark's thread; the component's tasks only give back what reaches them.
-// Each loop runs three times; the best run counts.
+// The two sides of each figure run in turns, five times each; the best turn counts.
 
 #include <libzvbi.h>
 
@@ -24,8 +24,8 @@
 
 namespace {
 
-constexpr int kRuns = 3;
-constexpr double kMinSeconds = 0.5;
+constexpr int kRuns = 5;
+constexpr double kMinSeconds = 0.3;
 
 struct Capture {
     const char *file;
@@ -76,11 +76,11 @@ std::vector<Packet> packetsOf(const Capture &capture) {
     return out;
 }
 
-// Best of three of `work` repeated until it has run kMinSeconds; items per second.
-template <typename Work>
-double rate(u64 itemsPerPass, Work work) {
-    double best = 0;
-    for (int run = 0; run < kRuns; ++run) {
+// Best rate (items per second) of each of two loops, run in turns so that both see the same load
+// of the machine; each turn repeats its loop until it has run kMinSeconds.
+template <typename WorkA, typename WorkB>
+std::pair<double, double> rates(u64 itemsA, WorkA workA, u64 itemsB, WorkB workB) {
+    auto turn = [](u64 items, auto &work) {
         u64 passes = 0;
         const double seconds = zeb::bench::seconds([&] {
             const auto start = std::chrono::steady_clock::now();
@@ -89,7 +89,12 @@ double rate(u64 itemsPerPass, Work work) {
                 ++passes;
             } while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < kMinSeconds);
         });
-        best = std::max(best, static_cast<double>(itemsPerPass * passes) / seconds);
+        return static_cast<double>(items * passes) / seconds;
+    };
+    std::pair<double, double> best{0, 0};
+    for (int run = 0; run < kRuns; ++run) {
+        best.first = std::max(best.first, turn(itemsA, workA));
+        best.second = std::max(best.second, turn(itemsB, workB));
     }
     return best;
 }
@@ -127,22 +132,25 @@ int main() {
     info.kind = ST_TELETEXT_KIND;
     ST_TeletextOpen(info);
 
-    const double ttxUnits = rate(units, [&] {
-        for (const auto &packets : captures) {
-            for (const Packet &p : packets) module_teletextMainStage(p.payload.data(), p.payload.size());
-        }
-    });
     double time = 0;
     vbi_decoder *zvbi = vbi_decoder_new();
     vbi_event_handler_register(zvbi, VBI_EVENT_TTX_PAGE, noPageHandler, nullptr);
-    const double zvbiUnits = rate(units, [&] {
-        for (const auto &packets : captures) {
-            for (const Packet &p : packets) {
-                time += 0.04;
-                vbi_decode(zvbi, const_cast<vbi_sliced *>(p.lines.data()), static_cast<int>(p.lines.size()), time);
+    const auto [ttxUnits, zvbiUnits] = rates(
+        units,
+        [&] {
+            for (const auto &packets : captures) {
+                for (const Packet &p : packets) module_teletextMainStage(p.payload.data(), p.payload.size());
             }
-        }
-    });
+        },
+        units,
+        [&] {
+            for (const auto &packets : captures) {
+                for (const Packet &p : packets) {
+                    time += 0.04;
+                    vbi_decode(zvbi, const_cast<vbi_sliced *>(p.lines.data()), static_cast<int>(p.lines.size()), time);
+                }
+            }
+        });
     vbi_decoder_delete(zvbi);
 
     // The French capture's pages, in both stores.
@@ -165,21 +173,25 @@ int main() {
         pages.push_back(std::move(unitsOfPage));
         counts.push_back(count);
     }
-    const double ttxPages = rate(pages.size(), [&] {
-        for (size_t i = 0; i < pages.size(); ++i) {
-            const ST_TeletextOsdMsg_T msg{2, 1, counts[i], pages[i].data()};
-            module_teletextOsdStage(&msg);
-        }
-    });
     std::vector<uint32_t> canvas(41 * 12 * 25 * 10);
-    const double zvbiPages = rate(completed.size(), [&] {
-        for (const auto &page : completed) {
-            vbi_page pg;
-            if (!vbi_fetch_vt_page(zvbi, &pg, page.first, page.second, VBI_WST_LEVEL_1, 25, FALSE)) continue;
-            vbi_draw_vt_page_region(&pg, VBI_PIXFMT_RGBA32_LE, canvas.data(), pg.columns * 12 * 4, 0, 0, pg.columns, pg.rows, TRUE, TRUE);
-            vbi_unref_page(&pg);
-        }
-    });
+    const auto [ttxPages, zvbiPages] = rates(
+        pages.size(),
+        [&] {
+            for (size_t i = 0; i < pages.size(); ++i) {
+                const ST_TeletextOsdMsg_T msg{2, 1, counts[i], pages[i].data()};
+                module_teletextOsdStage(&msg);
+            }
+        },
+        completed.size(),
+        [&] {
+            for (const auto &page : completed) {
+                vbi_page pg;
+                if (!vbi_fetch_vt_page(zvbi, &pg, page.first, page.second, VBI_WST_LEVEL_1, 25, FALSE)) continue;
+                vbi_draw_vt_page_region(&pg, VBI_PIXFMT_RGBA32_LE, canvas.data(), pg.columns * 12 * 4, 0, 0, pg.columns,
+                                        pg.rows, TRUE, TRUE);
+                vbi_unref_page(&pg);
+            }
+        });
     vbi_decoder_delete(zvbi);
 
     zeb::bench::report("ttx_units", static_cast<double>(units), "units");

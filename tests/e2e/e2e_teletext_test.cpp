@@ -100,7 +100,8 @@ protected:
         ASSERT_TRUE(zeb::test::eventually([] { return module_GetObjectType() == TELECAPTION_MODE; }, kZapWaitMs));
     }
 
-    ttxtest::Canvas canvas_;
+    // Never destroyed: the component's tasks may still draw while the test ends.
+    ttxtest::Canvas &canvas_ = *new ttxtest::Canvas;
 };
 
 TEST_F(Teletext, Pages101To103EqualTheirGoldens) {

@@ -62,6 +62,7 @@ const CharacterTable g_characters;
 
 // The page store: [magazine - 1][page][packet] slots of one unit each.
 u8 *g_store = nullptr;
+bool g_storeWritten = false;  // since it was last zeroed
 std::mutex g_teletextAccess;  // module_teletext_access
 
 // Without a page store only the selected page is kept.
@@ -96,6 +97,49 @@ u8 *slot(u32 magazine, u32 page, u32 packet) {
 bool validUnit(const u8 *unit) { return (unit[0] == kUnitTeletext || unit[0] == kUnitSubtitle) && unit[1] == kUnitLength; }
 
 bool inStore(u32 magazine, u32 page) { return magazine >= 1 && magazine <= TTX_MAGAZINES && page < TTX_PAGES; }
+
+// The store operations with module_teletext_access held by the caller.
+void fillLocked(u32 magazine, u32 page, u32 packet, const u8 *unit) {
+    const u32 number = magazine * 100 + page;
+    const bool selected = number == module_teletextGetSelectedPage();
+    if (g_store) {
+        std::memcpy(slot(magazine, page, packet), unit, TTX_UNIT_SIZE);
+        g_storeWritten = true;
+    } else if (selected) {
+        if (g_fallback.page != number) {
+            g_fallback.slots.fill(0);
+            g_fallback.page = number;
+        }
+        std::memcpy(g_fallback.slots.data() + packet * TTX_UNIT_SIZE, unit, TTX_UNIT_SIZE);
+    }
+    if (packet == kLastStoredRow && selected) g_request = true;
+}
+
+void clearHeaderLocked(u32 magazine, u32 page) {
+    if (g_store) {
+        for (u32 packet = 0; packet < TTX_STORED_ROWS; ++packet) {
+            u8 *unit = slot(magazine, page, packet);
+            unit[0] = unit[1] = 0;
+        }
+    } else if (g_fallback.page == magazine * 100 + page && g_fallback.page == module_teletextGetSelectedPage()) {
+        g_fallback.slots.fill(0);
+    }
+}
+
+// The page store's lock held across the units of a packet, let go around all that calls out of
+// the decoder (the hand-over reads the store itself).
+class StoreHold {
+public:
+    void hold() {
+        if (!lock_.owns_lock()) lock_.lock();
+    }
+    void release() {
+        if (lock_.owns_lock()) lock_.unlock();
+    }
+
+private:
+    std::unique_lock<std::mutex> lock_{g_teletextAccess, std::defer_lock};
+};
 
 void sendOsd(u64 kind, u64 fullPage, u64 count, u8 *packets) {
     const ST_TeletextOsdMsg_T msg{kind, fullPage, count, packets};
@@ -178,7 +222,7 @@ void passToVbiOutput(const std::array<const u8 *, kMaxUnitsPerPacket> &units, u3
     output(record.data(), record.size());
 }
 
-void decodeUnit(const u8 *unit, u32 mode, u32 selected) {
+void decodeUnit(const u8 *unit, u32 mode, u32 selected, StoreHold &store) {
     if (unit[1] != kUnitLength) return;
     const u8 address0 = g_hamming.data[unit[4]];
     const u8 address1 = g_hamming.data[unit[5]];
@@ -197,18 +241,21 @@ void decodeUnit(const u8 *unit, u32 mode, u32 selected) {
     }
     const u32 page = magazinePage.load(std::memory_order_relaxed);
 
-    if (mode == TELECAPTION_MODE && packet <= kLastStoredRow && page != TTX_NO_PAGE) {
-        if (packet == 0 && (header.c4 || header.c8)) module_teletextClearBufferHeader(magazine, page);
-        module_teletextFillBuffer(magazine, page, packet, unit);
+    if (mode == TELECAPTION_MODE && packet <= kLastStoredRow && page != TTX_NO_PAGE && page < TTX_PAGES) {
+        store.hold();
+        if (packet == 0 && (header.c4 || header.c8)) clearHeaderLocked(magazine, page);
+        fillLocked(magazine, page, packet, unit);
     }
     // Taken at once, so a page selected while this one is handed over gets its own turn.
     if (g_request.load(std::memory_order_relaxed) && g_request.exchange(false) && mode == TELECAPTION_MODE) {
+        store.release();
         handOverPage(module_teletextGetSelectedPage());
     }
 
     if (mode == TELECAPTION_MODE && packet == 0 && g_decoder.subtitlePage != selected) {
         const u8 digit = module_teletextInvChar(unit[45]);
         if (digit == g_decoder.clockDigit + 1 || (digit == '0' && g_decoder.clockDigit == '9')) {
+            store.release();
             module_teletextShowSearchTitle(1);
             sendUnitCopy(kOsdPage, unit);
         }
@@ -217,6 +264,7 @@ void decodeUnit(const u8 *unit, u32 mode, u32 selected) {
     if (mode == SUBTITLETEXT_MODE && magazine == selected / 100 && page == selected % 100 &&
         packet <= kLastSubtitleRow) {
         g_decoder.subtitlePage = selected;
+        store.release();
         if (packet == 0) {
             module_runtimesubtitlelanguagechange(header.option);
             if (header.c4) module_teletextRefurbishCaption();
@@ -250,41 +298,22 @@ int module_teletextBuild(void) {
 void teletextClearBuffer(void) {
     module_teletextClearPlanes();
     std::lock_guard<std::mutex> store(g_teletextAccess);
-    if (g_store) std::memset(g_store, 0, kStoreBytes);
+    if (g_store && g_storeWritten) std::memset(g_store, 0, kStoreBytes);
+    g_storeWritten = false;
     g_fallback.page = 0;
     g_decoder.forgetPages();
 }
 
 void module_teletextFillBuffer(u32 magazine, u32 page, u32 packet, const u8 *unit) {
     if (packet >= TTX_PACKETS || !inStore(magazine, page) || !unit) return;
-    const u32 number = magazine * 100 + page;
-    const bool selected = number == module_teletextGetSelectedPage();
-    {
-        std::lock_guard<std::mutex> store(g_teletextAccess);
-        if (g_store) {
-            std::memcpy(slot(magazine, page, packet), unit, TTX_UNIT_SIZE);
-        } else if (selected) {
-            if (g_fallback.page != number) {
-                g_fallback.slots.fill(0);
-                g_fallback.page = number;
-            }
-            std::memcpy(g_fallback.slots.data() + packet * TTX_UNIT_SIZE, unit, TTX_UNIT_SIZE);
-        }
-    }
-    if (packet == kLastStoredRow && selected) g_request = true;
+    std::lock_guard<std::mutex> store(g_teletextAccess);
+    fillLocked(magazine, page, packet, unit);
 }
 
 void module_teletextClearBufferHeader(u32 magazine, u32 page) {
     if (!inStore(magazine, page)) return;
     std::lock_guard<std::mutex> store(g_teletextAccess);
-    if (g_store) {
-        for (u32 packet = 0; packet < TTX_STORED_ROWS; ++packet) {
-            u8 *unit = slot(magazine, page, packet);
-            unit[0] = unit[1] = 0;
-        }
-    } else if (g_fallback.page == magazine * 100 + page && g_fallback.page == module_teletextGetSelectedPage()) {
-        g_fallback.slots.fill(0);
-    }
+    clearHeaderLocked(magazine, page);
 }
 
 void module_teletextGetPage(u8 *out, u32 magazine, u32 page, u32 *count, u32 *rowMask) {
@@ -322,7 +351,7 @@ void module_teletextMainStage(const u8 *block, u64 length) {
     zeb::ByteReader reader(block, length);
     const u8 dataIdentifier = reader.u8();
     if (!reader.ok() || dataIdentifier < 0x10 || dataIdentifier > 0x1F) return;
-    std::array<const u8 *, kMaxUnitsPerPacket> units{};
+    std::array<const u8 *, kMaxUnitsPerPacket> units;
     u32 count = 0;
     while (count < kMaxUnitsPerPacket && reader.remaining() >= 2) {
         const u8 id = reader.peek(0);
@@ -339,7 +368,8 @@ void module_teletextMainStage(const u8 *block, u64 length) {
     if (mode != DAFAULT_MODE) {
         const u32 selected = module_teletextGetSelectedPage();
         if (g_decoder.subtitlePage != selected) g_decoder.subtitlePage = kNoSubtitlePage;
-        for (u32 i = 0; i < count; ++i) decodeUnit(units[i], mode, selected);
+        StoreHold store;
+        for (u32 i = 0; i < count; ++i) decodeUnit(units[i], mode, selected, store);
     }
     passToVbiOutput(units, count);
 }

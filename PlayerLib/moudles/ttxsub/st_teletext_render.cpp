@@ -118,6 +118,7 @@ std::atomic<u32> g_subtitleMap{1};  // module_fontosd_subtitle
 // The screen planes (module_screen_buffer, module_screen_info_buffer) under ttx::screenAccess().
 u8 *g_colourPlane = nullptr;
 u8 *g_foregroundPlane = nullptr;
+bool g_planesPainted = false;  // since they were last zeroed
 
 std::atomic<bool> g_pageShown{false};
 std::atomic<ST_TeletextRowSink_T> g_rowSink{nullptr};
@@ -157,36 +158,42 @@ u32 packetOf(const u8 *unit) {
 
 u32 flashIndex(u32 fg, u32 bg) { return (40 + 8 * bg + fg) & 0xFF; }
 
-// Four pixels of a glyph line (bit 3 the leftmost) as a byte mask in memory order.
-struct NibbleMasks {
-    std::array<u32, 16> mask{};
-    NibbleMasks() {
-        for (u32 v = 0; v < 16; ++v) {
-            u8 bytes[4];
-            for (int k = 0; k < 4; ++k) bytes[k] = (v & (8u >> k)) ? 0xFF : 0x00;
-            std::memcpy(&mask[v], bytes, 4);
+// Eight and four pixels of a glyph line (the top bit the leftmost) as byte masks in memory order.
+struct PixelMasks {
+    std::array<u64, 256> eight{};
+    std::array<u32, 16> four{};
+    PixelMasks() {
+        for (u32 v = 0; v < 256; ++v) {
+            u8 bytes[8];
+            for (int k = 0; k < 8; ++k) bytes[k] = (v & (0x80u >> k)) ? 0xFF : 0x00;
+            std::memcpy(&eight[v], bytes, 8);
+            if (v < 16) std::memcpy(&four[v], bytes + 4, 4);
         }
     }
 };
-const NibbleMasks g_nibbles;
+const PixelMasks g_masks;
 
-// One glyph line of a full-width glyph, four pixels at a time.
-void paintCellLine(u8 *colour, u8 *ink, u16 bits, u32 fg32, u32 bg32) {
-    for (int n = 0; n < TTX_CELL_WIDTH / 4; ++n) {
-        const u32 mask = g_nibbles.mask[(bits >> (12 - 4 * n)) & 0xF];
-        const u32 pixels = (bg32 & ~mask) | (fg32 & mask);
-        const u32 set = mask & 0x01010101u;
-        std::memcpy(colour + 4 * n, &pixels, 4);
-        std::memcpy(ink + 4 * n, &set, 4);
-    }
+// One glyph line of a full-width glyph: the first eight pixels, then four.
+void paintCellLine(u8 *colour, u8 *ink, u16 bits, u64 fg64, u64 bg64) {
+    const u64 left = g_masks.eight[bits >> 8];
+    const u32 right = g_masks.four[(bits >> 4) & 0xF];
+    const u64 leftPixels = (bg64 & ~left) | (fg64 & left);
+    const u32 rightPixels = (static_cast<u32>(bg64) & ~right) | (static_cast<u32>(fg64) & right);
+    const u64 leftInk = left & 0x0101010101010101ull;
+    const u32 rightInk = right & 0x01010101u;
+    std::memcpy(colour, &leftPixels, 8);
+    std::memcpy(colour + 8, &rightPixels, 4);
+    std::memcpy(ink, &leftInk, 8);
+    std::memcpy(ink + 8, &rightInk, 4);
 }
 
 // Paints glyphs into the planes, pixel line y of the page being plane line y - LINE_HEIGHT.
 void paintGlyphs(const Font &f, u16 x, u16 y, const u8 *glyphs, u32 count, u32 fg, u32 bg, bool doubleHeight) {
     std::lock_guard<std::mutex> screen(ttx::screenAccess());
     if (!g_colourPlane || !g_foregroundPlane) return;
-    const u32 fg32 = (fg & 0xFF) * 0x01010101u;
-    const u32 bg32 = (bg & 0xFF) * 0x01010101u;
+    g_planesPainted = true;
+    const u64 fg64 = (fg & 0xFF) * 0x0101010101010101ull;
+    const u64 bg64 = (bg & 0xFF) * 0x0101010101010101ull;
     const int height = TTX_LINE_HEIGHT * (doubleHeight ? 2 : 1);
     for (int i = 0; i < height; ++i) {
         const int line = y + i - TTX_LINE_HEIGHT;
@@ -200,7 +207,7 @@ void paintGlyphs(const Font &f, u16 x, u16 y, const u8 *glyphs, u32 count, u32 f
             const u8 glyph = glyphs[g];
             const u16 bits = f.rows[glyph][glyphLine];
             if (f.width[glyph] == TTX_CELL_WIDTH && px + TTX_CELL_WIDTH <= TTX_PAGE_WIDTH) {
-                paintCellLine(colour + px, ink + px, bits, fg32, bg32);
+                paintCellLine(colour + px, ink + px, bits, fg64, bg64);
                 px += TTX_CELL_WIDTH;
                 continue;
             }
@@ -342,7 +349,8 @@ void drawCells(const RowCells &row, u32 rowNumber, u32 first, u32 last) {
         Rect_T box;
         module_RectReset(&box, static_cast<u16>(start * TTX_CELL_WIDTH), y,
                          static_cast<u16>((end - start) * TTX_CELL_WIDTH), boxHeight);
-        module_teletextFillBox(&box, cell.bg);
+        // The glyphs cover their box whole but for the lower row of a double-height row.
+        if (rowNumber == 0 || row.hasDoubleHeight) module_teletextFillBox(&box, cell.bg);
         module_teletextOutText(cell.font, box.x, y, glyphs.data(), end - start, cell.fg, cell.bg,
                                cell.doubleHeight ? TTX_DOUBLE_HEIGHT : 0);
         start = end;
@@ -627,8 +635,10 @@ void module_runtimesubtitlelanguagechange(u32 option) { g_subtitleMap = option <
 
 void module_teletextClearPlanes(void) {
     std::lock_guard<std::mutex> screen(ttx::screenAccess());
-    if (g_colourPlane) std::memset(g_colourPlane, 0, TTX_PLANE_SIZE);
-    if (g_foregroundPlane) std::memset(g_foregroundPlane, 0, TTX_PLANE_SIZE);
+    if (!g_planesPainted || !g_colourPlane || !g_foregroundPlane) return;
+    std::memset(g_colourPlane, 0, TTX_PLANE_SIZE);
+    std::memset(g_foregroundPlane, 0, TTX_PLANE_SIZE);
+    g_planesPainted = false;
 }
 
 void module_teletextClearScreen(void) {
@@ -650,6 +660,7 @@ void module_teletextFillBox(const Rect_T *rect, u32 colourIndex) {
     }
     std::lock_guard<std::mutex> screen(ttx::screenAccess());
     if (!g_colourPlane || !g_foregroundPlane) return;
+    g_planesPainted = true;
     for (int i = 0; i < rect->height; ++i) {
         const int line = rect->y + i - TTX_LINE_HEIGHT;
         if (line < 0) continue;

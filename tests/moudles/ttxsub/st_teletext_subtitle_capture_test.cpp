@@ -180,24 +180,38 @@ TEST(TeletextSubtitleCaptures, SwedishSubtitlesOnPage691GiveTheGoldenText) {
     EXPECT_EQ(subtitleCues(path, 62, 6, 0x91), srtCues(golden));
 }
 
-TEST(TeletextSubtitleCaptures, TimeFillingHeadersStoreNothing) {
-    ZEB_REQUIRE_STREAM(path, "au-dvbt-mpeg2-latm-teletext.ts");
+// Decodes a capture's teletext PID with teletext pages open; the row masks of pages 100 to 899.
+std::vector<u32> storedRows(const std::string &path, u16 pid) {
     ST_Init();
     module_SetTeletextStages(nullptr);
     TeletextEsInfo_T info{};
     info.kind = ST_TELETEXT_KIND;
-    ASSERT_EQ(ST_TeletextOpen(info), 0);
-    for (const Bytes &packet : capturePes(path, 2316)) {
+    EXPECT_EQ(ST_TeletextOpen(info), 0);
+    for (const Bytes &packet : capturePes(path, pid)) {
         if (packet.size() > 45) module_teletextMainStage(packet.data() + 45, packet.size() - 45);
     }
+    std::vector<u32> masks;
     std::vector<u8> units(TTX_STORED_ROWS * TTX_UNIT_SIZE);
-    for (u32 magazine = 1; magazine <= TTX_MAGAZINES; ++magazine) {
-        for (u32 page = 0; page < TTX_PAGES; ++page) {
-            u32 count = 0, rows = 0;
-            module_teletextGetPage(units.data(), magazine, page, &count, &rows);
-            EXPECT_EQ(rows, 0u) << magazine * 100 + page;
-        }
+    for (u32 number = 100; number <= 899; ++number) {
+        u32 count = 0, rows = 0;
+        module_teletextGetPage(units.data(), number / 100, number % 100, &count, &rows);
+        masks.push_back(rows);
     }
+    return masks;
+}
+
+TEST(TeletextSubtitleCaptures, TimeFillingHeadersStoreNothing) {
+    ZEB_REQUIRE_STREAM(path, "au-dvbt-mpeg2-latm-teletext.ts");
+    const std::vector<u32> rows = storedRows(path, 2316);
+    for (u32 number = 100; number <= 899; ++number) EXPECT_EQ(rows[number - 100], 0u) << number;
+}
+
+// A damaged packet 31 of that capture reads as row 11 of magazine 8, which has had no good header.
+TEST(TeletextSubtitleCaptures, ARowOfAMagazineWithoutHeaderIsNotStored) {
+    ZEB_REQUIRE_STREAM(path, "sat-tei-crc-cc-errors-teletext.ts");
+    const std::vector<u32> rows = storedRows(path, 62);
+    EXPECT_EQ(rows[800 - 100], 0u);
+    EXPECT_NE(rows[691 - 100], 0u) << "the subtitle page is stored";
 }
 
 }  // namespace

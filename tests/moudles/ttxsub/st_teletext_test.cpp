@@ -138,7 +138,8 @@ protected:
         for (const auto &r : rows) out.push_back(row(magazine, r.first, r.second));
         return out;
     }
-    Canvas canvas_;
+    // Never destroyed: the component's tasks may still draw while the test ends.
+    Canvas &canvas_ = *new Canvas;
     int syncs_ = 0;
 };
 

@@ -110,6 +110,7 @@ private:
         module_teletextClearPlanes();
         const ST_TeletextOsdMsg_T msg{2, 1, count, units.data()};
         module_teletextOsdStage(&msg);
+        canvas_.copy(&colourPlane_, &inkPlane_);
     }
 
     void compare(vbi_decoder *zvbi, const Completed &c, u16 pid) {
@@ -139,10 +140,13 @@ private:
         std::ostringstream out;
         const int x = col * TTX_CELL_WIDTH, y = row * TTX_LINE_HEIGHT;
         int paper = -1, inkColour = -1;
+        std::array<u16, TTX_LINE_HEIGHT> ink{};
         for (int line = 0; line < TTX_LINE_HEIGHT; ++line) {
             for (int px = 0; px < TTX_CELL_WIDTH; ++px) {
-                int &colour = canvas_.inkAt(x + px, y + line) ? inkColour : paper;
-                if (colour < 0) colour = canvas_.colourAt(x + px, y + line);
+                const size_t at = static_cast<size_t>(y + line) * kCanvasWidth + x + px;
+                if (inkPlane_[at]) ink[line] |= static_cast<u16>(0x8000u >> px);
+                int &colour = inkPlane_[at] ? inkColour : paper;
+                if (colour < 0) colour = colourPlane_[at];
             }
         }
         // Index 0 (cleared areas, a black background on the top row) is black as well.
@@ -150,7 +154,6 @@ private:
         if (paper >= 0 && paper != expectedPaper && !(paper == 0 && ac.background == 0)) {
             out << "background " << paper << " not " << expectedPaper << "; ";
         }
-        const auto ink = canvas_.cellInk(col, row);
         const int expectedInk = ac.flash ? (40 + 8 * ac.background + ac.foreground) & 0xFF : TTX_COLOUR(ac.foreground);
         if (inkColour >= 0 && inkColour != expectedInk) out << "ink " << inkColour << " not " << expectedInk << "; ";
 
@@ -185,6 +188,7 @@ private:
     }
 
     Canvas canvas_;
+    std::vector<u8> colourPlane_, inkPlane_;  // the canvas after the page was drawn
     std::map<std::pair<u16, int>, int> transmissions_;
 
 public:

@@ -122,6 +122,12 @@ public:
         std::lock_guard<std::mutex> guard(mutex_);
         return ink_[static_cast<size_t>(y) * kCanvasWidth + x];
     }
+    // Both planes of the picture at once, for reading many pixels.
+    void copy(std::vector<u8> *colour, std::vector<u8> *ink) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        colour->assign(colour_.begin(), colour_.end());
+        ink->assign(ink_.begin(), ink_.end());
+    }
     // The ink rows of the cell at (column, row), leftmost pixel in bit 15.
     std::array<u16, TTX_LINE_HEIGHT> cellInk(int column, int rowNumber) {
         std::lock_guard<std::mutex> guard(mutex_);
