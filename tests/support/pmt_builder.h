@@ -2,6 +2,7 @@
 // PMT sections for tests: streams with their descriptors, and the descriptors the play task and the
 // CA PMT read (language, teletext, subtitling, CA).
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -15,9 +16,13 @@ struct PmtStream {
     Bytes descriptors;
 };
 
+// Sized before it is filled: GCC 12 at -O3 takes the growth of a two-byte vector by insert for an
+// out-of-bounds copy (-Warray-bounds), as in the other builders below.
 inline Bytes descriptor(uint8_t tag, const Bytes &body) {
-    Bytes d{tag, static_cast<uint8_t>(body.size())};
-    d.insert(d.end(), body.begin(), body.end());
+    Bytes d(2 + body.size());
+    d[0] = tag;
+    d[1] = static_cast<uint8_t>(body.size());
+    std::copy(body.begin(), body.end(), d.begin() + 2);
     return d;
 }
 
@@ -77,10 +82,12 @@ inline Bytes caDescriptor(uint16_t caSystemId, uint16_t caPid) {
 
 // The body of a PMT: PCR PID, program descriptors, streams (reserved bits set).
 inline Bytes pmtBody(const Bytes &programDescriptors, const std::vector<PmtStream> &streams, uint16_t pcrPid = 0x0100) {
-    Bytes body{static_cast<uint8_t>(0xE0 | (pcrPid >> 8)), static_cast<uint8_t>(pcrPid),
-               static_cast<uint8_t>(0xF0 | (programDescriptors.size() >> 8)),
-               static_cast<uint8_t>(programDescriptors.size())};
-    body.insert(body.end(), programDescriptors.begin(), programDescriptors.end());
+    Bytes body(4 + programDescriptors.size());
+    body[0] = static_cast<uint8_t>(0xE0 | (pcrPid >> 8));
+    body[1] = static_cast<uint8_t>(pcrPid);
+    body[2] = static_cast<uint8_t>(0xF0 | (programDescriptors.size() >> 8));
+    body[3] = static_cast<uint8_t>(programDescriptors.size());
+    std::copy(programDescriptors.begin(), programDescriptors.end(), body.begin() + 4);
     for (const PmtStream &s : streams) {
         body.push_back(s.streamType);
         body.push_back(static_cast<uint8_t>(0xE0 | (s.pid >> 8)));

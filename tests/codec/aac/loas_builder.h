@@ -1,6 +1,7 @@
 #pragma once
 // Builds LOAS frames bit by bit for the converter tests, independently of the converter's own writer.
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -130,9 +131,12 @@ inline void payloadLength(Bits &b, size_t n) {
 }
 
 inline std::vector<uint8_t> withLoasHeader(const Bits &b) {
-    std::vector<uint8_t> frame = {0x56, static_cast<uint8_t>(0xE0 | (b.data().size() >> 8)),
-                                  static_cast<uint8_t>(b.data().size())};
-    frame.insert(frame.end(), b.data().begin(), b.data().end());
+    // Sized before it is filled: GCC 12 at -O3 misreads the growth of a three-byte vector by insert.
+    std::vector<uint8_t> frame(3 + b.data().size());
+    frame[0] = 0x56;
+    frame[1] = static_cast<uint8_t>(0xE0 | (b.data().size() >> 8));
+    frame[2] = static_cast<uint8_t>(b.data().size());
+    std::copy(b.data().begin(), b.data().end(), frame.begin() + 3);
     return frame;
 }
 

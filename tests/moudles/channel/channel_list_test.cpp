@@ -333,6 +333,7 @@ TEST_F(ChannelTest, FreeingOneListLeavesTheOther) {
 // A PAT program list: 7-byte head, then program_number and PID, both big-endian.
 std::vector<u8> patList(const std::vector<u16> &programs) {
     std::vector<u8> bytes(7, 0);
+    bytes.reserve(7 + 4 * programs.size());  // GCC 12 at -O3 misreads the growth of the 7 bytes
     for (u16 program : programs) {
         bytes.insert(bytes.end(), {static_cast<u8>(program >> 8), static_cast<u8>(program), 0x01, 0x00});
     }

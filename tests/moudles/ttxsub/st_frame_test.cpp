@@ -53,6 +53,7 @@ Bytes teletextUnit(u8 fill) {
 Bytes segment(u8 type, u16 pageId, const Bytes &data) {
     Bytes s{0x0F, type, static_cast<u8>(pageId >> 8), static_cast<u8>(pageId), static_cast<u8>(data.size() >> 8),
             static_cast<u8>(data.size())};
+    s.reserve(s.size() + data.size());  // GCC 12 at -O3 misreads the growth of the short vector
     s.insert(s.end(), data.begin(), data.end());
     return s;
 }
@@ -69,11 +70,13 @@ Bytes subtitlePes(i64 pts, const std::vector<Bytes> &segments, u8 flags1 = 0x84,
                   static_cast<u8>(0x01 | ((p << 1) & 0xFE))};
     }
     Bytes body{dataIdentifier, 0x00};
+    body.reserve(64);  // GCC 12 at -O3 misreads the growth of the short vectors here
     for (const Bytes &s : segments) body.insert(body.end(), s.begin(), s.end());
     body.push_back(0xFF);
     const size_t length = 3 + header.size() + body.size();
     Bytes pes{0x00, 0x00, 0x01, 0xBD, static_cast<u8>(length >> 8), static_cast<u8>(length), flags1, flags2,
               static_cast<u8>(header.size())};
+    pes.reserve(pes.size() + header.size() + body.size());
     pes.insert(pes.end(), header.begin(), header.end());
     pes.insert(pes.end(), body.begin(), body.end());
     return pes;
