@@ -1,6 +1,7 @@
 #include "e2e_fixture.h"
 
 #include <cstring>
+#include <deque>
 #include <mutex>
 
 #include "middleware_start.h"
@@ -45,8 +46,11 @@ void MiddlewareTest::start(const std::string &folder, bool paced) {
     ASSERT_EQ(vstick_configure(folder.c_str()), 0) << folder;
     vstick_set_reset_absence_ms(100);
     vstick_set_pacing(paced ? VSTICK_PACE_PCR : VSTICK_PACE_FIXED, kFastRate);
-    // The middleware keeps the text for the process: its tasks may still write after the test.
-    dataDirectory_ = strdup(data_.withSlash().c_str());
+    // The middleware keeps the text for the process: its tasks may still write after the test, and
+    // a repeated test leaves the texts of its earlier runs reachable (no leak is reported).
+    static auto *const s_directories = new std::deque<std::string>();
+    s_directories->push_back(data_.withSlash());
+    dataDirectory_ = s_directories->back().c_str();
 
     // MW_Init gives the decoder events to the playback bridge (module 4): watch them beside it.
     log_.observeAt(kObserverModule, EVENT_SET_DECODER_PLAY_START);
