@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <deque>
 #include <mutex>
 
 #include "epg_db.h"
@@ -48,12 +49,16 @@ void MiddlewareTest::start(const std::string &folder, bool paced) {
     ASSERT_EQ(vstick_configure(folder.c_str()), 0) << folder;
     vstick_set_reset_absence_ms(100);
     vstick_set_pacing(paced ? VSTICK_PACE_PCR : VSTICK_PACE_FIXED, kFastRate);
-    // The middleware keeps the text for the process: its tasks may still write after the test.
-    dataDirectory_ = strdup(data_.withSlash().c_str());
+    // The middleware keeps the texts for the process: its tasks may still write after the test, and
+    // a repeated test leaves the texts of its earlier runs reachable (no leak is reported).
+    static auto *const s_directories = new std::deque<std::string>();
+    s_directories->push_back(data_.withSlash());
+    dataDirectory_ = s_directories->back().c_str();
     // The program hands the middleware its data folder's "SqliteDateBase/" for the programme database.
     const std::string database = data_.withSlash() + "SqliteDateBase/";
     ASSERT_EQ(::mkdir(database.c_str(), 0700), 0) << database;
-    databaseDirectory_ = strdup(database.c_str());
+    s_directories->push_back(database);
+    databaseDirectory_ = s_directories->back().c_str();
     DB_SetDatabaseFilePath(databaseDirectory_);
 
     // MW_Init gives the decoder events to the playback bridge (module 4): watch them beside it.
