@@ -1,5 +1,7 @@
 #include "codec_dolby.h"
 
+#include "codec_channel.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -293,6 +295,7 @@ int MC_Codec_DolbyStreamNotify(mc_stream_object_t *object, u32 offset, u32 optio
     if (size != kChunkInfoBytes) return -1;
     AudioChunkWindow window;
     if (!window.open(object, info)) return -1;
+    _codec_MarkFirstAudio();
     u8 *chunk = window.data;
     const u32 length = window.length;
     const i64 pts = window.pts;

@@ -179,9 +179,11 @@ int CacheUsbTsdatatoFifo(const void *chunk, i32 length) {
     return -1;
 }
 
-int USBTSCallbackDataGet(u64 *length, void *buffer) {
+int USBTSCallbackDataGet(u64 *length, void *buffer) { return USBTSCallbackDataGetTimed(length, buffer, KS_WAIT_FOREVER); }
+
+int USBTSCallbackDataGetTimed(u64 *length, void *buffer, u32 timeoutMs) {
     if (!length) return -1;
-    if (KS_OsSemWait(&g_stTsDataNotifySem, KS_WAIT_FOREVER) != 1) {
+    if (KS_OsSemWait(&g_stTsDataNotifySem, timeoutMs) != 1) {
         *length = 0;
         return -1;
     }
