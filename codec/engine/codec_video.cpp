@@ -287,8 +287,10 @@ void resetAvcState() {
     g_avcRecord = mc_vdec_picture{};
 }
 
+}  // namespace
+
 // One chunk through the NAL accumulator: each unit is fed whole once the next start code arrived.
-void avcDecodeEs() {
+extern "C" void _codec_AvcDecodeEs(void) {
     std::lock_guard<std::mutex> timing(g_timingLock);
     if (g_decodeState != CODEC_VIDEO_RUNNING) return;
     mc_stream_object_t *decoder = g_avc.load();
@@ -316,6 +318,8 @@ void avcDecodeEs() {
         if (!goOn) return;
     }
 }
+
+namespace {
 
 // --- HEVC ---
 
@@ -505,7 +509,7 @@ void videoEsProcTask(void *) {
         else if (g_mp2v.load())
             mp2vDecodeEs(work);
         else
-            avcDecodeEs();
+            _codec_AvcDecodeEs();
         KS_Sleep(10);
     }
 }

@@ -56,6 +56,8 @@ int _codec_GetEarliestFrame(u8 *destination, int *width, int *height, i64 *time,
 int _codec_OpenVideoDecoder(u32 streamType);
 void _codec_CloseVideoDecoders(void);
 mc_stream_object_t *_codec_GetAvcDecoder(void);
+// One chunk of the video ES ring through the H.264 decoder (the "videoProc" step).
+void _codec_AvcDecodeEs(void);
 
 // Used by play control around a rebuild: the decode state under the timing lock, and the
 // first-picture fields of a start (clearFirstPts: option 0) or restart.
