@@ -6,6 +6,8 @@ extern "C" {
 #include <libavutil/md5.h>
 }
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -19,6 +21,7 @@ extern "C" {
 #include "e2e_fixture.h"
 #include "middleware_start.h"
 #include "mw_event.h"
+#include "vstick_control.h"
 #include "zapper.h"
 
 namespace e2e {
@@ -179,6 +182,56 @@ TEST_F(Playback, MpegTwoAspectsAreFourByThreeAndSixteenByNine) {
         std::vector<Picture> got = pictures(from, 20);
         ASSERT_GE(got.size(), 20u);
         EXPECT_FLOAT_EQ(got.back().aspect, e.sid == 0x0101 ? 1.7777778f : 1.3333334f);
+    }
+}
+
+// A reset (12 then 13) and an update (event 22) keep the picture: no black, pictures go on; a stop
+// with the stick pulled returns at once with its black picture.
+TEST_F(Playback, ResetAndUpdateKeepThePictureAStopWithoutTheStickIsImmediate) {
+    const std::vector<DemoService> all = demoServices();
+    const DemoService &tv = *std::find_if(all.begin(), all.end(), [](const DemoService &e) { return e.sid == 0x0102; });
+    size_t from = capturedCount();
+    zapTo(tv);
+    ASSERT_GE(pictures(from, 10).size(), 10u);
+
+    from = capturedCount();
+    _codec_ResetChannel();
+    EXPECT_GE(pictures(from, 10).size(), 10u) << "after 12 and 13";
+    DecoderEsInfo_t set{};
+    set.count = 2;
+    set.serviceId = tv.sid;
+    set.entries[0] = {1, 0, tv.videoPid, 27, 0};
+    set.entries[1] = {1, 0, tv.audioPid, 3, 0};
+    ASSERT_EQ(Analysis_DecoderUpdateMsgSend(&set), 1);
+    EXPECT_GE(pictures(from, 20).size(), 20u) << "after event 22";
+    for (const Picture &p : capturedFrom(from)) EXPECT_FALSE(p.black);
+
+    vstick_unplug();
+    from = capturedCount();
+    const auto begin = std::chrono::steady_clock::now();
+    ASSERT_EQ(Analysis_DecoderStopMsgSend(&set), 1);
+    ASSERT_TRUE(zeb::test::eventually([&] {
+        const std::vector<Picture> got = capturedFrom(from);
+        return !got.empty() && got.back().black;
+    }, 5000));
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(1));
+    vstick_plug();
+}
+
+// A radio service is not reset: its audio stays arrived past the 8 s of the reset timer.
+TEST_F(Playback, RadioPlaysWithoutAReset) {
+    const std::vector<DemoService> all = demoServices();
+    const DemoService &radio = *std::find_if(all.begin(), all.end(), [](const DemoService &e) { return e.sid == 0x0103; });
+    ASSERT_EQ(radio.videoPid, 0);
+    zapTo(radio);
+    ASSERT_TRUE(zeb::test::eventually([] {
+        const codec_serviceInfo_t s = _codec_GetServiceInfo();
+        return s.serviceId == 0x0103 && s.audioArrived;
+    }, kZapWaitMs));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(9500);
+    while (std::chrono::steady_clock::now() < end) {
+        ASSERT_TRUE(_codec_GetServiceInfo().audioArrived) << "the service was torn down";
+        KS_Sleep(20);
     }
 }
 
