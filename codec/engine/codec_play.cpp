@@ -66,8 +66,8 @@ void closeDemux() {
 
 // Copies bytes into the input fifo and lets the kit consume them: false when nothing could be
 // copied (the chunk is dropped).
-bool pushToKit(const u8 *data, u32 length, bool parse) {
-    mc_stream_object_t *writer = &g_context.input->writer;
+bool pushToKit(fifo_buf_t *input, const u8 *data, u32 length, bool parse) {
+    mc_stream_object_t *writer = &input->writer;
     u32 n = length;
     u8 *window = writer->request(writer, n);
     if (!window) {
@@ -118,7 +118,7 @@ void collect(const u8 *chunk, u32 length) {
     if (g_parseFill <= size - CODEC_TS_CHUNK) return;
     std::printf("before parse...\n");
     const auto begin = std::chrono::steady_clock::now();
-    if (!pushToKit(g_parseBuffer.data(), g_parseFill, true)) {
+    if (!pushToKit(g_context.input, g_parseBuffer.data(), g_parseFill, true)) {
         if (size + CODEC_PARSE_STEP <= CODEC_PARSE_MAX) {
             std::printf("[DemuxTask][Parse] Again, parse buffer size:%d -> %d\n", static_cast<int>(size),
                         static_cast<int>(size + CODEC_PARSE_STEP));
@@ -155,7 +155,7 @@ void demuxTask(void *) {
         std::lock_guard<std::mutex> lock(g_demuxLock);
         if (g_demuxState != state || !g_context.input) continue;
         if (state == CODEC_DEMUX_DECODING)
-            pushToKit(chunk.data(), n, false);
+            pushToKit(g_context.input, chunk.data(), n, false);
         else
             collect(chunk.data(), n);
     }
@@ -487,6 +487,11 @@ int MC_Codec_AddStreams(int) {
     }
     if (added) g_demuxState = CODEC_DEMUX_DECODING;
     return 0;
+}
+
+int _codec_FeedInputFifo(fifo_buf_t *input, const u8 *data, u32 length) {
+    if (!input || !data || length == 0) return -1;
+    return pushToKit(input, data, length, false) ? 0 : -1;
 }
 
 int _codec_GetDemuxState(void) {

@@ -9,6 +9,7 @@
 // timing lock (codec_video.h): taken one at a time, except inside the demux-state lock.
 
 #include "decoder_es_info.h"
+#include "fifo_buf.h"
 #include "ks_types.h"
 
 #ifdef __cplusplus
@@ -52,6 +53,10 @@ void Codec_RegisterServiceOption(Codec_ServiceOption_t callback);
 void Codec_RegisterAddStreams(Codec_AddStreams_t callback);
 
 int _codec_GetDemuxState(void);
+// The feeder's step in the decoding state: copies a chunk (or what room is left of it) into the
+// input fifo and lets the kit consume it. -1 when nothing could be copied: the chunk is dropped and
+// feeding goes on.
+int _codec_FeedInputFifo(fifo_buf_t *input, const u8 *data, u32 length);
 void _codec_resetChannelTimerCallback(u64 user);
 
 #ifdef __cplusplus

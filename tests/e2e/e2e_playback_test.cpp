@@ -218,6 +218,27 @@ TEST_F(Playback, ResetAndUpdateKeepThePictureAStopWithoutTheStickIsImmediate) {
     vstick_plug();
 }
 
+// A zap to another multiplex right after a start parses only the new service's bytes: its
+// pictures come well before the 8 s reset.
+TEST_F(Playback, AQuickSecondZapPlaysTheNewMultiplexWithoutAReset) {
+    const std::vector<DemoService> all = demoServices();
+    const auto bySid = [&](u16 sid) { return *std::find_if(all.begin(), all.end(), [&](const DemoService &e) { return e.sid == sid; }); };
+    const DemoService first = bySid(0x0101), second = bySid(0x0401);
+    const std::vector<std::string> reference = ffmpegFrameMd5(fileOf(second), second.videoPid);
+    ASSERT_FALSE(reference.empty());
+    zapTo(first);
+    ASSERT_TRUE(zeb::test::eventually([] { return _codec_GetDemuxState() == CODEC_DEMUX_COLLECTING; }, kZapWaitMs));
+    // Past the discarded bytes: the parse buffer holds the first multiplex's.
+    KS_Sleep(800);
+    const size_t from = capturedCount();
+    zapTo(second);
+    std::vector<Picture> got = pictures(from, 6, 7000);
+    ASSERT_GE(got.size(), 6u) << "pictures before the reset would come";
+    std::vector<std::string> run;
+    for (size_t i = 0; i < 6; ++i) run.push_back(got[i].md5);
+    EXPECT_GE(findRun(reference, run), 0);
+}
+
 // A radio service is not reset: its audio stays arrived past the 8 s of the reset timer.
 TEST_F(Playback, RadioPlaysWithoutAReset) {
     const std::vector<DemoService> all = demoServices();

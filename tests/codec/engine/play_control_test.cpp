@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <vector>
 
 #include "analysis.h"
 #include "codec_channel.h"
@@ -122,6 +123,22 @@ TEST(PlayControl, StartsAndStopsReturnAtOnceWithoutAStream) {
     }
     EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(2));
     EXPECT_EQ(MC_Codec_DemuxerOption(7, &es, 0), -1);
+}
+
+// A full input fifo drops the chunk, or the part that does not fit, and takes the next once there
+// is room again.
+TEST(Feeder, AFullInputFifoDropsTheChunkAndGoesOn) {
+    fifo_buf_t *input = new_fifo_buf(4 * 48128, 48128);
+    ASSERT_NE(input, nullptr);
+    std::vector<u8> chunk(48128, 0x47);
+    int fed = 0;
+    for (int i = 0; i < 4; ++i) fed += _codec_FeedInputFifo(input, chunk.data(), 48128) == 0;
+    EXPECT_GE(fed, 3);
+    EXPECT_EQ(_codec_FeedInputFifo(input, chunk.data(), 48128), -1);
+    std::vector<u8> out(48128);
+    ASSERT_EQ(fifor_copybytes(&input->reader, out.data(), 48128), 48128u);
+    EXPECT_EQ(_codec_FeedInputFifo(input, chunk.data(), 48128), 0);
+    free_fifo_buf(input);
 }
 
 }  // namespace
