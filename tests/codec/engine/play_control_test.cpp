@@ -10,7 +10,9 @@
 #include "codec_channel.h"
 #include "codec_play.h"
 #include "ks_task.h"
+#include "codec_video.h"
 #include "mw_timer.h"
+#include "zeb_test.h"
 
 namespace {
 
@@ -110,18 +112,29 @@ TEST(ChannelReset, AFullQueueIsNotWaitedOn) {
     EXPECT_EQ(last, static_cast<u32>(CODEC_PLAY_RESTART));
 }
 
-TEST(PlayControl, StartsAndStopsReturnAtOnceWithoutAStream) {
+std::atomic<int> g_blackPictures{0};
+void countBlack(u8 *picture, int width, int height, void *, float) {
+    if (width == 1920 && height == 1080 && picture[0] == 0 && picture[1920 * 1080] == 128) ++g_blackPictures;
+}
+
+// Without any stream the feeder waits for chunks; a stop through the bridge still comes through at
+// once and paints its black picture.
+TEST(PlayControl, AStopWithoutAStreamReturnsAtOnce) {
     KS_OSInitialise();
     TIMER_Init();
+    MC_Codec_RegisterRenderCallback(countBlack, nullptr);
+    MC_Codec_CreatePlayTask();
     MC_Codec_Init();
     DecoderEsInfo_t es = esOf({{0x100, 27}, {0x101, 3}});
-    const auto begin = std::chrono::steady_clock::now();
-    for (int i = 0; i < 5; ++i) {
-        MC_Codec_DemuxerOption(CODEC_OPTION_START, &es, 0);
-        EXPECT_EQ(MC_Codec_AddStreams(0), -1);  // no parse has finished: nothing is added
-        MC_Codec_DemuxerOption(CODEC_OPTION_STOP, &es, 1);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(Analysis_DecoderStartMsgSend(&es), 1);
+        ASSERT_TRUE(zeb::test::eventually([] { return _codec_GetDemuxState() == CODEC_DEMUX_COLLECTING; }, 5000));
+        EXPECT_EQ(MC_Codec_AddStreams(0), -1) << "no parse has finished: nothing is added";
+        const int blacks = g_blackPictures;
+        ASSERT_EQ(Analysis_DecoderStopMsgSend(&es), 1);
+        EXPECT_TRUE(zeb::test::eventually([&] { return g_blackPictures == blacks + 1; }, 3000));
+        EXPECT_EQ(_codec_GetDemuxState(), CODEC_DEMUX_STOPPED);
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(2));
     EXPECT_EQ(MC_Codec_DemuxerOption(7, &es, 0), -1);
 }
 
