@@ -20,8 +20,6 @@
 namespace {
 
 constexpr u32 kPacketSize = 188;
-// No trace module: intake failures are not reported.
-constexpr u32 kNoTrace = 40;
 constexpr auto kTaskPause = std::chrono::microseconds(200);
 // Every chunk posted to "Demux_Task" starts with the tuning generation it was read in.
 constexpr u32 kGenerationSize = sizeof(u32);
