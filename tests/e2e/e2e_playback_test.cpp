@@ -147,11 +147,17 @@ TEST_F(Playback, EveryTvServiceHandsFfmpegsPicturesAndAStopHandsBlack) {
         const size_t from = capturedCount();
         zapTo(e);
         // The first pictures may still be the last service's, until the new one's first.
-        std::vector<Picture> got = pictures(from, kRun + 8);
-        ASSERT_GE(got.size(), kRun + 8) << "pictures";
-        std::vector<std::string> run;
-        for (size_t i = got.size() - kRun; i < got.size(); ++i) run.push_back(got[i].md5);
-        EXPECT_GE(findRun(reference, run), 0) << "a contiguous run of ffmpeg's framemd5";
+        std::vector<Picture> got = pictures(from, kRun + 24);
+        ASSERT_GE(got.size(), kRun + 24) << "pictures";
+        // The stick loops its file: where the times jump back the store is flushed, so one window
+        // of the last pictures is to be a run.
+        bool found = false;
+        for (size_t start = got.size() - kRun - 16; start + kRun <= got.size() && !found; ++start) {
+            std::vector<std::string> run;
+            for (size_t i = start; i < start + kRun; ++i) run.push_back(got[i].md5);
+            found = findRun(reference, run) >= 0;
+        }
+        EXPECT_TRUE(found) << "a contiguous run of ffmpeg's framemd5";
         const float aspect = got.back().aspect;
         EXPECT_TRUE(aspect == 1.3333334f || aspect == 1.7777778f || aspect > 0.5f) << aspect;
     }
