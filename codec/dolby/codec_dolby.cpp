@@ -1,7 +1,5 @@
 #include "codec_dolby.h"
 
-#include "codec_channel.h"
-
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -12,6 +10,7 @@
 
 #include "audio_chunk_info.h"
 #include "codec_audio_queue.h"
+#include "codec_channel.h"
 #include "fifo_buf.h"
 #include "ks_lock.h"
 #include "ks_task.h"
