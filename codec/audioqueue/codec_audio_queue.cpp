@@ -15,6 +15,7 @@
 
 #include "audio_chunk_info.h"
 #include "audio_toolbox.h"
+#include "codec_channel.h"
 #include "fifo_buf.h"
 #include "ks_lock.h"
 #include "ks_task.h"
@@ -551,7 +552,7 @@ void pass(AudioQueueData *d) {
         }
         if (d->lastAverage > d->frameTime * 1.5) {
             std::printf("^^AQ average consumption slag over 20 percents!\n");
-            // The channel reset of the playback engine is not built yet; the average starts anew.
+            _codec_ResetChannel();
             d->lastAverage = 0;
             d->intervalSum = 0;
             d->intervalFrames = 0;
@@ -675,6 +676,7 @@ int _codec_audio_auxinfo_fifo(mc_stream_object_t *object, u32, u32 option, void 
     if (size != kChunkInfoBytes || !info || !object) return -1;
     AudioChunkWindow window;
     if (!window.open(object, info)) return -1;
+    _codec_MarkFirstAudio();
     const u8 *chunk = window.data;
     const i32 length = static_cast<i32>(window.length);
     const i64 pts = window.pts;

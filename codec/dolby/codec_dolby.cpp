@@ -10,6 +10,7 @@
 
 #include "audio_chunk_info.h"
 #include "codec_audio_queue.h"
+#include "codec_channel.h"
 #include "fifo_buf.h"
 #include "ks_lock.h"
 #include "ks_task.h"
@@ -293,6 +294,7 @@ int MC_Codec_DolbyStreamNotify(mc_stream_object_t *object, u32 offset, u32 optio
     if (size != kChunkInfoBytes) return -1;
     AudioChunkWindow window;
     if (!window.open(object, info)) return -1;
+    _codec_MarkFirstAudio();
     u8 *chunk = window.data;
     const u32 length = window.length;
     const i64 pts = window.pts;

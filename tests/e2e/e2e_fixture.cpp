@@ -45,7 +45,7 @@ SearchProgressInfo_t progressOf(const UiEventLog::Entry &e) {
 
 }  // namespace
 
-void MiddlewareTest::start(const std::string &folder, bool paced) {
+void MiddlewareTest::start(const std::string &folder, bool paced, const zeb::test::EngineStart *engine) {
     ASSERT_EQ(vstick_configure(folder.c_str()), 0) << folder;
     vstick_set_reset_absence_ms(100);
     vstick_set_pacing(paced ? VSTICK_PACE_PCR : VSTICK_PACE_FIXED, kFastRate);
@@ -64,7 +64,7 @@ void MiddlewareTest::start(const std::string &folder, bool paced) {
     // MW_Init gives the decoder events to the playback bridge (module 4): watch them beside it.
     log_.observeAt(kObserverModule, EVENT_SET_DECODER_PLAY_START);
     const size_t from = log_.mark();
-    ASSERT_TRUE(zeb::test::startMiddleware(dataDirectory_, &signalCallback));
+    ASSERT_TRUE(zeb::test::startMiddleware(dataDirectory_, &signalCallback, engine));
     ASSERT_GE(log_.waitForEvent(from, EVENT_STICK_READY, kStickWaitMs), 0) << "the stick is ready";
 }
 

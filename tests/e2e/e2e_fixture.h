@@ -15,6 +15,10 @@
 #include "ui_event_log.h"
 #include "zeb_test.h"
 
+namespace zeb::test {
+struct EngineStart;
+}
+
 namespace e2e {
 
 using Bytes = std::vector<u8>;
@@ -38,9 +42,9 @@ struct SignalReport {
 
 class MiddlewareTest : public ::testing::Test {
 protected:
-    // Configures the stick with `folder` and starts the middleware in the program's order; waits
-    // until the stick is ready.
-    void start(const std::string &folder, bool paced = false);
+    // Configures the stick with `folder` and starts the middleware in the program's order, with the
+    // playback engine when given (a fixture built with it); waits until the stick is ready.
+    void start(const std::string &folder, bool paced = false, const zeb::test::EngineStart *engine = nullptr);
     void TearDown() override;
 
     static void searchCmd(u32 cmd, const Bytes &payload = {});

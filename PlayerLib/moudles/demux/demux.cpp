@@ -20,8 +20,6 @@
 namespace {
 
 constexpr u32 kPacketSize = 188;
-// No trace module: intake failures are not reported.
-constexpr u32 kNoTrace = 40;
 constexpr auto kTaskPause = std::chrono::microseconds(200);
 // Every chunk posted to "Demux_Task" starts with the tuning generation it was read in.
 constexpr u32 kGenerationSize = sizeof(u32);
@@ -179,9 +177,11 @@ int CacheUsbTsdatatoFifo(const void *chunk, i32 length) {
     return -1;
 }
 
-int USBTSCallbackDataGet(u64 *length, void *buffer) {
+int USBTSCallbackDataGet(u64 *length, void *buffer) { return USBTSCallbackDataGetTimed(length, buffer, KS_WAIT_FOREVER); }
+
+int USBTSCallbackDataGetTimed(u64 *length, void *buffer, u32 timeoutMs) {
     if (!length) return -1;
-    if (KS_OsSemWait(&g_stTsDataNotifySem, KS_WAIT_FOREVER) != 1) {
+    if (KS_OsSemWait(&g_stTsDataNotifySem, timeoutMs) != 1) {
         *length = 0;
         return -1;
     }

@@ -34,6 +34,8 @@ int CacheUsbTsdatatoFifo(const void *chunk, i32 length);
 // Waits for a chunk to be cached, then moves the oldest into buffer (at least DEMUX_CHUNK_MAX bytes)
 // and adds its length to *length: 0. When the ring turned out empty, *length = 0: -1.
 int USBTSCallbackDataGet(u64 *length, void *buffer);
+// As USBTSCallbackDataGet, waiting at most timeoutMs for a chunk: *length = 0 and -1 when none came.
+int USBTSCallbackDataGetTimed(u64 *length, void *buffer, u32 timeoutMs);
 // The same without waiting.
 int UsbTsFifoClear(u64 *length, void *buffer);
 // Empties the ring.

@@ -1,0 +1,138 @@
+// Frame rate, aspect, picture times, the frame store and the video output callbacks.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "codec_video.h"
+#include "fifo_buf.h"
+#include "mc_demux_mp2.h"
+
+namespace {
+
+TEST(VideoRules, FrameDurationIsExactForNtscRates) {
+    struct Case {
+        u32 num, den;
+        i64 ticks;
+    };
+    const Case cases[] = {{25, 1, 1080000}, {30000, 1001, 900900}, {24000, 1001, 1126125},
+                          {60000, 1001, 450450}, {50, 1, 540000}, {0, 1, 0}};
+    for (const Case &c : cases) EXPECT_EQ(_codec_FrameDuration(c.num, c.den), c.ticks) << c.num << "/" << c.den;
+}
+
+TEST(VideoRules, FrameRateTable) {
+    u32 num = 7, den = 3;
+    EXPECT_EQ(_codec_checkAndGetFrameRate(0, &num, &den), 0);
+    EXPECT_EQ(num, 7u);
+    EXPECT_EQ(_codec_checkAndGetFrameRate(4, &num, &den), 0);
+    EXPECT_EQ(num, 30000u);
+    EXPECT_EQ(den, 1001u);
+    EXPECT_EQ(_codec_checkAndGetFrameRate(9, &num, &den), -1);
+}
+
+TEST(VideoRules, AspectRatio) {
+    EXPECT_FLOAT_EQ(_codec_GetAspectRatio(2, 0, 0), 1.3333334f);
+    EXPECT_FLOAT_EQ(_codec_GetAspectRatio(3, 0, 0), 1.7777778f);
+    EXPECT_FLOAT_EQ(_codec_GetAspectRatio(0, 64, 45), 64.0f / 45.0f);
+    EXPECT_FLOAT_EQ(_codec_GetAspectRatio(0, 0, 1), 1.7777778f);
+}
+
+TEST(VideoRules, PictureTimesFollowTheRules) {
+    _codec_FreeFrame(CODEC_FRAME_SLOTS);
+    codec_video::setFrameRate(30000, 1001);
+    _codec_VideoStarted(1);
+    const i64 first = 900000000;
+    EXPECT_EQ(codec_video::pictureTime(&first, false), first);
+    const i64 next = first + 900900;
+    EXPECT_EQ(codec_video::pictureTime(&next, false), first + 900900);
+    EXPECT_EQ(codec_video::pictureTime(nullptr, false), first + 2 * 900900);
+    // Thirty pictures at 29.97 never fall below the decoder's own times.
+    i64 decoder = first + 2 * 900900;
+    for (int i = 0; i < 30; ++i) {
+        decoder += 900900;
+        EXPECT_EQ(codec_video::pictureTime(&decoder, false), decoder);
+    }
+    // A jump of 2 s rebases and empties the store.
+    std::vector<u8> picture(16 * 16 * 3 / 2, 1);
+    ASSERT_EQ(_codec_PutFrame(picture.data(), 16, 16, decoder), 0);
+    const i64 jump = decoder + 2 * 27000000;
+    EXPECT_EQ(codec_video::pictureTime(&jump, false), jump);
+    EXPECT_FALSE(_codec_HasFrame());
+    _codec_SetVideoState(CODEC_VIDEO_PAUSED);
+}
+
+TEST(FrameStore, SixteenSlotsOldestFirstAndNoOversizedPicture) {
+    _codec_FreeFrame(CODEC_FRAME_SLOTS);
+    std::vector<u8> picture(16 * 16 * 3 / 2);
+    for (int i = 0; i < CODEC_FRAME_SLOTS; ++i) {
+        picture[0] = static_cast<u8>(i);
+        ASSERT_EQ(_codec_PutFrame(picture.data(), 16, 16, 1000 - i), 0);
+    }
+    EXPECT_EQ(_codec_PutFrame(picture.data(), 16, 16, 0), -1);
+    std::vector<u8> out(picture.size());
+    int w = 0, h = 0, index = -1;
+    i64 time = 0;
+    ASSERT_EQ(_codec_GetEarliestFrame(out.data(), &w, &h, &time, &index), 0);
+    EXPECT_EQ(out[0], 0);
+    EXPECT_EQ(time, 1000);
+    ASSERT_EQ(_codec_GetFrameBeforePts(990, out.data(), &w, &h, &time, &index), 0);
+    EXPECT_EQ(time, 989);
+    EXPECT_EQ(_codec_GetFrameBeforePts(985, out.data(), &w, &h, &time, &index), -1);
+    _codec_FreeFrame(CODEC_FRAME_SLOTS);
+    EXPECT_FALSE(_codec_HasFrame());
+    std::vector<u8> big(2048 * 1088 * 3 / 2);
+    EXPECT_EQ(_codec_PutFrame(big.data(), 2048, 1088, 0), -1);
+    std::vector<u8> hd(1920 * 1088 * 3 / 2);
+    EXPECT_EQ(_codec_PutFrame(hd.data(), 1920, 1088, 0), 0);
+    _codec_FreeFrame(CODEC_FRAME_SLOTS);
+}
+
+TEST(VideoEsRing, HoldsAtMost999DroppingTheOldest) {
+    _codec_clearVideoEsFifo();
+    for (u32 i = 0; i < 1000; ++i) {
+        const u8 byte = static_cast<u8>(i);
+        _codec_PutVideoEs(&byte, 1, i);
+    }
+    EXPECT_EQ(_codec_VideoEsCount(), 999u);
+    std::vector<u8> out(CODEC_VIDEO_ES_SCRATCH);
+    u32 length = 0;
+    i64 time = 0;
+    ASSERT_EQ(_codec_GetVideoEs(&length, out.data(), &time), 0);
+    EXPECT_EQ(time, 1);
+    _codec_clearVideoEsFifo();
+    EXPECT_EQ(_codec_GetVideoEs(&length, out.data(), &time), -1);
+}
+
+// A chunk a callback refuses leaves the fifo: the next one is read from its own start.
+TEST(VideoOutputCallbacks, RefusedChunksAreDropped) {
+    fifo_buf_t *pair = new_fifo_buf(1 << 20, 262144);
+    ASSERT_NE(pair, nullptr);
+    auto write = [&](u8 fill, i32 length) {
+        std::vector<u8> bytes(static_cast<size_t>(length), fill);
+        pair->writer.copybytes(&pair->writer, bytes.data(), static_cast<u32>(length));
+        mp2dmux_chunk_info info{};
+        info.length = length;
+        info.time = 5;
+        return _codec_avc_auxinfo_fifo(&pair->reader, 0, MP2DMUX_CHUNK_INFO, &info, sizeof info);
+    };
+    ASSERT_EQ(_codec_GetAvcDecoder(), nullptr);
+    EXPECT_EQ(write(0xAA, 1000), -1);  // no decoder
+    EXPECT_EQ(fifor_usable_bytes(&pair->reader), 0u);
+    _codec_clearVideoEsFifo();
+    ASSERT_EQ(_codec_OpenVideoDecoder(27), 0);
+    EXPECT_EQ(write(0xBB, 300000), 0);  // gathered piecewise
+    EXPECT_EQ(write(0xCC, 100), 0);
+    std::vector<u8> out(CODEC_VIDEO_ES_SCRATCH);
+    u32 length = 0;
+    i64 time = 0;
+    ASSERT_EQ(_codec_GetVideoEs(&length, out.data(), &time), 0);
+    EXPECT_EQ(length, 300000u);
+    EXPECT_EQ(out[299999], 0xBB);
+    ASSERT_EQ(_codec_GetVideoEs(&length, out.data(), &time), 0);
+    EXPECT_EQ(length, 100u);
+    EXPECT_EQ(out[0], 0xCC);
+    _codec_CloseVideoDecoders();
+    free_fifo_buf(pair);
+}
+
+}  // namespace

@@ -1,0 +1,266 @@
+// Playback end to end: after a scan of the demo set over the paced virtual stick, a channel change
+// makes the engine hand pictures whose MD5s are a contiguous run of ffmpeg's framemd5 of the
+// service's video, sound going to the null sink; a stop hands one black picture.
+
+extern "C" {
+#include <libavutil/md5.h>
+}
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "analysis.h"
+#include "codec_channel.h"
+#include "codec_play.h"
+#include "codec_video.h"
+#include "decoder_es_info.h"
+#include "e2e_demo.h"
+#include "e2e_fixture.h"
+#include "middleware_start.h"
+#include "mw_event.h"
+#include "vstick_control.h"
+#include "zapper.h"
+
+namespace e2e {
+namespace {
+
+struct Picture {
+    std::string md5;
+    int width;
+    int height;
+    float aspect;
+    bool black;
+};
+
+std::mutex g_capturedLock;
+std::vector<Picture> g_captured;
+
+std::string md5Of(const u8 *data, size_t size) {
+    u8 digest[16];
+    av_md5_sum(digest, data, static_cast<int>(size));
+    char text[33];
+    for (int i = 0; i < 16; ++i) std::snprintf(text + 2 * i, 3, "%02x", digest[i]);
+    return text;
+}
+
+void capture(u8 *picture, int width, int height, void *, float aspect) {
+    const size_t luma = static_cast<size_t>(width) * static_cast<size_t>(height);
+    const size_t bytes = luma * 3 / 2;
+    const bool black = width == 1920 && height == 1080 && picture[0] == 0 && picture[luma] == 128 &&
+                       picture[bytes - 1] == 128 && picture[luma - 1] == 0;
+    std::lock_guard<std::mutex> lock(g_capturedLock);
+    g_captured.push_back({md5Of(picture, bytes), width, height, aspect, black});
+}
+
+size_t capturedCount() {
+    std::lock_guard<std::mutex> lock(g_capturedLock);
+    return g_captured.size();
+}
+
+std::vector<Picture> capturedFrom(size_t from) {
+    std::lock_guard<std::mutex> lock(g_capturedLock);
+    return std::vector<Picture>(g_captured.begin() + static_cast<long>(std::min(from, g_captured.size())),
+                                g_captured.end());
+}
+
+// ffmpeg's framemd5 of one PID's video as yuv420p.
+std::vector<std::string> ffmpegFrameMd5(const std::string &file, u16 pid) {
+    char command[1024];
+    std::snprintf(command, sizeof command,
+                  "ffmpeg -nostdin -v error -i '%s' -map '0:i:0x%x' -pix_fmt yuv420p -f framemd5 - 2>/dev/null",
+                  file.c_str(), pid);
+    std::vector<std::string> out;
+    FILE *pipe = ::popen(command, "r");
+    if (!pipe) return out;
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe)) {
+        if (line[0] == '#') continue;
+        std::string text(line);
+        const size_t comma = text.rfind(',');
+        if (comma == std::string::npos) continue;
+        std::string md5 = text.substr(comma + 1);
+        md5.erase(0, md5.find_first_not_of(' '));
+        md5.erase(md5.find_last_not_of(" \r\n") + 1);
+        out.push_back(md5);
+    }
+    ::pclose(pipe);
+    return out;
+}
+
+// Where `run` lies contiguously in `all` (the stick loops the file: the run may wrap), or -1.
+long findRun(const std::vector<std::string> &all, const std::vector<std::string> &run) {
+    if (run.empty() || all.empty()) return -1;
+    for (size_t start = 0; start < all.size(); ++start) {
+        bool match = true;
+        for (size_t i = 0; i < run.size() && match; ++i) match = all[(start + i) % all.size()] == run[i];
+        if (match) return static_cast<long>(start);
+    }
+    return -1;
+}
+
+class Playback : public MiddlewareTest {
+protected:
+    void SetUp() override {
+        engine_.render = capture;
+        start(E2E_PLAY_FOLDER, true, &engine_);
+        ASSERT_TRUE(scanAll());
+    }
+
+    void zapTo(const DemoService &e) {
+        const service_info_t s = recordOf(e.onid, e.tsid, e.sid);
+        const auto *key = reinterpret_cast<const u8 *>(&s.m_stService);
+        zapperCmd(ZAPPER_CMD_SWITCH_AND_DECODE, Bytes(key, key + sizeof s.m_stService));
+    }
+
+    static std::string fileOf(const DemoService &e) {
+        const zeb::tsgen::NetworkSpec net = demoNetwork();
+        for (const zeb::tsgen::ServiceSpec &s : net.services)
+            if (s.serviceId == e.sid) return std::string(E2E_PLAY_FOLDER) + "/" + net.findMux(s.mux)->file;
+        return {};
+    }
+
+    // The non-black pictures after `from`, once there are `count`.
+    std::vector<Picture> pictures(size_t from, size_t count, int timeoutMs = kZapWaitMs) {
+        std::vector<Picture> got;
+        zeb::test::eventually([&] {
+            got.clear();
+            for (const Picture &p : capturedFrom(from))
+                if (!p.black) got.push_back(p);
+            return got.size() >= count;
+        }, timeoutMs);
+        return got;
+    }
+
+    zeb::test::EngineStart engine_;
+};
+
+TEST_F(Playback, EveryTvServiceHandsFfmpegsPicturesAndAStopHandsBlack) {
+    constexpr size_t kRun = 12;
+    for (const DemoService &e : demoServices()) {
+        if (!e.videoPid || !e.valid) continue;
+        SCOPED_TRACE(std::string(e.name.begin(), e.name.end()));
+        const std::vector<std::string> reference = ffmpegFrameMd5(fileOf(e), e.videoPid);
+        ASSERT_FALSE(reference.empty()) << fileOf(e);
+        const size_t from = capturedCount();
+        zapTo(e);
+        // The first pictures may still be the last service's, until the new one's first.
+        std::vector<Picture> got = pictures(from, kRun + 24);
+        ASSERT_GE(got.size(), kRun + 24) << "pictures";
+        // The stick loops its file: where the times jump back the store is flushed, so one window
+        // of the last pictures is to be a run.
+        bool found = false;
+        for (size_t start = got.size() - kRun - 16; start + kRun <= got.size() && !found; ++start) {
+            std::vector<std::string> run;
+            for (size_t i = start; i < start + kRun; ++i) run.push_back(got[i].md5);
+            found = findRun(reference, run) >= 0;
+        }
+        EXPECT_TRUE(found) << "a contiguous run of ffmpeg's framemd5";
+        const float aspect = got.back().aspect;
+        EXPECT_TRUE(aspect == 1.3333334f || aspect == 1.7777778f || aspect > 0.5f) << aspect;
+    }
+
+    // A stop (event 21) hands one black 1920x1080 picture with aspect 16:9.
+    const size_t from = capturedCount();
+    DecoderEsInfo_t none{};
+    ASSERT_EQ(Analysis_DecoderStopMsgSend(&none), 1);
+    ASSERT_TRUE(zeb::test::eventually([&] {
+        for (const Picture &p : capturedFrom(from))
+            if (p.black) return true;
+        return false;
+    }, kZapWaitMs));
+    KS_Sleep(300);
+    const std::vector<Picture> after = capturedFrom(from);
+    size_t blacks = 0;
+    for (const Picture &p : after) blacks += p.black;
+    EXPECT_EQ(blacks, 1u);
+    EXPECT_FLOAT_EQ(after.back().aspect, 1.7777778f);
+    EXPECT_TRUE(after.back().black);
+}
+
+TEST_F(Playback, MpegTwoAspectsAreFourByThreeAndSixteenByNine) {
+    for (const DemoService &e : demoServices()) {
+        if (e.sid != 0x0101 && e.sid != 0x0401) continue;
+        const size_t from = capturedCount();
+        zapTo(e);
+        std::vector<Picture> got = pictures(from, 20);
+        ASSERT_GE(got.size(), 20u);
+        EXPECT_FLOAT_EQ(got.back().aspect, e.sid == 0x0101 ? 1.7777778f : 1.3333334f);
+    }
+}
+
+// A reset (12 then 13) and an update (event 22) keep the picture: no black, pictures go on; a stop
+// with the stick pulled returns at once with its black picture.
+TEST_F(Playback, ResetAndUpdateKeepThePictureAStopWithoutTheStickIsImmediate) {
+    const std::vector<DemoService> all = demoServices();
+    const DemoService &tv = *std::find_if(all.begin(), all.end(), [](const DemoService &e) { return e.sid == 0x0102; });
+    size_t from = capturedCount();
+    zapTo(tv);
+    ASSERT_GE(pictures(from, 10).size(), 10u);
+
+    from = capturedCount();
+    _codec_ResetChannel();
+    EXPECT_GE(pictures(from, 10).size(), 10u) << "after 12 and 13";
+    DecoderEsInfo_t set{};
+    set.count = 2;
+    set.serviceId = tv.sid;
+    set.entries[0] = {1, 0, tv.videoPid, 27, 0};
+    set.entries[1] = {1, 0, tv.audioPid, 3, 0};
+    ASSERT_EQ(Analysis_DecoderUpdateMsgSend(&set), 1);
+    EXPECT_GE(pictures(from, 20).size(), 20u) << "after event 22";
+    for (const Picture &p : capturedFrom(from)) EXPECT_FALSE(p.black);
+
+    vstick_unplug();
+    from = capturedCount();
+    const auto begin = std::chrono::steady_clock::now();
+    ASSERT_EQ(Analysis_DecoderStopMsgSend(&set), 1);
+    ASSERT_TRUE(zeb::test::eventually([&] {
+        const std::vector<Picture> got = capturedFrom(from);
+        return !got.empty() && got.back().black;
+    }, 5000));
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(1));
+    vstick_plug();
+}
+
+// A zap to another multiplex right after a start parses only the new service's bytes: its
+// pictures come well before the 8 s reset.
+TEST_F(Playback, AQuickSecondZapPlaysTheNewMultiplexWithoutAReset) {
+    const std::vector<DemoService> all = demoServices();
+    const auto bySid = [&](u16 sid) { return *std::find_if(all.begin(), all.end(), [&](const DemoService &e) { return e.sid == sid; }); };
+    const DemoService first = bySid(0x0101), second = bySid(0x0401);
+    const std::vector<std::string> reference = ffmpegFrameMd5(fileOf(second), second.videoPid);
+    ASSERT_FALSE(reference.empty());
+    zapTo(first);
+    ASSERT_TRUE(zeb::test::eventually([] { return _codec_GetDemuxState() == CODEC_DEMUX_COLLECTING; }, kZapWaitMs));
+    // Past the discarded bytes: the parse buffer holds the first multiplex's.
+    KS_Sleep(800);
+    const size_t from = capturedCount();
+    zapTo(second);
+    std::vector<Picture> got = pictures(from, 6, 7000);
+    ASSERT_GE(got.size(), 6u) << "pictures before the reset would come";
+    std::vector<std::string> run;
+    for (size_t i = 0; i < 6; ++i) run.push_back(got[i].md5);
+    EXPECT_GE(findRun(reference, run), 0);
+}
+
+// A radio service is not reset: its audio stays arrived past the 8 s of the reset timer.
+TEST_F(Playback, RadioPlaysWithoutAReset) {
+    const std::vector<DemoService> all = demoServices();
+    const DemoService &radio = *std::find_if(all.begin(), all.end(), [](const DemoService &e) { return e.sid == 0x0103; });
+    ASSERT_EQ(radio.videoPid, 0);
+    zapTo(radio);
+    ASSERT_TRUE(zeb::test::eventually([] {
+        const codec_serviceInfo_t s = _codec_GetServiceInfo();
+        return s.serviceId == 0x0103 && s.audioArrived;
+    }, kZapWaitMs));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(9500);
+    while (std::chrono::steady_clock::now() < end) {
+        ASSERT_TRUE(_codec_GetServiceInfo().audioArrived) << "the service was torn down";
+        KS_Sleep(20);
+    }
+}
+
+}  // namespace
+}  // namespace e2e
