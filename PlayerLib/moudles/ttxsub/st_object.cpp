@@ -164,8 +164,12 @@ int ObjectClose(void) {
     switch (mode) {
         case DAFAULT_MODE:
             return -1;
-        case TELECAPTION_MODE:
         case SUBTITLETEXT_MODE:
+            module_teletextDropSubtitleRows();
+            clearWholeScreen();
+            module_teletextCloseOsd();
+            return 0;
+        case TELECAPTION_MODE:
             clearWholeScreen();
             module_teletextCloseOsd();
             return 0;

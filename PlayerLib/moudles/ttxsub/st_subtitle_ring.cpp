@@ -90,6 +90,20 @@ void showPicture(SubtitleDisplayItem_T &item) {
     }
 }
 
+// Drops the queued pictures with a PTS above `above`.
+void dropPictures(i64 above) {
+    std::lock_guard<std::mutex> guard(g_stSubtitleQueueSem);
+    for (u16 index = 0; index < ST_SUBTITLE_RING_ITEMS; ++index) {
+        SubtitleDisplayItem_T &slot = g_pictures.items[index];
+        if (!slot.valid || slot.pts <= above) continue;
+        module_MemoryFree(slot.image);
+        slot.image = nullptr;
+        slot.valid = 0;
+        if (index == g_pictures.read % ST_SUBTITLE_RING_ITEMS)
+            g_pictures.read = static_cast<u16>((index + 1) % ST_SUBTITLE_RING_ITEMS);
+    }
+}
+
 }  // namespace
 
 extern "C" {
@@ -127,20 +141,11 @@ int module_GetSubtitleInfo(SubtitleDisplayItem_T *item, i64 audioPts) {
     return -1;
 }
 
-void module_CleanAllSubtitleInfo(void) {
-    std::lock_guard<std::mutex> guard(g_stSubtitleQueueSem);
-    for (u16 index = 0; index < ST_SUBTITLE_RING_ITEMS; ++index) {
-        SubtitleDisplayItem_T &slot = g_pictures.items[index];
-        if (!slot.valid || slot.pts <= 0) continue;
-        module_MemoryFree(slot.image);
-        slot.image = nullptr;
-        slot.valid = 0;
-        if (index == g_pictures.read % ST_SUBTITLE_RING_ITEMS)
-            g_pictures.read = static_cast<u16>((index + 1) % ST_SUBTITLE_RING_ITEMS);
-    }
-}
+void module_CleanAllSubtitleInfo(void) { dropPictures(0); }
 
 void ST_CleanAllSubtitleData(void) { module_CleanAllSubtitleInfo(); }
+
+void module_DropAllSubtitleInfo(void) { dropPictures(-1); }
 
 int Module_UpdatePTSByAudioQueue(i64 clock27MHz) {
     const i64 pts = clock27MHz / kTicksPerPts;

@@ -49,6 +49,8 @@ int module_GetSubtitleInfo(SubtitleDisplayItem_T *item, i64 audioPts);
 // subtitles) stay.
 void module_CleanAllSubtitleInfo(void);
 void ST_CleanAllSubtitleData(void);
+// Drops every queued picture, PTS 0 included (teletext subtitles closing).
+void module_DropAllSubtitleInfo(void);
 
 // The audio clock in 27 MHz ticks (the playback engine sends audio clock + 400 ms every few ms):
 // 0, or -1 without effect when clock / 300 is outside 0..2^33-1. The oldest entry gives way when

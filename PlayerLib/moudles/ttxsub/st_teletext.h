@@ -126,9 +126,13 @@ typedef struct {
     i64 timeoutMs;
     u8 clearFirst;
 } ST_TeletextRowPicture_T;
-// Where subtitle row pictures go; the picture is valid only during the call.
+// Where subtitle row pictures go; the picture is valid only during the call. Without a sink (NULL,
+// the default) each goes as a PNG into the picture ring with PTS 0, shown at the next display tick.
 typedef void (*ST_TeletextRowSink_T)(const ST_TeletextRowPicture_T *picture);
 void module_teletextSetRowSink(ST_TeletextRowSink_T sink);
+// At the close of teletext subtitles: drops the queued pictures, and the rows still being drawn
+// for the closed object, so they do not show under the next one.
+void module_teletextDropSubtitleRows(void);
 
 // ---- Navigation and links ---------------------------------------------------------------------
 void module_teletextSetPage(u32 page);

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <vector>
 
+#include "st_png.h"
+#include "st_subtitle_ring.h"
 #include "st_teletext.h"
 #include "st_teletext_lock.h"
 
@@ -409,12 +411,53 @@ struct SubtitleRun {
     u32 widthFactor = 1;
 };
 
-void sendRowPicture(const ST_TeletextRowPicture_T &picture) {
-    if (const ST_TeletextRowSink_T sink = g_rowSink.load()) sink(&picture);
+// Rows drawn for a teletext subtitle object that has closed since must not reach the ring: a close
+// moves the generation on and empties the ring under g_rowQueueLock, and a row is queued only
+// under that lock and only while the generation it was drawn in is still current.
+std::mutex g_rowQueueLock;
+std::atomic<u64> g_rowGeneration{0};
+
+// A row picture (or a clear-only item) as a PNG into the picture ring, shown at the next tick.
+void queueRowPicture(const ST_TeletextRowPicture_T &picture, u64 generation) {
+    SubtitleDisplayItem_T item{};
+    item.pts = 0;
+    item.timeoutMs = picture.timeoutMs;
+    item.x = picture.x;
+    item.y = picture.y;
+    item.displayWidth = picture.displayWidth;
+    item.displayHeight = picture.displayHeight;
+    item.clearFirst = picture.clearFirst;
+    if (picture.rgba) {
+        const u64 capacity = module_PngSize(picture.width, picture.height, 1);
+        if (capacity == 0) return;
+        auto *image = static_cast<u8 *>(module_MemoryAllocate(capacity));
+        if (!image) return;
+        const u64 size = module_reversePngData(image, capacity, picture.width, picture.height, picture.rgba, 1);
+        if (size == 0) {
+            module_MemoryFree(image);
+            return;
+        }
+        item.image = image;
+        item.size = static_cast<u32>(size);
+    }
+    std::lock_guard<std::mutex> guard(g_rowQueueLock);
+    if (generation != g_rowGeneration.load()) {
+        module_MemoryFree(item.image);
+        return;
+    }
+    module_SaveSubtitleInfo(&item);
+}
+
+void sendRowPicture(const ST_TeletextRowPicture_T &picture, u64 generation) {
+    if (const ST_TeletextRowSink_T sink = g_rowSink.load()) {
+        sink(&picture);
+        return;
+    }
+    queueRowPicture(picture, generation);
 }
 
 // One run into an RGBA picture through the current palette.
-void outSubtitleRun(const SubtitleRun &run, u16 y) {
+void outSubtitleRun(const SubtitleRun &run, u16 y, u64 generation) {
     const Font &f = fonts().alpha;
     const u32 fg = run.fg == TTX_BLUE && run.bg == TTX_BLACK ? TTX_WHITE : run.fg;
     const u32 width = static_cast<u32>(run.glyphs.size()) * TTX_CELL_WIDTH * run.widthFactor;
@@ -441,7 +484,7 @@ void outSubtitleRun(const SubtitleRun &run, u16 y) {
     picture.displayWidth = ST_DISPLAY_WIDTH;
     picture.displayHeight = ST_DISPLAY_HEIGHT;
     picture.timeoutMs = kSubtitleTimeoutMs;
-    sendRowPicture(picture);
+    sendRowPicture(picture, generation);
 }
 
 // Boxed text of a subtitle row, as runs of glyphs padded with a space at both ends.
@@ -501,6 +544,8 @@ std::vector<SubtitleRun> subtitleRuns(const u8 *unit, u32 row) {
 }
 
 void drawSubtitleRow(const u8 *unit) {
+    // The generation is read before the mode, so a close in between is seen by one or the other.
+    const u64 generation = g_rowGeneration.load();
     // Rows queued before the object closed belong to no one now.
     if (module_GetObjectType() != SUBTITLETEXT_MODE) return;
     module_OpenVideo();
@@ -527,7 +572,7 @@ void drawSubtitleRow(const u8 *unit) {
             clear.displayHeight = ST_DISPLAY_HEIGHT;
             clear.timeoutMs = kSubtitleTimeoutMs;
             clear.clearFirst = 1;
-            sendRowPicture(clear);
+            sendRowPicture(clear, generation);
         }
     }
     const std::vector<SubtitleRun> runs = subtitleRuns(unit, row);
@@ -552,7 +597,7 @@ void drawSubtitleRow(const u8 *unit) {
     }
     for (const SubtitleRun &run : runs) {
         const int lift = run.heightFactor == 1 && run.widthFactor == 1 ? 1 : 3;
-        outSubtitleRun(run, static_cast<u16>(std::max<int>(run.y - lift, 0)));
+        outSubtitleRun(run, static_cast<u16>(std::max<int>(run.y - lift, 0)), generation);
     }
 }
 
@@ -757,6 +802,12 @@ void module_teletextRefurbishCaption(void) {
 }
 
 void module_teletextSetRowSink(ST_TeletextRowSink_T sink) { g_rowSink = sink; }
+
+void module_teletextDropSubtitleRows(void) {
+    std::lock_guard<std::mutex> guard(g_rowQueueLock);
+    ++g_rowGeneration;
+    module_DropAllSubtitleInfo();
+}
 
 void module_teletextOpenOsd(int title) {
     module_teletextRefurbishLink();

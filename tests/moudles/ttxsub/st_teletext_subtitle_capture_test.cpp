@@ -8,12 +8,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "mw_timer.h"
+#include "png_reader.h"
+#include "st_subtitle_ring.h"
 #include "st_teletext.h"
 #include "ttx_builders.h"
 #include "ttx_captures.h"
@@ -52,15 +56,15 @@ std::string utf8(u32 cp) {
 }
 
 // The text of a row picture: ink is every pixel unlike the first one (the padding space's paper).
-std::string readPicture(const ST_TeletextRowPicture_T &p) {
-    const int heightFactor = p.height / TTX_LINE_HEIGHT;
+std::string readPicture(const u8 *rgba, u32 width, u32 height) {
+    const u32 heightFactor = height / TTX_LINE_HEIGHT;
     std::string text;
-    for (int c = 0; (c + 1) * TTX_CELL_WIDTH <= p.width; ++c) {
+    for (u32 c = 0; (c + 1) * TTX_CELL_WIDTH <= width; ++c) {
         std::array<u16, TTX_LINE_HEIGHT> rows{};
-        for (int line = 0; line < TTX_LINE_HEIGHT; ++line) {
-            for (int px = 0; px < TTX_CELL_WIDTH; ++px) {
-                const size_t at = (static_cast<size_t>(line * heightFactor) * p.width + c * TTX_CELL_WIDTH + px) * 4;
-                if (std::memcmp(&p.rgba[at], p.rgba, 4) != 0) rows[line] |= static_cast<u16>(0x8000u >> px);
+        for (u32 line = 0; line < TTX_LINE_HEIGHT; ++line) {
+            for (u32 px = 0; px < TTX_CELL_WIDTH; ++px) {
+                const size_t at = (static_cast<size_t>(line * heightFactor) * width + c * TTX_CELL_WIDTH + px) * 4;
+                if (std::memcmp(&rgba[at], rgba, 4) != 0) rows[line] |= static_cast<u16>(0x8000u >> px);
             }
         }
         u32 found = '?';
@@ -115,7 +119,16 @@ void keepRow(const ST_TeletextRowPicture_T *p) {
     for (auto it = g_cues.screen.begin(); it != g_cues.screen.end();) {
         it = it->first.first == p->y ? g_cues.screen.erase(it) : std::next(it);
     }
-    g_cues.screen[{p->y, p->x}] = readPicture(*p);
+    g_cues.screen[{p->y, p->x}] = readPicture(p->rgba, p->width, p->height);
+}
+
+// Sends a marker through the OSD queue and waits until the task has drawn everything before it.
+void drainOsd() {
+    const int before = g_markers.load();
+    auto *block = static_cast<u8 *>(module_MemoryAllocate(1));
+    const ST_TeletextOsdMsg_T marker{kMarker, 0, 0, block};
+    ASSERT_EQ(module_QueueSend(module_GetOsdQueue(), &marker), 0);
+    ASSERT_TRUE(zeb::test::eventually([&] { return g_markers.load() > before; }, 5000));
 }
 
 // The cue texts of a subtitle page of a capture's teletext PID.
@@ -125,6 +138,7 @@ std::vector<std::string> subtitleCues(const std::string &path, u16 pid, u8 magaz
     stages.teletextOsd = drawOrMark;
     module_SetTeletextStages(&stages);
     module_teletextSetRowSink(keepRow);
+    g_cues.done.clear();
     TeletextEsInfo_T info{};
     info.kind = ST_TELETEXT_KIND;
     EXPECT_EQ(ST_TeletextSubtitleOpen(magazine, bcdPage, info), 0);
@@ -132,16 +146,77 @@ std::vector<std::string> subtitleCues(const std::string &path, u16 pid, u8 magaz
     for (size_t i = 0; i < packets.size(); ++i) {
         const Bytes &packet = packets[i];
         if (packet.size() > 45) module_teletextMainStage(packet.data() + 45, packet.size() - 45);
-        if (i % kPacketsPerMarker != kPacketsPerMarker - 1 && i + 1 != packets.size()) continue;
-        const int before = g_markers.load();
-        auto *block = static_cast<u8 *>(module_MemoryAllocate(1));
-        const ST_TeletextOsdMsg_T marker{kMarker, 0, 0, block};
-        EXPECT_EQ(module_QueueSend(module_GetOsdQueue(), &marker), 0);
-        EXPECT_TRUE(zeb::test::eventually([&] { return g_markers.load() > before; }, 5000));
+        if (i % kPacketsPerMarker == kPacketsPerMarker - 1 || i + 1 == packets.size()) drainOsd();
     }
     std::lock_guard<std::mutex> guard(g_cues.lock);
     g_cues.close();
     return g_cues.done;
+}
+
+// The 90 kHz PTS of a PES packet, -1 without one.
+i64 pesPts(const Bytes &p) {
+    if (p.size() < 14 || !(p[7] & 0x80)) return -1;
+    return (i64{p[9] & 0x0E} << 29) | (i64{p[10]} << 22) | (i64{p[11] & 0xFE} << 14) | (i64{p[12]} << 7) | (p[13] >> 1);
+}
+
+// What the host is shown through DrawBmp and TransparentBox, with the time (ms from the first PES)
+// of each call, and the cues it makes: from the first picture after a whole-area clear to the next
+// whole-area clear.
+struct TimedScreen {
+    struct Cue {
+        std::string text;
+        i64 shownMs = -1;
+        i64 clearedMs = -1;
+        bool byTimeOut = false;
+        i64 eraseMs = -1;  // the clear that began the cue's page
+    };
+    std::mutex lock;
+    i64 nowMs = 0;
+    bool inTick = false;         // inside the test's display round, else inside the timer's
+    int drawsOutsideTicks = 0;
+    i64 lastEraseMs = -1;
+    std::map<std::pair<u16, u16>, std::string> screen;
+    i64 firstDrawMs = -1;
+    std::vector<Cue> cues;
+
+    void clearAll() {
+        std::map<u16, std::string> rows;
+        for (const auto &run : screen) {
+            std::string &row = rows[run.first.first];
+            const std::string text = trim(run.second);
+            if (!text.empty()) row += (row.empty() ? "" : " ") + text;
+        }
+        std::string cue;
+        for (const auto &row : rows) {
+            if (!row.second.empty()) cue += (cue.empty() ? "" : "\n") + row.second;
+        }
+        if (!cue.empty()) cues.push_back(Cue{cue, firstDrawMs, nowMs, !inTick, lastEraseMs});
+        screen.clear();
+        firstDrawMs = -1;
+        if (inTick) lastEraseMs = nowMs;
+    }
+};
+TimedScreen g_timed;
+
+void registerTimedScreen() {
+    ST_RegisterDisplayStart(&g_timed, [](void *) {});
+    ST_RegisterDisplayEnd(&g_timed, [](void *) {});
+    ST_RegisterTransparentBox(&g_timed, [](void *, const Rect_T *r) {
+        std::lock_guard<std::mutex> guard(g_timed.lock);
+        // Narrow clears of a row whose span shrank come from the OSD task and clear no cue.
+        if (r->x == 0 && r->y == 0 && r->width == ST_DISPLAY_WIDTH && r->height == ST_DISPLAY_HEIGHT) g_timed.clearAll();
+    });
+    ST_RegisterDrawBmp(&g_timed, [](void *, u16, u16, u16 x, u16 y, i64 size, const u8 *image) {
+        const zeb::test::RgbaPicture p = zeb::test::decodePng(image, static_cast<size_t>(size));
+        std::lock_guard<std::mutex> guard(g_timed.lock);
+        if (!g_timed.inTick) ++g_timed.drawsOutsideTicks;
+        if (!p.ok) return;
+        for (auto it = g_timed.screen.begin(); it != g_timed.screen.end();) {
+            it = it->first.first == y ? g_timed.screen.erase(it) : std::next(it);
+        }
+        g_timed.screen[{y, x}] = readPicture(p.rgba.data(), p.width, p.height);
+        if (g_timed.firstDrawMs < 0) g_timed.firstDrawMs = g_timed.nowMs;
+    });
 }
 
 // The cue texts of a SubRip file.
@@ -172,6 +247,89 @@ TEST(TeletextSubtitleCaptures, FrenchSubtitlesOnPage889GiveTheNineCues) {
     ZEB_REQUIRE_STREAM(path, "fr-teletext-subtitles.ts");
     const std::string golden = zeb::test::streamPath("golden/fr-teletext-subtitles.p888.srt");
     EXPECT_EQ(subtitleCues(path, 1068, 8, 0x89), srtCues(golden));
+}
+
+// The whole path: rows into PNG pictures in the picture ring, shown by the display round the test
+// runs after each PES at that PES's time (its PTS as the audio clock), the page time-out stepped in
+// real time between packets.
+TEST(TeletextSubtitleCaptures, FrenchCuesShowOnTheTickAfterTheirPesAndClearAtEraseOrTimeOut) {
+    ZEB_REQUIRE_STREAM(path, "fr-teletext-subtitles.ts");
+    const std::string golden = zeb::test::streamPath("golden/fr-teletext-subtitles.p888.srt");
+    registerTimedScreen();
+    ASSERT_EQ(ST_Init(), 0);
+    ST_EngineStages_T stages{};
+    stages.teletextOsd = drawOrMark;
+    module_SetEngineStages(&stages);  // no display task: the test runs the rounds
+    module_teletextSetRowSink(nullptr);
+    module_SetAudioPid(static_cast<u16>(module_GetAudioPid() + 1));  // an empty clock ring
+    TeletextEsInfo_T info{};
+    info.kind = ST_TELETEXT_KIND;
+    ASSERT_EQ(ST_TeletextSubtitleOpen(8, 0x89, info), 0);
+    module_DropAllSubtitleInfo();
+
+    const auto packets = capturePes(path, 1068);
+    i64 firstPts = -1;
+    i64 timerMs = 0;
+    for (const Bytes &packet : packets) {
+        const i64 pts = pesPts(packet);
+        ASSERT_GE(pts, 0);
+        if (firstPts < 0) firstPts = pts;
+        const i64 at = (pts - firstPts) / 90;
+        for (; timerMs + TIMER_TICK_MS <= at; timerMs += TIMER_TICK_MS) {
+            {
+                std::lock_guard<std::mutex> guard(g_timed.lock);
+                g_timed.nowMs = timerMs + TIMER_TICK_MS;
+            }
+            TIMER_Tick();
+        }
+        if (packet.size() > 45) module_teletextMainStage(packet.data() + 45, packet.size() - 45);
+        drainOsd();
+        {
+            std::lock_guard<std::mutex> guard(g_timed.lock);
+            g_timed.nowMs = at;
+            g_timed.inTick = true;
+        }
+        ASSERT_EQ(Module_UpdatePTSByAudioQueue(pts * 300), 0);
+        module_SubtitleDisplayTick();
+        {
+            std::lock_guard<std::mutex> guard(g_timed.lock);
+            g_timed.inTick = false;
+        }
+        // Everything this packet queued was shown by this round.
+        SubtitleDisplayItem_T left{};
+        ASSERT_NE(module_GetSubtitleInfo(&left, pts), 0) << "a picture outlived the round after its PES at " << at;
+    }
+    for (int i = 0; i < 4000 / TIMER_TICK_MS; ++i) {
+        {
+            std::lock_guard<std::mutex> guard(g_timed.lock);
+            g_timed.nowMs += TIMER_TICK_MS;
+        }
+        TIMER_Tick();
+    }
+    ASSERT_EQ(ST_TeletextSubtitleClose(), 0);
+    module_SetEngineStages(nullptr);
+
+    std::lock_guard<std::mutex> guard(g_timed.lock);
+    EXPECT_EQ(g_timed.drawsOutsideTicks, 0);
+    std::vector<std::string> texts;
+    int timedOut = 0;
+    for (const TimedScreen::Cue &cue : g_timed.cues) {
+        texts.push_back(cue.text);
+        ASSERT_GE(cue.eraseMs, 0) << cue.text;
+        // Whichever comes first: the next erase header, or 4 s after the one that began the page
+        // (the timer counts in its own 5 ms steps).
+        EXPECT_LE(cue.clearedMs, cue.eraseMs + ST_TELETEXT_SUBTITLE_TIMEOUT_MS + TIMER_TICK_MS) << cue.text;
+        if (cue.byTimeOut) {
+            ++timedOut;
+            EXPECT_NEAR(cue.clearedMs, cue.eraseMs + ST_TELETEXT_SUBTITLE_TIMEOUT_MS, TIMER_TICK_MS) << cue.text;
+        }
+        std::printf("cue %lld..%lld ms (%s, page from %lld): %s\n", static_cast<long long>(cue.shownMs),
+                    static_cast<long long>(cue.clearedMs), cue.byTimeOut ? "time-out" : "erase",
+                    static_cast<long long>(cue.eraseMs), cue.text.c_str());
+    }
+    EXPECT_EQ(texts, srtCues(golden));
+    EXPECT_GT(timedOut, 0) << "some cues outlast 4 s";
+    EXPECT_LT(timedOut, static_cast<int>(texts.size())) << "some end at an erase header";
 }
 
 TEST(TeletextSubtitleCaptures, SwedishSubtitlesOnPage691GiveTheGoldenText) {

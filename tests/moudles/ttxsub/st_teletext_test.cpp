@@ -12,6 +12,8 @@
 
 #include "demux.h"
 #include "pes.h"
+#include "st_dvbsub.h"
+#include "st_subtitle_ring.h"
 #include "st_teletext.h"
 #include "ttx_builders.h"
 #include "zeb_test.h"
@@ -533,6 +535,115 @@ TEST_F(TeletextSubtitles, RowsOfTheSubtitlePageBecomePictures) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ASSERT_EQ(pictures().size(), 5u);
     EXPECT_EQ(pictureText(pictures()[4], TTX_WHITE), " Again ");
+}
+
+// What the display round shows the host: "clear WxH" and "draw WxH at x,y" (size from the PNG's
+// IHDR).
+struct BmpHost {
+    std::mutex lock;
+    std::vector<std::string> calls;
+    static BmpHost &get() {
+        static BmpHost &host = *new BmpHost;
+        return host;
+    }
+    static u32 be32(const u8 *p) { return u32{p[0]} << 24 | u32{p[1]} << 16 | u32{p[2]} << 8 | p[3]; }
+    void registerWith() {
+        ST_RegisterTransparentBox(this, [](void *h, const Rect_T *r) {
+            static_cast<BmpHost *>(h)->add("clear " + std::to_string(r->width) + "x" + std::to_string(r->height));
+        });
+        ST_RegisterDrawBmp(this, [](void *h, u16, u16, u16 x, u16 y, i64 size, const u8 *png) {
+            const std::string dims = size >= 24 ? std::to_string(be32(png + 16)) + "x" + std::to_string(be32(png + 20)) : "?";
+            static_cast<BmpHost *>(h)->add("draw " + dims + " at " + std::to_string(x) + "," + std::to_string(y));
+        });
+    }
+    void add(std::string call) {
+        std::lock_guard<std::mutex> guard(lock);
+        calls.push_back(std::move(call));
+    }
+    std::vector<std::string> take() {
+        std::lock_guard<std::mutex> guard(lock);
+        std::vector<std::string> out;
+        out.swap(calls);
+        return out;
+    }
+};
+
+std::atomic<int> g_osdMessages{0};
+void countedOsd(const ST_TeletextOsdMsg_T *msg) {
+    module_teletextOsdStage(msg);
+    ++g_osdMessages;
+}
+
+// Without a sink the rows go as PNGs into the picture ring and show at the next display round
+// that has an audio clock; the test runs the rounds.
+class TeletextSubtitleRing : public TeletextSubtitles {
+protected:
+    void SetUp() override {
+        TeletextSubtitles::SetUp();
+        BmpHost::get().registerWith();
+        ST_EngineStages_T stages{};
+        stages.teletextPacket = module_teletextMainStage;
+        stages.teletextOsd = countedOsd;
+        stages.showLink = module_showLinkStage;
+        module_SetEngineStages(&stages);
+        module_teletextSetRowSink(nullptr);
+        module_SetAudioPid(static_cast<u16>(module_GetAudioPid() + 1));  // an empty clock ring
+        module_DropAllSubtitleInfo();
+        BmpHost::get().take();
+    }
+    // The component's own stages again.
+    void TearDown() override {
+        ST_EngineStages_T stages{};
+        stages.teletextPacket = module_teletextMainStage;
+        stages.teletextOsd = module_teletextOsdStage;
+        stages.showLink = module_showLinkStage;
+        stages.displayTick = module_SubtitleDisplayTick;
+        stages.subtitleSegment = module_SubtitleSegment;
+        module_SetEngineStages(&stages);
+    }
+    // Sends units and waits until the OSD task has handled `messages` more.
+    void sendDrawn(const std::vector<Bytes> &units, int messages) {
+        const int before = g_osdMessages.load();
+        send(units);
+        ASSERT_TRUE(eventually([&] { return g_osdMessages.load() >= before + messages; }, kWaitMs));
+    }
+    static void tick() {
+        static i64 clock = 90000;
+        clock += 4500;  // one 50 ms round
+        ASSERT_EQ(Module_UpdatePTSByAudioQueue(clock * 300), 0);
+        module_SubtitleDisplayTick();
+    }
+};
+
+TEST_F(TeletextSubtitleRing, AnEraseClearsAndRowsShowAtTheNextRoundThenAPidChangeKeepsThem) {
+    HeaderFlags erase;
+    erase.c4 = true;
+    sendDrawn({header(0, 8, 8, "", erase, 0x03), row(0, 20, "\x0d\x0b\x0bHello\x0a\x0a", 0x03)}, 2);
+    EXPECT_TRUE(BmpHost::get().take().empty()) << "nothing shows before a round";
+    tick();
+    EXPECT_EQ(BmpHost::get().take(), (std::vector<std::string>{"clear 720x576", "draw 84x40 at 145,421"}));
+    tick();
+    EXPECT_TRUE(BmpHost::get().take().empty());
+
+    // A header without C4 clears nothing; queued rows (PTS 0) outlive an audio PID change.
+    sendDrawn({header(0, 8, 8, "", {}, 0x03), row(0, 22, "\x0b\x0b" "Bye\x0a\x0a", 0x03)}, 2);
+    module_SetAudioPid(static_cast<u16>(module_GetAudioPid() + 1));
+    tick();
+    EXPECT_EQ(BmpHost::get().take(), std::vector<std::string>{"draw 60x20 at 133,463"});
+}
+
+TEST_F(TeletextSubtitleRing, RowsStillQueuedAtTheCloseDoNotShowUnderTheNextObject) {
+    HeaderFlags erase;
+    erase.c4 = true;
+    sendDrawn({header(0, 8, 8, "", erase, 0x03), row(0, 20, "\x0b\x0bHello\x0a\x0a", 0x03)}, 2);
+    ASSERT_EQ(ST_TeletextSubtitleClose(), 0);
+    SubtitleEsInfo_T dvb{};
+    dvb.kind = ST_SUBTITLE_KIND;  // PID 0: no PES filter
+    ASSERT_EQ(ST_SubtitleOpen(dvb), 0);
+    BmpHost::get().take();
+    tick();
+    EXPECT_TRUE(BmpHost::get().take().empty());
+    ST_SubtitleClose();
 }
 
 TEST_F(TeletextSubtitles, RowsLeftOverFromAClosedObjectAreNotDrawn) {
