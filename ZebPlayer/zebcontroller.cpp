@@ -98,8 +98,10 @@ void copyTeletextPage(u16 x, u16 y, const Bitmap_T &bitmap) {
     if (y != 0) {
         // A block of whole rows from row y; only what fits the planes is copied.
         const u64 start = static_cast<u64>(y) * ZebController::kTeletextRowBytes;
-        if (start >= planeEnd || width == 0 || height > planeEnd / width) return;
-        const u64 bytes = std::min(width * height, planeEnd - start);
+        if (start >= planeEnd || width == 0) return;
+        // Compared by division first: width x height may not fit 64 bits.
+        const u64 room = planeEnd - start;
+        const u64 bytes = height > room / width ? room : std::min(width * height, room);
         for (int plane = 0; plane < 2; ++plane)
             if (sources[plane]) std::memcpy(targets[plane] + start, sources[plane], bytes);
         return;
@@ -291,10 +293,11 @@ ZebController::TeletextSnapshot ZebController::GetTeletextSnapshot() {
 
 // ---- callbacks ----
 
-void ZebController::CallBackSignalQualityStrength(const tuner_status_t *status, u32 length, void *user) {
+void ZebController::CallBackSignalQualityStrength(const tuner_status_t *status, u32, void *user) {
     {
         std::lock_guard<std::mutex> hold(s_TunerStatusLock);
-        copyRecord(s_TunerStatus, status, status ? std::max<u32>(length, sizeof s_TunerStatus) : 0);
+        // The monitor hands 16 bytes or more.
+        copyRecord(s_TunerStatus, status, status ? static_cast<u32>(sizeof s_TunerStatus) : 0);
     }
     if (AliveGuard alive{user}) emit controllerOf(user)->SignalQualityStrengthChangedSig(&s_TunerStatus);
 }

@@ -348,6 +348,15 @@ void TestZebController::teletextPagesThatDoNotFit() {
     ZebController::TeletextSnapshot page = ZebController::GetTeletextSnapshot();
     QVERIFY(std::all_of(page.indexPlane.begin() + 800 * 492, page.indexPlane.begin() + 845 * 492,
                         [](u8 v) { return v == 0x5A; }));
+    // Taller than the planes from row 20: clipped at row 845, not dropped.
+    std::vector<u8> tall(492 * 900, 0x6B);
+    Bitmap_T clipped = teletextBitmap(492, 900, tall.data(), tall.data());
+    ZebController::CallBackDrawBitmap(controller_, 720, 576, 0, 20, &clipped);
+    page = ZebController::GetTeletextSnapshot();
+    QVERIFY(std::all_of(page.indexPlane.begin() + 20 * 492, page.indexPlane.begin() + 845 * 492,
+                        [](u8 v) { return v == 0x6B; }));
+    Bitmap_T huge = teletextBitmap(u64(1) << 40, u64(1) << 40, tall.data(), tall.data());
+    ZebController::CallBackDrawBitmap(controller_, 720, 576, 0, 844, &huge);
     Bitmap_T beyond = teletextBitmap(492, 2, big.data(), big.data());
     ZebController::CallBackDrawBitmap(controller_, 720, 576, 0, 900, &beyond);
 
@@ -356,7 +365,7 @@ void TestZebController::teletextPagesThatDoNotFit() {
     ZebController::CallBackDrawBitmap(controller_, 720, 576, 450, 0, &right);
     page = ZebController::GetTeletextSnapshot();
     QCOMPARE(page.indexPlane[844 * 492 + 491], u8(0x33));
-    QCOMPARE(page.indexPlane[844 * 492 + 449], u8(0x5A));
+    QCOMPARE(page.indexPlane[844 * 492 + 449], u8(0x6B));
     Bitmap_T outside = teletextBitmap(10, 10, wide.data(), wide.data());
     ZebController::CallBackDrawBitmap(controller_, 720, 576, 500, 0, &outside);
     Bitmap_T other = teletextBitmap(10, 10, wide.data(), wide.data());
