@@ -2,10 +2,13 @@
 // (with pages and regions that do not fit), the encoded picture, the CI copies, the date check, and
 // the snapshot locks and the alive wait under concurrent tasks (run under TSan as well).
 
+#include <QElapsedTimer>
+#include <QMetaMethod>
 #include <QSignalSpy>
 #include <QtTest>
 
 #include <atomic>
+#include <memory>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -55,6 +58,41 @@ Bitmap_T subtitleBitmap(u64 width, u64 height, u8 depth, bool last, const u8 *pi
     return bitmap;
 }
 
+// Records a signal like QSignalSpy, but through a queued connection: the record is made on the main
+// thread, as the window's slots see it, and not on the middleware task that emits.
+class QueuedSpy : public QObject, public QList<QList<QVariant>> {
+public:
+    template <typename Func>
+    QueuedSpy(const typename QtPrivate::FunctionPointer<Func>::Object *sender, Func signal) {
+        const QMetaMethod method = QMetaMethod::fromSignal(signal);
+        for (int i = 0; i < method.parameterCount(); ++i) types_ << method.parameterType(i);
+        QMetaObject::connect(sender, method.methodIndex(), this, QObject::staticMetaObject.methodCount(),
+                             Qt::QueuedConnection);
+    }
+
+    bool wait(int timeoutMs) {
+        const int before = size();
+        QElapsedTimer timer;
+        timer.start();
+        while (size() == before && timer.elapsed() < timeoutMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return size() > before;
+    }
+
+    int qt_metacall(QMetaObject::Call call, int id, void **arguments) override {
+        id = QObject::qt_metacall(call, id, arguments);
+        if (id < 0 || call != QMetaObject::InvokeMetaMethod) return id;
+        if (id == 0) {
+            QList<QVariant> values;
+            for (int i = 0; i < types_.size(); ++i) values << QVariant(types_[i], arguments[i + 1]);
+            append(values);
+        }
+        return id - 1;
+    }
+
+private:
+    QVector<int> types_;
+};
+
 void setHostDate(int year, int month, int day, int hour) {
     const KS_WallTime_t now{year, month, day, 0, hour, 0, 0};
     dt_set_local_time(&now);
@@ -102,7 +140,7 @@ private slots:
 
 private:
     // Sends the event through the bus and waits for the spy's signal on the main thread.
-    static bool sendAndWait(QSignalSpy &spy, u32 event, const QByteArray &payload = QByteArray());
+    static bool sendAndWait(QueuedSpy &spy, u32 event, const QByteArray &payload = QByteArray());
     static QByteArray subtitleIndexAt(const Bitmap_T *bitmap, u64 offset, int count);
 
     ZebController *controller_ = nullptr;
@@ -120,7 +158,7 @@ void TestZebController::cleanup() {
     controller_ = nullptr;
 }
 
-bool TestZebController::sendAndWait(QSignalSpy &spy, u32 event, const QByteArray &payload) {
+bool TestZebController::sendAndWait(QueuedSpy &spy, u32 event, const QByteArray &payload) {
     const int before = spy.count();
     if (EVENT_SendEvent(event, payload.isEmpty() ? nullptr : payload.constData(), static_cast<u32>(payload.size())) != 1)
         return false;
@@ -146,7 +184,7 @@ void TestZebController::searchProgress() {
     QFETCH(bool, copied);
     QByteArray payload(payloadSize, '\0');
     for (int i = 0; i < payloadSize; ++i) payload[i] = static_cast<char>(i * 7 + 3);
-    QSignalSpy spy(controller_, &ZebController::SearchProgressChangedSig);
+    QueuedSpy spy(controller_, &ZebController::SearchProgressChangedSig);
     QVERIFY(sendAndWait(spy, event, payload));
     QCOMPARE(spy.count(), 1);
     QByteArray expected = copied ? payload : QByteArray(int(EVENT_SEARCH_PROGRESS_SIZE), '\0');
@@ -165,7 +203,7 @@ void TestZebController::stickEvents_data() {
 
 void TestZebController::stickEvents() {
     QFETCH(u32, event);
-    QSignalSpy spy(controller_, &ZebController::StickPullOutSig);
+    QueuedSpy spy(controller_, &ZebController::StickPullOutSig);
     QVERIFY(sendAndWait(spy, event));
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(0).toUInt(), event);
@@ -192,16 +230,17 @@ void TestZebController::byteEvents() {
     QFETCH(u32, event);
     QFETCH(QByteArray, payload);
     QFETCH(QVariant, value);
-    const char *signal = nullptr;
+    std::unique_ptr<QueuedSpy> spyOwner;
     switch (event) {
-    case EVENT_CHANNEL_UPDATE_RESULT: signal = SIGNAL(ChannelUppdateSig(int)); break;
-    case EVENT_STICK_UPDATE_AVAILABLE: signal = SIGNAL(StickUpdateAvailableSig(bool)); break;
-    case EVENT_STICK_RUN_LOADER: signal = SIGNAL(StickRunLoaderSig(bool)); break;
-    case EVENT_STICK_STORED: signal = SIGNAL(StickStoredSig(bool)); break;
-    default: signal = SIGNAL(StickTriggerStatusSig(bool)); break;
+    case EVENT_CHANNEL_UPDATE_RESULT: spyOwner.reset(new QueuedSpy(controller_, &ZebController::ChannelUppdateSig)); break;
+    case EVENT_STICK_UPDATE_AVAILABLE:
+        spyOwner.reset(new QueuedSpy(controller_, &ZebController::StickUpdateAvailableSig));
+        break;
+    case EVENT_STICK_RUN_LOADER: spyOwner.reset(new QueuedSpy(controller_, &ZebController::StickRunLoaderSig)); break;
+    case EVENT_STICK_STORED: spyOwner.reset(new QueuedSpy(controller_, &ZebController::StickStoredSig)); break;
+    default: spyOwner.reset(new QueuedSpy(controller_, &ZebController::StickTriggerStatusSig)); break;
     }
-    QSignalSpy spy(controller_, signal);
-    QVERIFY(spy.isValid());
+    QueuedSpy &spy = *spyOwner;
     QVERIFY(sendAndWait(spy, event, payload));
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(0), value);
@@ -220,7 +259,7 @@ void TestZebController::upgradeStatus() {
     QFETCH(QByteArray, payload);
     QFETCH(bool, success);
     QFETCH(QByteArray, text);
-    QSignalSpy spy(controller_, &ZebController::StickUpgradeStatusSig);
+    QueuedSpy spy(controller_, &ZebController::StickUpgradeStatusSig);
     QVERIFY(sendAndWait(spy, EVENT_STICK_UPGRADE_STATUS, payload));
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(0).toBool(), success);
@@ -231,8 +270,8 @@ void TestZebController::upgradeStatus() {
 }
 
 void TestZebController::serviceNotInTsReplacesNoTsInput() {
-    QSignalSpy notInTs(controller_, &ZebController::ServiceNotInTsSig);
-    QSignalSpy noTsInput(controller_, &ZebController::StickNoTsInputSig);
+    QueuedSpy notInTs(controller_, &ZebController::ServiceNotInTsSig);
+    QueuedSpy noTsInput(controller_, &ZebController::StickNoTsInputSig);
     QVERIFY(sendAndWait(notInTs, EVENT_SERVICE_NOT_IN_TS));
     QCOMPARE(notInTs.count(), 1);
     QCoreApplication::processEvents();
@@ -259,17 +298,17 @@ void TestZebController::recordEvents() {
     QByteArray snapshot;
     const void *signalled = nullptr;
     if (event == EVENT_MORE_ES_INFO) {
-        QSignalSpy spy(controller_, &ZebController::BackMoreEsInfoSig);
+        QueuedSpy spy(controller_, &ZebController::BackMoreEsInfoSig);
         QVERIFY(sendAndWait(spy, event, payload));
         signalled = spy.at(0).at(0).value<MoreInfo_t *>();
         snapshot = bytesOf(ZebController::GetMoreInfo());
     } else if (event == EVENT_STICK_INFO) {
-        QSignalSpy spy(controller_, &ZebController::StickCamInfoSig);
+        QueuedSpy spy(controller_, &ZebController::StickCamInfoSig);
         QVERIFY(sendAndWait(spy, event, payload));
         signalled = spy.at(0).at(0).value<dongle_info *>();
         snapshot = bytesOf(ZebController::GetDongleInfo());
     } else {
-        QSignalSpy spy(controller_, &ZebController::ForceTuneSig);
+        QueuedSpy spy(controller_, &ZebController::ForceTuneSig);
         QVERIFY(sendAndWait(spy, event, payload));
         signalled = spy.at(0).at(0).value<dvb_service_t *>();
         snapshot = bytesOf(ZebController::GetForceTuneService());
@@ -280,18 +319,18 @@ void TestZebController::recordEvents() {
 }
 
 void TestZebController::plainEvents() {
-    QSignalSpy service(controller_, &ZebController::GetService);
+    QueuedSpy service(controller_, &ZebController::GetService);
     QVERIFY(sendAndWait(service, EVENT_CHANNEL_LIST_LOADED));
     QCOMPARE(service.at(0).at(0).toInt(), 0);
-    QSignalSpy needUpdate(controller_, &ZebController::ChannelNeedUpdateSig);
+    QueuedSpy needUpdate(controller_, &ZebController::ChannelNeedUpdateSig);
     QVERIFY(sendAndWait(needUpdate, EVENT_CHANNEL_NEED_UPDATE));
-    QSignalSpy forceScan(controller_, &ZebController::ChannelForceSacnSig);
+    QueuedSpy forceScan(controller_, &ZebController::ChannelForceSacnSig);
     QVERIFY(sendAndWait(forceScan, EVENT_CHANNEL_FORCE_SCAN));
-    QSignalSpy noUpgrade(controller_, &ZebController::NoUpgradeSwSig);
+    QueuedSpy noUpgrade(controller_, &ZebController::NoUpgradeSwSig);
     QVERIFY(sendAndWait(noUpgrade, EVENT_NO_UPGRADE_SW));
-    QSignalSpy notInList(controller_, &ZebController::ServiceNotInListSig);
+    QueuedSpy notInList(controller_, &ZebController::ServiceNotInListSig);
     QVERIFY(sendAndWait(notInList, EVENT_SERVICE_NOT_IN_LIST));
-    QSignalSpy time(controller_, &ZebController::NotifyCurrentTimeSig);
+    QueuedSpy time(controller_, &ZebController::NotifyCurrentTimeSig);
     const u64 now = 1796000000;
     QVERIFY(sendAndWait(time, EVENT_CURRENT_TIME, bytesOf(now)));
     QCOMPARE(time.at(0).at(0).toLongLong(), qint64(now));
