@@ -110,5 +110,5 @@ function(zeb_add_qtest name)
   endif()
   add_test(NAME ui.${name} COMMAND ${name})
   set_tests_properties(ui.${name} PROPERTIES LABELS ui TIMEOUT ${ARG_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZEB_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/ui/support/qt5_offscreen.supp")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZEB_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/ui/support/qt5_offscreen.supp;TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/ui/support/qt5_tsan.supp")
 endfunction()

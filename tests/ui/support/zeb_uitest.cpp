@@ -101,4 +101,16 @@ bool writeFile(const QString &path, const QByteArray &bytes) {
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
+bool installBuiltLanguages(const QString &bundleDir) {
+    const QString to = QCoreApplication::applicationDirPath() + QStringLiteral("/../Language/");
+    QDir().mkpath(to);
+    const QFileInfoList files = QDir(bundleDir + QStringLiteral("/Contents/Language")).entryInfoList(QDir::Files);
+    if (files.isEmpty()) return false;
+    for (const QFileInfo &file : files) {
+        QFile::remove(to + file.fileName());
+        if (!QFile::copy(file.filePath(), to + file.fileName())) return false;
+    }
+    return true;
+}
+
 }  // namespace zeb::uitest

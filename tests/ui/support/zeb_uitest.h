@@ -34,6 +34,10 @@ QByteArray readFile(const QString &path);
 // Writes the bytes, creating the folders on the way; false when the file cannot be written.
 bool writeFile(const QString &path, const QByteArray &bytes);
 
+// Puts the built program's translations (Contents/Language of the bundle at `bundleDir`) into this
+// test's own bundle tree, where the application manager loads them from; false when one fails.
+bool installBuiltLanguages(const QString &bundleDir);
+
 }  // namespace zeb::uitest
 
 #define ZEB_QTEST_MAIN(TestClass)                           \

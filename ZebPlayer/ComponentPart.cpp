@@ -1,0 +1,338 @@
+#include "ComponentPart.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QFontMetrics>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRadialGradient>
+#include <QResizeEvent>
+#include <QStyleOptionSlider>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include <cmath>
+
+#include "zebplayermanager.h"
+
+namespace {
+
+constexpr int kMarqueeIntervalMs = 30;
+constexpr int kMarqueeStep = 2;
+constexpr int kMarqueeMinLength = 3;
+constexpr int kSliderTopMargin = 10;
+
+}  // namespace
+
+// ---- ZebComboBox ----
+
+ZebComboBox::ZebComboBox(QWidget *parent) : QComboBox(parent) { SetListView(); }
+
+void ZebComboBox::SetListView() {
+    auto *list = new QListWidget(this);
+    list->setFocusPolicy(Qt::NoFocus);
+    setModel(list->model());
+    setView(list);
+}
+
+// ---- ZebStyle ----
+
+ZebStyle::ZebStyle(QStyle *style) : QProxyStyle(style), m_skinPath(ZebPlayerManager::GetInstance()->GetSkinPath()) {}
+
+void ZebStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
+                                  const QWidget *widget) const {
+    if (control != CC_Slider) return;
+    const auto *slider = qstyleoption_cast<const QStyleOptionSlider *>(option);
+    if (!slider) return;
+    const QRect groove = subControlRect(CC_Slider, slider, SC_SliderGroove, widget);
+    const QRect handle = subControlRect(CC_Slider, slider, SC_SliderHandle, widget);
+
+    painter->save();
+    // Only the header is read: the band takes the picture's height, not its pixels.
+    const QImageReader band(QStringLiteral("%1/image/SimpleInfo/volume-black.png").arg(m_skinPath));
+    const QSize bandSize = band.size();
+    const int pixH = bandSize.isValid() ? bandSize.height() : 0;
+    if ((slider->subControls & SC_SliderGroove) && groove.isValid() && handle.isValid()) {
+        painter->fillRect(QRect(groove.x(), groove.y() + handle.height(), groove.width(), pixH), QColor(0, 0, 0, 1));
+        const int half = groove.width() / 2;
+        painter->fillRect(QRect(groove.x() + half - 5, groove.y() + handle.height(), 10, groove.height()),
+                          QColor(QStringLiteral("#CACED9")));
+        const int redHeight = groove.height() - handle.y();
+        if (redHeight > 0) {
+            painter->fillRect(QRect(handle.x() + half - 5, handle.y() + handle.height(), 10, redHeight),
+                              QColor(QStringLiteral("#C71222")));
+        }
+    }
+    painter->restore();
+}
+
+// ---- ZebSlider ----
+
+ZebSlider::ZebSlider(QWidget *parent) : QSlider(parent) {}
+
+void ZebSlider::mousePressEvent(QMouseEvent *event) {
+    if (event->button() != Qt::LeftButton || !isEnabled()) return;
+    // The formula maps the rows below the top margin; a slider no higher than it has none.
+    if (height() <= kSliderTopMargin) return;
+    const int y = static_cast<int>(std::lround(event->localPos().y()));
+    const double max = maximum();
+    const double value = max - max * (static_cast<double>(y - kSliderTopMargin) / (height() - kSliderTopMargin));
+    setValue(static_cast<int>(value));
+    emit MousePressSig();
+}
+
+void ZebSlider::wheelEvent(QWheelEvent *event) { QSlider::wheelEvent(event); }
+
+void ZebSlider::keyPressEvent(QKeyEvent *event) {
+    // Other keys stay accepted so that they do not reach the parent.
+    if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) QSlider::keyPressEvent(event);
+}
+
+// ---- MediaInfoLogo ----
+
+MediaInfoLogo::MediaInfoLogo(QWidget *parent) : QLabel(parent) {}
+
+void MediaInfoLogo::mouseReleaseEvent(QMouseEvent *event) {
+    if (event->button() == Qt::LeftButton) emit clicked();
+}
+
+// ---- ZebPushButton ----
+
+ZebPushButton::ZebPushButton(QWidget *parent) : QPushButton(parent) {}
+
+bool ZebPushButton::event(QEvent *event) {
+    if (event->type() == QEvent::Enter) emit HoverEnterSignal();
+    else if (event->type() == QEvent::Leave) emit HoverLeaveSignal();
+    return QPushButton::event(event);
+}
+
+void ZebPushButton::focusInEvent(QFocusEvent *event) {
+    QPushButton::focusInEvent(event);
+    emit FoucusInSignal();
+}
+
+void ZebPushButton::focusOutEvent(QFocusEvent *event) {
+    QPushButton::focusOutEvent(event);
+    emit FoucusOutSignal();
+}
+
+// ---- ZebLabel ----
+
+ZebLabel::ZebLabel(QWidget *parent) : QLabel(parent), m_timer(new QTimer(this)) {
+    connect(m_timer, &QTimer::timeout, this, &ZebLabel::UpdateIndex);
+}
+
+ZebLabel::~ZebLabel() { delete m_timer; }
+
+void ZebLabel::SetLabelText(const QString &text) {
+    if (!m_timer->isActive()) {
+        m_text = text;
+        setText(text);
+        return;
+    }
+    if (text != m_text) {
+        m_text = text;
+        StartSorll();
+    }
+}
+
+QString ZebLabel::GetLabelText() const { return m_text; }
+
+void ZebLabel::ClearLabelText() {
+    m_text.clear();
+    clear();
+}
+
+void ZebLabel::SetHoverSorll(bool hover) { m_hover = hover; }
+
+void ZebLabel::SetSorllMode(int mode) { m_mode = mode; }
+
+void ZebLabel::StartSorll() {
+    if (m_text.size() < kMarqueeMinLength) return;
+    m_textWidth = fontMetrics().boundingRect(m_text).width();
+    if ((m_mode == 0 || m_mode == 1) && m_textWidth <= width()) return;
+    m_scrollText = m_text;
+    m_offset = 0;
+    setText(QStringLiteral(" "));
+    m_timer->start(kMarqueeIntervalMs);
+}
+
+void ZebLabel::StopSorll() {
+    setText(m_text);
+    m_scrollText.clear();
+    if (m_timer->isActive()) m_timer->stop();
+}
+
+void ZebLabel::UpdateIndex() {
+    if (m_scrollText.isEmpty()) return;
+    update();
+    if (m_mode == 1) {
+        if (m_offset + m_textWidth > width()) m_offset -= kMarqueeStep;
+        return;
+    }
+    if (m_offset < 0 && -m_offset > m_textWidth) m_offset = width();
+    else m_offset -= kMarqueeStep;
+}
+
+bool ZebLabel::event(QEvent *event) {
+    if (m_hover && event->type() == QEvent::Enter) StartSorll();
+    else if (m_hover && event->type() == QEvent::Leave) StopSorll();
+    return QWidget::event(event);
+}
+
+void ZebLabel::paintEvent(QPaintEvent *event) {
+    if (!m_scrollText.isEmpty()) {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::TextAntialiasing, true);
+        painter.drawText(QRect(m_offset, 0, width() - m_offset, height()), Qt::AlignLeft | Qt::AlignVCenter,
+                         m_scrollText);
+    }
+    QLabel::paintEvent(event);
+}
+
+// ---- DElideLabel ----
+
+DElideLabel::DElideLabel(QWidget *parent) : QLabel(parent) {}
+
+void DElideLabel::SetElideText(const QString &text) { m_fullText = text; }
+
+QString DElideLabel::GetElideText() const { return m_fullText; }
+
+void DElideLabel::paintEvent(QPaintEvent *event) {
+    QLabel::paintEvent(event);
+    const QString elided = fontMetrics().elidedText(m_fullText, Qt::ElideRight, width());
+    if (elided != text()) setText(elided);
+}
+
+// ---- DListWidget ----
+
+DListWidget::DListWidget(QWidget *parent) : QListWidget(parent) {}
+
+void DListWidget::resizeEvent(QResizeEvent *) { emit SizeChange(); }
+
+// ---- DProgressBar ----
+
+DProgressBar::DProgressBar(QWidget *parent) : QProgressBar(parent) {}
+
+void DProgressBar::resizeEvent(QResizeEvent *event) { emit RadiusChange(event->size().height() / 2); }
+
+// ---- SvgRenderWidget ----
+
+SvgRenderWidget::SvgRenderWidget(QWidget *parent) : QWidget(parent) {}
+
+void SvgRenderWidget::LoadSvg(const QString &fileName) { m_renderer.load(fileName); }
+
+void SvgRenderWidget::SetDirectRender(bool direct) { m_direct = direct; }
+
+void SvgRenderWidget::SetGlossEnabled(bool gloss) { m_gloss = gloss; }
+
+void SvgRenderWidget::paintEvent(QPaintEvent *) {
+    const int w = width();
+    const int h = height();
+    QPainter painter(this);
+    if (m_direct) {
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        m_renderer.render(&painter, QRectF(0, 0, w, h));
+    } else {
+        // Rendered only when the cache is made: rendering over the previous image would build up
+        // translucent and antialiased pixels with every paint.
+        if (m_cache.isNull() || m_cache.size() != QSize(w, h)) {
+            m_cache = QImage(w, h, QImage::Format_ARGB32);
+            m_cache.fill(QColor(255, 255, 255, 0));
+            QPainter cachePainter(&m_cache);
+            m_renderer.render(&cachePainter);
+            cachePainter.end();
+        }
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.drawImage(0, 0, m_cache);
+    }
+    if (m_gloss) {
+        painter.setBrush(GlossGradient(w, h));
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(GlossRect(w, h));
+    }
+}
+
+QRadialGradient SvgRenderWidget::GlossGradient(int w, int h) {
+    QRadialGradient gradient(QPointF(w / 2, -0.06312769 * h), h * 0.5);
+    gradient.setColorAt(0, QColor(255, 255, 255, 102));
+    gradient.setColorAt(1, QColor(255, 255, 255, 0));
+    return gradient;
+}
+
+QRectF SvgRenderWidget::GlossRect(int w, int h) {
+    const QPointF centre(w / 2, -0.06312769 * h);
+    return QRectF(centre.x() - w / 2, centre.y() - h / 2, 2 * (w / 2), 2 * (h / 2));
+}
+
+// ---- CiMenuList ----
+
+CiMenuList::CiMenuList(QWidget *parent) : QListWidget(parent) {
+    InitRightButtonMenu();
+    ConnectSignals();
+}
+
+void CiMenuList::InitRightButtonMenu() {
+    setStyleSheet(QStringLiteral("background-color:transparent"));
+    m_rightMenu = new QMenu(this);
+    m_rightMenu->setObjectName(QStringLiteral("MoutseRightButtonMenu"));
+    m_rightMenu->setProperty("CiMenuListMenu", QStringLiteral("CiMenuListRightMenu"));
+    m_rightMenu->setAutoFillBackground(false);
+    m_deleteAction = new QAction(QStringLiteral("Delete"), this);
+    m_deleteAllAction = new QAction(QStringLiteral("Delete all"), this);
+}
+
+void CiMenuList::ConnectSignals() {
+    connect(this, &QListWidget::itemClicked, this, &CiMenuList::MenuItemClicked);
+    connect(this, &QListWidget::itemDoubleClicked, this, &CiMenuList::MenuItemDoubleClicked);
+    connect(m_deleteAction, &QAction::triggered, this, &CiMenuList::MoutseRightButtonDeleteSlot);
+    connect(m_deleteAllAction, &QAction::triggered, this, &CiMenuList::MoutseRightButtonDeleteAllSlot);
+}
+
+void CiMenuList::AddItem(const QString &text) { addItem(new QListWidgetItem(text)); }
+
+void CiMenuList::RemoveItem(int row) {
+    if (row < 0 || row >= count()) return;
+    removeItemWidget(item(row));
+    delete takeItem(row);
+}
+
+void CiMenuList::ClearItems() {
+    for (int n = count(); n > 0; --n) {
+        removeItemWidget(item(0));
+        delete takeItem(0);
+    }
+}
+
+void CiMenuList::SetRightButtonMenuEnable(bool enable) { m_rightMenuEnabled = enable; }
+
+void CiMenuList::MenuItemClicked(QListWidgetItem *item) { emit MenuItemClickedSig(row(item)); }
+
+void CiMenuList::MenuItemDoubleClicked(QListWidgetItem *item) { emit MenuItemDoubleClickedSig(row(item)); }
+
+int CiMenuList::RowAtLastRightClick() const {
+    QListWidgetItem *hit = itemAt(m_rightClickPos);
+    return hit ? row(hit) : -1;
+}
+
+void CiMenuList::MoutseRightButtonDeleteSlot(bool) { emit MouseRightButtonDeleteSig(RowAtLastRightClick()); }
+
+void CiMenuList::MoutseRightButtonDeleteAllSlot(bool) { emit MouseRightButtonDeleteAllSig(RowAtLastRightClick()); }
+
+void CiMenuList::contextMenuEvent(QContextMenuEvent *event) {
+    event->accept();
+    if (!m_rightMenuEnabled) return;
+    if (itemAt(event->pos())) {
+        // Adding an action the menu holds moves it to the end: the menu keeps just these two.
+        m_rightMenu->addAction(m_deleteAction);
+        m_rightMenu->addAction(m_deleteAllAction);
+    }
+    m_rightClickPos = event->pos();
+    m_rightMenu->exec(QCursor::pos());
+}
