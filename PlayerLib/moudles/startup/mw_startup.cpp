@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "analysis.h"
+#include "ccamsg.h"
 #include "channel.h"
 #include "ci_cas.h"
 #include "epg.h"
@@ -58,6 +59,7 @@ void MW_Init(void) {
                                  EVENT_SET_DECODER_PLAY_UPDATE);
     TIMER_Init();
     Tuner_Init();
+    CCAMsg_Init();
     SEARCH_Init();
     PSISI_Init();
     PES_Init();
