@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -90,6 +91,9 @@ bool replaceFile(const char *path, const Image &image) {
     if (std::snprintf(temp, sizeof(temp), "%s.XXXXXX", path) >= static_cast<int>(sizeof(temp))) return false;
     const int fd = ::mkstemp(temp);
     if (fd < 0) return false;
+    // mkstemp makes the file private; the store keeps the mode it had (a new one: rw-r--r--).
+    struct stat old {};
+    ::fchmod(fd, ::stat(path, &old) == 0 ? (old.st_mode & 07777) : 0644);
     size_t done = 0;
     while (done < image.size()) {
         const ssize_t n = ::write(fd, image.data() + done, image.size() - done);

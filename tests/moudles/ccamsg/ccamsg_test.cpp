@@ -136,6 +136,14 @@ TEST_F(CCAMsgStore, StoredMessagesComeBackWithTheirFieldsAndLayout) {
     EXPECT_EQ(bytes[2 * kSlot + 524], 3);
 }
 
+TEST_F(CCAMsgStore, RewriteKeepsTheFileMode) {
+    ASSERT_EQ(chmod(path().c_str(), 0640), 0);
+    store(1);
+    struct stat after {};
+    ASSERT_EQ(stat(path().c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+}
+
 TEST_F(CCAMsgStore, EleventhMessageReplacesTheOldest) {
     store(11);
     EXPECT_EQ(indexesInUse(), (std::vector<u32>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
