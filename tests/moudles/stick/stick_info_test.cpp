@@ -179,6 +179,8 @@ TEST(StickInfo, StickAnswersGcinAtEveryArrival) {
     reader.join();
     EXPECT_STREQ(reinterpret_cast<const char *>(buffer.data()), "00000000042");
     EXPECT_STREQ(reinterpret_cast<const char *>(buffer.data()) + 9 * SOLVANE_INFO_FIELD_SIZE, "DONE");
+    // The USB threads stop before the process's globals go.
+    UcamTask_Cancel();
 }
 
 }  // namespace
