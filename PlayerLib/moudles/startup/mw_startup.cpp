@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "analysis.h"
+#include "ccamsg.h"
 #include "channel.h"
 #include "ci_cas.h"
 #include "epg.h"
@@ -18,6 +19,7 @@
 #include "search.h"
 #include "signal_monitor.h"
 #include "st_api.h"
+#include "stick_info.h"
 #include "tuner.h"
 #include "zapper.h"
 
@@ -58,6 +60,7 @@ void MW_Init(void) {
                                  EVENT_SET_DECODER_PLAY_UPDATE);
     TIMER_Init();
     Tuner_Init();
+    CCAMsg_Init();
     SEARCH_Init();
     PSISI_Init();
     PES_Init();
@@ -68,6 +71,9 @@ void MW_Init(void) {
     PLAY_Init();
     ZAPPER_Init();
     ST_Init();
+    Stick_Info_Init();
+    KS_Sleep(50);
+    StartGetStickInfoTimer();
 }
 
 void MW_DongleOutNotify(u32 module, u32 event, void *, const void *, u32) {
@@ -78,6 +84,7 @@ void MW_DongleOutNotify(u32 module, u32 event, void *, const void *, u32) {
     ZAPPER_SendMsg(ZAPPER_CMD_RESET, nullptr, 0);
     PLAY_SendMsg(PLAY_CMD_CLOSE, nullptr, 0);
     MONITOR_Stop(MONITOR_KIND_BOTH);
+    StopGetStickInfoTimer();
     // The stick that comes back knows no service: its first CA PMT must be "only", not "update".
     cas_reset_list_management();
 }
@@ -86,6 +93,7 @@ void MW_DongleSasReadyNotify(u32 module, u32 event, void *, const void *, u32) {
     if (!isMine(module, event, EVENT_STICK_READY)) return;
     diag_printf_notify(kTraceModule, "MW_DongleSasReadyNotify() - stick ready\r\n");
     ZAPPER_SendMsg(ZAPPER_CMD_RESET, nullptr, 0);
+    StartGetStickInfoTimer();
 }
 
 }  // extern "C"

@@ -6,6 +6,7 @@
 #include "ks_trace.h"
 #include "stick_cmd_channel.h"
 #include "stick_cmd_frame.h"
+#include "stick_info.h"
 #include "tuner.h"
 
 namespace {
@@ -35,6 +36,12 @@ void dispatch(u16 privateTag, const u8 *data, u16 length) {
     case SAS_PRIVATE_TAG_REPLY_RESUME:
     case SAS_PRIVATE_TAG_REPLY_LOCK_STATUS:
         Tuner_SASNotifyRsp(privateTag, data, length);
+        break;
+    case SAS_PRIVATE_TAG_REPLY_STICK_INFO:
+        SAS_Dongle_SaveDongleInfo(data, length);
+        break;
+    case SAS_PRIVATE_TAG_REPLY_CUSTOMISE_INFO:
+        SAS_Dongle_SaveCustomiseInfo(data, length);
         break;
     default:
         break;

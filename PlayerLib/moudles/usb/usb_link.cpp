@@ -13,6 +13,7 @@
 #include "ks_trace.h"
 #include "mw_event.h"
 #include "stick_cmd_channel.h"
+#include "stick_info.h"
 
 // Present in libusb-compat and libusb 0.1 on Linux only; left out where the library lacks them.
 #if defined(LIBUSB_HAS_GET_DRIVER_NP) && defined(LIBUSB_HAS_DETACH_KERNEL_DRIVER_NP)
@@ -204,6 +205,7 @@ void announceAbsent() {
 void announcePresent() {
     sendEvent(EVENT_STICK_INSERT);
     sendEvent(EVENT_STICK_READY);
+    GetDongleInfo();
 }
 
 int sendHotReset(const HandleRef &handle) {

@@ -59,7 +59,7 @@ TEST(FilePath, DirectoryAndNameFitOrAreRefused) {
 
 // The task names that MW_Init's modules create, in the order of their steps.
 const std::vector<std::string> kTasksInStartOrder = {
-    "apptimer", "tuner",        "Search", "psisi",  "pes",  "epg_PFA", "epg_PFO", "epg_Sch", "epg_manage",
+    "apptimer", "tuner", "ccamsg", "Search", "psisi", "pes", "epg_PFA", "epg_PFO", "epg_Sch", "epg_manage",
     "Monitorpsisi", "play", "zapper", "ST_0", "ST_1", "ST_2", "ST_3", "ST_4"};
 // The "have run" texts of the same modules on a second call (the version monitor's trace module
 // prints nothing at its start level).
