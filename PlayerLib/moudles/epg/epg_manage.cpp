@@ -76,21 +76,20 @@ void dailyCleanup() {
 void EPG_ManageTask(void *arg) {
     const u32 taskId = static_cast<KS_TaskEntry_t *>(arg)->taskId;
     diag_printf_notify(kTrace, "EPG_ManageTask start\r\n");
-    for (;;) {
-        const bool pending = g_setUpPending.load();
-        KS_QueueMsg_t msg{};
-        if (KS_ReceiveQueueByTaskid(taskId, &msg, pending ? kSetUpRetryMs : KS_WAIT_FOREVER) != KS_QUEUE_SENT) {
-            if (pending) setUpDatabase(false);
-            continue;
-        }
-        if (g_setUpPending.load()) setUpDatabase(false);
-        if (msg.cmd == EPG_MANAGE_DAILY_CLEANUP) {
-            dailyCleanup();
-        } else if (msg.cmd == EPG_MANAGE_WIPE) {
-            wipe();
-        }
-        KS_Free(msg.payload);
-    }
+    // A set-up still pending is tried again between commands and every kSetUpRetryMs.
+    zeb::serveQueue(
+        taskId, [] { return g_setUpPending.load() ? kSetUpRetryMs : static_cast<u32>(KS_WAIT_FOREVER); },
+        [](const KS_QueueMsg_t &msg) {
+            if (g_setUpPending.load()) setUpDatabase(false);
+            if (msg.cmd == EPG_MANAGE_DAILY_CLEANUP) {
+                dailyCleanup();
+            } else if (msg.cmd == EPG_MANAGE_WIPE) {
+                wipe();
+            }
+        },
+        [] {
+            if (g_setUpPending.load()) setUpDatabase(false);
+        });
 }
 
 }  // namespace
