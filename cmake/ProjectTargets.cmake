@@ -44,7 +44,7 @@ function(zeb_add_gtest name)
     set(ARG_TIMEOUT 120)
   endif()
   # No test makes a sound or needs a card.
-  set(props TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "ZEB_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp;ZEB_AUDIO_OUTPUT=null;${ARG_ENVIRONMENT}")
+  set(props TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "ZEB_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp;ZEB_AUDIO_OUTPUT=null;ZEB_REACHABILITY_HOST=127.0.0.1;${ARG_ENVIRONMENT}")
   if(ARG_LABELS)
     list(APPEND props LABELS "${ARG_LABELS}")
   endif()
@@ -88,14 +88,16 @@ function(zeb_add_fuzzer name)
   set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT 300)
 endfunction()
 
-# zeb_add_qtest(<name> SOURCES ... [LIBS ...] [TIMEOUT s])
-# A Qt Test program of the application on the offscreen platform (tests/ui). It lives in a
+# zeb_add_qtest(<name> SOURCES ... [LIBS ...] [TIMEOUT s] [XCB])
+# A Qt Test program of the application on the offscreen platform (tests/ui), or with XCB on the
+# X display (OpenGL, real drags, screenshots: scripts/test runs ctest under xvfb-run when no
+# display is set; label "xvfb"). It lives in a
 # bundle-shaped tree of its own, <name>.app/Contents/MacOS/<name>, so the application manager
 # composes its Contents folder there; the test puts into it what it needs and reads the built
 # program's bundle through ZEB_BUNDLE_DIR. Its main (ZEB_QTEST_MAIN) points HOME and the XDG
 # folders at a fresh temporary folder.
 function(zeb_add_qtest name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "XCB" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES
     AUTOMOC ON
@@ -108,7 +110,14 @@ function(zeb_add_qtest name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
+  set(platform offscreen)
+  set(labels ui)
+  if(ARG_XCB)
+    set(platform xcb)
+    list(APPEND labels xvfb)
+  endif()
   add_test(NAME ui.${name} COMMAND ${name})
-  set_tests_properties(ui.${name} PROPERTIES LABELS ui TIMEOUT ${ARG_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZEB_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/ui/support/qt5_offscreen.supp;TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/ui/support/qt5_tsan.supp")
+  # No test asks a resolver for a name, nor makes a sound.
+  set_tests_properties(ui.${name} PROPERTIES LABELS "${labels}" TIMEOUT ${ARG_TIMEOUT}
+    ENVIRONMENT "QT_QPA_PLATFORM=${platform};ZEB_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp;ZEB_AUDIO_OUTPUT=null;ZEB_REACHABILITY_HOST=127.0.0.1;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/ui/support/qt5_offscreen.supp;TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/ui/support/qt5_tsan.supp")
 endfunction()

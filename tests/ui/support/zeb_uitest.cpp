@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -111,6 +112,45 @@ bool installBuiltLanguages(const QString &bundleDir) {
         if (!QFile::copy(file.filePath(), to + file.fileName())) return false;
     }
     return true;
+}
+
+QString compareWithGolden(const QImage &picture, const QString &name, int tolerance, double outlierShare,
+                          QSize size) {
+    const QString path = QStringLiteral(ZEB_UI_GOLDENS "/") + name + QStringLiteral(".png");
+    if (picture.isNull()) return QStringLiteral("no picture to compare with ") + path;
+    if (qEnvironmentVariableIntValue("ZEB_UPDATE_GOLDENS") == 1) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        const QImage golden = picture.convertToFormat(QImage::Format_RGB32)
+                                  .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        return golden.save(path) ? QString() : QStringLiteral("cannot write ") + path;
+    }
+    const QImage golden(path);
+    if (golden.isNull()) return QStringLiteral("no golden at ") + path + QStringLiteral(" (ZEB_UPDATE_GOLDENS=1 makes it)");
+    const QImage scaled = picture.convertToFormat(QImage::Format_RGB32)
+                              .scaled(golden.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage expected = golden.convertToFormat(QImage::Format_RGB32);
+    qint64 outliers = 0;
+    int worst = 0;
+    for (int y = 0; y < expected.height(); ++y) {
+        const QRgb *got = reinterpret_cast<const QRgb *>(scaled.constScanLine(y));
+        const QRgb *want = reinterpret_cast<const QRgb *>(expected.constScanLine(y));
+        for (int x = 0; x < expected.width(); ++x) {
+            const int d = std::max({std::abs(qRed(got[x]) - qRed(want[x])), std::abs(qGreen(got[x]) - qGreen(want[x])),
+                                    std::abs(qBlue(got[x]) - qBlue(want[x]))});
+            worst = std::max(worst, d);
+            if (d > tolerance) ++outliers;
+        }
+    }
+    const qint64 allowed = static_cast<qint64>(outlierShare * expected.width() * expected.height());
+    if (outliers <= allowed) return QString();
+    const QString failed = path + QStringLiteral(".failed.png");
+    scaled.save(failed);
+    return QStringLiteral("%1 pixels beyond %2 (allowed %3, worst %4); this run's picture: %5")
+        .arg(outliers)
+        .arg(tolerance)
+        .arg(allowed)
+        .arg(worst)
+        .arg(failed);
 }
 
 }  // namespace zeb::uitest

@@ -3,6 +3,8 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QImage>
+#include <QSize>
 #include <QString>
 #include <QtTest>
 
@@ -37,6 +39,13 @@ bool writeFile(const QString &path, const QByteArray &bytes);
 // Puts the built program's translations (Contents/Language of the bundle at `bundleDir`) into this
 // test's own bundle tree, where the application manager loads them from; false when one fails.
 bool installBuiltLanguages(const QString &bundleDir);
+
+// Compares a picture with the golden "<name>.png" of tests/ui/goldens, both scaled smoothly to the
+// golden's size (`size` for a new one): equal when at most `outlierShare` of the pixels differ by
+// more than `tolerance` in a channel. Empty when equal, else what differs. ZEB_UPDATE_GOLDENS=1
+// writes the golden instead (and the comparison then holds).
+QString compareWithGolden(const QImage &picture, const QString &name, int tolerance = 12,
+                          double outlierShare = 0.005, QSize size = QSize(480, 270));
 
 }  // namespace zeb::uitest
 
