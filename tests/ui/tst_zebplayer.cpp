@@ -1,0 +1,502 @@
+// The main window and the program's start and stop. Every case that starts the middleware runs in a
+// child process of its own (the middleware starts once per process): start on the virtual stick
+// serving the demo set, close, the scan and the channel change, the list updates, the saved and the
+// locale's language; the single-instance guard runs the built program itself.
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QSettings>
+#include <QSharedMemory>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QtTest>
+
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <memory>
+
+#include "channel.h"
+#include "globalapplication.h"
+#include "ks_task.h"
+#include "messagebox.h"
+#include "mw_event.h"
+#include "playlistdatabase.h"
+#include "programstart.h"
+#include "settings.h"
+#include "vstick_control.h"
+#include "zeb_uitest.h"
+#include "zebcontroller.h"
+#include "zebplayer.h"
+#include "zebplayermanager.h"
+
+namespace {
+
+constexpr int kStickWaitMs = 20000;
+constexpr int kScanWaitMs = 120000;
+constexpr int kChildTimeoutMs = 240000;
+// A cell of the event table that no module of the program uses.
+constexpr u32 kObserverModule = EVENT_MAX_MODULES - 1;
+
+std::atomic<int> g_decoderStarts{0};
+std::atomic<int> g_updateResults{0};
+
+void observe(u32, u32 event, void *, const void *, u32) {
+    if (event == EVENT_SET_DECODER_PLAY_START) ++g_decoderStarts;
+    if (event == EVENT_CHANNEL_UPDATE_RESULT) ++g_updateResults;
+}
+
+bool waitFor(const std::function<bool()> &done, int timeoutMs) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QTest::qSleep(5);
+    }
+    return true;
+}
+
+void copyFolder(const QString &from, const QString &to) {
+    QDir().mkpath(to);
+    const QDir source(from);
+    for (const QFileInfo &entry : source.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString target = to + QLatin1Char('/') + entry.fileName();
+        if (entry.isDir()) {
+            copyFolder(entry.filePath(), target);
+        } else {
+            QFile::remove(target);
+            QFile::copy(entry.filePath(), target);
+        }
+    }
+}
+
+QString contentsFolder() { return QCoreApplication::applicationDirPath() + QStringLiteral("/.."); }
+
+// The child's findings for the parent, one "key=value" a line, in the shared home.
+QString reportFile() { return zeb::uitest::homePath() + QStringLiteral("/child-report.txt"); }
+
+QByteArray serviceKeys(PlayListDataBase *list) {
+    QByteArray keys;
+    for (int i = 0; i < list->GetCount(); ++i) {
+        keys.append(reinterpret_cast<const char *>(&list->GetItemInfo(i)->pServiceInfo->m_stService), 24);
+    }
+    return keys;
+}
+
+}  // namespace
+
+class TestZebPlayer : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void placement_data();
+    void placement();
+
+    void startShowsTheLogoPageAndCloseEndsCleanly();
+    void childStartAndClose();
+    void scanFillsTheListsAndTunesRowZero();
+    void childScan();
+    void restoredLanguage_data();
+    void restoredLanguage();
+    void childRestore();
+    void languageSwitchRetranslates_data();
+    void languageSwitchRetranslates();
+    void childLanguageSwitch();
+    void runTimeFile();
+    void childRunTime();
+    void stickTextsAreReadWithinTheirFields();
+    void childStickTexts();
+    void secondInstanceIsRefused();
+
+private:
+    // Child side: the demo set on the virtual stick, then the program's start.
+    bool startProgram(std::unique_ptr<ZebPlayer> &window);
+    // Child side: only what the window needs to be built (manager, lists, event bus).
+    static std::unique_ptr<ZebPlayer> buildWindow();
+    // Child side: ends the child with 0 when every check held.
+    [[noreturn]] static void endChild();
+    static void writeReport(const QStringList &lines);
+    static QMap<QString, QString> readReport();
+    static QString dataFolder();
+};
+
+void TestZebPlayer::initTestCase() {
+    if (zeb::uitest::isChild()) return;
+    const QString built = QStringLiteral(ZEB_BUNDLE_DIR "/Contents");
+    QFile::remove(contentsFolder() + QStringLiteral("/Info.plist"));
+    QVERIFY(QFile::copy(built + QStringLiteral("/Info.plist"), contentsFolder() + QStringLiteral("/Info.plist")));
+    for (const char *folder : {"Language", "Resources", "Fonts"}) {
+        copyFolder(built + QLatin1Char('/') + QLatin1String(folder), contentsFolder() + QLatin1Char('/') +
+                                                                    QLatin1String(folder));
+    }
+    // The guard's key is made from a file in the temporary folder: this run has its own.
+    const QString tmp = zeb::uitest::homePath() + QStringLiteral("/tmp");
+    QDir().mkpath(tmp);
+    qputenv("TMPDIR", QFile::encodeName(tmp));
+}
+
+void TestZebPlayer::init() {
+    if (zeb::uitest::isChild()) return;
+    // Each child starts with no data folder, no settings and no report.
+    QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
+    QFile::remove(reportFile());
+    qunsetenv("ZEB_TEST_LOCALE");
+    qunsetenv("ZEB_TEST_SETTINGS");
+}
+
+void TestZebPlayer::cleanupTestCase() {
+    if (zeb::uitest::isChild()) return;
+    // The last child ended without releasing the guard's segment: attaching and detaching removes it.
+    QSharedMemory left(QStringLiteral("JQFoundationSingleApplication_Solvane TV Player"));
+    if (left.attach(QSharedMemory::ReadOnly)) left.detach();
+}
+
+QString TestZebPlayer::dataFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+           QStringLiteral("/Brivo Vidlet Player/");
+}
+
+void TestZebPlayer::writeReport(const QStringList &lines) {
+    zeb::uitest::writeFile(reportFile(), lines.join(QLatin1Char('\n')).toUtf8());
+}
+
+QMap<QString, QString> TestZebPlayer::readReport() {
+    QMap<QString, QString> values;
+    for (const QByteArray &line : zeb::uitest::readFile(reportFile()).split('\n')) {
+        const int at = line.indexOf('=');
+        if (at > 0) values.insert(QString::fromUtf8(line.left(at)), QString::fromUtf8(line.mid(at + 1)));
+    }
+    return values;
+}
+
+bool TestZebPlayer::startProgram(std::unique_ptr<ZebPlayer> &window) {
+    if (vstick_configure(ZEB_DEMO_FOLDER) != 0) return false;
+    vstick_set_reset_absence_ms(100);
+    vstick_set_pacing(VSTICK_PACE_FIXED, 40000000);
+    char name[] = "tst_zebplayer";
+    char *argv[] = {name, nullptr};
+    if (ProgramStart(1, argv, window) != 0) return false;
+    EVENT_RegisterNotifyCallback(&observe, nullptr, kObserverModule, EVENT_SET_DECODER_PLAY_START);
+    EVENT_RegisterNotifyCallback(&observe, nullptr, kObserverModule, EVENT_CHANNEL_UPDATE_RESULT);
+    return waitFor([&] { return window->StickState() == 2; }, kStickWaitMs);
+}
+
+std::unique_ptr<ZebPlayer> TestZebPlayer::buildWindow() {
+    ZebPlayerManager::GetInstance()->Init();
+    PlayListDataBase::CreatePlayLists();
+    KS_OSInitialise();
+    EVENT_Init();
+    return std::make_unique<ZebPlayer>();
+}
+
+void TestZebPlayer::endChild() { ProgramExit(QTest::currentTestFailed() ? 1 : 0); }
+
+void TestZebPlayer::placement_data() {
+    QTest::addColumn<QRect>("screen");
+    QTest::addColumn<int>("titleBar");
+    QTest::addColumn<QRect>("window");
+    QTest::newRow("1920 x 1080") << QRect(0, 0, 1920, 1080) << 20 << QRect(291, 163, 1338, 773);
+    QTest::newRow("1280 x 720: minimum size") << QRect(0, 0, 1280, 720) << 20 << QRect(42, 6, 1195, 728);
+    QTest::newRow("1338 wide is not wider") << QRect(0, 0, 1338, 1080) << 0 << QRect(71, 163, 1195, 753);
+    QTest::newRow("height with the title bar") << QRect(0, 0, 1920, 773) << 20 << QRect(291, 32, 1338, 728);
+    QTest::newRow("one pixel higher") << QRect(0, 0, 1920, 774) << 20 << QRect(291, 10, 1338, 773);
+    QTest::newRow("second screen, odd remainders") << QRect(1920, 0, 1601, 901) << 0 << QRect(2051, 74, 1338, 753);
+}
+
+void TestZebPlayer::placement() {
+    QFETCH(QRect, screen);
+    QFETCH(int, titleBar);
+    QFETCH(QRect, window);
+    QCOMPARE(ZebPlayer::InitialGeometry(screen, titleBar), window);
+}
+
+void TestZebPlayer::startShowsTheLogoPageAndCloseEndsCleanly() {
+    QCOMPARE(zeb::uitest::runChild(QStringLiteral("childStartAndClose"), kChildTimeoutMs), 0);
+    const auto report = readReport();
+    QCOMPARE(report.value(QStringLiteral("standbys")), QStringLiteral("1"));
+    const QString data = report.value(QStringLiteral("data"));
+    QVERIFY(!data.isEmpty());
+    QCOMPARE(zeb::uitest::readFile(data + QStringLiteral("SystemInfo.txt")),
+             QByteArray("System Manufacturer: \nSystem Model: \n"));
+    const QJsonDocument names =
+        QJsonDocument::fromJson(zeb::uitest::readFile(data + QStringLiteral("Configure/ChannelListName.json")));
+    QVERIFY(names.isArray());
+    QVERIFY(names.array().isEmpty());
+}
+
+void TestZebPlayer::childStartAndClose() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    std::unique_ptr<ZebPlayer> window;
+    QVERIFY(startProgram(window));
+    QVERIFY(window->isVisible());
+    QCOMPARE(window->windowTitle(), QStringLiteral("Brivo Vidlet Player (v" ZEB_PROJECT_VERSION ")"));
+    auto *pages = window->findChild<QStackedWidget *>(QStringLiteral("stackedWidget"));
+    QVERIFY(pages);
+    QCOMPARE(pages->currentWidget()->objectName(), QStringLiteral("mediaView"));
+    for (const char *name : {"TitleWidget", "MaxNorSatcke", "VideoView", "ViedeoWidget", "SolvaneLogoView"}) {
+        QVERIFY2(window->findChild<QWidget *>(QLatin1String(name)), name);
+    }
+    const QString data = ZebPlayerManager::GetInstance()->GetDataPath();
+    // main's loop: it ends when the window closes.
+    QTimer::singleShot(0, window.get(), &QWidget::close);
+    qApp->exec();
+    ProgramStop(window);
+    writeReport({QStringLiteral("data=") + data,
+                 QStringLiteral("standbys=%1").arg(vstick_standby_count())});
+    endChild();
+}
+
+void TestZebPlayer::scanFillsTheListsAndTunesRowZero() {
+    QCOMPARE(zeb::uitest::runChild(QStringLiteral("childScan"), kChildTimeoutMs), 0);
+}
+
+void TestZebPlayer::childScan() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    std::unique_ptr<ZebPlayer> window;
+    QVERIFY(startProgram(window));
+    ZebPlayer *w = window.get();
+    PlayListDataBase *all = PlayListDataBase::GetAllServicePlayList();
+    PlayListDataBase *custom = PlayListDataBase::GetCustomPlayList();
+    PlayListDataBase *shown = PlayListDataBase::GetCurrentPlayList();
+
+    w->AutoSearchSearchBtClicked();
+    QVERIFY(waitFor([&] { return all->GetCount() > 0; }, kScanWaitMs));
+    const int services = static_cast<int>(CHANNEL_GetServiceCount(SERVICE_LIST_ORIGINAL));
+    QVERIFY(services > 1);
+    QCOMPARE(all->GetCount(), services);
+    for (int i = 0; i < services; ++i) {
+        const service_info_t *record = all->GetItemInfo(i)->pServiceInfo;
+        QCOMPARE(int(record->m_bIsVaild), 1);
+        QCOMPARE(qstrnlen(all->GetItemInfo(i)->pChannelsItem->channelsName, SERVICE_NAME_MAX + 1),
+                 qstrnlen(record->m_pbServiceName, SERVICE_NAME_MAX));
+    }
+    QCOMPARE(serviceKeys(custom), serviceKeys(all));
+    QVERIFY(custom->GetItemInfo(0) != all->GetItemInfo(0));
+    QCOMPARE(serviceKeys(shown), serviceKeys(custom));
+    QCOMPARE(w->CurrentIndex(), 0);
+
+    // Before the start-up flow hands over, the change only tunes: zapper command 7.
+    const u32 khz = shown->GetItemInfo(0)->pServiceInfo->m_stService.m_dwFrqn;
+    QVERIFY(w->DeviceNotReadyBox->isVisible());
+    unsigned tuned = 0;
+    int plp = 0;
+    QVERIFY(waitFor([&] { return vstick_current_tune(&tuned, &plp) == 1 && tuned == khz; }, kStickWaitMs));
+    QVERIFY(waitFor([&] { return !w->DeviceNotReadyBox->isVisible(); }, 5000));
+    QTest::qWait(500);
+    QCOMPARE(g_decoderStarts.load(), 0);
+
+    // A multiplex that changed: locked, command 6 confirms, its result (event 24) unlocks.
+    const int results = g_updateResults.load();
+    QCOMPARE(EVENT_SendEvent(EVENT_CHANNEL_NEED_UPDATE, nullptr, 0), 1);
+    QVERIFY(waitFor([&] { return w->ChannelLocked(); }, 5000));
+    QVERIFY(waitFor([&] { return g_updateResults.load() > results && !w->ChannelLocked(); }, 10000));
+
+    // Event 24: 0 only unlocks, 1 rebuilds the lists.
+    w->m_bChannelLocked = true;
+    const PlaylistItemInfo *before = all->GetItemInfo(0);
+    const u8 no = 0;
+    QCOMPARE(EVENT_SendEvent(EVENT_CHANNEL_UPDATE_RESULT, &no, 1), 1);
+    QVERIFY(waitFor([&] { return !w->ChannelLocked(); }, 5000));
+    QCOMPARE(all->GetItemInfo(0), before);
+    w->m_bChannelLocked = true;
+    const u8 yes = 1;
+    QCOMPARE(EVENT_SendEvent(EVENT_CHANNEL_UPDATE_RESULT, &yes, 1), 1);
+    QVERIFY(waitFor([&] { return !w->ChannelLocked(); }, 5000));
+    QVERIFY(all->GetItemInfo(0) != before);
+    QCOMPARE(all->GetCount(), services);
+
+    // A forced tune moves the current row to the service without a zapper command.
+    const dvb_service_t target = shown->GetItemInfo(2)->pServiceInfo->m_stService;
+    QCOMPARE(EVENT_SendEvent(EVENT_FORCE_TUNE, &target, sizeof target), 1);
+    QVERIFY(waitFor([&] { return w->CurrentIndex() == 2; }, 5000));
+    endChild();
+}
+
+void TestZebPlayer::restoredLanguage_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("settings");
+    QTest::addColumn<int>("language");
+    QTest::addColumn<int>("listType");
+    QTest::newRow("de_DE") << "de_DE" << "" << 0 << 1;
+    QTest::newRow("sk_SK") << "sk_SK" << "" << 3 << 1;
+    QTest::newRow("cs_CZ") << "cs_CZ" << "" << 2 << 1;
+    QTest::newRow("de_AT") << "de_AT" << "" << 2 << 1;
+    QTest::newRow("C") << "C" << "" << 2 << 1;
+    QTest::newRow("English and Slovak both true")
+        << "de_DE" << "OSDLanguageSetting/OSDEnglishChecked=true;OSDLanguageSetting/OSDSlovakiaChecked=true" << 3 << 1;
+    QTest::newRow("English alone") << "de_DE" << "OSDLanguageSetting/OSDEnglishChecked=true" << 1 << 1;
+    QTest::newRow("sorting off") << "de_DE" << "ChannelSorting/Activate=false" << 0 << 0;
+    QTest::newRow("sorting on") << "sk_SK" << "ChannelSorting/Activate=true" << 3 << 1;
+}
+
+void TestZebPlayer::restoredLanguage() {
+    QFETCH(QString, locale);
+    QFETCH(QString, settings);
+    QFETCH(int, language);
+    QFETCH(int, listType);
+    qputenv("ZEB_TEST_LOCALE", locale.toUtf8());
+    qputenv("ZEB_TEST_SETTINGS", settings.toUtf8());
+    QCOMPARE(zeb::uitest::runChild(QStringLiteral("childRestore")), 0);
+    const auto report = readReport();
+    QCOMPARE(report.value(QStringLiteral("language")).toInt(), language);
+    QCOMPARE(report.value(QStringLiteral("listType")).toInt(), listType);
+    QSettings saved(dataFolder() + QStringLiteral("Configure/Config.ini"), QSettings::IniFormat);
+    saved.beginGroup(QStringLiteral("OSDLanguageSetting"));
+    const char *keys[] = {"OSDDeutschChecked", "OSDEnglishChecked", "OSDCzechChecked", "OSDSlovakiaChecked"};
+    for (int i = 0; i < 4; ++i) QCOMPARE(saved.value(QLatin1String(keys[i])).toBool(), i == language);
+}
+
+void TestZebPlayer::childRestore() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    QLocale::setDefault(QLocale(qEnvironmentVariable("ZEB_TEST_LOCALE")));
+    const QStringList presets = qEnvironmentVariable("ZEB_TEST_SETTINGS").split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    if (!presets.isEmpty()) {
+        QSettings preset(dataFolder() + QStringLiteral("Configure/Config.ini"), QSettings::IniFormat);
+        for (const QString &entry : presets) {
+            const QStringList pair = entry.split(QLatin1Char('='));
+            preset.setValue(pair.at(0), pair.at(1) == QLatin1String("true"));
+        }
+    }
+    std::unique_ptr<ZebPlayer> window = buildWindow();
+    writeReport({QStringLiteral("language=%1").arg(ZebPlayerManager::GetInstance()->GetOSDLanguage()),
+                 QStringLiteral("listType=%1").arg(window->PlayListType())});
+    endChild();
+}
+
+void TestZebPlayer::languageSwitchRetranslates_data() {
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("noStick");
+    QTest::addColumn<QString>("close");
+    QTest::newRow("German") << 0 << "Bitte USB-Stick einstecken!" << "Schließen";
+    QTest::newRow("English") << 1 << "Please insert USB Stick!" << "Close";
+    QTest::newRow("Czech") << 2 << "Vložte prosím USB stick!" << "Zavřít";
+    QTest::newRow("Slovak") << 3 << "Vložte, prosím, USB kľúč!" << "Zavrieť";
+}
+
+void TestZebPlayer::languageSwitchRetranslates() {
+    QFETCH(int, language);
+    QFETCH(QString, noStick);
+    QFETCH(QString, close);
+    qputenv("ZEB_TEST_LOCALE", QByteArray::number(language));
+    QCOMPARE(zeb::uitest::runChild(QStringLiteral("childLanguageSwitch")), 0);
+    const auto report = readReport();
+    QCOMPARE(report.value(QStringLiteral("noStick")), noStick);
+    QCOMPARE(report.value(QStringLiteral("close")), close);
+    QCOMPARE(report.value(QStringLiteral("notReadyTitle")).isEmpty(), false);
+    QSettings saved(dataFolder() + QStringLiteral("Configure/Config.ini"), QSettings::IniFormat);
+    saved.beginGroup(QStringLiteral("OSDLanguageSetting"));
+    const char *keys[] = {"OSDDeutschChecked", "OSDEnglishChecked", "OSDCzechChecked", "OSDSlovakiaChecked"};
+    for (int i = 0; i < 4; ++i) QCOMPARE(saved.value(QLatin1String(keys[i])).toBool(), i == language);
+}
+
+void TestZebPlayer::childLanguageSwitch() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    QLocale::setDefault(QLocale(QStringLiteral("cs_CZ")));
+    std::unique_ptr<ZebPlayer> window = buildWindow();
+    const int language = qEnvironmentVariableIntValue("ZEB_TEST_LOCALE");
+    // Through the page's button slots, as a click on the on-screen language page.
+    const char *buttonSlots[] = {"OSDDeutschBtClicked", "OSDEnglishBtClicked", "OSDCzechBtClicked", "OSDSlovakiaBtClicked"};
+    QVERIFY(QMetaObject::invokeMethod(window.get(), buttonSlots[language]));
+    writeReport({QStringLiteral("noStick=") + window->NoStickBox->findChild<QLabel *>(QStringLiteral("Contentlabel"))->text(),
+                 QStringLiteral("close=") + window->findChild<QPushButton *>(QStringLiteral("closeBt"))->toolTip(),
+                 QStringLiteral("notReadyTitle=") +
+                     window->DeviceNotReadyBox->findChild<QLabel *>(QStringLiteral("TitleLabel"))->text()});
+    endChild();
+}
+
+void TestZebPlayer::runTimeFile() {
+    QCOMPARE(zeb::uitest::runChild(QStringLiteral("childRunTime")), 0);
+    QCOMPARE(zeb::uitest::readFile(dataFolder() + QStringLiteral("RunTime.txt")),
+             QByteArray("App run time: 1 seconds\t\n"));
+}
+
+void TestZebPlayer::childRunTime() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    std::unique_ptr<ZebPlayer> window = buildWindow();
+    QTest::qSleep(1100);
+    window->SaveRunTime();
+    endChild();
+}
+
+void TestZebPlayer::stickTextsAreReadWithinTheirFields() {
+    QCOMPARE(zeb::uitest::runChild(QStringLiteral("childStickTexts")), 0);
+    const auto report = readReport();
+    QCOMPARE(report.value(QStringLiteral("version")), QStringLiteral("1.0-7"));
+    QCOMPARE(report.value(QStringLiteral("loadSequence")), QStringLiteral("2"));
+    QCOMPARE(report.value(QStringLiteral("deviceId")), QString(50, QLatin1Char('D')));
+}
+
+void TestZebPlayer::childStickTexts() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    std::unique_ptr<ZebPlayer> window = buildWindow();
+    // Every field full to its last byte, no terminator: a read past it would take the next field.
+    dongle_info info;
+    std::memset(&info, 'S', sizeof info);
+    std::memcpy(info.softwareVersion, "X-1.0-7", 8);
+    std::memset(info.chipId, 0, sizeof info.chipId);
+    std::memcpy(info.chipId, "1F", 2);
+    std::memset(info.displaySerial, 'D', sizeof info.displaySerial);
+    QCOMPARE(EVENT_SendEvent(EVENT_STICK_INFO, &info, sizeof info), 1);
+    QVERIFY(waitFor([&] { return !window->m_strStickDeviceId.isEmpty(); }, 5000));
+    writeReport({QStringLiteral("version=") + window->m_strStickVersion,
+                 QStringLiteral("loadSequence=") + window->m_strStickLoadSequence,
+                 QStringLiteral("deviceId=") + window->m_strStickDeviceId});
+    endChild();
+}
+
+void TestZebPlayer::secondInstanceIsRefused() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    QSKIP("the virtual stick cannot be preloaded in front of a sanitizer runtime");
+#endif
+    const QString program = QStringLiteral(ZEB_BUNDLE_DIR "/Contents/MacOS/ZebPlayer");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(ZEB_VSTICK_LIBRARY));
+    environment.insert(QStringLiteral("VSTICK_DIR"), QStringLiteral(ZEB_DEMO_FOLDER));
+    environment.insert(QStringLiteral("VSTICK_CONTROL"), zeb::uitest::homePath() + QStringLiteral("/vstick.sock"));
+    auto start = [&](QProcess &process) {
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(program, QStringList());
+        return process.waitForStarted(10000);
+    };
+    auto runs = [](QProcess &process) { return !process.waitForFinished(3000); };
+
+    QProcess first;
+    QVERIFY(start(first));
+    QVERIFY(runs(first));
+    QProcess second;
+    QVERIFY(start(second));
+    QVERIFY(second.waitForFinished(30000));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 255);
+    QVERIFY(second.readAll().contains("Application already running"));
+    QVERIFY(first.state() == QProcess::Running);
+
+    // A killed instance leaves its segment behind; the next start removes it and runs.
+    first.kill();
+    QVERIFY(first.waitForFinished(10000));
+    QProcess third;
+    QVERIFY(start(third));
+    QVERIFY(runs(third));
+    third.kill();
+    QVERIFY(third.waitForFinished(10000));
+}
+
+int main(int argc, char **argv) {
+    ::zeb::uitest::prepareEnvironment();
+    GlobalApplication application(argc, argv);
+    TestZebPlayer test;
+    return ::zeb::uitest::run(&test, argc, argv);
+}
+
+#include "tst_zebplayer.moc"
