@@ -20,8 +20,10 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "channel.h"
+#include "dt_clock.h"
 #include "globalapplication.h"
 #include "ks_task.h"
 #include "messagebox.h"
@@ -112,6 +114,8 @@ private slots:
     void languageSwitchRetranslates_data();
     void languageSwitchRetranslates();
     void childLanguageSwitch();
+    void everyWiredSignalReachesItsSlotOnce();
+    void childWiredSignals();
     void runTimeFile();
     void childRunTime();
     void stickTextsAreReadWithinTheirFields();
@@ -411,6 +415,64 @@ void TestZebPlayer::childLanguageSwitch() {
                  QStringLiteral("close=") + window->findChild<QPushButton *>(QStringLiteral("closeBt"))->toolTip(),
                  QStringLiteral("notReadyTitle=") +
                      window->DeviceNotReadyBox->findChild<QLabel *>(QStringLiteral("TitleLabel"))->text()});
+    endChild();
+}
+
+void TestZebPlayer::everyWiredSignalReachesItsSlotOnce() {
+    QCOMPARE(zeb::uitest::runChild(QStringLiteral("childWiredSignals")), 0);
+}
+
+void TestZebPlayer::childWiredSignals() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    std::unique_ptr<ZebPlayer> window = buildWindow();
+    // Each controller signal reaches the window as one queued call.
+    struct CallCounter : QObject {
+        int calls = 0;
+        bool eventFilter(QObject *, QEvent *event) override {
+            calls += event->type() == QEvent::MetaCall;
+            return false;
+        }
+    } counter;
+    window->installEventFilter(&counter);
+    auto callsAfter = [&](const std::function<void()> &raise) {
+        QCoreApplication::processEvents();
+        counter.calls = 0;
+        raise();
+        QTest::qWait(300);
+        return counter.calls;
+    };
+    struct Row {
+        u32 event;
+        u32 payload;
+        int calls;  // 0: no receiver in the window (views that do not exist yet)
+    };
+    const Row rows[] = {
+        {EVENT_SEARCH_PROGRESS, EVENT_SEARCH_PROGRESS_SIZE, 1}, {EVENT_SEARCH_END, 0, 1},
+        {EVENT_STICK_INSERT, 0, 1}, {EVENT_STICK_READY, 0, 1}, {EVENT_STICK_REMOVE, 0, 1},
+        {EVENT_SERVICE_NOT_IN_LIST, 0, 1}, {EVENT_SERVICE_NOT_IN_TS, 0, 1},
+        {EVENT_CHANNEL_LIST_LOADED, 0, 1}, {EVENT_MORE_ES_INFO, EVENT_MORE_ES_INFO_SIZE, 0},
+        {EVENT_STICK_INFO, EVENT_STICK_INFO_SIZE, 1}, {EVENT_STICK_UPDATE_AVAILABLE, 1, 1},
+        {EVENT_STICK_RUN_LOADER, 1, 1}, {EVENT_STICK_STORED, 1, 1}, {EVENT_STICK_UPGRADE_STATUS, 1, 1},
+        {EVENT_NO_UPGRADE_SW, 0, 1}, {EVENT_STICK_TRIGGER_STATUS, 1, 1}, {EVENT_CHANNEL_NEED_UPDATE, 0, 1},
+        {EVENT_CHANNEL_UPDATE_RESULT, 1, 1}, {EVENT_CHANNEL_FORCE_SCAN, 0, 1},
+        {EVENT_CURRENT_TIME, EVENT_CURRENT_TIME_SIZE, 0}, {EVENT_FORCE_TUNE, EVENT_FORCE_TUNE_SIZE, 1},
+    };
+    for (const Row &row : rows) {
+        const QByteArray payload(static_cast<int>(row.payload), '\0');
+        const int calls = callsAfter([&] {
+            EVENT_SendEvent(row.event, row.payload ? payload.constData() : nullptr, row.payload);
+        });
+        QVERIFY2(calls == row.calls, qPrintable(QStringLiteral("event %1: %2 calls").arg(row.event).arg(calls)));
+    }
+    // The monitor's and the EPG's callbacks, raised on a task of their own as the middleware does.
+    ZebController *controller = window->Controller();
+    auto onTask = [](const std::function<void()> &raise) { return [raise] { std::thread(raise).join(); }; };
+    const tuner_status_t status{};
+    QCOMPARE(callsAfter(onTask([&] { ZebController::CallBackSignalQualityStrength(&status, TUNER_STATUS_SIZE, controller); })), 1);
+    QCOMPARE(callsAfter(onTask([&] { ZebController::CallBackEpgEventInfoChange(controller, 1, EPG_EventChangeInfo_t{}); })), 1);
+    const KS_WallTime_t nextDay{2031, 5, 6, 0, 12, 0, 0};
+    dt_set_local_time(&nextDay);
+    QCOMPARE(callsAfter(onTask([&] { ZebController::CallBackEpgDateTimeChange(controller); })), 1);
     endChild();
 }
 
