@@ -35,9 +35,13 @@
 #include "zeb_uitest.h"
 #include "zebcontroller.h"
 #include "zebplayer.h"
+#include "tst_zebplayer_support.h"
 #include "zebplayermanager.h"
 
 namespace {
+
+using zeb::uitest::buildWindow;
+using zeb::uitest::waitFor;
 
 constexpr int kStickWaitMs = 20000;
 constexpr int kScanWaitMs = 120000;
@@ -52,33 +56,6 @@ void observe(u32, u32 event, void *, const void *, u32) {
     if (event == EVENT_SET_DECODER_PLAY_START) ++g_decoderStarts;
     if (event == EVENT_CHANNEL_UPDATE_RESULT) ++g_updateResults;
 }
-
-bool waitFor(const std::function<bool()> &done, int timeoutMs) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QTest::qSleep(5);
-    }
-    return true;
-}
-
-void copyFolder(const QString &from, const QString &to) {
-    QDir().mkpath(to);
-    const QDir source(from);
-    for (const QFileInfo &entry : source.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
-        const QString target = to + QLatin1Char('/') + entry.fileName();
-        if (entry.isDir()) {
-            copyFolder(entry.filePath(), target);
-        } else {
-            QFile::remove(target);
-            QFile::copy(entry.filePath(), target);
-        }
-    }
-}
-
-QString contentsFolder() { return QCoreApplication::applicationDirPath() + QStringLiteral("/.."); }
 
 // The child's findings for the parent, one "key=value" a line, in the shared home.
 QString reportFile() { return zeb::uitest::homePath() + QStringLiteral("/child-report.txt"); }
@@ -125,8 +102,6 @@ private slots:
 private:
     // Child side: the demo set on the virtual stick, then the program's start.
     bool startProgram(std::unique_ptr<ZebPlayer> &window);
-    // Child side: only what the window needs to be built (manager, lists, event bus).
-    static std::unique_ptr<ZebPlayer> buildWindow();
     // Child side: ends the child with 0 when every check held.
     [[noreturn]] static void endChild();
     static void writeReport(const QStringList &lines);
@@ -136,13 +111,7 @@ private:
 
 void TestZebPlayer::initTestCase() {
     if (zeb::uitest::isChild()) return;
-    const QString built = QStringLiteral(ZEB_BUNDLE_DIR "/Contents");
-    QFile::remove(contentsFolder() + QStringLiteral("/Info.plist"));
-    QVERIFY(QFile::copy(built + QStringLiteral("/Info.plist"), contentsFolder() + QStringLiteral("/Info.plist")));
-    for (const char *folder : {"Language", "Resources", "Fonts"}) {
-        copyFolder(built + QLatin1Char('/') + QLatin1String(folder), contentsFolder() + QLatin1Char('/') +
-                                                                    QLatin1String(folder));
-    }
+    QVERIFY(zeb::uitest::installBuiltBundle());
     // The guard's key is made from a file in the temporary folder: this run has its own.
     const QString tmp = zeb::uitest::homePath() + QStringLiteral("/tmp");
     QDir().mkpath(tmp);
@@ -193,14 +162,6 @@ bool TestZebPlayer::startProgram(std::unique_ptr<ZebPlayer> &window) {
     EVENT_RegisterNotifyCallback(&observe, nullptr, kObserverModule, EVENT_SET_DECODER_PLAY_START);
     EVENT_RegisterNotifyCallback(&observe, nullptr, kObserverModule, EVENT_CHANNEL_UPDATE_RESULT);
     return waitFor([&] { return window->StickState() == 2; }, kStickWaitMs);
-}
-
-std::unique_ptr<ZebPlayer> TestZebPlayer::buildWindow() {
-    ZebPlayerManager::GetInstance()->Init();
-    PlayListDataBase::CreatePlayLists();
-    KS_OSInitialise();
-    EVENT_Init();
-    return std::make_unique<ZebPlayer>();
 }
 
 void TestZebPlayer::endChild() { ProgramExit(QTest::currentTestFailed() ? 1 : 0); }
