@@ -3,6 +3,9 @@
 // serving the demo set, close, the scan and the channel change, the list updates, the saved and the
 // locale's language; the single-instance guard runs the built program itself.
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusUnixFileDescriptor>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -13,13 +16,19 @@
 #include <QSettings>
 #include <QSharedMemory>
 #include <QStackedWidget>
+#include <QScopeGuard>
 #include <QStandardPaths>
+#include <QThread>
 #include <QtTest>
 
 #include <atomic>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <vector>
+
+#include <unistd.h>
 #include <thread>
 
 #include "channel.h"
@@ -98,6 +107,8 @@ private slots:
     void stickTextsAreReadWithinTheirFields();
     void childStickTexts();
     void secondInstanceIsRefused();
+    void wakeResetsTheStick();
+    void childWake();
 
 private:
     // Child side: the demo set on the virtual stick, then the program's start.
@@ -513,6 +524,106 @@ void TestZebPlayer::secondInstanceIsRefused() {
     QVERIFY(runs(third));
     third.kill();
     QVERIFY(third.waitForFinished(10000));
+}
+
+namespace {
+
+// logind as the window sees it on the system bus: the inhibitor call and the sleep signal. It lives
+// on a thread of its own, so the window's blocking calls on the main thread get their answers.
+class LogindStandIn : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Manager")
+
+public:
+    QString what;
+    QString mode;
+
+public slots:
+    QDBusUnixFileDescriptor Inhibit(const QString &inhibitWhat, const QString &, const QString &,
+                                    const QString &inhibitMode) {
+        what = inhibitWhat;
+        mode = inhibitMode;
+        int ends[2];
+        if (::pipe(ends) != 0) return QDBusUnixFileDescriptor();
+        QDBusUnixFileDescriptor held(ends[0]);
+        ::close(ends[0]);
+        ::close(ends[1]);
+        return held;
+    }
+};
+
+std::mutex g_stickEventsLock;
+std::vector<u32> g_stickEvents;
+
+void recordStickEvent(u32, u32 event, void *, const void *, u32) {
+    std::lock_guard<std::mutex> hold(g_stickEventsLock);
+    g_stickEvents.push_back(event);
+}
+
+}  // namespace
+
+void TestZebPlayer::wakeResetsTheStick() {
+    const QString socket = zeb::uitest::homePath() + QStringLiteral("/system_bus");
+    QProcess bus;
+    bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                               QStringLiteral("--address=unix:path=") + socket});
+    if (!bus.waitForStarted(5000)) QSKIP("no dbus-daemon");
+    QVERIFY(waitFor([&] { return QFile::exists(socket); }, 5000));
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + QFile::encodeName(socket));
+    const int code = zeb::uitest::runChild(QStringLiteral("childWake"), kChildTimeoutMs);
+    qunsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+    bus.kill();
+    bus.waitForFinished();
+    QCOMPARE(code, 0);
+}
+
+void TestZebPlayer::childWake() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    QDBusConnection standInBus =
+        QDBusConnection::connectToBus(qEnvironmentVariable("DBUS_SYSTEM_BUS_ADDRESS"), QStringLiteral("logind"));
+    QVERIFY(standInBus.isConnected());
+    QThread thread;
+    thread.start();
+    const auto stopThread = qScopeGuard([&] {
+        thread.quit();
+        thread.wait();
+    });
+    LogindStandIn logind;
+    logind.moveToThread(&thread);
+    QVERIFY(standInBus.registerObject(QStringLiteral("/org/freedesktop/login1"), &logind,
+                                      QDBusConnection::ExportAllSlots));
+    QVERIFY(standInBus.registerService(QStringLiteral("org.freedesktop.login1")));
+
+    std::unique_ptr<ZebPlayer> window;
+    QVERIFY(startProgram(window));
+    QCOMPARE(logind.what, QStringLiteral("idle"));
+    QCOMPARE(logind.mode, QStringLiteral("block"));
+    for (u32 event : {u32(EVENT_STICK_INSERT), u32(EVENT_STICK_REMOVE), u32(EVENT_STICK_READY)}) {
+        EVENT_RegisterNotifyCallback(&recordStickEvent, nullptr, kObserverModule, event);
+    }
+    QDBusMessage woke = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
+                                                   QStringLiteral("org.freedesktop.login1.Manager"),
+                                                   QStringLiteral("PrepareForSleep"));
+    woke << false;
+    QVERIFY(standInBus.send(woke));
+    // Three seconds, the reset, three seconds, the check: the stick leaves and comes back ready.
+    QVERIFY(waitFor([] {
+        std::lock_guard<std::mutex> hold(g_stickEventsLock);
+        return g_stickEvents.size() >= 3;
+    }, 30000));
+    QTest::qWait(500);
+    QList<u32> seen;
+    {
+        std::lock_guard<std::mutex> hold(g_stickEventsLock);
+        seen = QList<u32>(g_stickEvents.begin(), g_stickEvents.end());
+    }
+    qDebug() << "stick events after the wake" << seen;
+    // The reset's leave and return; the check three seconds later may announce the stick once more.
+    QCOMPARE(seen.mid(0, 3), (QList<u32>{EVENT_STICK_REMOVE, EVENT_STICK_INSERT, EVENT_STICK_READY}));
+    QVERIFY(!seen.mid(3).contains(EVENT_STICK_REMOVE));
+    QVERIFY(waitFor([&] { return window->StickState() == 2; }, kStickWaitMs));
+    standInBus.unregisterObject(QStringLiteral("/org/freedesktop/login1"));
+    endChild();
 }
 
 int main(int argc, char **argv) {
