@@ -34,6 +34,19 @@ namespace {
 constexpr int kStandbyWaitMs = 1000;
 }
 
+QString TestServerArgument(int argc, char **argv) {
+    QString server;
+    if (argc < 2) return server;
+    for (int i = 0; i < argc; ++i) {
+        const QString argument = QString::fromLatin1(argv[i]);
+        if ((argument == QLatin1String("/korvel_test_server") || argument == QLatin1String("-korvel_test_server")) &&
+            i + 1 < argc) {
+            server = QString::fromLatin1(argv[++i]);
+        }
+    }
+    return server;
+}
+
 int ProgramStart(int argc, char **argv, std::unique_ptr<ZebPlayer> &window) {
     QSurfaceFormat format;
     format.setVersion(4, 1);
@@ -47,15 +60,8 @@ int ProgramStart(int argc, char **argv, std::unique_ptr<ZebPlayer> &window) {
     }
     ZebPlayerManager *manager = ZebPlayerManager::GetInstance();
     manager->Init();
-    if (argc >= 2) {
-        for (int i = 0; i < argc; ++i) {
-            const QString argument = QString::fromLatin1(argv[i]);
-            if ((argument == QLatin1String("/korvel_test_server") || argument == QLatin1String("-korvel_test_server")) &&
-                i + 1 < argc) {
-                manager->SetTestServer(QString::fromLatin1(argv[++i]));
-            }
-        }
-    }
+    const QString server = TestServerArgument(argc, argv);
+    if (!server.isNull()) manager->SetTestServer(server);
     qApp->setStyleSheet(manager->GetColorStyle() + manager->GetFontStyle() + manager->GetIconStyle() +
                         manager->GetLayoutStyle());
     CheckeIsInBlackList(manager->GetSystemManufacturer(), manager->GetSystemModel(),

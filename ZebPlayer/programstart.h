@@ -3,7 +3,13 @@
 
 #include <memory>
 
+#include <QString>
+
 class ZebPlayer;
+
+// The value of the last "-korvel_test_server" or "/korvel_test_server" option that has one (the
+// comparison is case-sensitive; a value is never taken as an option); null when there is none.
+QString TestServerArgument(int argc, char **argv);
 
 // Everything after the application object up to the event loop: the single-instance guard, the
 // application manager, the command line, the style sheet, "SystemInfo.txt", the play lists, the

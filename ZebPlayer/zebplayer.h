@@ -9,7 +9,6 @@
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QMovie>
-#include <QMutex>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -57,7 +56,6 @@ public:
     bool ChannelLocked() const { return m_bChannelLocked; }
     const PlaylistItemInfo *CurrentItem() const { return m_pCurrentItem; }
     ZebController *Controller() const { return m_pController; }
-    qint64 RunTimeStartMs() const { return m_runTime.msecsSinceReference(); }
 
 signals:
     void MailMessageNeedShowSig();
@@ -149,7 +147,6 @@ private:
     QTimer HideLayer;
     QTimer StickUpdating;
     QMovie m_updateMovie;
-    QMutex m_downloadMutex;
     QSize m_preferredSize;
     QRect m_normalGeometry;
     QString m_strUpdateMoviePath;

@@ -89,6 +89,8 @@ private slots:
 
     void placement_data();
     void placement();
+    void testServerOption_data();
+    void testServerOption();
 
     void startShowsTheLogoPageAndCloseEndsCleanly();
     void childStartAndClose();
@@ -100,6 +102,8 @@ private slots:
     void languageSwitchRetranslates_data();
     void languageSwitchRetranslates();
     void childLanguageSwitch();
+    void fullServiceNamesStayWithinTheirField();
+    void childFullServiceName();
     void everyWiredSignalReachesItsSlotOnce();
     void childWiredSignals();
     void runTimeFile();
@@ -194,6 +198,35 @@ void TestZebPlayer::placement() {
     QFETCH(int, titleBar);
     QFETCH(QRect, window);
     QCOMPARE(ZebPlayer::InitialGeometry(screen, titleBar), window);
+}
+
+void TestZebPlayer::testServerOption_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("server");
+    QTest::newRow("none") << QStringList{"ZebPlayer"} << QString();
+    QTest::newRow("dash") << QStringList{"ZebPlayer", "-korvel_test_server", "http://127.0.0.1:8080/"}
+                          << "http://127.0.0.1:8080/";
+    QTest::newRow("slash") << QStringList{"ZebPlayer", "/korvel_test_server", "http://127.0.0.1/a"} << "http://127.0.0.1/a";
+    QTest::newRow("last position ignored") << QStringList{"ZebPlayer", "-korvel_test_server"} << QString();
+    QTest::newRow("twice: the second wins")
+        << QStringList{"ZebPlayer", "-korvel_test_server", "http://127.0.0.1/1", "/korvel_test_server", "http://127.0.0.1/2"}
+        << "http://127.0.0.1/2";
+    QTest::newRow("capitals not recognised") << QStringList{"ZebPlayer", "-KORVEL_TEST_SERVER", "http://127.0.0.1/"}
+                                             << QString();
+    QTest::newRow("a value is not an option")
+        << QStringList{"ZebPlayer", "-korvel_test_server", "-korvel_test_server", "http://127.0.0.1/"}
+        << "-korvel_test_server";
+}
+
+void TestZebPlayer::testServerOption() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, server);
+    std::vector<QByteArray> bytes;
+    for (const QString &argument : arguments) bytes.push_back(argument.toLatin1());
+    std::vector<char *> argv;
+    for (QByteArray &argument : bytes) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    QCOMPARE(TestServerArgument(static_cast<int>(bytes.size()), argv.data()), server);
 }
 
 void TestZebPlayer::startShowsTheLogoPageAndCloseEndsCleanly() {
@@ -387,6 +420,40 @@ void TestZebPlayer::childLanguageSwitch() {
                  QStringLiteral("close=") + window->findChild<QPushButton *>(QStringLiteral("closeBt"))->toolTip(),
                  QStringLiteral("notReadyTitle=") +
                      window->DeviceNotReadyBox->findChild<QLabel *>(QStringLiteral("TitleLabel"))->text()});
+    endChild();
+}
+
+void TestZebPlayer::fullServiceNamesStayWithinTheirField() {
+    QCOMPARE(zeb::uitest::runChild(QStringLiteral("childFullServiceName"), kChildTimeoutMs), 0);
+}
+
+void TestZebPlayer::childFullServiceName() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    std::unique_ptr<ZebPlayer> window;
+    QVERIFY(startProgram(window));
+    // A name that fills its 128 bytes, followed in the record by the provider's name.
+    service_info_t service{};
+    service.m_stService.m_dwNetId = 0x2001;
+    service.m_stService.m_dwTsId = 7;
+    service.m_stService.m_dwServiceId = 0x77;
+    service.m_stService.m_dwFrqn = 474000;
+    service.m_bIsVaild = 1;
+    service.m_bSerType = CHANNEL_SERVICE_TYPE_TV;
+    service.m_bIsVisible = 1;
+    std::memset(service.m_pbServiceName, 'A', SERVICE_NAME_MAX);
+    service.m_bSerNameLen = SERVICE_NAME_MAX;
+    std::memset(service.m_pbProNetName, 'B', SERVICE_NAME_MAX);
+    QCOMPARE(CHANNEL_UpdateServiceInfoToList(&service, SERVICE_LIST_ORIGINAL), 0);
+    window->CreateChannelList(0);
+    PlayListDataBase *all = PlayListDataBase::GetAllServicePlayList();
+    QCOMPARE(all->GetCount(), 1);
+    QCOMPARE(QByteArray(all->GetItemInfo(0)->pChannelsItem->channelsName), QByteArray(SERVICE_NAME_MAX, 'A'));
+    // The change logs the name, read within its field.
+    window->m_bPlayStarted = true;
+    window->m_nCurrentIndex = 0;
+    window->ZebPlayerCreatePlayList(0);
+    QCOMPARE(QByteArray(window->CurrentItem()->pServiceInfo->m_pbServiceName, SERVICE_NAME_MAX),
+             QByteArray(SERVICE_NAME_MAX, 'A'));
     endChild();
 }
 
