@@ -219,6 +219,12 @@ void ZebPlayer::InitWindow() {
     SetSetupQuality(0);
 }
 
+void ZebPlayer::resizeEvent(QResizeEvent *event) {
+    QMainWindow::resizeEvent(event);
+    // The full-window layers (wizard, status layers, no-signal layer) take the window's size at
+    // (0, 0) here, and the panels and menus their places along its edges.
+}
+
 void ZebPlayer::SetToolTips() {
     ui->minBt->setToolTip(tr("Minimize"));
     ui->maxBt->setToolTip(tr("Maxmize"));

@@ -114,6 +114,10 @@ public slots:
     void ShowNoStickMessage();
     void HideNoStickMessage();
 
+protected:
+    // The one place where the overlay views follow the window's size.
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     friend class TestZebPlayer;
 
