@@ -1,24 +1,22 @@
-// The program's entry: the application object and the application manager. The main window and
-// the middleware start join here as they are built.
+// The program's entry: the application object, the start, the event loop and the stop.
 
-#include <QApplication>
+#include <memory>
 
-#include "settings.h"
-#include "zebplayermanager.h"
+#include "globalapplication.h"
+#include "programstart.h"
+#include "zebplayer.h"
 
 int main(int argc, char *argv[]) {
-    QApplication application(argc, argv);
-    ZebPlayerManager *manager = ZebPlayerManager::GetInstance();
-    manager->Init();
-    for (int i = 0; i + 1 < argc; ++i) {
-        const QString argument = QString::fromLatin1(argv[i]);
-        if (argument == QLatin1String("/korvel_test_server") || argument == QLatin1String("-korvel_test_server")) {
-            manager->SetTestServer(QString::fromLatin1(argv[++i]));
+    int code = 0;
+    {
+        GlobalApplication application(argc, argv);
+        std::unique_ptr<ZebPlayer> window;
+        code = ProgramStart(argc, argv, window);
+        if (code == 0) {
+            application.exec();
+            ProgramStop(window);
         }
     }
-    application.setStyleSheet(manager->GetColorStyle() + manager->GetFontStyle() + manager->GetIconStyle() +
-                              manager->GetLayoutStyle());
-    ZebPlayerManager::DestroyInstance();
-    Settings::Close();
-    return 0;
+    // The middleware's tasks end with the process; static destructors must not run under them.
+    ProgramExit(code);
 }

@@ -37,6 +37,7 @@ size_t vstick_ca_pmt_count(void) { return stick().caPmtCount(); }
 long vstick_ca_pmt(size_t index, void *buf, size_t capacity) { return stick().caPmt(index, buf, capacity); }
 
 size_t vstick_enter_menu_count(void) { return stick().enterMenuCount(); }
+size_t vstick_standby_count(void) { return stick().standbyCount(); }
 
 void vstick_set_pacing(int mode, unsigned bits_per_second) {
     const vstick::Pacing pacing = mode == VSTICK_PACE_FIXED  ? vstick::Pacing::Fixed

@@ -165,6 +165,7 @@ void Stick::configureLocked(const std::string &dir, bool fromEnvironment) {
     reader_.violations() = Violations{};
     caPmts_.clear();
     enterMenus_ = 0;
+    standbys_ = 0;
     returnPending_ = false;
     if (present_) vanish();
     if (cfg_.plugged) appear();
@@ -540,6 +541,7 @@ void Stick::onHostMessage(const HostMessage &msg, Clock::time_point now) {
         return word("STBY", [&] {
             tuner_ = Tuner{};
             standby_ = true;
+            ++standbys_;
             queueResult(kTagStandbyReply, 0, now);
         });
     case kTagResume:
@@ -767,6 +769,11 @@ size_t Stick::enterMenuCount() {
     return enterMenus_;
 }
 
+size_t Stick::standbyCount() {
+    std::lock_guard<std::mutex> lock(stateLock_);
+    return standbys_;
+}
+
 void Stick::setPacing(Pacing pacing, uint32_t bitsPerSecond) {
     std::lock_guard<std::mutex> lock(stateLock_);
     pacing_ = pacing;
@@ -824,10 +831,10 @@ std::string Stick::describe() {
     char line[256];
     std::snprintf(line, sizeof line,
                   "plugged=%d generation=%u tuned=%u plp=%d lock=%d strength=%d quality=%d "
-                  "violations=%u/%u/%u capmts=%zu entermenus=%zu",
+                  "violations=%u/%u/%u capmts=%zu entermenus=%zu standbys=%zu",
                   present_ ? 1 : 0, generation_, tuner_.active ? tuner_.khz : 0, tuner_.active ? tuner_.plpId : -1,
                   s.lock, s.strength, s.quality, v.badMarker, v.lengthMismatch, v.malformed, caPmts_.size(),
-                  enterMenus_);
+                  enterMenus_, standbys_);
     return line;
 }
 

@@ -63,6 +63,7 @@ public:
     size_t caPmtCount();
     long caPmt(size_t index, void *buf, size_t capacity);
     size_t enterMenuCount();
+    size_t standbyCount();
     void setPacing(Pacing pacing, uint32_t bitsPerSecond);
     void setSignal(uint32_t khz, const SignalState &signal);
     void clearSignal(uint32_t khz);
@@ -174,6 +175,7 @@ private:
     Download download_;
     std::vector<std::vector<uint8_t>> caPmts_;
     size_t enterMenus_ = 0;
+    size_t standbys_ = 0;
 };
 
 }  // namespace vstick

@@ -41,6 +41,8 @@ size_t vstick_ca_pmt_count(void);
 long vstick_ca_pmt(size_t index, void *buf, size_t capacity);
 /* enter_menu APDUs (9F 80 22 00) received. */
 size_t vstick_enter_menu_count(void);
+/* Standby requests (private tag 7) received. */
+size_t vstick_standby_count(void);
 
 /* Pacing of the transport stream: by the file's PCRs, at a fixed rate, or as fast as read. */
 enum { VSTICK_PACE_PCR = 0, VSTICK_PACE_FIXED = 1, VSTICK_PACE_NONE = 2 };

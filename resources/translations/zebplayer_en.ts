@@ -50,4 +50,65 @@
         <translation>OK</translation>
     </message>
 </context>
+<context>
+    <name>ZebPlayer</name>
+    <message>
+        <location filename="../../ZebPlayer/zebplayer.cpp"/>
+        <source>Warning</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/zebplayer.cpp"/>
+        <source>Please insert USB Stick!</source>
+        <translation>Please insert USB Stick!</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/zebplayer.cpp"/>
+        <source>Service Not Exist!</source>
+        <translation>Service Not Exist!</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/zebplayer.cpp"/>
+        <source>No signal!</source>
+        <translation>No signal!</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/zebplayer.cpp"/>
+        <source>Device Not Ready!</source>
+        <translation>Device Not Ready!</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/zebplayer.cpp"/>
+        <source>info Message</source>
+        <translation>info Message</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/zebplayer.cpp"/>
+        <source>Minimize</source>
+        <translation>Minimize</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/zebplayer.cpp"/>
+        <source>Maxmize</source>
+        <translation>Maxmize</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/zebplayer.cpp"/>
+        <source>Normal</source>
+        <translation>Normal</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/zebplayer.cpp"/>
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+</context>
+<context>
+    <name>ZebPlayerClass</name>
+    <message>
+        <location filename="../../ZebPlayer/zebplayer.ui"/>
+        <source>ZebPlayer</source>
+        <translation>ZebPlayer</translation>
+    </message>
+</context>
 </TS>

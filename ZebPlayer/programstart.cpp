@@ -1,0 +1,106 @@
+#include "programstart.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QSurfaceFormat>
+#include <QThread>
+
+#include <cstdio>
+
+#include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+#include "codec_audio_queue.h"
+#include "codec_play.h"
+#include "demux.h"
+#include "dt_clock.h"
+#include "ks_os.h"
+#include "ks_task.h"
+#include "mw_event.h"
+#include "mw_startup.h"
+#include "playlistdatabase.h"
+#include "settings.h"
+#include "singleapplicationcheck.h"
+#include "tuner.h"
+#include "usb_link.h"
+#include "zebplayer.h"
+#include "zebplayermanager.h"
+
+namespace {
+constexpr int kStandbyWaitMs = 1000;
+}
+
+QString TestServerArgument(int argc, char **argv) {
+    QString server;
+    if (argc < 2) return server;
+    for (int i = 0; i < argc; ++i) {
+        const QString argument = QString::fromLatin1(argv[i]);
+        if ((argument == QLatin1String("/korvel_test_server") || argument == QLatin1String("-korvel_test_server")) &&
+            i + 1 < argc) {
+            server = QString::fromLatin1(argv[++i]);
+        }
+    }
+    return server;
+}
+
+int ProgramStart(int argc, char **argv, std::unique_ptr<ZebPlayer> &window) {
+    QSurfaceFormat format;
+    format.setVersion(4, 1);
+    format.setProfile(QSurfaceFormat::CoreProfile);
+    format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
+    QSurfaceFormat::setDefaultFormat(format);
+
+    if (!SingleApplicationCheck(QStringLiteral("Solvane TV Player"))) {
+        qDebug() << "Application already running";
+        return -1;
+    }
+    ZebPlayerManager *manager = ZebPlayerManager::GetInstance();
+    manager->Init();
+    const QString server = TestServerArgument(argc, argv);
+    if (!server.isNull()) manager->SetTestServer(server);
+    qApp->setStyleSheet(manager->GetColorStyle() + manager->GetFontStyle() + manager->GetIconStyle() +
+                        manager->GetLayoutStyle());
+    CheckeIsInBlackList(manager->GetSystemManufacturer(), manager->GetSystemModel(),
+                        manager->GetDataPath() + QStringLiteral("SystemInfo.txt"));
+    PlayListDataBase::CreatePlayLists();
+    KS_OSInitialise();
+    EVENT_Init();
+
+    window = std::make_unique<ZebPlayer>();
+    window->show();
+
+    UCAM_Initialize();
+    KS_WallTime_t now{};
+    KS_OsWallTimeGet(&now);
+    dt_set_local_time(&now);
+    DemuxInit();
+    MW_Init();
+    DemuxStart();
+    MC_Codec_CreatePlayTask();
+    MC_Codec_AudioQueueInit();
+    MC_Codec_Init();
+    return 0;
+}
+
+void ProgramStop(std::unique_ptr<ZebPlayer> &window) {
+    ZebPlayerManager::DestroyInstance();
+    Tuner_SendCmd(TUNER_CMD_STANDBY, nullptr, 0);
+    // The tuner task sets its standby state once the request has gone to the stick.
+    QElapsedTimer waited;
+    waited.start();
+    while (Tuner_GetStatus() != TUNER_STATUS_STANDBY && waited.elapsed() < kStandbyWaitMs) QThread::msleep(5);
+    window.reset();
+    Settings::Close();
+}
+
+void ProgramExit(int code) {
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_do_leak_check();
+#endif
+    std::fflush(nullptr);
+    _exit(code);
+}

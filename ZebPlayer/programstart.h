@@ -1,0 +1,27 @@
+#pragma once
+// The program's start and stop around the event loop, shared by main and the whole-program tests.
+
+#include <memory>
+
+#include <QString>
+
+class ZebPlayer;
+
+// The value of the last "-korvel_test_server" or "/korvel_test_server" option that has one (the
+// comparison is case-sensitive; a value is never taken as an option); null when there is none.
+QString TestServerArgument(int argc, char **argv);
+
+// Everything after the application object up to the event loop: the single-instance guard, the
+// application manager, the command line, the style sheet, "SystemInfo.txt", the play lists, the
+// middleware's OS layer and event bus, the main window (shown), then the middleware and the playback
+// engine. -1 when another instance runs (nothing else was started), else 0.
+int ProgramStart(int argc, char **argv, std::unique_ptr<ZebPlayer> &window);
+
+// After the event loop: saves the lists and stops the USB link, posts the standby, destroys the
+// window and closes the settings file. Waits up to a second for the standby to leave the tuner task,
+// since the process ends right after without stopping the middleware's tasks.
+void ProgramStop(std::unique_ptr<ZebPlayer> &window);
+
+// Ends the process with the code without running static destructors under the live middleware
+// tasks; output is flushed first.
+[[noreturn]] void ProgramExit(int code);

@@ -1,0 +1,769 @@
+#include "zebplayer.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QMutexLocker>
+#include <QScreen>
+#include <QSettings>
+#include <QStyle>
+#include <QThread>
+#include <QWindow>
+
+#include <cstring>
+
+#include "dvbtext.h"
+#include "epgprogramslistdatabase.h"
+#include "chnanellistdatabase.h"
+#include "ks_task.h"
+#include "messagebox.h"
+#include "power_notifier.h"
+#include "psisi_monitor.h"
+#include "settings.h"
+#include "ui_zebplayer.h"
+#include "usb_link.h"
+#include "zapper.h"
+#include "zebcontroller.h"
+#include "zebplayermanager.h"
+
+namespace {
+
+constexpr int kPreferredWidth = 1338;
+constexpr int kPreferredHeight = 753;
+constexpr int kMinimumWidth = 1195;
+constexpr int kMinimumHeight = 708;
+constexpr int kPlayListRefreshMs = 5000;
+constexpr int kDeviceNotReadyMs = 3000;
+constexpr int kRunTimeMs = 300000;
+// After a wake the stick needs time before it is reset, and the reset before it is looked for.
+constexpr unsigned long kWakeSettleMs = 3000;
+constexpr u32 kServiceKeyBytes = sizeof(dvb_service_t);
+
+// Custom-list update modes.
+enum { kCustomKeep = 0, kCustomReplaceAndTakeFirst = 1, kCustomMergeScanned = 2, kCustomMergeCurrent = 3,
+       kCustomReplace = 4 };
+
+// The middleware's service name carries no terminator when it fills all 128 bytes.
+QByteArray boundedName(const service_info_t &service) {
+    return QByteArray(service.m_pbServiceName, static_cast<int>(qstrnlen(service.m_pbServiceName, SERVICE_NAME_MAX)));
+}
+
+char *mallocText(const QByteArray &text) {
+    auto *copy = static_cast<char *>(KS_Malloc(static_cast<u32>(text.size() + 1)));
+    if (!copy) return nullptr;
+    std::memcpy(copy, text.constData(), static_cast<size_t>(text.size()));
+    copy[text.size()] = '\0';
+    return copy;
+}
+
+// A name copied into 129 bytes, NUL-terminated whatever the record holds.
+char *mallocServiceName(const service_info_t &service) {
+    auto *copy = static_cast<char *>(KS_Malloc(SERVICE_NAME_MAX + 1));
+    if (!copy) return nullptr;
+    std::memcpy(copy, service.m_pbServiceName, SERVICE_NAME_MAX);
+    copy[SERVICE_NAME_MAX] = '\0';
+    return copy;
+}
+
+// An empty text of its own is freed too: only the shared one stays.
+void freeOwnText(char *&text) {
+    if (text && text != SharedEmptyText()) KS_Free(text);
+    text = nullptr;
+}
+
+// A stick text is at most its 50-byte field, terminated or not.
+QString stickText(const char (&field)[DONGLE_INFO_TEXT_SIZE]) {
+    return QString::fromUtf8(field, static_cast<int>(qstrnlen(field, DONGLE_INFO_TEXT_SIZE)));
+}
+
+}  // namespace
+
+QRect ZebPlayer::InitialGeometry(const QRect &screen, int titleBarHeight) {
+    int width = kPreferredWidth;
+    int height = kPreferredHeight;
+    if (screen.width() <= width) width = kMinimumWidth;
+    if (screen.height() <= height + titleBarHeight) height = kMinimumHeight;
+    const int left = screen.left() + (screen.width() - width) / 2;
+    const int top = screen.top() + (screen.height() - height) / 2;
+    return QRect(left, top, width, height + titleBarHeight);
+}
+
+ZebPlayer::ZebPlayer(QWidget *parent)
+    : QMainWindow(parent),
+      m_preferredSize(kPreferredWidth, kPreferredHeight),
+      ui(std::make_unique<Ui::ZebPlayerClass>()) {
+    ui->setupUi(this);
+    setWindowIcon(QIcon(QStringLiteral(":/Resources/player logo.icns")));
+    InitMembers();
+    InitWindow();
+    SetToolTips();
+    ConnectSignals();
+    RestoreSettings();
+    ShowInitialView();
+}
+
+ZebPlayer::~ZebPlayer() {
+    // The refresher thread is stopped and joined here, before the lists it reads go.
+    for (int i = m_pAllServiceList->GetCount() - 1; i >= 0; --i) m_pAllServiceList->DeleteNodeAndContent(i);
+    m_pAllServiceList->ClearNode();
+    {
+        QMutexLocker lock(&g_PlayListMutex);
+        for (int i = m_pCustomList->GetCount() - 1; i >= 0; --i) m_pCustomList->DeleteNodeAndContent(i);
+        m_pCustomList->ClearNode();
+        PlayListDataBase::DestroyPlayLists();
+    }
+    EpgProgramsListDataBase::DestroyInstance();
+    PlayListDataBase::FreeNode(m_pCurrentItem);
+}
+
+void ZebPlayer::InitMembers() {
+    m_normalGeometry = QRect();
+    m_pAllServiceList = PlayListDataBase::GetAllServicePlayList();
+    m_pCurrentList = PlayListDataBase::GetCurrentPlayList();
+    m_pCustomList = PlayListDataBase::GetCustomPlayList();
+    m_pDeleteList = PlayListDataBase::GetDeletePlayList();
+    m_pCurrentItem = new PlaylistItemInfo{new service_info_t{}, new ChannelsItem{}};
+    m_runTime.start();
+    const QString skin = ZebPlayerManager::GetInstance()->GetSkinPath();
+    m_strUpdateMoviePath = ConvertSeparator(skin + QStringLiteral("image\\install\\PROCESSING.gif"));
+    for (int i = 0; i < 5; ++i) {
+        m_signalIconPaths << QDir::fromNativeSeparators(
+            ConvertSeparator(skin + QStringLiteral("image\\install\\signal-%1.png").arg(i)));
+    }
+    connect(&SaveRunTimeTimer, SIGNAL(timeout()), this, SLOT(SaveRunTime()));
+    SaveRunTimeTimer.setInterval(kRunTimeMs);
+    SaveRunTimeTimer.start();
+}
+
+void ZebPlayer::InitWindow() {
+    m_nTitleBarHeight = style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    setMouseTracking(true);
+    ui->gridLayout_2->setContentsMargins(0, 0, 0, 0);
+
+    m_pPower = new PowerNotifier(this);
+    m_pPower->SetNoDisplaySleep(true);
+
+    QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    const QRect screenRect = screen ? screen->geometry() : QRect(0, 0, kPreferredWidth * 2, kPreferredHeight * 2);
+    setGeometry(InitialGeometry(screenRect, m_nTitleBarHeight));
+    setMaximumSize(screenRect.size());
+
+    const QString title =
+        QStringLiteral("Brivo Vidlet Player (v%1)").arg(ZebPlayerManager::GetInstance()->GetAppVersion());
+    setWindowTitle(title);
+    ui->WindowsTitle->setText(title);
+
+    // The reachability check, the update description, the two download managers and the EPG
+    // refresh thread start here once they exist.
+
+    ui->MaxNorSatcke->setCurrentIndex(0);
+    ui->stackedWidget->setCurrentWidget(ui->mediaView);
+    ui->startPage->setMouseTracking(true);
+    ui->TitleWidget->setMouseTracking(true);
+    ui->mediaView->setMouseTracking(true);
+    for (QWidget *filtered : {ui->TitleWidget, ui->mediaView, static_cast<QWidget *>(ui->SolvaneLogoView),
+                              ui->startPage, ui->VideoView}) {
+        filtered->installEventFilter(this);
+    }
+    MacEventRegister();
+
+    // The views of the table come here in their order: wizard, status layer, no-signal layer,
+    // channels button, progress, volume, play list, empty-list notice, media panel, main menu and its
+    // button, EPG search, settings menu, scan chooser, manual scan, teletext, settings pages, the
+    // operator message views and the CI dialogs; then the controller.
+    m_pController = new ZebController(this);
+    // Then the TV guide, the audio and video menu and the software updates view.
+    ServiceNotExistBox = new UIMessageBox(this);
+    NoSignalBox = new UIMessageBox(this);
+    InfoMessageBox = new UIMessageBox(this);
+    // Then the automatic scan, the help and manual pages, the service view and the antenna dialog.
+    for (UIMessageBox *box : {ServiceNotExistBox, NoSignalBox, InfoMessageBox}) {
+        box->setWindowModality(Qt::NonModal);
+        box->SetButtonPage(0);
+    }
+    ServiceNotExistBox->SetTitle(tr("Warning"));
+    ServiceNotExistBox->SetContent(tr("Service Not Exist!"));
+    NoSignalBox->SetTitle(tr("Warning"));
+    NoSignalBox->SetContent(tr("No signal!"));
+    DeviceNotReadyBox = new UIMessageBox(this);
+    DeviceNotReadyBox->setWindowModality(Qt::NonModal);
+    DeviceNotReadyBox->SetButtonPage(0);
+    DeviceNotReadyBox->SetTitle(tr("Warning"));
+    DeviceNotReadyBox->SetContent(tr("Device Not Ready!"));
+    InfoMessageBox->SetTitle(tr("info Message"));
+    for (UIMessageBox *box : {ServiceNotExistBox, NoSignalBox, InfoMessageBox, DeviceNotReadyBox}) {
+        box->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    }
+    NoStickBox = new UIMessageBox(this);
+    NoStickBox->hide();
+    // Then the CI enquiry box (parent: the CI menu list), the channel sorting editor and the
+    // programme details.
+
+    m_pController->RegisterCallbacks();
+    PlayListRefresh = new QTimer(this);
+    // The subtitle overlay goes into ViedeoWidget here.
+    ui->TitleWidget->hide();
+    // The video view goes into this layout.
+    auto *videoLayout = new QHBoxLayout;
+    videoLayout->setContentsMargins(0, 0, 0, 0);
+    ui->VideoView->setLayout(videoLayout);
+    // Then the no-stick layer; the settings menu's CI menu and service buttons start disabled.
+    m_updateMovie.setFileName(m_strUpdateMoviePath);
+    ChannelsBtClick.setSingleShot(true);
+    MoreInfoBtClick.setSingleShot(true);
+    SetSetupQuality(0);
+}
+
+void ZebPlayer::resizeEvent(QResizeEvent *event) {
+    QMainWindow::resizeEvent(event);
+    // The full-window layers (wizard, status layers, no-signal layer) take the window's size at
+    // (0, 0) here, and the panels and menus their places along its edges.
+}
+
+void ZebPlayer::SetToolTips() {
+    ui->minBt->setToolTip(tr("Minimize"));
+    ui->maxBt->setToolTip(tr("Maxmize"));
+    ui->norBt->setToolTip(tr("Normal"));
+    ui->closeBt->setToolTip(tr("Close"));
+}
+
+void ZebPlayer::ConnectSignals() {
+    ZebController *c = m_pController;
+    connect(c, SIGNAL(StickPullOutSig(uint)), this, SLOT(StickPullOutOrInSlot(uint)));
+    connect(c, SIGNAL(SearchProgressChangedSig(SearchProgressInfo_t*)), this,
+            SLOT(SearchProgressChangedSlot(SearchProgressInfo_t*)));
+    connect(c, SIGNAL(SignalQualityStrengthChangedSig(tuner_status_t*)), this,
+            SLOT(SignalQualityStrengthChangedSlot(tuner_status_t*)));
+    connect(c, SIGNAL(GetService(int)), this, SLOT(CreateChannelList(int)));
+    connect(c, SIGNAL(ChannelUppdateSig(int)), this, SLOT(ChannelUpdateSlot(int)));
+    connect(c, SIGNAL(StickNoTsInputSig()), this, SLOT(StickNoTsInputSlot()));
+    connect(c, SIGNAL(StickUpdateAvailableSig(bool)), this, SLOT(StickUpdateAvailableSlot(bool)));
+    connect(c, SIGNAL(StickRunLoaderSig(bool)), this, SLOT(StickRunLoaderSlot(bool)));
+    connect(c, SIGNAL(StickStoredSig(bool)), this, SLOT(StickStoredSlot(bool)));
+    connect(c, SIGNAL(StickUpgradeStatusSig(bool,const char*)), this, SLOT(StickUpgradeStatusSlot(bool,const char*)));
+    connect(c, SIGNAL(NoUpgradeSwSig()), this, SLOT(NoUpgradeSwSlot()));
+    connect(c, SIGNAL(StickTriggerStatusSig(bool)), this, SLOT(StickTriggerStatusSlot(bool)));
+    connect(c, SIGNAL(StickCamInfoSig(dongle_info*)), this, SLOT(StickCamInfoSlot(dongle_info*)));
+    connect(c, SIGNAL(ServiceNotInListSig()), this, SLOT(ServiceNotInListSlot()));
+    connect(c, SIGNAL(ServiceNotInTsSig()), this, SLOT(ServiceNotInTsSlot()));
+    connect(c, SIGNAL(EpgEventInfoChangeSig(EPG_EventChangeInfo_t*,int)), this,
+            SLOT(EpgEventInfoChangeSlot(EPG_EventChangeInfo_t*,int)));
+    connect(c, SIGNAL(EpgDateTimeChangeSig()), this, SLOT(EpgDateTimeChangeSlot()));
+    connect(c, SIGNAL(ChannelNeedUpdateSig()), this, SLOT(ChannelNeedUpdate()));
+    connect(c, SIGNAL(ChannelForceSacnSig()), this, SLOT(ChannelForceSacnSlot()));
+    connect(c, SIGNAL(ForceTuneSig(dvb_service_t*)), this, SLOT(ForceTuneSlot(dvb_service_t*)));
+    connect(c, SIGNAL(ResetFilterGraphSig()), this, SLOT(ResetFilterGraphSlot()));
+
+    connect(this, SIGNAL(UpdateTvguidViewSig()), this, SLOT(TvGuideViewNeedUpdate()));
+    connect(PlayListRefresh, SIGNAL(timeout()), this, SLOT(PlayListRefreshTimerTimeOutSlot()));
+}
+
+void ZebPlayer::RestoreSettings() {
+    QSettings *settings = Settings::Get();
+    auto read = [settings](const char *group, const char *key) {
+        if (!settings) return QVariant();
+        settings->beginGroup(QLatin1String(group));
+        const QVariant value = settings->value(QLatin1String(key));
+        settings->endGroup();
+        return value;
+    };
+    m_nCurrentIndex = read("ZebPlayer", "CurrentPlayListIndex").toInt();
+    m_bPlayerUpdateAtStart = ZebPlayerManager::GetInstance()->GetPlayerUpdateAtStart();
+    if (ChnanelListDataBase::GetInstance() && ChnanelListDataBase::GetInstance()->GetCount() > 0) {
+        m_bChannelListsExist = true;
+    }
+    const QVariant activate = read("ChannelSorting", "Activate");
+    m_ePlayListType = !activate.isValid() || activate.toBool() ? 1 : 0;
+
+    static const char *const kOsdKeys[] = {"OSDDeutschChecked", "OSDEnglishChecked", "OSDCzechChecked",
+                                           "OSDSlovakiaChecked"};
+    bool anyPresent = false;
+    QVariant osd[4];
+    for (int i = 0; i < 4; ++i) {
+        osd[i] = read("OSDLanguageSetting", kOsdKeys[i]);
+        anyPresent = anyPresent || osd[i].isValid();
+    }
+    for (int i = 0; i < 4; ++i) {
+        if (osd[i].isValid() && osd[i].toBool()) SetOSDLanguage(i);
+    }
+    if (!anyPresent) {
+        switch (QLocale().country()) {
+        case QLocale::Germany: SetOSDLanguage(0); break;
+        case QLocale::Slovakia: SetOSDLanguage(3); break;
+        default: SetOSDLanguage(2); break;
+        }
+    }
+    // The teletext, audio, subtitle, zoom, aspect-ratio, window-on-top and sorting choices are
+    // restored by checking their buttons on the settings pages and the sorting editor, the manual
+    // scan entry by its view, once those exist.
+}
+
+void ZebPlayer::ShowInitialView() {
+    // The wizard view covers the window here once it exists; until then nothing covers it.
+    m_bVolumeShown = false;
+    m_bProgressViewShown = false;
+}
+
+void ZebPlayer::SetOSDLanguage(int language) {
+    ZebPlayerManager::GetInstance()->SetOSDLanguage(language);
+    SetToolTips();
+    NoStickBox->SetLanguageTexts();
+    ServiceNotExistBox->SetLanguageTexts();
+    NoStickBox->SetTitle(tr("Warning"));
+    NoStickBox->SetContent(tr("Please insert USB Stick!"));
+    ServiceNotExistBox->SetTitle(tr("Warning"));
+    ServiceNotExistBox->SetContent(tr("Service Not Exist!"));
+    NoSignalBox->SetTitle(tr("Warning"));
+    NoSignalBox->SetContent(tr("No signal!"));
+    DeviceNotReadyBox->SetTitle(tr("Warning"));
+    DeviceNotReadyBox->SetContent(tr("Device Not Ready!"));
+}
+
+void ZebPlayer::SaveRunTime() {
+    QFile file(ZebPlayerManager::GetInstance()->GetDataPath() + QStringLiteral("RunTime.txt"));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        qDebug() << "file not open!";
+        return;
+    }
+    m_nLastTimeMs = m_runTime.elapsed();
+    file.write(QByteArrayLiteral("App run time: ") + QByteArray::number(m_nLastTimeMs / 1000) +
+               QByteArrayLiteral(" seconds\t\n"));
+}
+
+void ZebPlayer::RefreshUI() {
+    QMutexLocker lock(&g_PlayListMutex);
+    if (HasCurrentService()) m_nCurrentIndex = m_pCurrentList->GetNodeIndex(m_pCurrentItem);
+    // The play-list panel, the progress and media panels and the guide are refreshed here.
+}
+
+void ZebPlayer::MacEventRegister() {
+    connect(m_pPower, &PowerNotifier::SystemWoke, this, &ZebPlayer::SystemWoke);
+    m_pPower->VetoIdleSleep();
+}
+
+void ZebPlayer::SystemWoke() {
+    // The window does not react during these six seconds, as the stick comes back.
+    QThread::msleep(kWakeSettleMs);
+    Ucam_Reset();
+    QThread::msleep(kWakeSettleMs);
+    UsbStick_NotifyStatus();
+}
+
+void ZebPlayer::SetSetupQuality(int strength) {
+    int picture = 0;
+    if (strength >= 1 && strength <= 33) picture = 1;
+    else if (strength >= 34 && strength <= 66) picture = 2;
+    else if (strength >= 67 && strength <= 99) picture = 3;
+    else if (strength == 100) picture = 4;
+    m_strSetupQualityStyle = QStringLiteral("QPushButton{image: url(%1);}").arg(m_signalIconPaths.value(picture));
+}
+
+// ---- Play lists and channel change ----
+
+bool ZebPlayer::HasCurrentService() const {
+    const dvb_service_t &s = m_pCurrentItem->pServiceInfo->m_stService;
+    return s.m_dwServiceId != 0 || s.m_dwNetId != 0 || s.m_dwFrqn != 0;
+}
+
+int ZebPlayer::ClampToShownList(int index) {
+    const int count = m_pCurrentList->GetCount();
+    if (index >= count) index = count - 1;
+    if (index < 0) index = 0;
+    return index;
+}
+
+void ZebPlayer::ChanageChannel() {
+    if (!m_bPlayStarted) {
+        if (ui->stackedWidget->currentWidget() != ui->mediaView || m_bInitialViewShown) return;
+        if (PlaylistItemInfo *entry = m_pCurrentList->GetItemInfo(m_nCurrentIndex)) {
+            ZAPPER_SendMsg(ZAPPER_CMD_SWITCH, &entry->pServiceInfo->m_stService, kServiceKeyBytes);
+        }
+        DeviceNotReadyBox->show();
+        QTimer::singleShot(kDeviceNotReadyMs, this, &ZebPlayer::HideStickNotReadyMessageBox);
+        return;
+    }
+    if (m_bChannelLocked || m_bManualSearchShown) return;
+    ui->stackedWidget->setCurrentWidget(ui->ViedeoWidget);
+    PlaylistItemInfo *entry = m_pCurrentList->GetItemInfo(m_nCurrentIndex);
+    if (entry) {
+        ZAPPER_SendMsg(ZAPPER_CMD_SWITCH_AND_DECODE, &entry->pServiceInfo->m_stService, kServiceKeyBytes);
+        qDebug() << "chanage to channel: " << boundedName(*entry->pServiceInfo).constData();
+        // A different service resets the media panel's stream buttons and closes teletext and
+        // subtitles here, once those views exist.
+        std::memcpy(m_pCurrentItem->pServiceInfo, entry->pServiceInfo, sizeof(service_info_t));
+    }
+    // With an empty list, playing stops here; the message boxes hide here.
+    SaveCurrentPlayListIndex();
+}
+
+void ZebPlayer::HideStickNotReadyMessageBox() { DeviceNotReadyBox->hide(); }
+
+void ZebPlayer::SaveCurrentPlayListIndex() {
+    Settings::BeginGroup(QStringLiteral("ZebPlayer"));
+    Settings::SetValue(QStringLiteral("CurrentPlayListIndex"), m_nCurrentIndex);
+    Settings::EndGroup();
+}
+
+void ZebPlayer::ZebPlayerCreatePlayList(int type) {
+    m_ePlayListType = type;
+    PlayListDataBase *source = type == 1 ? m_pCustomList : m_pAllServiceList;
+    m_pCurrentList->ClearNode();
+    for (int i = 0; i < source->GetCount(); ++i) m_pCurrentList->AddNode(source->GetItemInfo(i));
+    if (HasCurrentService()) {
+        const int found = m_pCurrentList->GetNodeIndex(m_pCurrentItem);
+        if (found >= 0) m_nCurrentIndex = found;
+        m_nCurrentIndex = ClampToShownList(m_nCurrentIndex);
+    }
+    emit UpdateTvguidViewSig();
+    if (PlaylistItemInfo *entry = m_pCurrentList->GetItemInfo(m_nCurrentIndex)) {
+        std::memcpy(m_pCurrentItem->pServiceInfo, entry->pServiceInfo, sizeof(service_info_t));
+    }
+    m_bChannelLocked = false;
+    qDebug() << "change channel unlock!";
+    if (m_nStickState == 2) ChanageChannel();
+    ZebPlayerManager::GetInstance()->SaveCustomPlayList();
+    ZebPlayerManager::GetInstance()->SaveDeletePlayList();
+}
+
+PlaylistItemInfo *ZebPlayer::NewEntry(const service_info_t &service) const {
+    auto *channel = new ChannelsItem{};
+    channel->lcnData = service.m_dwLcn;
+    const QByteArray name = boundedName(service);
+    channel->logPicData = mallocText(
+        ZebPlayerManager::GetInstance()->GetChannelLogo(name.constData(), name.size()).toUtf8());
+    channel->channelsName = mallocServiceName(service);
+    channel->eventName = SharedEmptyText();
+    channel->startTimeChr = SharedEmptyText();
+    channel->endTimeChr = SharedEmptyText();
+    return new PlaylistItemInfo{new service_info_t(service), channel};
+}
+
+void ZebPlayer::ReleaseEntry(PlaylistItemInfo *entry) const { PlayListDataBase::FreeNode(entry); }
+
+void ZebPlayer::CreateChannelList(int type) {
+    QList<PlaylistItemInfo *> replaced;
+    {
+        QMutexLocker lock(&g_PlayListMutex);
+        PlayListRefresh->stop();
+        for (int i = m_pAllServiceList->GetCount() - 1; i >= 0; --i) m_pAllServiceList->DeleteNodeAndContent(i);
+        m_pAllServiceList->ClearNode();
+        const u32 count = CHANNEL_GetServiceCount(SERVICE_LIST_ORIGINAL);
+        for (u32 i = 0; i < count; ++i) {
+            service_info_t service{};
+            if (CHANNEL_GetServiceInfoFromListByIndex(&service, static_cast<u16>(i)) != 0) continue;
+            m_pAllServiceList->AddNode(NewEntry(service));
+        }
+        m_pAllServiceList->SortNodes(1);
+        // The sorting editor's original column is refilled here.
+        int mode = kCustomKeep;
+        switch (type) {
+        case 0:
+            if (count == 0 && m_pCustomList->GetCount() == 0) m_bCustomListPending = true;
+            break;
+        case 1:
+            mode = m_bCustomListPending ? kCustomReplaceAndTakeFirst : kCustomMergeScanned;
+            m_bCustomListPending = false;
+            break;
+        case 2:
+            mode = kCustomReplace;
+            m_nCurrentIndex = 0;
+            break;
+        case 3: mode = kCustomMergeCurrent; break;
+        default: break;
+        }
+        // A replace takes the old custom entries out; the shown list holds them until its rebuild.
+        if (mode == kCustomReplace || mode == kCustomReplaceAndTakeFirst) replaced = *m_pCustomList->GetNodeList();
+        BuildCustomPlayList(mode);
+        ZebPlayerCreatePlayList(m_ePlayListType);
+        for (PlaylistItemInfo *entry : replaced) ReleaseEntry(entry);
+    }
+    PlayListRefresh->start(kPlayListRefreshMs);
+    // The refresher is asked for all entries and the loading page shows here.
+}
+
+void ZebPlayer::BuildCustomPlayList(int mode) {
+    if (mode == kCustomKeep) return;
+    if (mode == kCustomReplace || mode == kCustomReplaceAndTakeFirst) {
+        m_pCustomList->ClearNode();
+        for (int i = 0; i < m_pAllServiceList->GetCount(); ++i) {
+            m_pCustomList->AddNode(NewEntry(*m_pAllServiceList->GetItemInfo(i)->pServiceInfo));
+        }
+        if (mode == kCustomReplaceAndTakeFirst && m_pAllServiceList->GetCount() > 0) {
+            std::memcpy(m_pCurrentItem->pServiceInfo, m_pAllServiceList->GetItemInfo(0)->pServiceInfo,
+                        sizeof(service_info_t));
+        }
+        return;
+    }
+    u32 frequency = 0;
+    if (mode == kCustomMergeCurrent) {
+        if (!HasCurrentService()) return;
+        frequency = m_pCurrentItem->pServiceInfo->m_stService.m_dwFrqn;
+    } else {
+        // The scanned frequency comes from the manual scan view, which does not exist yet.
+        return;
+    }
+    QList<PlaylistItemInfo *> found;
+    const u32 count = CHANNEL_GetServiceCountByFrequence(frequency, SERVICE_LIST_ORIGINAL);
+    for (u32 j = 0; j < count; ++j) {
+        service_info_t service{};
+        if (CHANNEL_GetServiceInfoFromListByFreqAndIndex(&service, frequency, static_cast<u16>(j)) != 0) continue;
+        found << NewEntry(service);
+    }
+    QList<PlaylistItemInfo *> sorted;
+    PlayListDataBase::SortNodesByDefaultOrder(found, sorted);
+    QList<int> marked;
+    for (int k = 0; k < sorted.size(); ++k) {
+        if (m_pDeleteList->IsNodeExist(sorted[k]) || m_pCustomList->IsNodeExist(sorted[k])) marked << k;
+        else m_pCustomList->AddNode(sorted[k]);
+    }
+    SyncCustomPlayList(m_pCustomList, sorted, frequency);
+    if (mode == kCustomMergeScanned && !sorted.isEmpty()) {
+        std::memcpy(m_pCurrentItem->pServiceInfo, sorted.first()->pServiceInfo, sizeof(service_info_t));
+    }
+    for (int m = marked.size() - 1; m >= 0; --m) ReleaseEntry(sorted.takeAt(marked[m]));
+}
+
+void ZebPlayer::SyncCustomPlayList(PlayListDataBase *custom, const QList<PlaylistItemInfo *> &entries,
+                                   u32 frequency) {
+    if (!custom || custom->GetCount() == 0) return;
+    for (int i = custom->GetCount() - 1; i >= 0; --i) {
+        PlaylistItemInfo *entry = custom->GetItemInfo(i);
+        service_info_t &record = *entry->pServiceInfo;
+        if (record.m_stService.m_dwFrqn != frequency) continue;
+        const PlaylistItemInfo *match = nullptr;
+        for (int n = entries.size() - 1; n >= 0 && !match; --n) {
+            const dvb_service_t &key = entries[n]->pServiceInfo->m_stService;
+            if (key.m_dwServiceId == record.m_stService.m_dwServiceId && key.m_dwNetId == record.m_stService.m_dwNetId) {
+                match = entries[n];
+            }
+        }
+        if (!match) {
+            m_pCurrentList->DeleteNode(i);
+            custom->DeleteNodeAndContent(i);
+            if (m_nCurrentIndex > 0 && m_nCurrentIndex >= i) --m_nCurrentIndex;
+            continue;
+        }
+        if (match == entry) continue;
+        const service_info_t &fresh = *match->pServiceInfo;
+        if (ChannelsItem *channel = entry->pChannelsItem) {
+            freeOwnText(channel->channelsName);
+            freeOwnText(channel->logPicData);
+            channel->channelsName = mallocServiceName(fresh);
+            const QByteArray name = boundedName(fresh);
+            channel->logPicData = mallocText(
+                ZebPlayerManager::GetInstance()->GetChannelLogo(name.constData(), name.size()).toUtf8());
+            channel->lcnData = fresh.m_dwLcn;
+        }
+        record.m_dwLcn = fresh.m_dwLcn;
+        record.m_stService.m_dwTsId = fresh.m_stService.m_dwTsId;
+        record.m_stService.m_dwFrqn = fresh.m_stService.m_dwFrqn;
+        record.m_stService.m_bTunerType = fresh.m_stService.m_bTunerType;
+        record.m_stService.m_bBandwidth = fresh.m_stService.m_bBandwidth;
+        record.m_stService.m_dwModulation = fresh.m_stService.m_dwModulation;
+        record.m_stService.m_dwSymbolRate = fresh.m_stService.m_dwSymbolRate;
+    }
+}
+
+void ZebPlayer::PlayListRefreshTimerTimeOutSlot() {
+    // Asks the now-event refresher for all entries, once it exists.
+}
+
+void ZebPlayer::ClearAllPlayLists() {
+    PlayListRefresh->stop();
+    {
+        QMutexLocker lock(&g_PlayListMutex);
+        m_pCurrentList->ClearNode();
+        for (PlayListDataBase *list : {m_pCustomList, m_pAllServiceList, m_pDeleteList}) {
+            for (int i = list->GetCount() - 1; i >= 0; --i) list->DeleteNodeAndContent(i);
+            list->ClearNode();
+        }
+    }
+    if (m_bPlayListChanged) {
+        ZebPlayerManager::GetInstance()->SaveCustomPlayList();
+        ZebPlayerManager::GetInstance()->SaveDeletePlayList();
+    }
+}
+
+// ---- Middleware events ----
+
+void ZebPlayer::StickPullOutOrInSlot(uint status) {
+    switch (status) {
+    case EVENT_STICK_INSERT:
+        m_nStickState = 1;
+        HideNoStickMessage();
+        NoStickBox->hide();
+        break;
+    case EVENT_STICK_READY:
+        m_nStickState = 2;
+        // Before the start-up flow has handed over, the current row is only tuned (zapper 7) by the
+        // remembering of the current service, once it exists.
+        if (m_bPlayStarted) ChanageChannel();
+        break;
+    case EVENT_STICK_REMOVE:
+        ShowNoStickMessage();
+        m_nStickState = 0;
+        m_bCiListMenuShown = false;
+        m_bCiMenuShown = false;
+        InfoMessageBox->SetContent(QString());
+        InfoMessageBox->hide();
+        break;
+    default: break;
+    }
+}
+
+void ZebPlayer::ShowNoStickMessage() {
+    // The no-stick page of the second status layer covers the window here.
+    m_bNoStickShown = true;
+    if (m_bCursorHidden) {
+        QGuiApplication::restoreOverrideCursor();
+        m_bCursorHidden = false;
+    }
+    m_bVolumeShown = false;
+    m_bProgressViewShown = false;
+}
+
+void ZebPlayer::HideNoStickMessage() { m_bNoStickShown = false; }
+
+void ZebPlayer::SearchProgressChangedSlot(SearchProgressInfo_t *) {
+    const SearchProgressInfo_t info = ZebController::GetSearchProgress();
+    if (info.m_bKind != 1 || info.m_bPercent > 100) return;
+    if (m_bInitialViewShown) m_nFoundChannels += info.m_wTvCount;
+    if (info.m_bPercent != 100) return;
+    if (m_bInitialViewShown) return;
+    if (m_bAutoSearchRunning) {
+        CreateChannelList(2);
+        return;
+    }
+    CreateChannelList(1);
+    if (info.m_wTvCount != 0 || info.m_wRadioCount != 0) HideManualSearch.start(5000);
+}
+
+void ZebPlayer::SignalQualityStrengthChangedSlot(tuner_status_t *) {
+    const tuner_status_t status = ZebController::GetTunerStatus();
+    SetSetupQuality(status.strength);
+    if (!m_bInitialViewShown) {
+        // The no-signal layer shows here when the tuner is unlocked while watching.
+        m_bNoSignalLayerShown = false;
+    }
+}
+
+void ZebPlayer::StickCamInfoSlot(dongle_info *) {
+    const dongle_info info = ZebController::GetDongleInfo();
+    const QString software = stickText(info.softwareVersion);
+    m_strStickSwVersion = software;
+    const int i = software.lastIndexOf(QLatin1Char('-'));
+    const QString before = i >= 0 ? software.left(i) : software;
+    const int j = before.lastIndexOf(QLatin1Char('-')) + 1;
+    const QString firmware = before.mid(j);
+    m_strStickVersion = software.mid(j);
+    m_strStickDeviceId = stickText(info.displaySerial);
+    bool ok = false;
+    const qulonglong chip = stickText(info.chipId).toULongLong(&ok, 16);
+    m_strStickLoadSequence = QString::number(chip % 10 + 1, 16);
+    m_bStickUpdateAtStart = ZebPlayerManager::GetInstance()->GetStickUpdateAtStart();
+    // The software updates view, the wizard and the service view get these texts here, and the
+    // stick's model record goes to the upgrade task.
+    Q_UNUSED(firmware);
+}
+
+void ZebPlayer::StickUpdateAvailableSlot(bool IsAvailable) { m_bStickHaveUpdate = IsAvailable; }
+
+void ZebPlayer::StickRunLoaderSlot(bool IsRunloader) { m_bStickRunLoader = IsRunloader; }
+
+void ZebPlayer::StickStoredSlot(bool) {}
+
+void ZebPlayer::StickUpgradeStatusSlot(bool, const char *) {
+    const QByteArray status = ZebController::GetUpgradeStatus();
+    const bool ok = !status.isEmpty() && status.at(0) != 0;
+    StickUpdating.stop();
+    if (ok) {
+        m_bStickHaveUpdate = false;
+        return;
+    }
+    m_bStickHaveUpdate = true;
+    quint32 code = 0;
+    for (int k = 1; k <= 4 && k < status.size(); ++k) code = code << 8 | static_cast<quint8>(status.at(k));
+    m_strStickFailureCode = QStringLiteral(" 0x%1").arg(code, 0, 16);
+}
+
+void ZebPlayer::NoUpgradeSwSlot() {}
+void ZebPlayer::StickTriggerStatusSlot(bool) {}
+void ZebPlayer::ServiceNotInListSlot() {}
+void ZebPlayer::ServiceNotInTsSlot() {}
+void ZebPlayer::StickNoTsInputSlot() {}
+void ZebPlayer::ResetFilterGraphSlot() {}
+
+void ZebPlayer::ChannelNeedUpdate() {
+    m_bChannelLocked = true;
+    qDebug() << "change channel lock!";
+    const u8 merge = 1;
+    MONITOR_PsisiSendCmd(6, &merge, 1);
+}
+
+void ZebPlayer::ChannelUpdateSlot(int flag) {
+    if (flag != 0) CreateChannelList(3);
+    else m_bChannelLocked = false;
+}
+
+void ZebPlayer::ChannelForceSacnSlot() {
+    // The wizard opens on its channel-search page here, once it exists.
+}
+
+void ZebPlayer::EpgEventInfoChangeSlot(EPG_EventChangeInfo_t *, int) {
+    // The refresher and the guide take the notice here, once they exist.
+}
+
+void ZebPlayer::EpgDateTimeChangeSlot() {
+    // The refresher and the guide are asked to rebuild here, once they exist.
+}
+
+void ZebPlayer::TvGuideViewNeedUpdate() { m_bTvGuideNeedUpdate = true; }
+
+void ZebPlayer::ForceTuneSlot(dvb_service_t *) {
+    const dvb_service_t service = ZebController::GetForceTuneService();
+    std::memset(m_pCurrentItem->pServiceInfo, 0, sizeof(service_info_t));
+    m_pCurrentItem->pServiceInfo->m_stService = service;
+    const int found = m_pCurrentList->GetNodeIndex(m_pCurrentItem);
+    if (found >= 0) m_nCurrentIndex = found;
+    m_nCurrentIndex = ClampToShownList(m_nCurrentIndex);
+}
+
+void ZebPlayer::AutoSearchSearchBtClicked() {
+    SEARCH_SendCmd(SEARCH_CMD_AUTO_LOCK, nullptr, 0);
+    m_bAutoSearchRunning = true;
+    ClearAllPlayLists();
+}
+
+void ZebPlayer::AutoSearchCancelBtclicked() {
+    SEARCH_SendCmd(SEARCH_CMD_AUTO_CANCEL, nullptr, 0);
+    ZAPPER_SendMsg(ZAPPER_CMD_RESET, nullptr, 0);
+}
+
+void ZebPlayer::AutoSearchScanAgainBtClicked() {
+    SEARCH_SendCmd(SEARCH_CMD_AUTO_LOCK, nullptr, 0);
+    ClearAllPlayLists();
+}
+
+void ZebPlayer::AutoSearchYesBtClicked() { CreateChannelList(2); }
+
+void ZebPlayer::AutoSearchNoBtclicked() { SEARCH_SendCmd(SEARCH_CMD_CONTINUE, nullptr, 0); }
+
+void ZebPlayer::OSDDeutschBtClicked() { SetOSDLanguage(0); }
+void ZebPlayer::OSDEnglishBtClicked() { SetOSDLanguage(1); }
+void ZebPlayer::OSDCzechBtClicked() { SetOSDLanguage(2); }
+void ZebPlayer::OSDSlovakiaBtClicked() { SetOSDLanguage(3); }
+
+void ZebPlayer::ChannelSortingCustomHaveChanageItem() {
+    m_bCustomListChanged = true;
+    ZebPlayerManager::GetInstance()->SetPlayListChanged(true);
+}
+
+void ZebPlayer::PlayListHaveChanage() {
+    m_bPlayListChanged = true;
+    ZebPlayerManager::GetInstance()->SetPlayListChanged(true);
+}

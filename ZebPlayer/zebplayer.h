@@ -1,0 +1,224 @@
+#pragma once
+// The program's one main window. It owns the form, the message boxes, the timers and the bridge to
+// the middleware, keeps the play lists in step with the middleware's service list, turns the
+// current row into zapper commands and follows the middleware's events.
+//
+// Views that other classes provide are created in InitWindow, in their place of the window's
+// construction order; until a view exists, the window leaves out its construction, wiring and calls.
+
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QMovie>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <memory>
+
+#include "channel.h"
+#include "epg.h"
+#include "playlistdatabase.h"
+#include "search.h"
+#include "signal_monitor.h"
+#include "cimmirecords.h"
+
+namespace Ui {
+class ZebPlayerClass;
+}
+
+class PowerNotifier;
+class UIMessageBox;
+class ZebController;
+
+class ZebPlayer : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // The window's place on a screen: 1338 x 753 plus the title bar, or the minimum size in a
+    // dimension where the screen is not larger; centred, remainders dropped.
+    static QRect InitialGeometry(const QRect &screen, int titleBarHeight);
+
+    explicit ZebPlayer(QWidget *parent = nullptr);
+    ~ZebPlayer() override;
+
+    void SetToolTips();
+    // 0 German, 1 English, 2 Czech, 3 Slovak.
+    void SetOSDLanguage(int language);
+    void ChanageChannel();
+    void ZebPlayerCreatePlayList(int type);
+    void SaveCurrentPlayListIndex();
+
+    int CurrentIndex() const { return m_nCurrentIndex; }
+    int PlayListType() const { return m_ePlayListType; }
+    int StickState() const { return m_nStickState; }
+    bool ChannelLocked() const { return m_bChannelLocked; }
+    const PlaylistItemInfo *CurrentItem() const { return m_pCurrentItem; }
+    ZebController *Controller() const { return m_pController; }
+
+signals:
+    void MailMessageNeedShowSig();
+    void StickHaveUpdateSig(QString currVersion, QString NetVersion, QString versionDate, bool isHave);
+    void PlayerHaveUpdateSig(QString currVersion, QString NetVersion, QString versionDate, bool isHave);
+    void UpdateTvguidViewSig();
+
+public slots:
+    void ShowInitialView();
+    void SaveRunTime();
+    void RefreshUI();
+
+    // Play lists and channel change.
+    void CreateChannelList(int type);
+    void PlayListRefreshTimerTimeOutSlot();
+    void HideStickNotReadyMessageBox();
+
+    // Middleware events.
+    void StickPullOutOrInSlot(uint status);
+    void SearchProgressChangedSlot(SearchProgressInfo_t *info);
+    void SignalQualityStrengthChangedSlot(tuner_status_t *status);
+    void StickUpdateAvailableSlot(bool IsAvailable);
+    void StickRunLoaderSlot(bool IsRunloader);
+    void StickStoredSlot(bool IsStored);
+    void StickUpgradeStatusSlot(bool IsUpgradeOK, const char *erorCode);
+    void NoUpgradeSwSlot();
+    void StickTriggerStatusSlot(bool IsTriggered);
+    void StickCamInfoSlot(dongle_info *info);
+    void ServiceNotInListSlot();
+    void ServiceNotInTsSlot();
+    void StickNoTsInputSlot();
+    void ResetFilterGraphSlot();
+    void ChannelNeedUpdate();
+    void ChannelUpdateSlot(int flag);
+    void ChannelForceSacnSlot();
+    void EpgEventInfoChangeSlot(EPG_EventChangeInfo_t *eventChangeInfo, int type);
+    void EpgDateTimeChangeSlot();
+    void TvGuideViewNeedUpdate();
+    void ForceTuneSlot(dvb_service_t *ser);
+
+    // Automatic scan page and on-screen language page.
+    void AutoSearchSearchBtClicked();
+    void AutoSearchCancelBtclicked();
+    void AutoSearchScanAgainBtClicked();
+    void AutoSearchYesBtClicked();
+    void AutoSearchNoBtclicked();
+    void OSDDeutschBtClicked();
+    void OSDEnglishBtClicked();
+    void OSDCzechBtClicked();
+    void OSDSlovakiaBtClicked();
+
+    // Edited-list flags.
+    void ChannelSortingCustomHaveChanageItem();
+    void PlayListHaveChanage();
+
+    void ShowNoStickMessage();
+    void HideNoStickMessage();
+
+protected:
+    // The one place where the overlay views follow the window's size.
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    friend class TestZebPlayer;
+
+    void InitMembers();
+    void InitWindow();
+    void ConnectSignals();
+    void RestoreSettings();
+    void StartNetworkCheck();
+    void MacEventRegister();
+    void SystemWoke();
+    void SetSetupQuality(int strength);
+
+    PlaylistItemInfo *NewEntry(const service_info_t &service) const;
+    void CopyServiceInto(PlaylistItemInfo *target, const service_info_t &service) const;
+    void BuildCustomPlayList(int mode);
+    void SyncCustomPlayList(PlayListDataBase *custom, const QList<PlaylistItemInfo *> &entries, u32 frequency);
+    void ReleaseEntry(PlaylistItemInfo *entry) const;
+    void ClearAllPlayLists();
+    bool HasCurrentService() const;
+    int ClampToShownList(int index);
+
+    // Members by value, constructed before the form.
+    QTimer HideCursor;
+    QTimer HideManualSearch;
+    QTimer ProgressHide;
+    QTimer HideVolume;
+    QTimer ChannelsBtClick;
+    QTimer MoreInfoBtClick;
+    QTimer SaveRunTimeTimer;
+    QTimer WelcomeGetStart;
+    QTimer HideLayer;
+    QTimer StickUpdating;
+    QMovie m_updateMovie;
+    QSize m_preferredSize;
+    QRect m_normalGeometry;
+    QString m_strUpdateMoviePath;
+    QStringList m_signalIconPaths;
+    QString m_strSetupQualityStyle;
+
+    std::unique_ptr<Ui::ZebPlayerClass> ui;
+
+    PlayListDataBase *m_pAllServiceList = nullptr;
+    PlayListDataBase *m_pCurrentList = nullptr;
+    PlayListDataBase *m_pCustomList = nullptr;
+    PlayListDataBase *m_pDeleteList = nullptr;
+    PlaylistItemInfo *m_pCurrentItem = nullptr;
+
+    // Children of the window (Qt deletes them).
+    UIMessageBox *ServiceNotExistBox = nullptr;
+    UIMessageBox *NoSignalBox = nullptr;
+    UIMessageBox *InfoMessageBox = nullptr;
+    UIMessageBox *DeviceNotReadyBox = nullptr;
+    UIMessageBox *NoStickBox = nullptr;
+    ZebController *m_pController = nullptr;
+    QTimer *PlayListRefresh = nullptr;
+    PowerNotifier *m_pPower = nullptr;
+
+    int m_nCurrentIndex = 0;
+    int m_ePlayListType = 1;
+    int m_nStickState = 0;
+    int m_nStickUpgradeProgress = 100;
+    int m_nTitleBarHeight = 0;
+    qint64 m_nFoundChannels = 0;
+    // Run time on a monotonic clock: the wall clock's low 32 bits would wrap, and it can jump.
+    QElapsedTimer m_runTime;
+    qint64 m_nLastTimeMs = 0;
+
+    bool m_bZoomActive = true;
+    bool m_bPlayStarted = false;
+    bool m_bChannelLocked = false;
+    bool m_bCustomListPending = false;
+    bool m_bInitialViewShown = false;
+    bool m_bManualSearchShown = false;
+    bool m_bAutoSearchViewShown = false;
+    bool m_bAutoSearchRunning = false;
+    bool m_bNoStickShown = false;
+    bool m_bNoSignalLayerShown = false;
+    bool m_bLayerShown = false;
+    bool m_bSignalReturned = false;
+    bool m_bCiMenuShown = false;
+    bool m_bCiListMenuShown = false;
+    bool m_bTvGuideShown = false;
+    bool m_bTvGuideNeedUpdate = false;
+    bool m_bPlayListShown = false;
+    bool m_bProgressViewShown = false;
+    bool m_bVolumeShown = false;
+    bool m_bMediaInfoViewShown = false;
+    bool m_bMainMenuShown = false;
+    bool m_bCursorHidden = false;
+    bool m_bPlayListChanged = false;
+    bool m_bCustomListChanged = false;
+    bool m_bPlayerUpdateAtStart = false;
+    bool m_bChannelListsExist = false;
+    bool m_bStickHaveUpdate = false;
+    bool m_bStickRunLoader = false;
+    bool m_bPlayerHaveUpdate = false;
+    bool m_bStickUpdateAtStart = false;
+    bool m_bInternetConnected = false;
+    QString m_strStickVersion;
+    QString m_strStickSwVersion;
+    QString m_strStickDeviceId;
+    QString m_strStickLoadSequence;
+    QString m_strStickFailureCode;
+};

@@ -1,0 +1,71 @@
+#pragma once
+// What the main window's tests share: the built bundle's contents in the test's own tree, the
+// window built on what it needs, and a wait that keeps the event loop turning.
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+#include "ks_task.h"
+#include "mw_event.h"
+#include "playlistdatabase.h"
+#include "zebplayer.h"
+#include "zebplayermanager.h"
+
+namespace zeb::uitest {
+
+inline bool waitFor(const std::function<bool()> &done, int timeoutMs) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QTest::qSleep(5);
+    }
+    return true;
+}
+
+inline void copyFolder(const QString &from, const QString &to) {
+    QDir().mkpath(to);
+    for (const QFileInfo &entry : QDir(from).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString target = to + QLatin1Char('/') + entry.fileName();
+        if (entry.isDir()) {
+            copyFolder(entry.filePath(), target);
+        } else {
+            QFile::remove(target);
+            QFile::copy(entry.filePath(), target);
+        }
+    }
+}
+
+// The built program's Info.plist, translations, skin and fonts in this test's Contents folder.
+inline bool installBuiltBundle() {
+    const QString built = QStringLiteral(ZEB_BUNDLE_DIR "/Contents");
+    const QString contents = QCoreApplication::applicationDirPath() + QStringLiteral("/..");
+    QFile::remove(contents + QStringLiteral("/Info.plist"));
+    if (!QFile::copy(built + QStringLiteral("/Info.plist"), contents + QStringLiteral("/Info.plist"))) return false;
+    for (const char *folder : {"Language", "Resources", "Fonts"}) {
+        copyFolder(built + QLatin1Char('/') + QLatin1String(folder), contents + QLatin1Char('/') + QLatin1String(folder));
+    }
+    return true;
+}
+
+// Only what the window needs to be built: the manager with the program's style sheet, the lists and
+// the event bus.
+inline std::unique_ptr<ZebPlayer> buildWindow() {
+    ZebPlayerManager *manager = ZebPlayerManager::GetInstance();
+    manager->Init();
+    qApp->setStyleSheet(manager->GetColorStyle() + manager->GetFontStyle() + manager->GetIconStyle() +
+                        manager->GetLayoutStyle());
+    PlayListDataBase::CreatePlayLists();
+    KS_OSInitialise();
+    EVENT_Init();
+    return std::make_unique<ZebPlayer>();
+}
+
+}  // namespace zeb::uitest

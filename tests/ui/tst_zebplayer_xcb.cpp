@@ -1,0 +1,121 @@
+// The main window on an X display: its place on a 1920 x 1080 and a 1280 x 720 screen, and the logo
+// page as a screenshot against a small golden. Each case runs the window in a child process on an
+// X server of that screen size of its own (xvfb-run), so the outer display does not matter.
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QWindow>
+#include <QtTest>
+
+#include "globalapplication.h"
+#include "programstart.h"
+#include "tst_zebplayer_support.h"
+#include "zeb_uitest.h"
+
+namespace {
+
+QString reportFile() { return zeb::uitest::homePath() + QStringLiteral("/xcb-report.txt"); }
+
+// Runs the test function in a child on its own X server of the given screen; the child's exit code.
+int runOnScreen(const QString &testFunction, const QString &screen) {
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ZEB_UI_CHILD_HOME"), zeb::uitest::homePath());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QStringLiteral("xvfb-run"), {QStringLiteral("-a"), QStringLiteral("-s"),
+                                             QStringLiteral("-screen 0 %1x24").arg(screen),
+                                             QCoreApplication::applicationFilePath(), testFunction});
+    if (!child.waitForFinished(120000)) {
+        child.kill();
+        child.waitForFinished();
+        return -1;
+    }
+    return child.exitStatus() == QProcess::CrashExit ? -2 : child.exitCode();
+}
+
+}  // namespace
+
+class TestZebPlayerXcb : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void placedOnTheScreen_data();
+    void placedOnTheScreen();
+    void childPlaced();
+};
+
+void TestZebPlayerXcb::initTestCase() {
+    if (!zeb::uitest::isChild()) QVERIFY(zeb::uitest::installBuiltBundle());
+}
+
+void TestZebPlayerXcb::placedOnTheScreen_data() {
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<bool>("screenshot");
+    QTest::newRow("1920 x 1080: preferred size, centred") << "1920x1080" << 1338 << 753 << true;
+    QTest::newRow("1280 x 720: minimum size") << "1280x720" << 1195 << 708 << false;
+}
+
+void TestZebPlayerXcb::placedOnTheScreen() {
+    QFETCH(QString, screen);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(bool, screenshot);
+    QFile::remove(reportFile());
+    qputenv("ZEB_TEST_SCREENSHOT", screenshot ? "1" : "0");
+    QCOMPARE(runOnScreen(QStringLiteral("childPlaced"), screen), 0);
+    const QList<QByteArray> report = zeb::uitest::readFile(reportFile()).split(' ');
+    QCOMPARE(report.size(), 6);
+    const int screenWidth = report[0].toInt();
+    const int screenHeight = report[1].toInt();
+    const int titleBar = report[5].toInt();
+    // The window's maximum size is the screen's.
+    QCOMPARE(report[4].toInt(), qMin(height + titleBar, screenHeight));
+    QCOMPARE(report[3].toInt(), width);
+    QCOMPARE(report[2].split(',').value(0).toInt(), (screenWidth - width) / 2);
+    QCOMPARE(report[2].split(',').value(1).toInt(), (screenHeight - height) / 2);
+}
+
+void TestZebPlayerXcb::childPlaced() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    std::unique_ptr<ZebPlayer> window = zeb::uitest::buildWindow();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QTest::qWait(200);
+    const QRect screen = window->screen()->geometry();
+    const QRect placed = window->geometry();
+    const int titleBar = window->style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    zeb::uitest::writeFile(reportFile(), QStringLiteral("%1 %2 %3,%4 %5 %6 %7")
+                                             .arg(screen.width())
+                                             .arg(screen.height())
+                                             .arg(placed.x())
+                                             .arg(placed.y())
+                                             .arg(placed.width())
+                                             .arg(placed.height())
+                                             .arg(titleBar)
+                                             .toUtf8());
+    QCOMPARE(window->findChild<QStackedWidget *>(QStringLiteral("stackedWidget"))->currentWidget()->objectName(),
+             QStringLiteral("mediaView"));
+    if (qEnvironmentVariableIntValue("ZEB_TEST_SCREENSHOT") == 1) {
+        const QImage shot = window->screen()->grabWindow(window->winId()).toImage();
+        const QString differs = zeb::uitest::compareWithGolden(shot, QStringLiteral("zebplayer_logo_page"));
+        QVERIFY2(differs.isEmpty(), qPrintable(differs));
+    }
+    ProgramExit(QTest::currentTestFailed() ? 1 : 0);
+}
+
+int main(int argc, char **argv) {
+    ::zeb::uitest::prepareEnvironment();
+    GlobalApplication application(argc, argv);
+    TestZebPlayerXcb test;
+    return ::zeb::uitest::run(&test, argc, argv);
+}
+
+#include "tst_zebplayer_xcb.moc"
