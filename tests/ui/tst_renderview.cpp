@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QProcess>
-#include <QSurfaceFormat>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -15,9 +14,12 @@
 #include <vector>
 
 #include "renderview.h"
+#include "tst_renderview_support.h"
 #include "zeb_uitest.h"
 
 namespace {
+
+using zeb::uitest::litRect;
 
 constexpr float k4by3 = 1.3333334f;
 constexpr float k16by9 = 1.7777778f;
@@ -50,24 +52,6 @@ std::unique_ptr<RenderView> shownView(int width, int height) {
     view->show();
     if (!QTest::qWaitForWindowExposed(view.get())) return nullptr;
     return view;
-}
-
-// The rectangle of pixels brighter than near-black; null when there is none.
-QRect litRect(const QImage &image) {
-    int left = image.width(), top = image.height(), right = -1, bottom = -1;
-    for (int y = 0; y < image.height(); ++y) {
-        const uchar *row = image.constScanLine(y);
-        for (int x = 0; x < image.width(); ++x) {
-            const uchar *px = row + 3 * x;
-            if (px[0] > 16 || px[1] > 16 || px[2] > 16) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-        }
-    }
-    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
 QColor pixelOf(const QImage &image, int x, int y) { return image.pixelColor(x, y); }
@@ -360,11 +344,7 @@ void TestRenderView::handOversWhileViewsComeAndGo() {
 int main(int argc, char **argv) {
     zeb::uitest::prepareEnvironment();
     // As the program's main: the shaders need 4.1 core.
-    QSurfaceFormat format;
-    format.setVersion(4, 1);
-    format.setProfile(QSurfaceFormat::CoreProfile);
-    format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
-    QSurfaceFormat::setDefaultFormat(format);
+    zeb::uitest::setProgramSurfaceFormat();
     QApplication application(argc, argv);
     TestRenderView test;
     return zeb::uitest::run(&test, argc, argv);
