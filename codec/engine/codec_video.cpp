@@ -119,7 +119,8 @@ const mc_vdec_sequence *sequenceOf(mc_stream_object_t *decoder) {
 
 // Aspect and rate from a sequence; the MPEG-2 traces when mp2v.
 void adoptSequence(const mc_vdec_sequence &sequence, bool mp2v) {
-    g_aspect = _codec_GetAspectRatio(sequence.aspect_ratio_information, sequence.sar_width, sequence.sar_height);
+    g_aspect = _codec_GetAspectRatio(sequence.aspect_ratio_information, sequence.sar_width, sequence.sar_height,
+                                     sequence.width, sequence.height);
     if (mp2v)
         std::printf("aspect_ratio_information:%d,[%d:%d] %d, %d\n", static_cast<int>(sequence.aspect_ratio_information),
                     static_cast<int>(sequence.sar_width), static_cast<int>(sequence.sar_height),
@@ -841,10 +842,12 @@ void _codec_ShowBlackPicture(void) {
     if (callback) callback(g_pictureBuffer.data(), kWidth, kHeight, g_view.load(), 16.0f / 9.0f);
 }
 
-float _codec_GetAspectRatio(u32 aspectRatioInformation, u32 sarWidth, u32 sarHeight) {
+float _codec_GetAspectRatio(u32 aspectRatioInformation, u32 sarWidth, u32 sarHeight, u32 width, u32 height) {
     if (aspectRatioInformation == 2) return 4.0f / 3.0f;
     if (aspectRatioInformation == 3) return 16.0f / 9.0f;
-    if (sarWidth && sarHeight) return static_cast<float>(sarWidth) / static_cast<float>(sarHeight);
+    // The view draws the display shape: a sample aspect alone would make 1920x1080 at 1:1 a square.
+    if (sarWidth && sarHeight && width && height)
+        return static_cast<float>(static_cast<double>(sarWidth) * width / (static_cast<double>(sarHeight) * height));
     return 16.0f / 9.0f;
 }
 

@@ -23,7 +23,7 @@ extern "C" {
 #define CODEC_VIDEO_WINDOW_LIMIT 262144
 
 // The picture hand-over: contiguous I420 valid only during the call, its size, the view given at
-// registration and the display aspect ratio.
+// registration and the display aspect ratio (width over height).
 typedef void (*MC_Codec_RenderCallback_t)(u8 *picture, int width, int height, void *view, float aspect);
 
 typedef enum { CODEC_VIDEO_RUNNING = 0, CODEC_VIDEO_PAUSED = 2 } CodecVideoState_e;
@@ -66,8 +66,9 @@ void _codec_VideoStarted(u8 clearFirstPts);
 // The stop's black 1920x1080 picture, aspect 16:9, handed to the render callback.
 void _codec_ShowBlackPicture(void);
 
-// Aspect ratio of a sequence: 2 is 4:3, 3 is 16:9, otherwise sar when both are set, else 16:9.
-float _codec_GetAspectRatio(u32 aspectRatioInformation, u32 sarWidth, u32 sarHeight);
+// Display aspect ratio of a sequence: 2 is 4:3, 3 is 16:9, otherwise sar x width / height when all are
+// set, else 16:9.
+float _codec_GetAspectRatio(u32 aspectRatioInformation, u32 sarWidth, u32 sarHeight, u32 width, u32 height);
 // MPEG frame_rate_code to *num / *den; code 0 keeps them. 0, or -1 for an unknown code.
 int _codec_checkAndGetFrameRate(u32 code, u32 *num, u32 *den);
 // 27 MHz ticks a picture at num/den: 27000000 x den / num; 0 for no rate.

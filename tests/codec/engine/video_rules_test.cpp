@@ -30,11 +30,30 @@ TEST(VideoRules, FrameRateTable) {
     EXPECT_EQ(_codec_checkAndGetFrameRate(9, &num, &den), -1);
 }
 
-TEST(VideoRules, AspectRatio) {
-    EXPECT_FLOAT_EQ(_codec_GetAspectRatio(2, 0, 0), 1.3333334f);
-    EXPECT_FLOAT_EQ(_codec_GetAspectRatio(3, 0, 0), 1.7777778f);
-    EXPECT_FLOAT_EQ(_codec_GetAspectRatio(0, 64, 45), 64.0f / 45.0f);
-    EXPECT_FLOAT_EQ(_codec_GetAspectRatio(0, 0, 1), 1.7777778f);
+// The display shape: the MPEG-2 codes as they stand, otherwise the sample aspect times width / height.
+TEST(VideoRules, AspectRatioIsTheDisplayShape) {
+    struct Case {
+        u32 code, sarWidth, sarHeight, width, height;
+        float aspect;
+    };
+    const Case cases[] = {
+        {2, 0, 0, 720, 576, 1.3333334f},      // MPEG-2 4:3
+        {3, 0, 0, 720, 576, 1.7777778f},      // MPEG-2 16:9
+        {2, 1, 1, 1920, 1080, 1.3333334f},    // the code wins over a sample aspect
+        {0, 1, 1, 1920, 1080, 1.7777778f},    // HD at square samples: 16:9, not a square
+        {0, 64, 45, 720, 576, 1.7777778f},    // SD 16:9
+        {0, 16, 15, 720, 576, 1.3333334f},    // SD 4:3
+        {1, 1, 1, 720, 576, 1.25f},           // MPEG-2 square samples
+        {0, 4, 3, 1440, 1080, 1.7777778f},    // anamorphic HD
+        {0, 0, 1, 720, 576, 1.7777778f},      // no sample aspect
+        {0, 1, 0, 720, 576, 1.7777778f},
+        {0, 1, 1, 720, 0, 1.7777778f},        // no height
+        {0, 1, 1, 0, 576, 1.7777778f},
+        {0, 0xFFFF, 1, 65535, 1, 65535.0f * 65535.0f},  // no overflow in the product
+    };
+    for (const Case &c : cases)
+        EXPECT_FLOAT_EQ(_codec_GetAspectRatio(c.code, c.sarWidth, c.sarHeight, c.width, c.height), c.aspect)
+            << c.code << " " << c.sarWidth << ":" << c.sarHeight << " " << c.width << "x" << c.height;
 }
 
 TEST(VideoRules, PictureTimesFollowTheRules) {

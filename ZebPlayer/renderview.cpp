@@ -1,0 +1,254 @@
+// Direct OpenGL calls, not Qt's function wrappers.
+#define GL_GLEXT_PROTOTYPES 1
+
+#include "renderview.h"
+
+#include <QByteArray>
+#include <QSysInfo>
+#include <QTimer>
+#include <QtDebug>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "codec_dolby.h"
+#include "codec_video.h"
+
+namespace {
+
+constexpr int kRepaintIntervalMs = 41;
+
+// Process-wide: the view that takes pictures and, under the same lock, every copy into its buffer.
+// The engine's threads outlive the window and keep the view pointer; the destructor clears it under
+// this lock, so no copy runs into a freed buffer. Constant-initialized with a trivial destructor: it
+// stays usable by a thread still handing pictures while the process ends. Order: this, then a
+// view's frame mutex.
+std::mutex g_liveViewLock;
+RenderView *g_liveView = nullptr;
+
+const char *const kVertexShader =
+    "#version 410\n"
+    "in vec4 vertexIn;\n"
+    "in vec2 textureIn;\n"
+    "out vec2 textureOut;\n"
+    "void main(void)\n"
+    "{\n"
+    "    gl_Position = vertexIn;\n"
+    "    textureOut = textureIn;\n"
+    "}";
+
+// Broadcast video is limited range: Y 16-235 and U, V 16-240 expand to full range before the matrix.
+const char *const kFragmentShader =
+    "#version 410\n"
+    "in vec2 textureOut;\n"
+    "out vec4 fragColor;\n"
+    "uniform sampler2D tex_y;\n"
+    "uniform sampler2D tex_u;\n"
+    "uniform sampler2D tex_v;\n"
+    "uniform mat3 yuv_to_rgb;\n"
+    "void main(void)\n"
+    "{\n"
+    "    vec3 yuv;\n"
+    "    yuv.x = (texture(tex_y, textureOut).r - 16.0 / 255.0) * (255.0 / 219.0);\n"
+    "    yuv.y = (texture(tex_u, textureOut).r - 128.0 / 255.0) * (255.0 / 224.0);\n"
+    "    yuv.z = (texture(tex_v, textureOut).r - 128.0 / 255.0) * (255.0 / 224.0);\n"
+    "    fragColor = vec4(clamp(yuv_to_rgb * yuv, 0.0, 1.0), 1.0);\n"
+    "}";
+
+// Column-major Y, U, V columns: BT.601 for standard definition, BT.709 above 576 lines.
+const GLfloat kBt601[9] = {1.0f, 1.0f, 1.0f, 0.0f, -0.344136f, 1.772f, 1.402f, -0.714136f, 0.0f};
+const GLfloat kBt709[9] = {1.0f, 1.0f, 1.0f, 0.0f, -0.187324f, 1.8556f, 1.5748f, -0.468124f, 0.0f};
+constexpr int kStandardDefinitionLines = 576;
+
+// The largest rectangle of the aspect centred in the view, as half-extents in device coordinates.
+void fit(float aspect, int viewWidth, int viewHeight, GLfloat *sx, GLfloat *sy) {
+    const float width = static_cast<float>(viewWidth);
+    const float height = static_cast<float>(viewHeight);
+    *sx = std::min(1.0f, aspect * height / width);
+    *sy = std::min(1.0f, width / (aspect * height));
+}
+
+void writeLog(GLuint object, bool program) {
+    GLint length = 0;
+    if (program)
+        glGetProgramiv(object, GL_INFO_LOG_LENGTH, &length);
+    else
+        glGetShaderiv(object, GL_INFO_LOG_LENGTH, &length);
+    std::vector<GLchar> log(static_cast<size_t>(std::max(length, 1)), 0);
+    if (program)
+        glGetProgramInfoLog(object, length, nullptr, log.data());
+    else
+        glGetShaderInfoLog(object, length, nullptr, log.data());
+    qWarning("%s", log.data());
+}
+
+bool compile(GLuint shader, const char *text) {
+    glShaderSource(shader, 1, &text, nullptr);
+    glCompileShader(shader);
+    GLint compiled = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+    return compiled == GL_TRUE;
+}
+
+void uploadPlane(GLenum unit, GLuint texture, int width, int height, const u8 *pixels) {
+    glActiveTexture(unit);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RED, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
+}
+
+}  // namespace
+
+RenderView::RenderView(QWidget *parent) : QOpenGLWidget(parent) {
+    setAutoFillBackground(false);
+    MC_Codec_RegisterRenderCallback(&RenderView::FrameCallback, this);
+    osVersion_ = QSysInfo::productVersion();
+    // The engine may keep the text: converted once, kept for the process.
+    static const QByteArray *const version = new QByteArray(osVersion_.toUtf8());
+    MC_Codec_SetOsVersion(version->constData());
+    pictureBuffer_ = new u8[kPictureBufferBytes];
+    {
+        std::lock_guard<std::mutex> live(g_liveViewLock);
+        g_liveView = this;
+    }
+    repaintTimer_ = new QTimer;
+    connect(repaintTimer_, &QTimer::timeout, this, QOverload<>::of(&QWidget::update));
+    repaintTimer_->start(kRepaintIntervalMs);
+}
+
+RenderView::~RenderView() {
+    {
+        // Waits for a copy in progress; later hand-overs find no view.
+        std::lock_guard<std::mutex> live(g_liveViewLock);
+        if (g_liveView == this) g_liveView = nullptr;
+    }
+    repaintTimer_->stop();
+    delete repaintTimer_;
+    delete[] pictureBuffer_;
+}
+
+void RenderView::SetAspectRatioMode(int mode) { aspectMode_ = mode; }
+
+void RenderView::FrameCallback(u8 *picture, int width, int height, void *view, float aspect) {
+    if (!picture || !view) return;
+    std::lock_guard<std::mutex> live(g_liveViewLock);
+    RenderView *const self = g_liveView;
+    if (!self || self != view) return;
+    // 64 bits: 2048x1088 and beyond must not wrap. A picture that does not fit whole, or has no
+    // size, is skipped: the last one stays on screen.
+    if (width <= 0 || height <= 0) return;
+    const qint64 bytes = static_cast<qint64>(width) * height * 3 / 2;
+    if (bytes > kPictureBufferBytes) return;
+    std::lock_guard<std::mutex> frame(self->frameMutex_);
+    self->pictureWidth_ = width;
+    self->pictureHeight_ = height;
+    self->pictureAspect_ = aspect;
+    std::memcpy(self->pictureBuffer_, picture, static_cast<size_t>(bytes));
+    self->hasPicture_ = true;
+}
+
+void RenderView::initializeGL() {
+    program_ = prepareShaderProgram();
+    textureUniformY_ = glGetUniformLocation(program_, "tex_y");
+    textureUniformU_ = glGetUniformLocation(program_, "tex_u");
+    textureUniformV_ = glGetUniformLocation(program_, "tex_v");
+    colourMatrixUniform_ = glGetUniformLocation(program_, "yuv_to_rgb");
+
+    static const GLfloat kVertices[16] = {-1, -1, 0, 1, 1, -1, 1, 1, -1, 1, 0, 0, 1, 1, 1, 0};
+    glGenVertexArrays(1, &vertexArray_);
+    glBindVertexArray(vertexArray_);
+    glGenBuffers(1, &vertexBuffer_);
+    glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+    glBufferData(GL_ARRAY_BUFFER, sizeof kVertices, kVertices, GL_STATIC_DRAW);
+
+    vertexInLocation_ = glGetAttribLocation(program_, "vertexIn");
+    textureInLocation_ = glGetAttribLocation(program_, "textureIn");
+    glEnableVertexAttribArray(static_cast<GLuint>(vertexInLocation_));
+    glVertexAttribPointer(static_cast<GLuint>(vertexInLocation_), 2, GL_FLOAT, GL_FALSE, 16, nullptr);
+    glEnableVertexAttribArray(static_cast<GLuint>(textureInLocation_));
+    glVertexAttribPointer(static_cast<GLuint>(textureInLocation_), 2, GL_FLOAT, GL_FALSE, 16,
+                          reinterpret_cast<const void *>(8));
+
+    glGenTextures(3, textures_);
+    for (GLuint texture : textures_) {
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+    // Plane rows are width and width / 2 bytes long, not padded to 4.
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+}
+
+void RenderView::resizeGL(int w, int h) {
+    viewWidth_ = w;
+    viewHeight_ = h;
+    glViewport(0, 0, w, h > 0 ? h : 1);
+}
+
+void RenderView::paintGL() {
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    std::lock_guard<std::mutex> frame(frameMutex_);
+    if (!hasPicture_) return;
+
+    // Mode 1 fills the whole view, whatever the picture's shape.
+    float aspect = pictureAspect_;
+    switch (aspectMode_) {
+    case 2: aspect = 2.3333333f; break;
+    case 3: aspect = 1.7777778f; break;
+    case 4: aspect = 1.3333334f; break;
+    default: break;
+    }
+    GLfloat sx = 1.0f, sy = 1.0f;
+    if (aspectMode_ != 1) fit(aspect, viewWidth_, viewHeight_, &sx, &sy);
+    const GLfloat vertices[16] = {-sx, -sy, 0, 1, sx, -sy, 1, 1, -sx, sy, 0, 0, sx, sy, 1, 0};
+    glBufferData(GL_ARRAY_BUFFER, sizeof vertices, vertices, GL_STATIC_DRAW);
+
+    // FrameCallback keeps only pictures whose three planes lie in the buffer.
+    const int width = pictureWidth_;
+    const int height = pictureHeight_;
+    const qint64 luma = static_cast<qint64>(width) * height;
+    const qint64 chroma = static_cast<qint64>(width / 2) * (height / 2);
+    uploadPlane(GL_TEXTURE0, textures_[0], width, height, pictureBuffer_);
+    glUniform1i(textureUniformY_, 0);
+    uploadPlane(GL_TEXTURE1, textures_[1], width / 2, height / 2, pictureBuffer_ + luma);
+    glUniform1i(textureUniformU_, 1);
+    uploadPlane(GL_TEXTURE2, textures_[2], width / 2, height / 2, pictureBuffer_ + luma + chroma);
+    glUniform1i(textureUniformV_, 2);
+    glUniformMatrix3fv(colourMatrixUniform_, 1, GL_FALSE, height > kStandardDefinitionLines ? kBt709 : kBt601);
+
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+}
+
+GLuint RenderView::prepareShaderProgram() {
+    const GLuint program = glCreateProgram();
+    GLuint failed = 0;
+    const GLuint vertexShader = glCreateShader(GL_VERTEX_SHADER);
+    if (!compile(vertexShader, kVertexShader)) {
+        failed = vertexShader;
+    } else {
+        glAttachShader(program, vertexShader);
+        const GLuint fragmentShader = glCreateShader(GL_FRAGMENT_SHADER);
+        if (!compile(fragmentShader, kFragmentShader)) {
+            failed = fragmentShader;
+        } else {
+            glAttachShader(program, fragmentShader);
+            glBindFragDataLocation(program, 0, "fragColor");
+            glLinkProgram(program);
+            GLint linked = GL_FALSE;
+            glGetProgramiv(program, GL_LINK_STATUS, &linked);
+            if (linked == GL_TRUE) {
+                glUseProgram(program);
+                return program;
+            }
+            qWarning("Shader program failed to link");
+            writeLog(program, true);
+            std::exit(1);
+        }
+    }
+    writeLog(failed, false);
+    std::exit(1);
+}

@@ -1,0 +1,65 @@
+#pragma once
+// The television picture: the playback engine hands every decoded I420 picture to FrameCallback on
+// its own threads, which copies it into the view's one buffer; a 41 ms timer repaints, uploading the
+// three planes as textures that a shader converts to RGB, fitted to the view in the aspect mode.
+
+#include <QOpenGLWidget>
+#include <QString>
+
+#include <mutex>
+
+#include "ks_types.h"
+
+class QTimer;
+
+class RenderView : public QOpenGLWidget {
+    Q_OBJECT
+
+public:
+    // One 1920x1088 I420 picture and 1 KiB.
+    static constexpr qint64 kPictureBufferBytes = 3134464;
+
+    explicit RenderView(QWidget *parent);
+    ~RenderView() override;
+
+    // 0 the picture's own aspect, 1 fill the view, 2 21:9, 3 16:9, 4 4:3; any other value as 0.
+    // Takes effect at the next timed repaint.
+    void SetAspectRatioMode(int mode);
+
+    // The engine's picture hand-over (MC_Codec_RenderCallback_t): contiguous I420 of width x height,
+    // valid during the call; aspect is the display width over height. Any thread.
+    static void FrameCallback(u8 *picture, int width, int height, void *view, float aspect);
+
+protected:
+    void initializeGL() override;
+    void resizeGL(int w, int h) override;
+    void paintGL() override;
+
+    GLuint prepareShaderProgram();
+
+private:
+    GLuint program_ = 0;
+    GLuint vertexArray_ = 0;
+    GLint textureUniformY_ = 0;
+    GLint textureUniformU_ = 0;
+    GLint textureUniformV_ = 0;
+    GLint colourMatrixUniform_ = 0;
+    GLuint vertexBuffer_ = 0;
+    GLint vertexInLocation_ = 0;
+    GLint textureInLocation_ = 0;
+    GLuint textures_[3] = {0, 0, 0};
+
+    int pictureWidth_ = 0;
+    int pictureHeight_ = 0;
+    int viewWidth_ = 0;
+    int viewHeight_ = 0;
+    float pictureAspect_ = 0.0f;
+    int aspectMode_ = 0;
+    u8 *pictureBuffer_ = nullptr;
+    QTimer *repaintTimer_ = nullptr;
+    bool hasPicture_ = false;
+    // Guards the picture members; a std::mutex, which ThreadSanitizer sees (Debian's Qt is not
+    // instrumented).
+    std::mutex frameMutex_;
+    QString osVersion_;
+};
