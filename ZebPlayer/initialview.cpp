@@ -297,6 +297,7 @@ void InitialView::ResizeTiles(QListWidget *list, const QList<QListWidgetItem *> 
 void InitialView::AddTiles(QListWidget *list, QList<QListWidgetItem *> &items, const QStringList &names,
                            const QStringList &logos) {
     const int count = names.size();
+    list->setUpdatesEnabled(false);
     list->insertItems(0, QStringList(QVector<QString>(count).toList()));
     for (int i = 0; i < count; ++i) {
         QListWidgetItem *item = list->item(count - 1 - i);
@@ -312,6 +313,7 @@ void InitialView::AddTiles(QListWidget *list, QList<QListWidgetItem *> &items, c
         list->setItemWidget(item, tile);
         SizeTile(list, item);
     }
+    list->setUpdatesEnabled(true);
 }
 
 void InitialView::AddSearchChannelNodes(const SearchProgressInfo_t *info) {
