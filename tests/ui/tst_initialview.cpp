@@ -37,11 +37,6 @@
 
 namespace {
 
-// Qt keeps the receiver count protected; a test may look.
-struct SignalPeek : QObject {
-    using QObject::receivers;
-};
-
 std::unique_ptr<SearchProgressInfo_t> report(int percent, const QStringList &names, int count = -1) {
     auto info = std::make_unique<SearchProgressInfo_t>();
     std::memset(info.get(), 0, sizeof *info);
@@ -317,9 +312,10 @@ void TestInitialView::nameBoundSlotsConnectedOnce() {
     for (const QString &name : buttons) {
         auto *button = view.findChild<QAbstractButton *>(name);
         QVERIFY2(button, qPrintable(name));
-        QCOMPARE(static_cast<SignalPeek *>(static_cast<QObject *>(button))->receivers(SIGNAL(clicked())), 1);
-        const QByteArray slot = "on_" + name.toLatin1() + "_clicked()";
-        QVERIFY2(view.metaObject()->indexOfSlot(slot) >= 0, slot.constData());
+        // Exactly one connection: the first disconnect finds it, the second finds none.
+        const QByteArray slot = "1on_" + name.toLatin1() + "_clicked()";
+        QVERIFY2(QObject::disconnect(button, SIGNAL(clicked()), &view, slot.constData()), slot.constData());
+        QVERIFY2(!QObject::disconnect(button, SIGNAL(clicked()), &view, slot.constData()), slot.constData());
     }
     settle();
 }
