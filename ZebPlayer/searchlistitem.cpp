@@ -1,0 +1,5 @@
+#include "searchlistitem.h"
+
+SearchListItem::SearchListItem(QWidget *parent) : QWidget(parent) { setupUi(this); }
+
+SearchListItem::~SearchListItem() = default;
