@@ -21,12 +21,6 @@ QString PaddingStyle(double f) {
 
 QString FontStyle(int base, double f) { return QStringLiteral("font-size: %1px;").arg(int(base * f)); }
 
-// The link labels' rich text: one underlined link in the given colour.
-QString LinkText(const QString &url, const QString &text, const char *colour) {
-    return QStringLiteral("<p><a href=\"%1\"><span style=\" text-decoration: underline; color:%2;\">%3</span></a></p>")
-        .arg(url.toHtmlEscaped(), QLatin1String(colour), text.toHtmlEscaped());
-}
-
 // The three looks of the progress bar; %1 is the corner radius.
 const char kProgressSquareEnd[] =
     "DProgressBar#updateProgress{\n\t\t\tborder-radius: %1px;\n}\n"
@@ -347,8 +341,13 @@ void Layer::paintEvent(QPaintEvent *) {
 
 void Layer::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
-    const float w = BackWidget->width();
-    const float h = BackWidget->height();
+    FitContentArea(horizontalLayout_4, verticalLayout_7, BackWidget->size(), size());
+}
+
+void Layer::FitContentArea(QBoxLayout *across, QBoxLayout *down, QSize back, QSize own) {
+    // The widest 16:9 rectangle centred in the back widget, one pixel wider on each side.
+    const float w = back.width();
+    const float h = back.height();
     const float k = 1.7777778f;
     int width;
     int height;
@@ -359,13 +358,22 @@ void Layer::resizeEvent(QResizeEvent *event) {
         width = int(k * h + 2);
         height = int(h);
     }
-    const int m = (this->width() - width) / 2;
-    const int n = (this->height() - height) / 2;
-    horizontalLayout_4->itemAt(0)->spacerItem()->changeSize(m, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
-    horizontalLayout_4->itemAt(2)->spacerItem()->changeSize(m, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
-    verticalLayout_7->itemAt(0)->spacerItem()->changeSize(0, n, QSizePolicy::Fixed, QSizePolicy::Minimum);
-    verticalLayout_7->itemAt(2)->spacerItem()->changeSize(0, n, QSizePolicy::Fixed, QSizePolicy::Minimum);
-    horizontalLayout_4->invalidate();
+    const int m = (own.width() - width) / 2;
+    const int n = (own.height() - height) / 2;
+    for (int i : {0, across->count() - 1}) {
+        if (QSpacerItem *gap = across->itemAt(i)->spacerItem())
+            gap->changeSize(m, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    }
+    for (int i : {0, down->count() - 1}) {
+        if (QSpacerItem *gap = down->itemAt(i)->spacerItem())
+            gap->changeSize(0, n, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    }
+    across->invalidate();
+}
+
+QString Layer::LinkText(const QString &url, const QString &text, const char *colour) {
+    return QStringLiteral("<p><a href=\"%1\"><span style=\" text-decoration: underline; color:%2;\">%3</span></a></p>")
+        .arg(url.toHtmlEscaped(), QLatin1String(colour), text.toHtmlEscaped());
 }
 
 void Layer::showEvent(QShowEvent *) { ApplyScale(scaleFactor); }

@@ -49,6 +49,13 @@ public:
     void SetScale(double scale);
     void RetranslateTexts();
 
+    // Keeps a 16:9 content area centred in a full-window overlay: from the size of the overlay's
+    // back widget and the overlay's own size, gives the side spacers of `across` and the spacers
+    // above and below the content in `down` their margins.
+    static void FitContentArea(QBoxLayout *across, QBoxLayout *down, QSize back, QSize own);
+    // The rich text of a help-row link: one underlined link in the given colour.
+    static QString LinkText(const QString &url, const QString &text, const char *colour);
+
 signals:
     void ChannelSearchSignal();
     void UpdateSignal();

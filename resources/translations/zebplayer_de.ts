@@ -2,6 +2,19 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>ChannelsBt</name>
+    <message>
+        <location filename="../../ZebPlayer/channelsbt.ui"/>
+        <source>ChannelsBt</source>
+        <translation>ChannelsBt</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/channelsbt.cpp"/>
+        <source>       CHANNELS</source>
+        <translation>       SENDER</translation>
+    </message>
+</context>
+<context>
     <name>Layer</name>
     <message>
         <location filename="../../ZebPlayer/layer.ui"/>
@@ -193,6 +206,48 @@ Bitte prüfen Sie Ihre Internetverbindung und versuchen Sie es erneut.</translat
     </message>
 </context>
 <context>
+    <name>NoSignalLayer</name>
+    <message>
+        <location filename="../../ZebPlayer/nosignallayer.ui"/>
+        <source>NoSignalLayer</source>
+        <translation>NoSignalLayer</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/nosignallayer.cpp"/>
+        <source>Sorry, currently no TV-Signal available.</source>
+        <translation>Leider ist zurzeit kein TV-Signal verfügbar.</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/nosignallayer.cpp"/>
+        <source>Please check the connection between your TV stick and the antenna. 
+In addition, you can try to change the position of the antenna 
+in order to view this programme again.</source>
+        <translation>Bitte prüfen Sie die Verbindung zwischen Ihrem TV-Stick und der Antenne. 
+Außerdem können Sie die Position der Antenne verändern, 
+um dieses Programm wieder zu sehen.</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/nosignallayer.cpp"/>
+        <source>Require assistance?</source>
+        <translation>Benötigen Sie Hilfe?</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/nosignallayer.cpp"/>
+        <source>Find additional information on our website</source>
+        <translation>Weitere Informationen finden Sie auf unserer Website</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/nosignallayer.cpp"/>
+        <source>and in your</source>
+        <translation>und in Ihrem</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/nosignallayer.cpp"/>
+        <source>customer account</source>
+        <translation>Kundenkonto</translation>
+    </message>
+</context>
+<context>
     <name>UIMessageBox</name>
     <message>
         <location filename="../../ZebPlayer/messagebox.cpp"/>
@@ -208,6 +263,14 @@ Bitte prüfen Sie Ihre Internetverbindung und versuchen Sie es erneut.</translat
         <location filename="../../ZebPlayer/messagebox.cpp"/>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>VioceContralBt</name>
+    <message>
+        <location filename="../../ZebPlayer/viocecontralbt.ui"/>
+        <source>VioceContralBt</source>
+        <translation>VioceContralBt</translation>
     </message>
 </context>
 </TS>

@@ -12,8 +12,10 @@
 #include "chnanellistdatabase.h"
 #include "layer.h"
 #include "loadchannellistview.h"
+#include "mw_event.h"
 #include "settings.h"
 #include "zeb_uitest.h"
+#include "zebcontroller.h"
 #include "zebplayermanager.h"
 
 namespace {
@@ -67,6 +69,7 @@ private slots:
     void scaledStyles();
     void texts_data();
     void texts();
+    void noStickFromStickEvents();
     void pageGoldens_data();
     void pageGoldens();
 
@@ -452,6 +455,38 @@ void TestLayer::texts() {
     QCOMPARE(layer.ChangelistButton->text(), button);
     QCOMPARE(layer.loadListView->findChild<QPushButton *>("ChannelListButton")->text(), popupHeader);
     QVERIFY(layer.customer_account_link_10->text().contains(QStringLiteral(".invalid")));
+}
+
+// The stick's remove and insert events through the bridge show and hide the no-stick overlay over
+// the whole window, as the window's stick slot does with it.
+void TestLayer::noStickFromStickEvents() {
+    QVERIFY(EVENT_Init() >= 0);
+    QWidget window;
+    window.resize(1280, 720);
+    auto *loadLayer = new Layer(&window);
+    loadLayer->hide();
+    ZebController controller;
+    controller.RegisterCallbacks();
+    connect(&controller, &ZebController::StickPullOutSig, loadLayer, [&](uint status) {
+        if (status == EVENT_STICK_REMOVE) {
+            loadLayer->setMinimumSize(window.size());
+            loadLayer->setMaximumSize(window.size());
+            loadLayer->move(0, 0);
+            loadLayer->ShowPage(Layer::NoStick);
+            loadLayer->show();
+        } else if (status == EVENT_STICK_INSERT) {
+            loadLayer->hide();
+        }
+    });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(EVENT_SendEvent(EVENT_STICK_REMOVE, nullptr, 0), 1);
+    QTRY_VERIFY(loadLayer->isVisible());
+    QCOMPARE(loadLayer->geometry(), window.rect());
+    QTRY_VERIFY(loadLayer->noStickHead->isVisible());
+    QCOMPARE(loadLayer->LayerStackedWidget->currentWidget(), static_cast<QWidget *>(loadLayer->noStickPage));
+    QCOMPARE(EVENT_SendEvent(EVENT_STICK_INSERT, nullptr, 0), 1);
+    QTRY_VERIFY(loadLayer->isHidden());
 }
 
 void TestLayer::pageGoldens_data() {
