@@ -2,6 +2,19 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="cs_CZ">
 <context>
+    <name>ChannelsBt</name>
+    <message>
+        <location filename="../../ZebPlayer/channelsbt.ui"/>
+        <source>ChannelsBt</source>
+        <translation>ChannelsBt</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/channelsbt.cpp"/>
+        <source>       CHANNELS</source>
+        <translation>       KANÁLY</translation>
+    </message>
+</context>
+<context>
     <name>InitialView</name>
     <message>
         <location filename="../../ZebPlayer/initialview.cpp"/>
@@ -181,6 +194,166 @@ mohli co nejdříve užívat. Po prostudování webu prosím vyhledání kanál�
     </message>
 </context>
 <context>
+    <name>Layer</name>
+    <message>
+        <location filename="../../ZebPlayer/layer.ui"/>
+        <source>Layer</source>
+        <translation>Layer</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>Oops, no TV-Stick recognized!</source>
+        <translation>Jejda, TV stick nebyl rozpoznán!</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>Please connect your TV-Stick to a free USB-Port.</source>
+        <translation>Připojte prosím TV stick k volnému USB portu.</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>Oops, no internet connection recognized!</source>
+        <translation>Jejda, nebylo rozpoznáno připojení k internetu!</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>Please connect to the internet to check for new updates.</source>
+        <translation>Připojte se prosím k internetu, abychom mohli vyhledat nové aktualizace.</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>Sorry, currently no TV-Signal available.</source>
+        <translation>Je nám líto, momentálně není k dispozici žádný TV signál.</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>In order to view TV programmes again, you have the following options:</source>
+        <translation>Abyste mohli znovu sledovat televizi, máte tyto možnosti:</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>Check the connection and position</source>
+        <translation>Zkontrolujte připojení a polohu</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>of your antenna and perform a</source>
+        <translation>své antény a proveďte</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>In case of a relocation</source>
+        <translation>V případě stěhování</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>Channel search      </source>
+        <translation>Vyhledání kanálů      </translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>Change channel list      </source>
+        <translation>Změnit seznam kanálů      </translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>We are currently loading another channel list...</source>
+        <translation>Právě načítáme jiný seznam kanálů...</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>Please be patient, while we are loading your channel list</source>
+        <translation>Chvíli strpení, načítáme váš seznam kanálů</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>It worked out!</source>
+        <translation>Povedlo se!</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>Your channel list has been loaded successfully. Please enjoy Brivo Vidlet Player.</source>
+        <translation>Váš seznam kanálů byl úspěšně načten. Užijte si Brivo Vidlet Player.</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.ui"/>
+        <source>Your channel list has been loaded successfully. Please enjoy Brivo Vidlet.</source>
+        <translation>Váš seznam kanálů byl úspěšně načten. Užijte si Brivo Vidlet.</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>We are currently improving 
+your TV experience!</source>
+        <translation>Právě vylepšujeme 
+váš televizní zážitek!</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>We are updating your player software. This process usually doesn't take long.</source>
+        <translation>Aktualizujeme software vašeho přehrávače. Obvykle to netrvá dlouho.</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>The software update was successful. Please enjoy Brivo Vidlet Player.</source>
+        <translation>Aktualizace softwaru proběhla úspěšně. Užijte si Brivo Vidlet Player.</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.ui"/>
+        <source>The software update was successful. Please enjoy Brivo Vidlet.</source>
+        <translation>Aktualizace softwaru proběhla úspěšně. Užijte si Brivo Vidlet.</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>Unfortunately, it didn't work!</source>
+        <translation>Bohužel se to nepovedlo!</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>The software update was unsuccessful. 
+Please check your internet connection and try again.</source>
+        <translation>Aktualizace softwaru se nezdařila. 
+Zkontrolujte prosím připojení k internetu a zkuste to znovu.</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>Update      </source>
+        <translation>Aktualizovat      </translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>Require assistance?</source>
+        <translation>Potřebujete pomoc?</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>Find additional information on our website</source>
+        <translation>Další informace najdete na našem webu</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>and in your</source>
+        <translation>a ve svém</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>customer account</source>
+        <translation>zákaznickém účtu</translation>
+    </message>
+</context>
+<context>
+    <name>LoadChannelListView</name>
+    <message>
+        <location filename="../../ZebPlayer/loadchannellistview.ui"/>
+        <source>LoadChannelListView</source>
+        <translation>LoadChannelListView</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/loadchannellistview.cpp"/>
+        <source>Change channel list:</source>
+        <translation>Změnit seznam kanálů:</translation>
+    </message>
+</context>
+<context>
     <name>MenuListView</name>
     <message>
         <location filename="../../ZebPlayer/menulistview.ui"/>
@@ -209,6 +382,48 @@ mohli co nejdříve užívat. Po prostudování webu prosím vyhledání kanál�
         <location filename="../../ZebPlayer/messagebox.ui"/>
         <source>MessageBox</source>
         <translation>MessageBox</translation>
+    </message>
+</context>
+<context>
+    <name>NoSignalLayer</name>
+    <message>
+        <location filename="../../ZebPlayer/nosignallayer.ui"/>
+        <source>NoSignalLayer</source>
+        <translation>NoSignalLayer</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/nosignallayer.cpp"/>
+        <source>Sorry, currently no TV-Signal available.</source>
+        <translation>Je nám líto, momentálně není k dispozici žádný TV signál.</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/nosignallayer.cpp"/>
+        <source>Please check the connection between your TV stick and the antenna. 
+In addition, you can try to change the position of the antenna 
+in order to view this programme again.</source>
+        <translation>Zkontrolujte prosím spojení mezi TV stickem a anténou. 
+Můžete také zkusit změnit polohu antény, 
+abyste mohli tento program znovu sledovat.</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/nosignallayer.cpp"/>
+        <source>Require assistance?</source>
+        <translation>Potřebujete pomoc?</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/nosignallayer.cpp"/>
+        <source>Find additional information on our website</source>
+        <translation>Další informace najdete na našem webu</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/nosignallayer.cpp"/>
+        <source>and in your</source>
+        <translation>a ve svém</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/nosignallayer.cpp"/>
+        <source>customer account</source>
+        <translation>zákaznickém účtu</translation>
     </message>
 </context>
 <context>
@@ -255,6 +470,14 @@ mohli co nejdříve užívat. Po prostudování webu prosím vyhledání kanál�
         <location filename="../../ZebPlayer/messagebox.cpp"/>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>VioceContralBt</name>
+    <message>
+        <location filename="../../ZebPlayer/viocecontralbt.ui"/>
+        <source>VioceContralBt</source>
+        <translation>VioceContralBt</translation>
     </message>
 </context>
 <context>

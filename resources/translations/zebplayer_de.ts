@@ -2,6 +2,19 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>ChannelsBt</name>
+    <message>
+        <location filename="../../ZebPlayer/channelsbt.ui"/>
+        <source>ChannelsBt</source>
+        <translation>ChannelsBt</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/channelsbt.cpp"/>
+        <source>       CHANNELS</source>
+        <translation>       SENDER</translation>
+    </message>
+</context>
+<context>
     <name>InitialView</name>
     <message>
         <location filename="../../ZebPlayer/initialview.cpp"/>
@@ -181,6 +194,166 @@ so schnell wie möglich genießen können. Bitte wiederholen Sie danach den Send
     </message>
 </context>
 <context>
+    <name>Layer</name>
+    <message>
+        <location filename="../../ZebPlayer/layer.ui"/>
+        <source>Layer</source>
+        <translation>Layer</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>Oops, no TV-Stick recognized!</source>
+        <translation>Hoppla, kein TV-Stick erkannt!</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>Please connect your TV-Stick to a free USB-Port.</source>
+        <translation>Bitte verbinden Sie Ihren TV-Stick mit einem freien USB-Anschluss.</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>Oops, no internet connection recognized!</source>
+        <translation>Hoppla, keine Internetverbindung erkannt!</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>Please connect to the internet to check for new updates.</source>
+        <translation>Bitte verbinden Sie sich mit dem Internet, um nach neuen Updates zu suchen.</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>Sorry, currently no TV-Signal available.</source>
+        <translation>Leider ist zurzeit kein TV-Signal verfügbar.</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>In order to view TV programmes again, you have the following options:</source>
+        <translation>Um wieder fernzusehen, haben Sie folgende Möglichkeiten:</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>Check the connection and position</source>
+        <translation>Prüfen Sie den Anschluss und die Position</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>of your antenna and perform a</source>
+        <translation>Ihrer Antenne und führen Sie einen</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>In case of a relocation</source>
+        <translation>Im Falle eines Umzugs</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>Channel search      </source>
+        <translation>Sendersuche      </translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>Change channel list      </source>
+        <translation>Senderliste wechseln      </translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>We are currently loading another channel list...</source>
+        <translation>Wir laden gerade eine andere Senderliste...</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>Please be patient, while we are loading your channel list</source>
+        <translation>Bitte haben Sie etwas Geduld, während wir Ihre Senderliste laden</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>It worked out!</source>
+        <translation>Es hat geklappt!</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>Your channel list has been loaded successfully. Please enjoy Brivo Vidlet Player.</source>
+        <translation>Ihre Senderliste wurde erfolgreich geladen. Viel Spaß mit Brivo Vidlet Player.</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.ui"/>
+        <source>Your channel list has been loaded successfully. Please enjoy Brivo Vidlet.</source>
+        <translation>Ihre Senderliste wurde erfolgreich geladen. Viel Spaß mit Brivo Vidlet.</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>We are currently improving 
+your TV experience!</source>
+        <translation>Wir verbessern gerade 
+Ihr TV-Erlebnis!</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>We are updating your player software. This process usually doesn't take long.</source>
+        <translation>Wir aktualisieren Ihre Player-Software. Das dauert normalerweise nicht lange.</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>The software update was successful. Please enjoy Brivo Vidlet Player.</source>
+        <translation>Das Software-Update war erfolgreich. Viel Spaß mit Brivo Vidlet Player.</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.ui"/>
+        <source>The software update was successful. Please enjoy Brivo Vidlet.</source>
+        <translation>Das Software-Update war erfolgreich. Viel Spaß mit Brivo Vidlet.</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>Unfortunately, it didn't work!</source>
+        <translation>Leider hat es nicht geklappt!</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>The software update was unsuccessful. 
+Please check your internet connection and try again.</source>
+        <translation>Das Software-Update war nicht erfolgreich. 
+Bitte prüfen Sie Ihre Internetverbindung und versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>Update      </source>
+        <translation>Aktualisieren      </translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>Require assistance?</source>
+        <translation>Benötigen Sie Hilfe?</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>Find additional information on our website</source>
+        <translation>Weitere Informationen finden Sie auf unserer Website</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>and in your</source>
+        <translation>und in Ihrem</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>customer account</source>
+        <translation>Kundenkonto</translation>
+    </message>
+</context>
+<context>
+    <name>LoadChannelListView</name>
+    <message>
+        <location filename="../../ZebPlayer/loadchannellistview.ui"/>
+        <source>LoadChannelListView</source>
+        <translation>LoadChannelListView</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/loadchannellistview.cpp"/>
+        <source>Change channel list:</source>
+        <translation>Senderliste wechseln:</translation>
+    </message>
+</context>
+<context>
     <name>MenuListView</name>
     <message>
         <location filename="../../ZebPlayer/menulistview.ui"/>
@@ -209,6 +382,48 @@ so schnell wie möglich genießen können. Bitte wiederholen Sie danach den Send
         <location filename="../../ZebPlayer/messagebox.ui"/>
         <source>MessageBox</source>
         <translation>MessageBox</translation>
+    </message>
+</context>
+<context>
+    <name>NoSignalLayer</name>
+    <message>
+        <location filename="../../ZebPlayer/nosignallayer.ui"/>
+        <source>NoSignalLayer</source>
+        <translation>NoSignalLayer</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/nosignallayer.cpp"/>
+        <source>Sorry, currently no TV-Signal available.</source>
+        <translation>Leider ist zurzeit kein TV-Signal verfügbar.</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/nosignallayer.cpp"/>
+        <source>Please check the connection between your TV stick and the antenna. 
+In addition, you can try to change the position of the antenna 
+in order to view this programme again.</source>
+        <translation>Bitte prüfen Sie die Verbindung zwischen Ihrem TV-Stick und der Antenne. 
+Außerdem können Sie die Position der Antenne verändern, 
+um dieses Programm wieder zu sehen.</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/nosignallayer.cpp"/>
+        <source>Require assistance?</source>
+        <translation>Benötigen Sie Hilfe?</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/nosignallayer.cpp"/>
+        <source>Find additional information on our website</source>
+        <translation>Weitere Informationen finden Sie auf unserer Website</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/nosignallayer.cpp"/>
+        <source>and in your</source>
+        <translation>und in Ihrem</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/nosignallayer.cpp"/>
+        <source>customer account</source>
+        <translation>Kundenkonto</translation>
     </message>
 </context>
 <context>
@@ -255,6 +470,14 @@ so schnell wie möglich genießen können. Bitte wiederholen Sie danach den Send
         <location filename="../../ZebPlayer/messagebox.cpp"/>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>VioceContralBt</name>
+    <message>
+        <location filename="../../ZebPlayer/viocecontralbt.ui"/>
+        <source>VioceContralBt</source>
+        <translation>VioceContralBt</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,19 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_GB">
 <context>
+    <name>ChannelsBt</name>
+    <message>
+        <location filename="../../ZebPlayer/channelsbt.ui"/>
+        <source>ChannelsBt</source>
+        <translation>ChannelsBt</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/channelsbt.cpp"/>
+        <source>       CHANNELS</source>
+        <translation>       CHANNELS</translation>
+    </message>
+</context>
+<context>
     <name>InitialView</name>
     <message>
         <location filename="../../ZebPlayer/initialview.cpp"/>
@@ -181,6 +194,166 @@ as soon as possible. After consulting our website, please repeat the channel sea
     </message>
 </context>
 <context>
+    <name>Layer</name>
+    <message>
+        <location filename="../../ZebPlayer/layer.ui"/>
+        <source>Layer</source>
+        <translation>Layer</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>Oops, no TV-Stick recognized!</source>
+        <translation>Oops, no TV-Stick recognized!</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>Please connect your TV-Stick to a free USB-Port.</source>
+        <translation>Please connect your TV-Stick to a free USB-Port.</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>Oops, no internet connection recognized!</source>
+        <translation>Oops, no internet connection recognized!</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>Please connect to the internet to check for new updates.</source>
+        <translation>Please connect to the internet to check for new updates.</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>Sorry, currently no TV-Signal available.</source>
+        <translation>Sorry, currently no TV-Signal available.</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>In order to view TV programmes again, you have the following options:</source>
+        <translation>In order to view TV programmes again, you have the following options:</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>Check the connection and position</source>
+        <translation>Check the connection and position</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>of your antenna and perform a</source>
+        <translation>of your antenna and perform a</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>In case of a relocation</source>
+        <translation>In case of a relocation</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>Channel search      </source>
+        <translation>Channel search      </translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>Change channel list      </source>
+        <translation>Change channel list      </translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>We are currently loading another channel list...</source>
+        <translation>We are currently loading another channel list...</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>Please be patient, while we are loading your channel list</source>
+        <translation>Please be patient, while we are loading your channel list</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>It worked out!</source>
+        <translation>It worked out!</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>Your channel list has been loaded successfully. Please enjoy Brivo Vidlet Player.</source>
+        <translation>Your channel list has been loaded successfully. Please enjoy Brivo Vidlet Player.</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.ui"/>
+        <source>Your channel list has been loaded successfully. Please enjoy Brivo Vidlet.</source>
+        <translation>Your channel list has been loaded successfully. Please enjoy Brivo Vidlet.</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>We are currently improving 
+your TV experience!</source>
+        <translation>We are currently improving 
+your TV experience!</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>We are updating your player software. This process usually doesn't take long.</source>
+        <translation>We are updating your player software. This process usually doesn't take long.</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>The software update was successful. Please enjoy Brivo Vidlet Player.</source>
+        <translation>The software update was successful. Please enjoy Brivo Vidlet Player.</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.ui"/>
+        <source>The software update was successful. Please enjoy Brivo Vidlet.</source>
+        <translation>The software update was successful. Please enjoy Brivo Vidlet.</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>Unfortunately, it didn't work!</source>
+        <translation>Unfortunately, it didn't work!</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>The software update was unsuccessful. 
+Please check your internet connection and try again.</source>
+        <translation>The software update was unsuccessful. 
+Please check your internet connection and try again.</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>Update      </source>
+        <translation>Update      </translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>Require assistance?</source>
+        <translation>Require assistance?</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>Find additional information on our website</source>
+        <translation>Find additional information on our website</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>and in your</source>
+        <translation>and in your</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>customer account</source>
+        <translation>customer account</translation>
+    </message>
+</context>
+<context>
+    <name>LoadChannelListView</name>
+    <message>
+        <location filename="../../ZebPlayer/loadchannellistview.ui"/>
+        <source>LoadChannelListView</source>
+        <translation>LoadChannelListView</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/loadchannellistview.cpp"/>
+        <source>Change channel list:</source>
+        <translation>Change channel list:</translation>
+    </message>
+</context>
+<context>
     <name>MenuListView</name>
     <message>
         <location filename="../../ZebPlayer/menulistview.ui"/>
@@ -209,6 +382,48 @@ as soon as possible. After consulting our website, please repeat the channel sea
         <location filename="../../ZebPlayer/messagebox.ui"/>
         <source>MessageBox</source>
         <translation>MessageBox</translation>
+    </message>
+</context>
+<context>
+    <name>NoSignalLayer</name>
+    <message>
+        <location filename="../../ZebPlayer/nosignallayer.ui"/>
+        <source>NoSignalLayer</source>
+        <translation>NoSignalLayer</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/nosignallayer.cpp"/>
+        <source>Sorry, currently no TV-Signal available.</source>
+        <translation>Sorry, currently no TV-Signal available.</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/nosignallayer.cpp"/>
+        <source>Please check the connection between your TV stick and the antenna. 
+In addition, you can try to change the position of the antenna 
+in order to view this programme again.</source>
+        <translation>Please check the connection between your TV stick and the antenna. 
+In addition, you can try to change the position of the antenna 
+in order to view this programme again.</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/nosignallayer.cpp"/>
+        <source>Require assistance?</source>
+        <translation>Require assistance?</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/nosignallayer.cpp"/>
+        <source>Find additional information on our website</source>
+        <translation>Find additional information on our website</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/nosignallayer.cpp"/>
+        <source>and in your</source>
+        <translation>and in your</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/nosignallayer.cpp"/>
+        <source>customer account</source>
+        <translation>customer account</translation>
     </message>
 </context>
 <context>
@@ -255,6 +470,14 @@ as soon as possible. After consulting our website, please repeat the channel sea
         <location filename="../../ZebPlayer/messagebox.cpp"/>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>VioceContralBt</name>
+    <message>
+        <location filename="../../ZebPlayer/viocecontralbt.ui"/>
+        <source>VioceContralBt</source>
+        <translation>VioceContralBt</translation>
     </message>
 </context>
 <context>

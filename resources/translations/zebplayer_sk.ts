@@ -2,6 +2,19 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="sk_SK">
 <context>
+    <name>ChannelsBt</name>
+    <message>
+        <location filename="../../ZebPlayer/channelsbt.ui"/>
+        <source>ChannelsBt</source>
+        <translation>ChannelsBt</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/channelsbt.cpp"/>
+        <source>       CHANNELS</source>
+        <translation>       KANÁLY</translation>
+    </message>
+</context>
+<context>
     <name>InitialView</name>
     <message>
         <location filename="../../ZebPlayer/initialview.cpp"/>
@@ -181,6 +194,166 @@ mohli čo najskôr užívať. Po prečítaní webu prosím vyhľadanie kanálov 
     </message>
 </context>
 <context>
+    <name>Layer</name>
+    <message>
+        <location filename="../../ZebPlayer/layer.ui"/>
+        <source>Layer</source>
+        <translation>Layer</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>Oops, no TV-Stick recognized!</source>
+        <translation>Ups, TV stick nebol rozpoznaný!</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>Please connect your TV-Stick to a free USB-Port.</source>
+        <translation>Pripojte, prosím, TV stick k voľnému USB portu.</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>Oops, no internet connection recognized!</source>
+        <translation>Ups, pripojenie na internet nebolo rozpoznané!</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>Please connect to the internet to check for new updates.</source>
+        <translation>Pripojte sa, prosím, na internet, aby sme mohli vyhľadať nové aktualizácie.</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>Sorry, currently no TV-Signal available.</source>
+        <translation>Je nám ľúto, momentálne nie je k dispozícii žiadny TV signál.</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>In order to view TV programmes again, you have the following options:</source>
+        <translation>Aby ste mohli znova sledovať televíziu, máte tieto možnosti:</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>Check the connection and position</source>
+        <translation>Skontrolujte pripojenie a polohu</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>of your antenna and perform a</source>
+        <translation>svojej antény a vykonajte</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>In case of a relocation</source>
+        <translation>V prípade sťahovania</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>Channel search      </source>
+        <translation>Vyhľadanie kanálov      </translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>Change channel list      </source>
+        <translation>Zmeniť zoznam kanálov      </translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>We are currently loading another channel list...</source>
+        <translation>Práve načítavame iný zoznam kanálov...</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>Please be patient, while we are loading your channel list</source>
+        <translation>Chvíľu strpenia, načítavame váš zoznam kanálov</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>It worked out!</source>
+        <translation>Podarilo sa!</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>Your channel list has been loaded successfully. Please enjoy Brivo Vidlet Player.</source>
+        <translation>Váš zoznam kanálov bol úspešne načítaný. Užite si Brivo Vidlet Player.</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.ui"/>
+        <source>Your channel list has been loaded successfully. Please enjoy Brivo Vidlet.</source>
+        <translation>Váš zoznam kanálov bol úspešne načítaný. Užite si Brivo Vidlet.</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>We are currently improving 
+your TV experience!</source>
+        <translation>Práve vylepšujeme 
+váš televízny zážitok!</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>We are updating your player software. This process usually doesn't take long.</source>
+        <translation>Aktualizujeme softvér vášho prehrávača. Zvyčajne to netrvá dlho.</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>The software update was successful. Please enjoy Brivo Vidlet Player.</source>
+        <translation>Aktualizácia softvéru prebehla úspešne. Užite si Brivo Vidlet Player.</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.ui"/>
+        <source>The software update was successful. Please enjoy Brivo Vidlet.</source>
+        <translation>Aktualizácia softvéru prebehla úspešne. Užite si Brivo Vidlet.</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>Unfortunately, it didn't work!</source>
+        <translation>Žiaľ, nepodarilo sa!</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>The software update was unsuccessful. 
+Please check your internet connection and try again.</source>
+        <translation>Aktualizácia softvéru sa nepodarila. 
+Skontrolujte, prosím, pripojenie na internet a skúste to znova.</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>Update      </source>
+        <translation>Aktualizovať      </translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>Require assistance?</source>
+        <translation>Potrebujete pomoc?</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>Find additional information on our website</source>
+        <translation>Ďalšie informácie nájdete na našom webe</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>and in your</source>
+        <translation>a vo svojom</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/layer.cpp"/>
+        <source>customer account</source>
+        <translation>zákazníckom účte</translation>
+    </message>
+</context>
+<context>
+    <name>LoadChannelListView</name>
+    <message>
+        <location filename="../../ZebPlayer/loadchannellistview.ui"/>
+        <source>LoadChannelListView</source>
+        <translation>LoadChannelListView</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/loadchannellistview.cpp"/>
+        <source>Change channel list:</source>
+        <translation>Zmeniť zoznam kanálov:</translation>
+    </message>
+</context>
+<context>
     <name>MenuListView</name>
     <message>
         <location filename="../../ZebPlayer/menulistview.ui"/>
@@ -209,6 +382,48 @@ mohli čo najskôr užívať. Po prečítaní webu prosím vyhľadanie kanálov 
         <location filename="../../ZebPlayer/messagebox.ui"/>
         <source>MessageBox</source>
         <translation>MessageBox</translation>
+    </message>
+</context>
+<context>
+    <name>NoSignalLayer</name>
+    <message>
+        <location filename="../../ZebPlayer/nosignallayer.ui"/>
+        <source>NoSignalLayer</source>
+        <translation>NoSignalLayer</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/nosignallayer.cpp"/>
+        <source>Sorry, currently no TV-Signal available.</source>
+        <translation>Je nám ľúto, momentálne nie je k dispozícii žiadny TV signál.</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/nosignallayer.cpp"/>
+        <source>Please check the connection between your TV stick and the antenna. 
+In addition, you can try to change the position of the antenna 
+in order to view this programme again.</source>
+        <translation>Skontrolujte, prosím, spojenie medzi TV stickom a anténou. 
+Môžete tiež skúsiť zmeniť polohu antény, 
+aby ste mohli tento program znova sledovať.</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/nosignallayer.cpp"/>
+        <source>Require assistance?</source>
+        <translation>Potrebujete pomoc?</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/nosignallayer.cpp"/>
+        <source>Find additional information on our website</source>
+        <translation>Ďalšie informácie nájdete na našom webe</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/nosignallayer.cpp"/>
+        <source>and in your</source>
+        <translation>a vo svojom</translation>
+    </message>
+    <message>
+        <location filename="../../ZebPlayer/nosignallayer.cpp"/>
+        <source>customer account</source>
+        <translation>zákazníckom účte</translation>
     </message>
 </context>
 <context>
@@ -255,6 +470,14 @@ mohli čo najskôr užívať. Po prečítaní webu prosím vyhľadanie kanálov 
         <location filename="../../ZebPlayer/messagebox.cpp"/>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>VioceContralBt</name>
+    <message>
+        <location filename="../../ZebPlayer/viocecontralbt.ui"/>
+        <source>VioceContralBt</source>
+        <translation>VioceContralBt</translation>
     </message>
 </context>
 <context>

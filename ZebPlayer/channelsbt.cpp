@@ -1,0 +1,20 @@
+#include "channelsbt.h"
+
+#include "ui_channelsbt.h"
+
+ChannelsBt::ChannelsBt(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::ChannelsBt>()) {
+    ui->setupUi(this);
+    // Only what the style sheets draw may cover the video.
+    setAutoFillBackground(false);
+    setAttribute(Qt::WA_TranslucentBackground);
+    SetLanguageTexts();
+    connect(ui->pushButton, SIGNAL(clicked()), this, SLOT(ButtonClickedSlot()));
+}
+
+ChannelsBt::~ChannelsBt() = default;
+
+void ChannelsBt::SetLanguageTexts() { ui->pushButton->setText(tr("       CHANNELS")); }
+
+void ChannelsBt::ButtonClickedSlot() { emit ButtonClickedSig(); }
+
+void ChannelsBt::paintEvent(QPaintEvent *event) { QWidget::paintEvent(event); }

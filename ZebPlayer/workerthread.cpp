@@ -1,0 +1,6 @@
+#include "workerthread.h"
+
+void WorkerThread::run() {
+    QThread::usleep(20);
+    emit resultReady();
+}
