@@ -144,6 +144,8 @@ void TestPlayListDemo::clickAndReturnHandOverTheKey() {
 }
 
 void TestPlayListDemo::golden() {
+    panel_->ListView()->clearSelection();
+    panel_->ListView()->setCurrentItem(nullptr);
     QTest::qWait(50);
     const QImage picture = panel_->grab().toImage();
     const QString difference = zeb::uitest::compareWithGolden(picture, QStringLiteral("playlist_demo"), 16, 0.01,
