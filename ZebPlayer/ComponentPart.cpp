@@ -464,7 +464,11 @@ void PlayListView::ForgetDrag() {
 
 void PlayListView::ClearItems() {
     ForgetDrag();
-    for (int n = count(); n > 0; --n) TakeRow(0);
+    // All at once: taking row 0 again and again moves every later row's index each time.
+    QList<QWidget *> rows;
+    for (int i = 0; i < count(); ++i) rows << itemWidget(item(i));
+    clear();
+    qDeleteAll(rows);
 }
 
 void PlayListView::TakeRow(unsigned int row) {

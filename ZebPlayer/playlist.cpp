@@ -19,14 +19,15 @@ PlayList::PlayList(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::P
 PlayList::~PlayList() = default;
 
 void PlayList::Refresh() {
+    // Rows added to a shown list relayout every earlier row: build them while the list is hidden.
+    const bool shown = ui->listWidget->isVisible();
+    if (shown) ui->listWidget->hide();
     ui->listWidget->ClearItems();
     AddRows();
+    if (shown) ui->listWidget->show();
 }
 
 void PlayList::AddRows() {
-    // Widgets laid out one by one in a shown list relayout every earlier row; build them hidden.
-    const bool shown = ui->listWidget->isVisible();
-    if (shown) ui->listWidget->setUpdatesEnabled(false);
     const int count = m_currentPlayList->GetCount();
     for (int i = 0; i < count; ++i) {
         // An entry without display data still gets its row: row i must stay entry i.
@@ -35,7 +36,6 @@ void PlayList::AddRows() {
         ui->listWidget->AddChannelsItem(entry->pChannelsItem ? entry->pChannelsItem : &kNoDisplayData,
                                         entry->pServiceInfo);
     }
-    if (shown) ui->listWidget->setUpdatesEnabled(true);
 }
 
 void PlayList::Clear() { ui->listWidget->ClearItems(); }
