@@ -7,9 +7,11 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "ComponentPart.h"
 #include "dt_clock.h"
 #include "epg.h"
 #include "epg_time.h"
+#include "playlist.h"
 #include "playlist_entries.h"
 #include "playlistdatabase.h"
 #include "refreshepgdatethread.h"
@@ -51,6 +53,7 @@ private slots:
     void requestsWhileAsleepGiveOnePass();
     void aServiceNamedDuringAPassGetsTheNext();
     void stopEndsWithoutAnotherPass();
+    void passesWhileTheWindowWorks();
 
 private:
     // The clock at 2024-03-10 12:00 local; returns now.
@@ -315,6 +318,51 @@ void TestRefreshEpgDateThread::stopEndsWithoutAnotherPass() {
     QVERIFY(timer.elapsed() <= 1100);
     QTest::qWait(100);
     QCOMPARE(passes.count(), 1);
+}
+
+// Run under ThreadSanitizer and AddressSanitizer: passes replace texts while the main thread moves
+// rows, rebuilds the lists, updates the rows and switches the language.
+void TestRefreshEpgDateThread::passesWhileTheWindowWorks() {
+    const qint64 now = setClock();
+    for (u16 sid = 1; sid <= 30; ++sid) {
+        const Service service{kFirst.onid, kFirst.tsid, sid};
+        ChannelsItem *item = addEntry(service)->pChannelsItem;
+        if (sid % 3 == 0) storeEvent(item, "Stored", now - 10, 20);
+        if (sid % 2 == 0) addEvent(service, now - 5, 3600, "Running " + QByteArray::number(sid));
+    }
+    PlayList panel;
+    panel.SetPlayListType(0);
+    {
+        QMutexLocker locker(&g_PlayListMutex);
+        panel.Refresh();
+    }
+    RefreshEpgDateThread thread;
+    QSignalSpy passes(&thread, &RefreshEpgDateThread::UpdateEpgInfoSucceed);
+    thread.start();
+    QElapsedTimer timer;
+    timer.start();
+    for (int round = 0; timer.elapsed() < 4000; ++round) {
+        thread.RequestUpdateEpgInfo(kFirst.onid, kFirst.tsid, round % 30 + 1);
+        panel.ItemMove(round % 30, (round * 7) % 30);
+        if (round % 5 == 0) {
+            // As the window rebuilds the shown list from the all-services list.
+            QMutexLocker locker(&g_PlayListMutex);
+            PlayListDataBase *shown = PlayListDataBase::GetCurrentPlayList();
+            shown->ClearNode();
+            shown->AddNodes(*PlayListDataBase::GetAllServicePlayList()->GetNodeList());
+            panel.Refresh();
+        }
+        panel.UpdateItems();
+        if (round % 7 == 0) {
+            ZebPlayerManager::GetInstance()->SetOSDLanguage(round % 4);
+            thread.RetranslateTexts();
+        }
+        QTest::qWait(5);
+    }
+    thread.SetStop(true);
+    QVERIFY(thread.wait(3000));
+    QVERIFY(passes.count() >= 2);
+    QCOMPARE(panel.ListView()->count(), 30);
 }
 
 ZEB_QTEST_MAIN(TestRefreshEpgDateThread)
