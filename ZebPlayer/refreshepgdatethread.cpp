@@ -1,7 +1,6 @@
 #include "refreshepgdatethread.h"
 
-#include <QMutexLocker>
-
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -11,7 +10,7 @@
 
 namespace {
 
-constexpr unsigned long kPollMs = 1000;
+constexpr std::chrono::milliseconds kPoll{1000};
 constexpr unsigned long kEntryPauseMs = 1;
 
 // Replaces a text the entry owns; the shared empty text and null are never released.
@@ -54,7 +53,7 @@ quint64 RefreshEpgDateThread::ServiceKey(int original_network_id, int transport_
 }
 
 void RefreshEpgDateThread::RequestUpdateEpgInfo(int original_network_id, int transport_stream_id, int service_id) {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     m_request = true;
     if (original_network_id || transport_stream_id || service_id) {
         m_services.insert(ServiceKey(original_network_id, transport_stream_id, service_id));
@@ -62,43 +61,44 @@ void RefreshEpgDateThread::RequestUpdateEpgInfo(int original_network_id, int tra
 }
 
 void RefreshEpgDateThread::SetStop(bool stop) {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     m_stop = stop;
     m_request = false;
-    m_wake.wakeAll();
+    m_wake.notify_all();
 }
 
 void RefreshEpgDateThread::RetranslateTexts() {
     const QByteArray text = QByteArray(1, '\x15') + tr("no information").toUtf8();
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     m_noInformation = text;
 }
 
 QByteArray RefreshEpgDateThread::NoInformationText() {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     return m_noInformation;
 }
 
 bool RefreshEpgDateThread::Stopping() {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     return m_stop;
 }
 
 void RefreshEpgDateThread::run() {
-    QMutexLocker locker(&m_lock);
+    std::unique_lock<std::mutex> locker(m_lock);
     while (!m_stop) {
         if (m_request) {
-            // Requests of the pass's time go to the next poll; none is lost.
-            const QSet<quint64> services = m_services;
-            m_services.clear();
+            // Taken whole: requests of the pass's time go to the next poll, none is lost.
+            QSet<quint64> services;
+            services.swap(m_services);
             m_request = false;
             locker.unlock();
             UpdateEpgInfo(services);
             emit UpdateEpgInfoSucceed();
-            locker.relock();
+            locker.lock();
             if (m_stop) break;
         }
-        m_wake.wait(&m_lock, kPollMs);
+        // Requests do not wake it: passes stay one per poll. A stop does.
+        m_wake.wait_for(locker, kPoll, [this] { return m_stop; });
     }
 }
 

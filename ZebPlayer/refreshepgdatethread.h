@@ -5,10 +5,11 @@
 // thread never waits for more than one query.
 
 #include <QByteArray>
-#include <QMutex>
 #include <QSet>
 #include <QThread>
-#include <QWaitCondition>
+
+#include <condition_variable>
+#include <mutex>
 
 #include "playlistdatabase.h"
 
@@ -47,9 +48,10 @@ private:
     QByteArray NoInformationText();
     bool Stopping();
 
-    // Guards every member below; never held together with g_PlayListMutex's waits.
-    QMutex m_lock;
-    QWaitCondition m_wake;
+    // Guards every member below; never held together with g_PlayListMutex. A standard mutex, so
+    // ThreadSanitizer sees it (Debian's Qt is not instrumented).
+    std::mutex m_lock;
+    std::condition_variable m_wake;
     bool m_request = false;
     bool m_stop = false;
     QSet<quint64> m_services;

@@ -4,7 +4,7 @@
 
 #include <sqlite3.h>
 
-#include <QSignalSpy>
+#include <QElapsedTimer>
 #include <QtTest>
 
 #include "ComponentPart.h"
@@ -30,6 +30,26 @@ struct Service {
 constexpr Service kFirst{0x2174, 0x11, 0x101};
 constexpr Service kHigh{0x8001, 0x8002, 0xFFFE};  // ids of 0x8000 and above
 constexpr Service kThird{0x2174, 0x11, 0x103};
+
+// Counts the passes on this thread, as the window's queued slot sees them.
+class PassCounter : public QObject {
+public:
+    explicit PassCounter(RefreshEpgDateThread &thread) {
+        connect(&thread, &RefreshEpgDateThread::UpdateEpgInfoSucceed, this, [this] { ++passes_; }, Qt::QueuedConnection);
+    }
+    int count() const { return passes_; }
+    // Waits until one more pass than now has been seen.
+    bool wait(int timeoutMs) {
+        const int before = passes_;
+        QElapsedTimer timer;
+        timer.start();
+        while (passes_ == before && timer.elapsed() < timeoutMs) QTest::qWait(10);
+        return passes_ > before;
+    }
+
+private:
+    int passes_ = 0;
+};
 
 }  // namespace
 
@@ -265,7 +285,7 @@ void TestRefreshEpgDateThread::requestsWhileAsleepGiveOnePass() {
     addEvent(kFirst, now - 30, 600, "New 1");
     addEvent(kThird, now - 30, 600, "New 3");
     RefreshEpgDateThread thread;
-    QSignalSpy passes(&thread, &RefreshEpgDateThread::UpdateEpgInfoSucceed);
+    PassCounter passes(thread);
     thread.start();
     QTest::qWait(200);  // asleep now
     thread.RequestUpdateEpgInfo(kFirst.onid, kFirst.tsid, kFirst.sid);
@@ -286,7 +306,7 @@ void TestRefreshEpgDateThread::aServiceNamedDuringAPassGetsTheNext() {
     storeEvent(first, "Old", now - 60, 3600);
     addEvent(kFirst, now - 30, 600, "New");
     RefreshEpgDateThread thread;
-    QSignalSpy passes(&thread, &RefreshEpgDateThread::UpdateEpgInfoSucceed);
+    PassCounter passes(thread);
     thread.start();
     g_PlayListMutex.lock();  // the coming pass waits at its first entry
     thread.RequestUpdateEpgInfo(0, 0, 0);
@@ -305,7 +325,7 @@ void TestRefreshEpgDateThread::stopEndsWithoutAnotherPass() {
     addEntry(kFirst);
     setClock();
     RefreshEpgDateThread thread;
-    QSignalSpy passes(&thread, &RefreshEpgDateThread::UpdateEpgInfoSucceed);
+    PassCounter passes(thread);
     thread.start();
     thread.RequestUpdateEpgInfo(0, 0, 0);
     QVERIFY(passes.wait(3000));
@@ -337,7 +357,7 @@ void TestRefreshEpgDateThread::passesWhileTheWindowWorks() {
         panel.Refresh();
     }
     RefreshEpgDateThread thread;
-    QSignalSpy passes(&thread, &RefreshEpgDateThread::UpdateEpgInfoSucceed);
+    PassCounter passes(thread);
     thread.start();
     QElapsedTimer timer;
     timer.start();
