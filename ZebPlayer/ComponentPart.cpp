@@ -2,13 +2,21 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QApplication>
 #include <QCursor>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QHoverEvent>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRadialGradient>
@@ -19,6 +27,9 @@
 
 #include <cmath>
 
+#include "dvbtext.h"
+#include "playlistdatabase.h"
+#include "ui_playlistitem.h"
 #include "zebplayermanager.h"
 
 namespace {
@@ -335,4 +346,295 @@ void CiMenuList::contextMenuEvent(QContextMenuEvent *event) {
     }
     m_rightClickPos = event->pos();
     m_rightMenu->exec(QCursor::pos());
+}
+
+// ---- PlayListItem ----
+
+namespace {
+
+constexpr int kEdgeZone = 49;
+constexpr int kEdgeScrollMs = 100;
+const char kDragSheet[] = "QWidget#PlayListItem{background-color: rgba(255,255,255,102);}";
+const char kMarkAboveSheet[] = "QWidget#PlayListItem{border-top: 1px solid white;background-color: rgba(255,255,255,102);}";
+const char kMarkBelowSheet[] = "QWidget#PlayListItem{border-bottom: 1px solid white;background-color: rgba(255,255,255,102);}";
+
+QString SkinMarker() { return ConvertSeparator(QStringLiteral("\\Resources\\skin")); }
+
+QString Utf8OrEmpty(const char *text) { return text ? QString::fromUtf8(text) : QString(); }
+
+}  // namespace
+
+PlayListItem::PlayListItem(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::PlayListItem>()) {
+    ui->setupUi(this);
+}
+
+PlayListItem::~PlayListItem() = default;
+
+void PlayListItem::SetLogo(const QString &text) {
+    if (text.contains(SkinMarker())) {
+        ui->LogoLabel->setPixmap(QPixmap(text));
+    } else {
+        SetLogoText(text);
+    }
+}
+
+void PlayListItem::SetLogoText(const QString &text) { ui->LogoLabel->setText(text); }
+
+void PlayListItem::SetTitle(const QString &text) {
+    if (text != ui->TitleLabel->GetLabelText()) ui->TitleLabel->SetLabelText(text);
+}
+
+void PlayListItem::SetTime(const QString &text) { ui->Timelabel->setText(text); }
+
+void PlayListItem::SetProgress(const int &value) { ui->progressBar->setValue(value); }
+
+bool PlayListItem::event(QEvent *event) {
+    if (event->type() == QEvent::Leave) ui->TitleLabel->StopSorll();
+    else if (event->type() == QEvent::Enter) ui->TitleLabel->StartSorll();
+    return QWidget::event(event);
+}
+
+// ---- PlayListView ----
+
+PlayListView::PlayListView(QWidget *parent)
+    : QListWidget(parent),
+      m_scrollUpTimer(new QTimer(this)),
+      m_scrollDownTimer(new QTimer(this)),
+      m_skinPath(ZebPlayerManager::GetInstance()->GetSkinPath()) {
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDropIndicatorShown(true);
+    setMouseTracking(true);
+    connect(this, &QListWidget::itemClicked, this, &PlayListView::ChannelsItemClicked);
+    connect(this, &QListWidget::itemDoubleClicked, this, &PlayListView::ChannelsItemDoubleClicked);
+    connect(this, &QListWidget::itemSelectionChanged, this, &PlayListView::ChannelsItemSelectionChanged);
+    connect(m_scrollUpTimer, &QTimer::timeout, this, &PlayListView::ScrollUp);
+    connect(m_scrollDownTimer, &QTimer::timeout, this, &PlayListView::ScroDown);
+}
+
+PlayListView::~PlayListView() {
+    delete m_scrollUpTimer;
+    delete m_scrollDownTimer;
+}
+
+void PlayListView::AddChannelsItem(const ChannelsItem *item, const service_info_t *service) {
+    auto *row = new PlayListItem(this);
+    auto *listItem = new QListWidgetItem(this, 0);
+    listItem->setData(Qt::SizeHintRole, row->size());
+
+    QString logo = item->logPicData
+                       ? QStringLiteral("%1/ChannelLogo/%2").arg(m_skinPath, QString::fromLocal8Bit(item->logPicData))
+                       : QStringLiteral("%1/ChannelLogo/DefaultLogo.svg.png").arg(m_skinPath);
+    logo = ConvertSeparator(logo);
+    // No broadcaster logos ship: a missing file shows the name, as the default logo does.
+    if (logo.contains(QLatin1String("DefaultLogo")) || !QFileInfo::exists(logo)) {
+        const QString name =
+            service ? DvbStringToQString(service->m_pbServiceName, qMin<int>(service->m_bSerNameLen, SERVICE_NAME_MAX))
+                    : DvbStringToQString(item->channelsName);
+        row->SetLogoText(name);
+    } else {
+        row->SetLogo(logo);
+    }
+    ShowProgramme(row, item);
+    setItemWidget(listItem, row);
+    setMinimumWidth(row->width());
+    setMaximumWidth(row->width());
+}
+
+void PlayListView::ShowProgramme(PlayListItem *row, const ChannelsItem *item) {
+    row->SetTitle(DvbStringToQString(item->eventName));
+    const QString start = Utf8OrEmpty(item->startTimeChr);
+    const QString end = Utf8OrEmpty(item->endTimeChr);
+    row->SetTime(!start.isEmpty() && !end.isEmpty() ? start + QLatin1String(" - ") + end : QString());
+    row->SetProgress(static_cast<int>(item->progress));
+}
+
+void PlayListView::UpdateChannelsItem(unsigned int row, const ChannelsItem *item) {
+    QListWidgetItem *listItem = this->item(static_cast<int>(row));
+    if (!listItem) return;
+    auto *rowWidget = qobject_cast<PlayListItem *>(itemWidget(listItem));
+    if (rowWidget) ShowProgramme(rowWidget, item);
+}
+
+void PlayListView::ForgetDrag() {
+    m_pressedItem = nullptr;
+    m_dragging = false;
+}
+
+void PlayListView::ClearItems() {
+    ForgetDrag();
+    // All at once: taking row 0 again and again moves every later row's index each time.
+    QList<QWidget *> rows;
+    for (int i = 0; i < count(); ++i) rows << itemWidget(item(i));
+    clear();
+    qDeleteAll(rows);
+}
+
+void PlayListView::TakeRow(unsigned int row) {
+    QListWidgetItem *listItem = item(static_cast<int>(row));
+    if (!listItem) return;
+    if (listItem == m_pressedItem) ForgetDrag();
+    QWidget *rowWidget = itemWidget(listItem);
+    removeItemWidget(listItem);
+    delete rowWidget;
+    delete takeItem(static_cast<int>(row));
+}
+
+void PlayListView::SetCurrentRow(int &row) {
+    QListWidgetItem *listItem = item(row);
+    if (!listItem) return;
+    listItem->setSelected(true);
+    setCurrentItem(listItem);
+}
+
+void PlayListView::SetDragMoveEnabled(bool on) {
+    setDragDropMode(on ? QAbstractItemView::DragDrop : QAbstractItemView::NoDragDrop);
+    setDragEnabled(on);
+    setAcceptDrops(on);
+    setDropIndicatorShown(on);
+}
+
+void PlayListView::ChannelsItemClicked(QListWidgetItem *item) { emit ChannelsItemClickedSig(row(item)); }
+
+void PlayListView::ChannelsItemDoubleClicked(QListWidgetItem *item) { emit ChannelsItemDoubleClickedSig(row(item)); }
+
+void PlayListView::ChannelsItemSelectionChanged() {}
+
+void PlayListView::ScrollUp() {
+    QListWidgetItem *under = itemAt(m_hoverPoint);
+    if (!under) return;
+    const int r = row(under);
+    if (r > 0) scrollToItem(item(r - 1), QAbstractItemView::EnsureVisible);
+    else scrollToTop();
+}
+
+void PlayListView::ScroDown() {
+    QListWidgetItem *under = itemAt(m_hoverPoint);
+    if (!under) return;
+    const int r = row(under);
+    if (r < count() - 1) scrollToItem(item(r + 1), QAbstractItemView::EnsureVisible);
+    else scrollToBottom();
+}
+
+bool PlayListView::event(QEvent *event) {
+    QListWidget::event(event);
+    if (event->type() == QEvent::HoverMove) {
+        m_hoverPoint = static_cast<QHoverEvent *>(event)->posF().toPoint();
+        const int y = m_hoverPoint.y();
+        const int h = height();
+        if (y >= 1 && y <= kEdgeZone) {
+            m_scrollUpTimer->start(kEdgeScrollMs);
+        } else if (y >= h - kEdgeZone && y <= h - 1) {
+            m_scrollDownTimer->start(kEdgeScrollMs);
+        } else {
+            if (m_scrollUpTimer->isActive()) m_scrollUpTimer->stop();
+            if (m_scrollDownTimer->isActive()) m_scrollDownTimer->stop();
+        }
+    } else if (event->type() == QEvent::HoverLeave) {
+        m_scrollUpTimer->stop();
+        m_scrollDownTimer->stop();
+    }
+    // Unhandled, so key presses go on to the panel and the main window after the list used them.
+    return false;
+}
+
+void PlayListView::mousePressEvent(QMouseEvent *event) {
+    QAbstractItemView::mousePressEvent(event);
+    if (event->button() != Qt::LeftButton) return;
+    m_pressPoint = event->pos();
+    m_currentPoint = event->pos();
+    m_pressedItem = itemAt(event->pos());
+    if (m_pressedItem) m_dragStartRow = row(m_pressedItem);
+}
+
+void PlayListView::mouseReleaseEvent(QMouseEvent *event) {
+    QListView::mouseReleaseEvent(event);
+    m_pressPoint = event->pos();
+    m_currentPoint = event->pos();
+    m_pressedItem = nullptr;
+}
+
+void PlayListView::mouseMoveEvent(QMouseEvent *event) {
+    if ((event->pos() - m_pressPoint).manhattanLength() < QApplication::startDragDistance()) return;
+    QListView::mouseMoveEvent(event);
+    m_currentPoint = event->pos();
+    if (!m_pressedItem || !dragEnabled()) return;
+    QWidget *rowWidget = itemWidget(m_pressedItem);
+    if (!rowWidget) return;
+    rowWidget->setStyleSheet(QLatin1String(kDragSheet));
+    const QPixmap picture = rowWidget->grab();
+    auto *drag = new QDrag(this);
+    drag->setMimeData(new QMimeData);
+    drag->setPixmap(picture);
+    drag->setHotSpot(m_pressPoint - visualItemRect(m_pressedItem).topLeft());
+    m_dragging = true;
+    drag->exec(Qt::MoveAction, Qt::MoveAction);
+    // A cancelled drag sends no release to the view.
+    ForgetDrag();
+}
+
+void PlayListView::keyReleaseEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        emit ChannelsItemClickedSig(currentItem() ? row(currentItem()) : -1);
+    }
+}
+
+// Drags of other widgets or programs never reach the base: it would insert their rows.
+void PlayListView::dragEnterEvent(QDragEnterEvent *event) {
+    if (event->source() != this) {
+        event->ignore();
+        return;
+    }
+    QAbstractItemView::dragEnterEvent(event);
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+}
+
+void PlayListView::dragMoveEvent(QDragMoveEvent *event) {
+    if (event->source() != this || event->proposedAction() == Qt::CopyAction ||
+        event->mouseButtons() == Qt::RightButton) {
+        event->ignore();
+        return;
+    }
+    QListView::dragMoveEvent(event);
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+    m_currentPoint = event->pos();
+    QListWidgetItem *under = itemAt(event->pos());
+    if (under) {
+        const QRect rect = visualItemRect(under);
+        const int height = rect.bottom() - rect.top() + 1;
+        QWidget *rowWidget = itemWidget(under);
+        if (rowWidget) {
+            rowWidget->setStyleSheet(QLatin1String(event->pos().y() - rect.top() < height / 2 ? kMarkAboveSheet
+                                                                                               : kMarkBelowSheet));
+        }
+    }
+    update();
+}
+
+void PlayListView::dropEvent(QDropEvent *event) {
+    // Only a drop of the drag this view is running, with its pressed row still in the list, moves.
+    if (event->source() != this || !m_dragging || !m_pressedItem || event->dropAction() == Qt::CopyAction ||
+        event->mouseButtons() == Qt::RightButton) {
+        event->ignore();
+        return;
+    }
+    QListWidget::dropEvent(event);
+    // The base marks its own move as a copy, so the end is read from where the pressed row went.
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+    m_pressPoint = event->pos();
+    m_currentPoint = event->pos();
+    QListWidgetItem *under = itemAt(event->pos());
+    m_dropRow = under ? row(under) : -1;
+    const int end = row(m_pressedItem);
+    const int start = m_dragStartRow;
+    ForgetDrag();
+    emit ChannelsItemMoveSig(start, end);
+}
+
+bool PlayListView::dropMimeData(int index, const QMimeData *data, Qt::DropAction action) {
+    return QListWidget::dropMimeData(index, data, action);
 }

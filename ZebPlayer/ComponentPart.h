@@ -17,9 +17,18 @@
 #include <QSvgRenderer>
 #include <QWidget>
 
+#include <memory>
+
+#include "channel.h"
+
 class QAction;
 class QMenu;
 class QTimer;
+struct ChannelsItem;
+
+namespace Ui {
+class PlayListItem;
+}
 
 // A combo box whose popup is a list widget, so its items are rows of that list.
 class ZebComboBox : public QComboBox {
@@ -245,4 +254,94 @@ private:
     QMenu *m_rightMenu = nullptr;
     QAction *m_deleteAction = nullptr;
     QAction *m_deleteAllAction = nullptr;
+};
+
+// One row of the channel list: logo or name, the running programme's span, its title as a hover
+// marquee and a thin progress bar.
+class PlayListItem : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit PlayListItem(QWidget *parent = nullptr);
+    ~PlayListItem() override;
+
+    // A path under the skin folder shows that picture (nothing when it cannot be loaded); any
+    // other text shows as text.
+    void SetLogo(const QString &text);
+    // Always text: a broadcast name never picks a file.
+    void SetLogoText(const QString &text);
+    // An unchanged title keeps a running marquee going.
+    void SetTitle(const QString &text);
+    void SetTime(const QString &text);
+    void SetProgress(const int &value);
+
+protected:
+    bool event(QEvent *event) override;
+
+private:
+    friend class TestPlayList;
+
+    std::unique_ptr<Ui::PlayListItem> ui;
+};
+
+// The list of the channel list panel: one PlayListItem per row, clicks and Return as row numbers,
+// rows reordered by dragging them inside this list (each completed drop reported once as
+// (start row, end row)), and scrolling while the pointer rests near the top or bottom edge.
+class PlayListView : public QListWidget {
+    Q_OBJECT
+
+public:
+    explicit PlayListView(QWidget *parent = nullptr);
+    ~PlayListView() override;
+
+    // The name comes from the service record by its length byte when one is given (a name field
+    // has no terminator when full, and ISO 8859 names start 0x10 0x00), else from the entry.
+    void AddChannelsItem(const ChannelsItem *item, const service_info_t *service = nullptr);
+    void UpdateChannelsItem(unsigned int row, const ChannelsItem *item);
+    void ClearItems();
+    void TakeRow(unsigned int row);
+    void SetCurrentRow(int &row);
+    void SetDragMoveEnabled(bool on);
+
+signals:
+    void ChannelsItemClickedSig(int nIndex);
+    void ChannelsItemDoubleClickedSig(int nIndex);
+    void ChannelsItemMoveSig(int startIndex, int endIndex);
+    void ChannelsItemHaveMoved();
+
+public slots:
+    void ChannelsItemClicked(QListWidgetItem *item);
+    void ChannelsItemDoubleClicked(QListWidgetItem *item);
+    void ChannelsItemSelectionChanged();
+    void ScrollUp();
+    void ScroDown();
+
+protected:
+    bool event(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    bool dropMimeData(int index, const QMimeData *data, Qt::DropAction action) override;
+
+private:
+    friend class TestPlayList;
+
+    void ShowProgramme(PlayListItem *row, const ChannelsItem *item);
+    void ForgetDrag();
+
+    QTimer *m_scrollUpTimer = nullptr;
+    QTimer *m_scrollDownTimer = nullptr;
+    QListWidgetItem *m_pressedItem = nullptr;
+    QPoint m_hoverPoint;
+    int m_dragStartRow = 0;
+    int m_dropRow = 0;
+    QPoint m_pressPoint;
+    QPoint m_currentPoint;
+    QString m_skinPath;
+    // Set while a drag of this view runs; a rebuild of the rows clears it, so its drop does nothing.
+    bool m_dragging = false;
 };

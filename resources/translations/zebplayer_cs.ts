@@ -427,6 +427,24 @@ abyste mohli tento program znovu sledovat.</translation>
     </message>
 </context>
 <context>
+    <name>PlayListNoitemView</name>
+    <message>
+        <location filename="../../ZebPlayer/playlistnoitemview.cpp"/>
+        <source>No Channels
+Available</source>
+        <translation>Žádné kanály
+k dispozici</translation>
+    </message>
+</context>
+<context>
+    <name>RefreshEpgDateThread</name>
+    <message>
+        <location filename="../../ZebPlayer/refreshepgdatethread.cpp"/>
+        <source>no information</source>
+        <translation>žádné informace</translation>
+    </message>
+</context>
+<context>
     <name>SaveChannelListView</name>
     <message>
         <location filename="../../ZebPlayer/savechannellistview.cpp"/>

@@ -427,6 +427,24 @@ um dieses Programm wieder zu sehen.</translation>
     </message>
 </context>
 <context>
+    <name>PlayListNoitemView</name>
+    <message>
+        <location filename="../../ZebPlayer/playlistnoitemview.cpp"/>
+        <source>No Channels
+Available</source>
+        <translation>Keine Sender
+verfügbar</translation>
+    </message>
+</context>
+<context>
+    <name>RefreshEpgDateThread</name>
+    <message>
+        <location filename="../../ZebPlayer/refreshepgdatethread.cpp"/>
+        <source>no information</source>
+        <translation>keine Informationen</translation>
+    </message>
+</context>
+<context>
     <name>SaveChannelListView</name>
     <message>
         <location filename="../../ZebPlayer/savechannellistview.cpp"/>

@@ -427,6 +427,24 @@ in order to view this programme again.</translation>
     </message>
 </context>
 <context>
+    <name>PlayListNoitemView</name>
+    <message>
+        <location filename="../../ZebPlayer/playlistnoitemview.cpp"/>
+        <source>No Channels
+Available</source>
+        <translation>No Channels
+Available</translation>
+    </message>
+</context>
+<context>
+    <name>RefreshEpgDateThread</name>
+    <message>
+        <location filename="../../ZebPlayer/refreshepgdatethread.cpp"/>
+        <source>no information</source>
+        <translation>no information</translation>
+    </message>
+</context>
+<context>
     <name>SaveChannelListView</name>
     <message>
         <location filename="../../ZebPlayer/savechannellistview.cpp"/>

@@ -427,6 +427,24 @@ aby ste mohli tento program znova sledovať.</translation>
     </message>
 </context>
 <context>
+    <name>PlayListNoitemView</name>
+    <message>
+        <location filename="../../ZebPlayer/playlistnoitemview.cpp"/>
+        <source>No Channels
+Available</source>
+        <translation>Žiadne kanály
+k dispozícii</translation>
+    </message>
+</context>
+<context>
+    <name>RefreshEpgDateThread</name>
+    <message>
+        <location filename="../../ZebPlayer/refreshepgdatethread.cpp"/>
+        <source>no information</source>
+        <translation>žiadne informácie</translation>
+    </message>
+</context>
+<context>
     <name>SaveChannelListView</name>
     <message>
         <location filename="../../ZebPlayer/savechannellistview.cpp"/>

@@ -72,7 +72,7 @@ void EPG_RegisterEventInfoChangeCallback(void *user, EPG_EventInfoChangeCallback
 
 // ---- housekeeping: the task "epg_manage" ----
 
-#define EPG_MANAGE_DAILY_CLEANUP 1  // drop schedule rows outside today 00:00 + 7 days
+#define EPG_MANAGE_DAILY_CLEANUP 1  // drop schedule rows outside today 00:00 + 7 days, p/f rows ended before
 #define EPG_MANAGE_WIPE 2           // empty every table, refill the genres
 
 // Posts command 1 or 2 to "epg_manage" (a copy of data when given): the send's result; 0 for

@@ -71,6 +71,14 @@ void dailyCleanup() {
                                       {low, high});
         if (rc != SQLITE_DONE) diag_printf_error(kTrace, "EPG_ManageTask()- clean-up of %s: %d\r\n", table, rc);
     }
+    // Present/following rows are never replaced once ended: without this every p/f look-up of a
+    // service reads its whole history.
+    for (const char *table : {kPfFamily.event, kPfFamily.shortEvent, kPfFamily.extendedEvent, kPfFamily.content,
+                              kPfFamily.component}) {
+        const int rc =
+            connection.run(std::string("delete from ") + table + " where start_time + duration < CAST(? AS INTEGER)", {low});
+        if (rc != SQLITE_DONE) diag_printf_error(kTrace, "EPG_ManageTask()- clean-up of %s: %d\r\n", table, rc);
+    }
 }
 
 void EPG_ManageTask(void *arg) {

@@ -215,7 +215,11 @@ TEST_F(HousekeepingByTot, TheFirstTotOfADayCleansOnceAndEveryTotTicks) {
     EXPECT_EQ(rawRows("SELECT start_time FROM eit_Schedule_table ORDER BY start_time"),
               (std::vector<std::string>{std::to_string(day + 3600), std::to_string(day + 6 * 86400)}));
     EXPECT_EQ(count("eit_Schedule_short_event_table"), "4") << "two languages each";
-    EXPECT_EQ(count("eit_pf_table"), "2") << "present/following rows stay";
+    // Present/following rows that ended before the day's midnight go, the others stay.
+    EXPECT_EQ(rawRows("SELECT start_time FROM eit_pf_table ORDER BY start_time"),
+              (std::vector<std::string>{std::to_string(day + 3600)}));
+    EXPECT_EQ(rawRows("SELECT DISTINCT start_time FROM eit_pf_short_event_table"),
+              (std::vector<std::string>{std::to_string(day + 3600)}));
 
     // Later TOTs of that day clean nothing.
     exec("INSERT INTO eit_Schedule_table (start_time, duration) VALUES ('100', '10')");

@@ -1,0 +1,14 @@
+#include "playlistnoitemview.h"
+
+#include "ui_playlistnoitemview.h"
+
+PlayListNoitemView::PlayListNoitemView(QWidget *parent)
+    : QWidget(parent), ui(std::make_unique<Ui::PlayListNoitemView>()) {
+    ui->setupUi(this);
+    setAttribute(Qt::WA_NoMousePropagation, true);
+    RetranslateTexts();
+}
+
+PlayListNoitemView::~PlayListNoitemView() = default;
+
+void PlayListNoitemView::RetranslateTexts() { ui->label->setText(tr("No Channels\nAvailable")); }
