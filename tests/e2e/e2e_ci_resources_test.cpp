@@ -235,12 +235,12 @@ TEST_F(CiResourcesE2E, ProfileHoldsTheHostsAndTheModulesResourcesOnce) {
     startWithModule();
     // The module's profile_enq after the host took its resources.
     std::vector<u32> profile = lastHostProfile();
-    const std::vector<u32> host{CI_RESS_RM, CI_RESS_AI, CI_RESS_CAS, CI_RESS_DT, CI_RESS_HC};
+    const std::vector<u32> host{CI_RESS_RM, CI_RESS_AI, CI_RESS_CAS, CI_RESS_DT, CI_RESS_MMI, CI_RESS_HC};
     std::vector<u32> hostInOrder;
     std::copy_if(profile.begin(), profile.end(), std::back_inserter(hostInOrder),
                  [&](u32 id) { return std::find(host.begin(), host.end(), id) != host.end(); });
     EXPECT_EQ(hostInOrder, host) << "the host's identifiers in table order";
-    EXPECT_EQ(profile.size(), 7u);
+    EXPECT_EQ(profile.size(), host.size() + 2);
     EXPECT_EQ(std::count(profile.begin(), profile.end(), kModulePrivate), 1);
     EXPECT_EQ(std::count(profile.begin(), profile.end(), kModulePublic), 1);
 
@@ -258,7 +258,7 @@ TEST_F(CiResourcesE2E, ProfileHoldsTheHostsAndTheModulesResourcesOnce) {
     moduleRoundTrip(CI_RESS_RM, apdu(kProfileChanged), kProfileReply);
     ci_->settle();
     profile = lastHostProfile();
-    EXPECT_EQ(profile.size(), 7u) << "no copies of a resource announced twice";
+    EXPECT_EQ(profile.size(), host.size() + 2) << "no copies of a resource announced twice";
     EXPECT_EQ(sessionTagCount(ci_->received(other), kProfileChanged), otherChanged)
         << "an unchanged table is told only to the replying session";
 
@@ -295,7 +295,7 @@ TEST_F(CiResourcesE2E, ProfileHoldsTheHostsAndTheModulesResourcesOnce) {
     ASSERT_TRUE(eventually([&] { got = ci_->received(other, 0, std::chrono::milliseconds(0));
                                  return tagOf(got.back().apdu) == kProfileReply; }, kWaitMs));
     EXPECT_EQ(idsOf(bodyOf(got.back().apdu)),
-              (std::vector<u32>{CI_RESS_RM, CI_RESS_AI, CI_RESS_CAS, CI_RESS_DT, CI_RESS_HC, 0xC0CB0041}));
+              (std::vector<u32>{CI_RESS_RM, CI_RESS_AI, CI_RESS_CAS, CI_RESS_DT, CI_RESS_MMI, CI_RESS_HC, 0xC0CB0041}));
     const u16 gone = ci_->openSession(kTestConnection, kModulePrivate);
     answer = ci_->answer(gone);
     ASSERT_TRUE(answer);

@@ -8,6 +8,7 @@
 #include "ci_cas.h"
 #include "ci_dt.h"
 #include "ci_hc.h"
+#include "ci_mmi.h"
 #include "ci_rm.h"
 #include "ks_trace.h"
 
@@ -36,13 +37,13 @@ struct HostResource {
     u32 ressId;
     proxy_handler_t handler;
 };
-// Entries 4 (MMI) and 5 (specific application support) stay free until those resources exist.
+// Entry 5 (specific application support) stays free until that resource exists.
 constexpr std::array<HostResource, PROXY_HOST_RESOURCES> kHostResources{{
     {CI_RESS_RM, rm_on_message},
     {CI_RESS_AI, ai_on_message},
     {CI_RESS_CAS, cas_on_message},
     {CI_RESS_DT, dt_on_message},
-    {0, nullptr},
+    {CI_RESS_MMI, mmi_on_message},
     {0, nullptr},
     {CI_RESS_HC, hc_on_message},
 }};
@@ -320,11 +321,12 @@ struct ResourceStart {
 
 // Starts the host's resources in their fixed order; false at the first that fails.
 bool startResources() {
-    const std::array<ResourceStart, 5> starts{{
+    const std::array<ResourceStart, 6> starts{{
         {rm_init, "app_proxy_init() - rm init error\n"},
         {dt_init, "app_proxy_init() - dt init errro\n"},
         {ai_init, "app_proxy_init() - ai init errro\n"},
         {cas_init, "app_proxy_init() - cas init errro\n"},
+        {mmi_init, "app_proxy_init() - mmi init errro\n"},
         {hc_init, "app_proxy_init() - hc init errro\n"},
     }};
     for (const ResourceStart &start : starts) {
