@@ -13,6 +13,7 @@
 #include "ci_session_standin.h"
 #include "e2e_fixture.h"
 #include "ks_task.h"
+#include "mw_event.h"
 #include "stick_test_support.h"
 #include "vstick_control.h"
 #include "zeb_test.h"
@@ -235,7 +236,14 @@ TEST_F(CiMenuSasE2E, CallbackResultsAndTheDisplaySwitch) {
         EXPECT_EQ(exchange(menu), c.sent);
         EXPECT_EQ(menusShown(), shown + (c.displayOn ? 1 : 0));
     }
-    MMI_SetDisplay(1);
+    // Pulling the stick out switches the display on again.
+    const size_t from = log_.mark();
+    vstick_unplug();
+    ASSERT_GE(log_.waitForEvent(from, EVENT_STICK_REMOVE, kWaitMs), 0);
+    settleEvents();
+    const size_t shown = menusShown();
+    EXPECT_EQ(exchange(menu), (std::vector<Bytes>{{0x9F, 0x88, 0x0B, 0x01, 0x03}}));
+    EXPECT_EQ(menusShown(), shown + 1);
 }
 
 TEST_F(CiMenuSasE2E, WithoutACallbackChoiceZeroGoesAtOnce) {
