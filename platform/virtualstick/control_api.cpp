@@ -88,7 +88,7 @@ int vstick_ci_next_request(vstick_ci_request_t *out, unsigned wait_ms) {
     out->resource = request.resource;
     out->session = request.session;
     out->length = std::min(request.apdu.size(), sizeof out->apdu);
-    std::memcpy(out->apdu, request.apdu.data(), out->length);
+    if (out->length) std::memcpy(out->apdu, request.apdu.data(), out->length);
     return 1;
 }
 

@@ -62,12 +62,14 @@ void HcSessParseAPDU(u8 slot, u16 ssnb, const u8 *apdu, u32 length) {
     diag_printf_info(kTraceModule, "HcSessParseAPDU return\r\n");
 }
 
-void hc_task(void *) {
-    diag_printf_info(kTraceModule, "hc_task entry pParam = %p\r\n", static_cast<void *>(nullptr));
+void hc_task(void *entry) {
+    diag_printf_info(kTraceModule, "hc_task entry pParam = %p\r\n", entry);
     diag_printf_info(kTraceModule, "hc_task start\r\n");
+    // Its own id, known before it runs (hc_init stores it only once the task exists).
+    const u32 taskId = static_cast<KS_TaskEntry_t *>(entry)->taskId;
     while (s_stHc.stop != 1) {
         hc_msg_t msg{};
-        if (KS_ReceiveQueueByTaskid(s_stHc.taskId, &msg, KS_WAIT_FOREVER) != KS_QUEUE_SENT) {
+        if (KS_ReceiveQueueByTaskid(taskId, &msg, KS_WAIT_FOREVER) != KS_QUEUE_SENT) {
             diag_printf_error(kTraceModule, "hc_task recv msg error\r\n");
             continue;
         }
