@@ -202,6 +202,10 @@ void ZebController::RegisterCallbacks() {
         {EVENT_FORCE_TUNE, CallBackForceTune},
     };
     for (const auto &entry : events) EVENT_RegisterNotifyCallback(entry.callback, this, EVENT_MODULE_UI, entry.event);
+    register_ci_mmi_menu_display(CallBackCiMenuDisplay, this);
+    register_ci_mmi_enq_display(CallBackCiEnqDisplay, this);
+    register_ci_mmi_close_display(CallBackCiCloseDisplay, this);
+    register_message_display(CallBackMessageDisplay, this);
     ST_RegisterOpenVideo(this, CallBackOpenVideo);
     ST_RegisterCloseVideo(this, CallBackCloseVideo);
     ST_RegisterDisplayStart(this, CallBackDisplayStart);
@@ -434,7 +438,7 @@ int ZebController::CallBackCiCloseDisplay(void *user) {
     return 0;
 }
 
-void ZebController::CallBackMessageDisplay(IrdMsgInfo_t *message, void *user) {
+void ZebController::CallBackMessageDisplay(const IrdMsgInfo_t *message, void *user) {
     if (!message) return;
     if (AliveGuard alive{user}) {
         ZebController *controller = controllerOf(user);

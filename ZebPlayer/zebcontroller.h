@@ -90,7 +90,7 @@ public:
     static int CallBackCiMenuDisplay(menu_t *menu, void *user);
     static int CallBackCiEnqDisplay(mmiEnq_t *enquiry, u8 *answer, void *user);
     static int CallBackCiCloseDisplay(void *user);
-    static void CallBackMessageDisplay(IrdMsgInfo_t *message, void *user);
+    static void CallBackMessageDisplay(const IrdMsgInfo_t *message, void *user);
     static void CallBackOpenVideo(void *user);
     static void CallBackCloseVideo(void *user);
     static void CallBackDisplayStart(void *user);

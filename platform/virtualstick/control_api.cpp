@@ -1,6 +1,11 @@
 // The test controls of vstick_control.h.
 
+#include <algorithm>
+#include <cstring>
+
+#include "ci_module.h"
 #include "stick.h"
+#include "vstick_control.h"
 
 using vstick::Stick;
 
@@ -63,6 +68,55 @@ int vstick_current_tune(unsigned *khz, int *plp_id) {
     if (khz) *khz = frequency;
     if (plp_id) *plp_id = plp;
     return tuned ? 1 : 0;
+}
+
+}  // extern "C"
+
+// The CA module's controls.
+extern "C" {
+
+void vstick_ci_attach(void) {
+    stick();
+    vstick::CaModule::instance().attach();
+}
+
+int vstick_ci_next_request(vstick_ci_request_t *out, unsigned wait_ms) {
+    if (!out) return 0;
+    vstick::CiRequest request;
+    if (!vstick::CaModule::instance().nextRequest(request, wait_ms)) return 0;
+    out->kind = request.kind;
+    out->connection = request.connection;
+    out->resource = request.resource;
+    out->session = request.session;
+    out->length = std::min(request.apdu.size(), sizeof out->apdu);
+    if (out->length) std::memcpy(out->apdu, request.apdu.data(), out->length);
+    return 1;
+}
+
+void vstick_ci_session_answer(unsigned resource, unsigned session, int status) {
+    vstick::CaModule::instance().sessionAnswer(resource, session, status);
+}
+
+void vstick_ci_deliver(unsigned session, const void *apdu, size_t length) {
+    if (!apdu && length) return;
+    vstick::CaModule::instance().deliver(session, static_cast<const uint8_t *>(apdu), length);
+}
+
+void vstick_ci_session_closed(unsigned session) { vstick::CaModule::instance().sessionClosed(session); }
+
+int vstick_ci_send(unsigned resource, const void *apdu, size_t length) {
+    if (!apdu && length) return -1;
+    return vstick::CaModule::instance().send(resource, static_cast<const uint8_t *>(apdu), length);
+}
+
+int vstick_ci_close(unsigned resource) { return vstick::CaModule::instance().close(resource); }
+
+int vstick_ci_session_status(unsigned resource) { return vstick::CaModule::instance().sessionStatus(resource); }
+
+size_t vstick_ci_received_count(unsigned resource) { return vstick::CaModule::instance().receivedCount(resource); }
+
+long vstick_ci_received(unsigned resource, size_t index, void *buf, size_t capacity, unsigned long long *ms) {
+    return vstick::CaModule::instance().received(resource, index, buf, capacity, ms);
 }
 
 }  // extern "C"

@@ -1,5 +1,7 @@
 #include "stick.h"
 
+#include "ci_module.h"
+
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -167,6 +169,7 @@ void Stick::configureLocked(const std::string &dir, bool fromEnvironment) {
     enterMenus_ = 0;
     standbys_ = 0;
     returnPending_ = false;
+    CaModule::instance().configure(cfg_.ci);
     if (present_) vanish();
     if (cfg_.plugged) appear();
     stateChanged_.notify_all();
@@ -236,10 +239,12 @@ void Stick::appear() {
         r.interfaces[i].num_altsetting = 1;
     }
     resetSession();
+    CaModule::instance().present(true);
 }
 
 void Stick::vanish() {
     present_ = false;
+    CaModule::instance().present(false);
     resetSession();
     if (!pendingVersion_.empty()) {
         version_ = pendingVersion_;

@@ -128,6 +128,46 @@ bool setStreamKey(const std::string &key, const std::string &value, Config &cfg)
     return false;
 }
 
+// Numbers separated by commas or blanks, each within max; an empty text is an empty list.
+template <typename T>
+bool setNumberList(const std::string &text, uint64_t max, std::vector<T> &out) {
+    std::vector<T> values;
+    std::string item;
+    std::istringstream in(text);
+    while (in >> item) {
+        std::string token = item;
+        if (!token.empty() && token.back() == ',') token.pop_back();
+        if (token.empty()) continue;
+        uint64_t v = 0;
+        if (!parseUnsigned(token, max, v)) return false;
+        values.push_back(static_cast<T>(v));
+    }
+    out = values;
+    return true;
+}
+
+bool setCiKey(const std::string &key, const std::string &value, CiConfig &ci) {
+    if (key == "module") return setBool(value, ci.module);
+    if (key == "resources") return setNumberList(value, 0xFFFFFFFFu, ci.resources);
+    if (key == "ca_system_ids") return setNumberList(value, 0xFFFF, ci.caSystemIds);
+    if (key == "date_time_interval") {
+        if (value == "none") {
+            ci.dateTimeInterval = -1;
+            return true;
+        }
+        return setUnsigned(value, 255, ci.dateTimeInterval, 10);
+    }
+    if (key == "application_type") return setUnsigned(value, 0xFF, ci.applicationType);
+    if (key == "application_manufacturer") return setUnsigned(value, 0xFFFF, ci.applicationManufacturer);
+    if (key == "manufacturer_code") return setUnsigned(value, 0xFFFF, ci.manufacturerCode);
+    if (key == "menu") {
+        if (value.size() > 255) return false;
+        ci.menu = value;
+        return true;
+    }
+    return false;
+}
+
 bool setFrequencyKey(const std::string &key, const std::string &value, FrequencyConfig &f) {
     if (key == "lock") return setUnsigned(value, kTunerFault, f.lock, 10);
     if (key == "strength") return setUnsigned(value, 100, f.strength, 10);
@@ -164,13 +204,13 @@ void parseConfig(const std::string &text, Config &cfg, std::vector<std::string> 
             }
             const std::string name = trim(line.substr(1, line.size() - 2));
             uint32_t khz = 0;
-            if (name == "stick" || name == "stream") {
+            if (name == "stick" || name == "stream" || name == "ci") {
                 section = name;
             } else if (setUnsigned(name, 10000000, khz, 10) && khz > 0) {
                 section = name;
                 frequency = &cfg.frequencies[khz];
             } else {
-                fail("unknown section '" + name + "' (stick, stream or a frequency in kHz)");
+                fail("unknown section '" + name + "' (stick, stream, ci or a frequency in kHz)");
             }
             continue;
         }
@@ -184,6 +224,7 @@ void parseConfig(const std::string &text, Config &cfg, std::vector<std::string> 
         bool applied = false;
         if (section == "stick") applied = setStickKey(key, value, cfg);
         else if (section == "stream") applied = setStreamKey(key, value, cfg);
+        else if (section == "ci") applied = setCiKey(key, value, cfg.ci);
         else if (frequency) applied = setFrequencyKey(key, value, *frequency);
         else {
             fail("'" + key + "' outside a known section");

@@ -32,6 +32,18 @@ struct FrequencyConfig {
     uint32_t fadeMs = 0;
 };
 
+// The CA module behind the stick's common interface ([ci] of stick.ini).
+struct CiConfig {
+    bool module = true;                  // a module answers the host's CI stack
+    std::vector<uint32_t> resources;     // what its profile_reply lists
+    std::vector<uint16_t> caSystemIds{0x0000, 0x0001};
+    int dateTimeInterval = -1;           // seconds asked in date_time_enq; -1: it asks nothing
+    uint8_t applicationType = 1;
+    uint16_t applicationManufacturer = 0x0B00;
+    uint16_t manufacturerCode = 0x0001;
+    std::string menu = "Virtual CA module";
+};
+
 struct Config {
     std::string dir;  // empty: no stream files
 
@@ -67,6 +79,8 @@ struct Config {
     uint32_t chunkMs = 10;       // longest time a paced packet waits for more to join its read
 
     std::map<uint32_t, FrequencyConfig> frequencies;  // by kHz
+
+    CiConfig ci;
 
     // The settings of a frequency, defaults when stick.ini names none.
     FrequencyConfig frequency(uint32_t khz) const;

@@ -62,6 +62,41 @@ int vstick_send_operator_info(const char *text);
 /* The tuner's current request: 1 with its frequency (kHz) and PLP id (-1 for none), 0 untuned. */
 int vstick_current_tune(unsigned *khz, int *plp_id);
 
+/* The CA module behind the common interface. The host's CI session layer is not part of the
+ * program; a test's stand-in carries the module's requests to the host's application proxy and the
+ * answers back. The module connects (connection 1) when the stick is there and a stand-in has
+ * attached, and opens its resource manager session; after the host's profile_reply it opens
+ * application information, CA support, date-time and host control. It answers profile_enq,
+ * profile_changed, application_info_enq and ca_info_enq from stick.ini's [ci] settings. */
+enum { VSTICK_CI_OPEN = 1, VSTICK_CI_APDU = 2, VSTICK_CI_CLOSE = 3, VSTICK_CI_DISCONNECT = 4 };
+typedef struct {
+    int kind;              /* VSTICK_CI_* */
+    unsigned connection;   /* transport connection */
+    unsigned resource;     /* OPEN: the resource asked for; APDU, CLOSE: the session's resource */
+    unsigned session;      /* APDU, CLOSE */
+    size_t length;         /* APDU: bytes in apdu */
+    unsigned char apdu[4096];
+} vstick_ci_request_t;
+void vstick_ci_attach(void);
+/* The module's next request, waiting up to wait_ms: 1 with it, 0 none (an APDU longer than the
+ * record is cut). */
+int vstick_ci_next_request(vstick_ci_request_t *out, unsigned wait_ms);
+/* The host's answer to the module's open request for resource: session number and status. */
+void vstick_ci_session_answer(unsigned resource, unsigned session, int status);
+/* APDUs the host sent on a session, and the host's close of one. */
+void vstick_ci_deliver(unsigned session, const void *apdu, size_t length);
+void vstick_ci_session_closed(unsigned session);
+/* The module sends these APDU bytes on its session to resource (a tune, profile_changed, a
+ * date_time_enq ...), or closes that session. 0, or -1 with no such session open. */
+int vstick_ci_send(unsigned resource, const void *apdu, size_t length);
+int vstick_ci_close(unsigned resource);
+/* The last open answer for resource, -1 none. */
+int vstick_ci_session_status(unsigned resource);
+/* What the module received on its session to resource, in order, with the milliseconds since
+ * the configuration: its length, or -1 when there is no such record or it does not fit. */
+size_t vstick_ci_received_count(unsigned resource);
+long vstick_ci_received(unsigned resource, size_t index, void *buf, size_t capacity, unsigned long long *ms);
+
 #ifdef __cplusplus
 }
 #endif

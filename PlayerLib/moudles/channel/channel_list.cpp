@@ -10,6 +10,7 @@
 #include "byte_reader.h"
 #include "channel.h"
 #include "channel_internal.h"
+#include "ci_hc.h"
 #include "ks_lock.h"
 #include "ks_os.h"
 #include "ks_trace.h"
@@ -372,8 +373,11 @@ int CHANNEL_Init(void) {
         diag_printf_error(kTrace, "CHANNEL_Init() have run\r\n");
         return 0;
     }
-    ServiceListLock lock;
-    g_stOrgServiceInfoList.clear();
+    {
+        ServiceListLock lock;
+        g_stOrgServiceInfoList.clear();
+    }
+    CiHcSetChangeChannelFun(CHANNEL_ForceTune);
     return 0;
 }
 

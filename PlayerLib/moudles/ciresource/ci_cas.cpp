@@ -11,6 +11,7 @@
 
 #include "byte_reader.h"
 #include "ci_apdu.h"
+#include "ci_proxy.h"
 #include "ks_lock.h"
 #include "ks_trace.h"
 #include "psisi.h"
@@ -153,15 +154,8 @@ int sendLocked(u8 listManagement, const u8 *apdu, size_t length) {
 }
 
 void answerOpenSession(const xmsg_t &request, u8 status) {
-    xmsg_t answer{};
-    answer.type = APP_OPEN_SS_RSP;
-    answer.sndrcver = ITC_SNDRCVER(ITC_AID_RM, ITC_AID_RM);
-    answer.m_bd.open_ss_rsp.ssnb = request.m_bd.open_ss_req.ssnb;
-    answer.m_bd.open_ss_rsp.status = status;
-    answer.m_bd.open_ss_rsp.tcid = request.m_bd.open_ss_req.tcid;
-    answer.m_bd.open_ss_rsp.ressId = request.m_bd.open_ss_req.ressId;
     diag_printf_info(kTraceModule, "cas_on_message() - will send APP_OPEN_SS_RSP to PROXY\r\n");
-    ITC_SendXmsg(&answer);
+    proxy_answer_open_ss(&request, status);
 }
 
 void openSession(const xmsg_t &msg) {
@@ -363,10 +357,10 @@ int cas_on_message(const xmsg_t *msg) {
             openSession(*msg);
             break;
         case APP_SS_OPENED:
-            // The ca_info enquiry goes through the application proxy, which this system does not run.
             diag_printf_info(kTraceModule, "cas_on_message() - APP_SS_OPENED received\r\n");
             diag_printf_info(kTraceModule, "cas_on_message() - send ca info enquiry, ssnb: %d\r\n",
                              msg->m_bd.session.ssnb);
+            send_app_apdu_to_proxy(msg->m_bd.session.ssnb, APDU_TAG_CA_INFO_ENQ, nullptr, 0);
             break;
         case APP_SS_BROKEN:
             breakSession(msg->m_bd.session.ssnb);

@@ -8,6 +8,7 @@
 #include "ccamsg.h"
 #include "channel.h"
 #include "ci_cas.h"
+#include "ci_mmi.h"
 #include "epg.h"
 #include "ks_trace.h"
 #include "mw_event.h"
@@ -85,6 +86,7 @@ void MW_DongleOutNotify(u32 module, u32 event, void *, const void *, u32) {
     PLAY_SendMsg(PLAY_CMD_CLOSE, nullptr, 0);
     MONITOR_Stop(MONITOR_KIND_BOTH);
     StopGetStickInfoTimer();
+    MMI_SetDisplay(1);
     // The stick that comes back knows no service: its first CA PMT must be "only", not "update".
     cas_reset_list_management();
 }

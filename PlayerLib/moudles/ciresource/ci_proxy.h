@@ -1,0 +1,67 @@
+#pragma once
+// The CI application proxy: the task (aid 5) that hosts the host's CI resources. It keeps the
+// resource table and the session table, hands session requests, opened and broken sessions,
+// APDUs and timer events to the resource handlers (called on its own task) and forwards their
+// answers to the session layer (aid 4).
+//
+// Nothing in the program creates the proxy task; the resource tables are touched only on it.
+
+#include "ci_itc.h"
+#include "ks_types.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define PROXY_MAX_RESOURCES 32
+#define PROXY_MAX_SESSIONS 128
+#define PROXY_HOST_RESOURCES 7
+
+#define CI_RESS_RM 0x00010041u
+#define CI_RESS_AI 0x00020041u
+#define CI_RESS_CAS 0x00030041u
+#define CI_RESS_DT 0x00240041u
+#define CI_RESS_MMI 0x00400041u
+#define CI_RESS_SAS 0x00961001u
+#define CI_RESS_HC 0x00200041u
+
+// Session status values of the open-session answers.
+#define CI_SS_OK 0x00
+#define CI_SS_NO_RESOURCE 0xF0
+#define CI_SS_NO_SESSION 0xF1
+#define CI_SS_LOWER_VERSION 0xF2
+#define CI_SS_BUSY 0xF3
+
+// Resource identifier fields: 2 bits type (3 = private), 14 bits class, 10 bits type, 6 version.
+#define CI_RESS_IS_PRIVATE(id) ((((id) >> 30) & 3u) == 3u)
+#define CI_RESS_CLASS(id) (((id) >> 16) & 0x3FFFu)
+#define CI_RESS_CLASS_TYPE_MASK 0x3FFFFFC0u
+#define CI_RESS_VERSION(id) ((id)&0x3Fu)
+
+typedef int (*proxy_handler_t)(const xmsg_t *msg);
+
+typedef struct {
+    u64 ressId;  // 0: free entry
+    u8 hosted;   // 1: a resource of the host with a handler; 0: provided by a module
+    proxy_handler_t handler;
+    u8 provider;  // transport connection of the module providing it
+} proxy_ress_t;
+
+// Read and changed only on the proxy task (the resource manager's handler changes it).
+extern proxy_ress_t g_tab_ress[PROXY_MAX_RESOURCES];
+
+// The body of the proxy's KS task (aid ITC_AID_RM, 32-byte messages). Returns only when a
+// resource fails to start.
+void appproxy_task(void *entry);
+
+// Builds the APDU (tag, length_field, body) in an ITC block and posts it to the proxy as APP_APDU
+// for the session. 1 when posted; 0 otherwise (the block is released).
+int send_app_apdu_to_proxy(u16 ssnb, u32 tag, const u8 *body, u32 length);
+
+// Answers an APP_OPEN_SS_REQ to the proxy with the given status (the resource handlers' common
+// answer).
+void proxy_answer_open_ss(const xmsg_t *request, u8 status);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,334 @@
+// CI menus end to end: the middleware as the program starts it, the application proxy and the
+// session-layer stand-in; a session to the host's MMI resource opened by the test as a module
+// would, its APDUs sent through the stand-in, and callbacks registered as the user interface does
+// (deep copies on "MmiDisplay", -1 to answer later).
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "ci_mmi.h"
+#include "ci_proxy.h"
+#include "ci_session_standin.h"
+#include "e2e_fixture.h"
+#include "ks_task.h"
+#include "mw_event.h"
+#include "stick_test_support.h"
+#include "vstick_control.h"
+#include "zeb_test.h"
+
+namespace e2e {
+namespace {
+
+using zeb::test::eventually;
+
+constexpr u8 kTestConnection = 2;
+constexpr int kWaitMs = 10000;
+constexpr u32 kTextLast = 0x9F8803;
+
+Bytes apdu(u32 tag, const Bytes &body = {}) {
+    Bytes out;
+    for (int shift = 16; shift >= 0; shift -= 8) out.push_back(static_cast<u8>(tag >> shift));
+    if (body.size() < 0x80) {
+        out.push_back(static_cast<u8>(body.size()));
+    } else {
+        out.push_back(0x82);
+        out.push_back(static_cast<u8>(body.size() >> 8));
+        out.push_back(static_cast<u8>(body.size()));
+    }
+    for (u8 b : body) out.push_back(b);
+    return out;
+}
+
+Bytes text(const std::string &t) { return apdu(kTextLast, Bytes(t.begin(), t.end())); }
+
+Bytes cat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes &p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+// A menu_last or list_last body: choice_nb and its texts.
+Bytes menuApdu(u32 tag, const std::vector<Bytes> &texts) {
+    Bytes body{static_cast<u8>(texts.size() > 3 ? texts.size() - 3 : 0)};
+    for (const Bytes &t : texts) body.insert(body.end(), t.begin(), t.end());
+    return apdu(tag, body);
+}
+
+struct ShownMenu {
+    bool onDisplayTask;
+    std::string title, subtitle, bottom;
+    std::vector<std::string> items;
+    std::vector<int> lengths;
+};
+
+struct ShownEnquiry {
+    u8 blind;
+    u8 answerLength;
+    std::string text;
+    int length;
+};
+
+// The user interface's side: deep copies of what is shown, a result chosen by the test.
+struct Display {
+    std::mutex lock;
+    std::vector<ShownMenu> menus;
+    std::vector<ShownEnquiry> enquiries;
+    int closes = 0;
+    int result = -1;
+};
+Display &display() {
+    static Display *d = new Display();
+    return *d;
+}
+
+std::string textOf(const menu_text_t &t) { return t.text ? std::string(t.text, static_cast<size_t>(t.length)) : ""; }
+
+int onMenu(menu_t *menu, void *) {
+    ShownMenu shown{KS_GetTaskAid(KS_GetCurTaskId()) == MMI_DISPLAY_AID, textOf(menu->title), textOf(menu->subtitle),
+                    textOf(menu->bottom), {}, {}};
+    for (int i = 0; i < menu->itemCount; ++i) {
+        shown.items.push_back(textOf(menu->items[i]));
+        shown.lengths.push_back(menu->items[i].length);
+    }
+    std::lock_guard<std::mutex> lock(display().lock);
+    display().menus.push_back(shown);
+    return display().result;
+}
+
+int onEnquiry(mmiEnq_t *enquiry, u8 *, void *) {
+    std::lock_guard<std::mutex> lock(display().lock);
+    display().enquiries.push_back(ShownEnquiry{enquiry->blindAnswer, enquiry->answerLength,
+                                               enquiry->text ? std::string(enquiry->text, static_cast<size_t>(enquiry->textLength)) : "",
+                                               enquiry->textLength});
+    return 0;
+}
+
+int onClose(void *) {
+    std::lock_guard<std::mutex> lock(display().lock);
+    ++display().closes;
+    return 0;
+}
+
+size_t menusShown() {
+    std::lock_guard<std::mutex> lock(display().lock);
+    return display().menus.size();
+}
+
+ShownMenu lastMenu() {
+    std::lock_guard<std::mutex> lock(display().lock);
+    return display().menus.back();
+}
+
+class CiMenuSasE2E : public MiddlewareTest {
+protected:
+    void startMenus(bool withCallbacks = true) {
+        if (withCallbacks) {
+            register_ci_mmi_menu_display(onMenu, nullptr);
+            register_ci_mmi_enq_display(onEnquiry, nullptr);
+            register_ci_mmi_close_display(onClose, nullptr);
+        }
+        start(E2E_DEMO_FOLDER);
+        ci_ = &zeb::test::startCiStack();
+        mmi_ = ci_->openSession(kTestConnection, CI_RESS_MMI);
+        const auto answer = ci_->answer(mmi_);
+        ASSERT_TRUE(answer);
+        ASSERT_EQ(answer->status, CI_SS_OK);
+        ci_->settle();
+    }
+
+    // Sends the APDUs on the MMI session and returns what came back on it after them.
+    std::vector<Bytes> exchange(const Bytes &apdus) {
+        const size_t before = ci_->received(mmi_, 0, std::chrono::milliseconds(0)).size();
+        ci_->sendApdu(mmi_, apdus);
+        ci_->settle();
+        // The display task answers after the proxy handed the APDUs on.
+        ::usleep(100 * 1000);
+        ci_->settle();
+        std::vector<Bytes> out;
+        const auto all = ci_->received(mmi_, 0, std::chrono::milliseconds(0));
+        for (size_t i = before; i < all.size(); ++i) out.push_back(all[i].apdu);
+        return out;
+    }
+
+    zeb::test::CiSessionStandIn *ci_ = nullptr;
+    u16 mmi_ = 0;
+};
+
+TEST_F(CiMenuSasE2E, EnterMenuGoesToTheStickOverTheCommandChannel) {
+    start(E2E_DEMO_FOLDER);
+    const size_t before = vstick_enter_menu_count();
+    zeb::test::BulkWriteSpy::clear();
+    EXPECT_EQ(enterDongleMainMenu(), 0);
+    EXPECT_TRUE(eventually([&] { return vstick_enter_menu_count() == before + 1; }, kWaitMs));
+    const Bytes frames = zeb::test::commandBytes(zeb::test::BulkWriteSpy::writes());
+    const Bytes expected{0x2F, 0x63, 0xFE, 0x00, 0x00, 0x00, 0x04, 0x9F, 0x80, 0x22, 0x00};
+    EXPECT_NE(std::search(frames.begin(), frames.end(), expected.begin(), expected.end()), frames.end());
+}
+
+TEST_F(CiMenuSasE2E, AMenuAnEnquiryAndTheAnswers) {
+    startMenus();
+    // display_control, then a menu in the same message: both, in that order.
+    const Bytes control = apdu(0x9F8801, Bytes{0x01, 0x01});
+    const Bytes menu = menuApdu(0x9F8809, {text("Main"), text("Sub"), text("Bottom"), text("Menu CI+ Setup"),
+                                           text("Status")});
+    std::vector<Bytes> back = exchange(cat({control, menu}));
+    ASSERT_EQ(back.size(), 1u) << "the display reply only: the callback answers later";
+    EXPECT_EQ(back[0], (Bytes{0x9F, 0x88, 0x02, 0x02, 0x01, 0x01}));
+    ASSERT_EQ(menusShown(), 1u);
+    ShownMenu shown = lastMenu();
+    EXPECT_TRUE(shown.onDisplayTask);
+    EXPECT_EQ(shown.title, "Main");
+    EXPECT_EQ(shown.subtitle, "Sub");
+    EXPECT_EQ(shown.bottom, "Bottom");
+    EXPECT_EQ(shown.items, (std::vector<std::string>{"Menu CP Setup", "Status"}));
+    EXPECT_EQ(shown.lengths[0], 13);
+
+    const size_t answered = ci_->received(mmi_, 0, std::chrono::milliseconds(0)).size();
+    EXPECT_EQ(mmi_enter_choice(2), 0);
+    EXPECT_EQ(ci_->received(mmi_, answered + 1).back().apdu, (Bytes{0x9F, 0x88, 0x0B, 0x01, 0x02}));
+
+    // An enquiry: blind, four digits.
+    exchange(apdu(0x9F8807, cat({Bytes{0x01, 0x04}, Bytes{'P', 'I', 'N', '?'}})));
+    {
+        std::lock_guard<std::mutex> lock(display().lock);
+        ASSERT_EQ(display().enquiries.size(), 1u);
+        EXPECT_EQ(display().enquiries[0].blind, 1);
+        EXPECT_EQ(display().enquiries[0].answerLength, 4);
+        EXPECT_EQ(display().enquiries[0].text, "PIN?");
+    }
+    const size_t before = ci_->received(mmi_, 0, std::chrono::milliseconds(0)).size();
+    EXPECT_EQ(mmi_enter_input(1, "1234", 4), 0);
+    EXPECT_EQ(ci_->received(mmi_, before + 1).back().apdu, (Bytes{0x9F, 0x88, 0x08, 0x05, 0x01, 0x31, 0x32, 0x33, 0x34}));
+
+    // The module closes: the close callback, then no session for the answers.
+    ci_->closeSession(mmi_);
+    ci_->settle();
+    EXPECT_TRUE(eventually([] { std::lock_guard<std::mutex> lock(display().lock); return display().closes == 1; }, kWaitMs));
+    EXPECT_EQ(mmi_enter_choice(1), -1);
+    EXPECT_EQ(mmi_enter_input(1, "1", 1), -4);
+    EXPECT_EQ(mmi_enter_input(2, "1", 1), -1);
+}
+
+TEST_F(CiMenuSasE2E, CallbackResultsAndTheDisplaySwitch) {
+    startMenus();
+    const Bytes menu = menuApdu(0x9F8809, {text("T"), text("S"), text("B"), text("one")});
+    struct Case {
+        int result;
+        bool displayOn;
+        std::vector<Bytes> sent;
+    };
+    const Case cases[] = {
+        {-1, true, {}},
+        {3, true, {{0x9F, 0x88, 0x0B, 0x01, 0x03}}},
+        {0x1FF, true, {{0x9F, 0x88, 0x0B, 0x01, 0xFF}}},
+        {3, false, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.result);
+        {
+            std::lock_guard<std::mutex> lock(display().lock);
+            display().result = c.result;
+        }
+        MMI_SetDisplay(c.displayOn ? 1 : 0);
+        const size_t shown = menusShown();
+        EXPECT_EQ(exchange(menu), c.sent);
+        EXPECT_EQ(menusShown(), shown + (c.displayOn ? 1 : 0));
+    }
+    // Pulling the stick out switches the display on again.
+    const size_t from = log_.mark();
+    vstick_unplug();
+    ASSERT_GE(log_.waitForEvent(from, EVENT_STICK_REMOVE, kWaitMs), 0);
+    settleEvents();
+    const size_t shown = menusShown();
+    EXPECT_EQ(exchange(menu), (std::vector<Bytes>{{0x9F, 0x88, 0x0B, 0x01, 0x03}}));
+    EXPECT_EQ(menusShown(), shown + 1);
+}
+
+TEST_F(CiMenuSasE2E, WithoutACallbackChoiceZeroGoesAtOnce) {
+    startMenus(false);
+    EXPECT_EQ(exchange(menuApdu(0x9F8809, {text("T"), text("S"), text("B"), text("one")})),
+              (std::vector<Bytes>{{0x9F, 0x88, 0x0B, 0x01, 0x00}}));
+}
+
+TEST_F(CiMenuSasE2E, MenuBodiesAtTheHandler) {
+    startMenus();
+    const std::string ciPlus14 = "Menu CI+ Setup";
+    const std::string long200(200, 'x');
+    std::vector<Bytes> many{text("T"), text("S"), text("B")};
+    for (int i = 0; i < 300; ++i) many.push_back(text(std::to_string(i)));
+    struct Case {
+        const char *what;
+        Bytes apdus;
+        bool shown;
+        std::vector<std::string> items;
+        std::vector<int> lengths;
+    };
+    const std::vector<Case> cases{
+        {"a choice byte and an empty title", Bytes{0x9F, 0x88, 0x09, 0x05, 0x00, 0x9F, 0x88, 0x03, 0x00}, false, {}, {}},
+        {"empty title, subtitle and bottom", menuApdu(0x9F8809, {text(""), text(""), text("")}), true, {}, {}},
+        {"a title beginning with 0x11", menuApdu(0x9F8809, {text("\x11T"), text("S"), text("B"), text("i")}), false, {}, {}},
+        {"CI+ once", menuApdu(0x9F8809, {text("T"), text("S"), text("B"), text(ciPlus14)}), true, {"Menu CP Setup"}, {13}},
+        {"CI+ twice", menuApdu(0x9F8809, {text("T"), text("S"), text("B"), text("CI+CI+")}), true, {"CPCP"}, {4}},
+        {"a 200-byte item", menuApdu(0x9F880C, {text("T"), text("S"), text("B"), text(long200)}), true,
+         {std::string(150, 'x')}, {150}},
+        {"an item that is no text", menuApdu(0x9F8809, {text("T"), text("S"), text("B"), apdu(0x9F8801, {0x01})}), true,
+         {""}, {0}},
+        {"an item running past the body",
+         cat({apdu(0x9F8809, cat({Bytes{0x01}, text("T"), text("S"), text("B"), Bytes{0x9F, 0x88, 0x03, 0x05, 'a'}}))}),
+         false, {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t shown = menusShown();
+        exchange(c.apdus);
+        ASSERT_EQ(menusShown(), shown + (c.shown ? 1 : 0));
+        if (!c.shown) continue;
+        EXPECT_EQ(lastMenu().items, c.items);
+        EXPECT_EQ(lastMenu().lengths, c.lengths);
+    }
+    exchange(menuApdu(0x9F8809, many));
+    EXPECT_EQ(lastMenu().items.size(), 255u) << "items beyond 255 are ignored";
+    EXPECT_EQ(lastMenu().items.back(), "254");
+}
+
+TEST_F(CiMenuSasE2E, EnquiriesAnswersAndASecondSession) {
+    startMenus();
+    // A 300-byte prompt keeps its length; an enquiry under 2 bytes has no text.
+    exchange(apdu(0x9F8807, cat({Bytes{0x00, 0x02}, Bytes(300, 'p')})));
+    exchange(apdu(0x9F8807, Bytes{0x01}));
+    // display_control with set_mmi_mode and no mode byte is answered by nothing.
+    EXPECT_TRUE(exchange(apdu(0x9F8801, Bytes{0x01})).empty());
+    {
+        std::lock_guard<std::mutex> lock(display().lock);
+        ASSERT_EQ(display().enquiries.size(), 2u);
+        EXPECT_EQ(display().enquiries[0].length, 300);
+        EXPECT_EQ(display().enquiries[1].length, 0);
+    }
+
+    const std::string long200(200, 'a');
+    const size_t before = ci_->received(mmi_, 0, std::chrono::milliseconds(0)).size();
+    EXPECT_EQ(mmi_enter_input(1, long200.data(), 200), 0);
+    const Bytes sent = ci_->received(mmi_, before + 1).back().apdu;
+    EXPECT_EQ(Bytes(sent.begin(), sent.begin() + 6), (Bytes{0x9F, 0x88, 0x08, 0x7F, 0x01, 'a'}));
+    EXPECT_EQ(sent.size(), 4u + 1 + 126);
+    EXPECT_EQ(mmi_enter_input(2, "x", 1), -1);
+
+    const auto second = ci_->answer(ci_->openSession(kTestConnection, CI_RESS_MMI));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->status, CI_SS_BUSY);
+    EXPECT_EQ(mmi_enter_choice(1), 0);
+    EXPECT_EQ(ci_->received(mmi_, before + 2).back().apdu, (Bytes{0x9F, 0x88, 0x0B, 0x01, 0x01}))
+        << "the first session kept";
+
+    // The host closes: the module's session ends, the display is cleared.
+    EXPECT_EQ(cimmi_close_session(), 0);
+    ci_->settle();
+    const std::vector<u16> closes = ci_->closes();
+    EXPECT_NE(std::find(closes.begin(), closes.end(), mmi_), closes.end());
+    EXPECT_EQ(mmi_enter_choice(1), -1);
+}
+
+}  // namespace
+}  // namespace e2e
