@@ -6,6 +6,10 @@ extern "C" {
 #include <libavutil/md5.h>
 }
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -13,6 +17,7 @@ extern "C" {
 #include <mutex>
 
 #include "analysis.h"
+#include "audio_capture.h"
 #include "codec_channel.h"
 #include "codec_play.h"
 #include "codec_video.h"
@@ -260,6 +265,139 @@ TEST_F(Playback, RadioPlaysWithoutAReset) {
         ASSERT_TRUE(_codec_GetServiceInfo().audioArrived) << "the service was torn down";
         KS_Sleep(20);
     }
+}
+
+// Resident set size in kB, from /proc.
+long residentKb() {
+    FILE *status = std::fopen("/proc/self/status", "r");
+    if (!status) return -1;
+    char line[256];
+    long kb = -1;
+    while (std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1) break;
+    std::fclose(status);
+    return kb;
+}
+
+// The engine's standard output (its reset lines) in a file while the object lives.
+class StdoutToFile {
+public:
+    explicit StdoutToFile(const std::string &path) {
+        std::fflush(stdout);
+        saved_ = ::dup(1);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, 1);
+        ::close(fd);
+    }
+    ~StdoutToFile() {
+        std::fflush(stdout);
+        ::dup2(saved_, 1);
+        ::close(saved_);
+    }
+
+private:
+    int saved_;
+};
+
+size_t countOf(const std::string &text, const std::string &what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+    return n;
+}
+
+// hr-hevc-corrupt.ts alone on the stick: HEVC whose parameter sets are damaged and a LATM stream the
+// PMT names but that never comes. Nothing decodable: no picture, no crash, the service reset every
+// 8 s, and memory stays flat once the first resets are through.
+class CorruptCapture : public MiddlewareTest {
+protected:
+    void SetUp() override {
+        engine_.render = capture;
+        path_ = zeb::test::streamPath("hr-hevc-corrupt.ts");
+        if (path_.empty()) GTEST_SKIP() << "capture hr-hevc-corrupt.ts not present";
+        ASSERT_EQ(::symlink(path_.c_str(), stick_.file(std::to_string(kKhz) + ".ts").c_str()), 0);
+        std::FILE *ini = std::fopen(stick_.file("stick.ini").c_str(), "w");
+        ASSERT_NE(ini, nullptr);
+        std::fprintf(ini, "[%u]\nlock = 1\nstrength = 80\nquality = 70\n", kKhz);
+        std::fclose(ini);
+        start(stick_.path(), true, &engine_);
+    }
+    static constexpr u32 kKhz = 474000;
+    zeb::test::TempDir stick_;
+    std::string path_;
+    zeb::test::EngineStart engine_;
+};
+
+TEST_F(CorruptCapture, NoPictureNoCrashAResetEvery8SecondsAndFlatMemory) {
+    manualLock(kKhz);
+    ASSERT_TRUE(waitForSignal(kKhz, -1, 1));
+    const std::string out = stick_.file("stdout.txt");
+    long early = 0, late = 0;
+    {
+        StdoutToFile redirect(out);
+        DecoderEsInfo_t set{};
+        set.count = 2;
+        set.serviceId = 2011;
+        set.entries[0] = {1, 0, 0x7dc, 0x24, 0};
+        set.entries[1] = {1, 0, 0x7dd, 0x11, 0};
+        const size_t from = capturedCount();
+        ASSERT_EQ(Analysis_DecoderStartMsgSend(&set), 1);
+        // The first resets warm up the decoder's pools (65 to 83 MB here, by the third); from then
+        // on it stays within 2 MB over a minute.
+        KS_Sleep(24000);
+        early = residentKb();
+        KS_Sleep(16500);
+        late = residentKb();
+        EXPECT_EQ(capturedFrom(from).size(), 0u) << "pictures from damaged parameter sets";
+        DecoderEsInfo_t none{};
+        ASSERT_EQ(Analysis_DecoderStopMsgSend(&none), 1);
+        KS_Sleep(300);
+    }
+    const std::string printed = zeb::test::readFile(out);
+    // 40.5 s: resets at 8, 16, 24, 32 and 40 s, each a full 8 s after the start it restarted.
+    EXPECT_GE(countOf(printed, "--reset current channel--"), 4u) << printed;
+    EXPECT_LE(countOf(printed, "--reset current channel--"), 6u) << printed;
+    EXPECT_LT(late - early, 5 * 1024) << "kB grown from 24 s to 40.5 s";
+}
+
+// Sound on the capture sink: what a TV service plays at rate 1.0 is ffmpeg's decode of its chosen
+// audio within 1 LSB.
+class PlaybackOnCaptureSink : public Playback {
+protected:
+    void SetUp() override {
+        captures_ = sink_.withSlash() + "capture";
+        ASSERT_EQ(::mkdir(captures_.c_str(), 0700), 0);
+        ::setenv("ZEB_AUDIO_OUTPUT", ("capture:" + captures_).c_str(), 1);
+        Playback::SetUp();
+    }
+    zeb::test::TempDir sink_;
+    std::string captures_;
+};
+
+TEST_F(PlaybackOnCaptureSink, TheSinkGetsFfmpegsDecodeOfTheChosenAudio) {
+    const std::vector<DemoService> all = demoServices();
+    const DemoService &tv = *std::find_if(all.begin(), all.end(), [](const DemoService &e) { return e.sid == 0x0102; });
+    ASSERT_NE(tv.audioPid, 0);
+    char map[32];
+    std::snprintf(map, sizeof map, "0:i:0x%x", tv.audioPid);
+    std::vector<int16_t> reference = zeb::test::ffmpegStereoPcm(fileOf(tv), sink_.path(), map);
+    ASSERT_FALSE(reference.empty());
+    // The stick loops its file: a stretch may run over the end into the start.
+    const std::vector<int16_t> once = reference;
+    reference.insert(reference.end(), once.begin(), once.end());
+
+    const size_t from = capturedCount();
+    zapTo(tv);
+    ASSERT_GE(pictures(from, 10).size(), 10u);
+    KS_Sleep(3000);
+    DecoderEsInfo_t none{};
+    ASSERT_EQ(Analysis_DecoderStopMsgSend(&none), 1);
+    KS_Sleep(500);
+    const std::vector<zeb::test::Capture> captures = zeb::test::readCaptures(captures_);
+    ASSERT_FALSE(captures.empty());
+    const zeb::test::Capture &c = captures.back();
+    const zeb::test::RateOneStretch stretch = zeb::test::stretchAtRateOne(c);
+    ASSERT_GT(stretch.samples.size(), 2u * 48000) << "less than a second played at rate 1.0";
+    EXPECT_GE(zeb::test::findStretch(reference, stretch.samples), 0) << "the WAV is not ffmpeg's decode";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 
 #include "st_frame.h"
@@ -87,7 +88,32 @@ void callInner(const std::atomic<Fn> &slot, Args... args) {
 // Set by CloseVideo, cleared by OpenVideo: the teletext page covers the video.
 std::atomic<bool> g_videoClosed{false};
 
-bool objectOpen() { return module_GetObjectType() != DAFAULT_MODE; }
+// Draws of the component's tasks into the host's display that passed their mode check and are
+// still running. A close waits for none to be left, so no draw of a closed object reaches the host
+// after the close returns (the host may free its surface then) or lands on the close's clear.
+struct HostDraws {
+    std::mutex lock;
+    std::condition_variable idle;
+    int running = 0;
+};
+HostDraws g_hostDraws;
+
+// Calls `draw` when `allowed` holds for the current mode, counted as running meanwhile. The check
+// and the count are one step under the lock, so a close that changed the mode and then finds no
+// draw running has none to come.
+template <typename Allowed, typename Draw>
+void drawIfAllowed(Allowed allowed, Draw draw) {
+    {
+        std::lock_guard<std::mutex> guard(g_hostDraws.lock);
+        if (!allowed(module_GetObjectType())) return;
+        ++g_hostDraws.running;
+    }
+    draw();
+    std::lock_guard<std::mutex> guard(g_hostDraws.lock);
+    if (--g_hostDraws.running == 0) g_hostDraws.idle.notify_all();
+}
+
+bool anyOpenMode(u32 mode) { return mode != DAFAULT_MODE; }
 
 }  // namespace
 
@@ -145,25 +171,30 @@ void module_RectReset(Rect_T *rect, u16 x, u16 y, u16 width, u16 height) {
 }
 
 void module_DrawBitmap(u16 w, u16 h, u16 x, u16 y, const Bitmap_T *bitmap) {
-    if (objectOpen()) callInner(module_drawBitmap, w, h, x, y, bitmap);
+    drawIfAllowed(anyOpenMode, [&] { callInner(module_drawBitmap, w, h, x, y, bitmap); });
 }
 
 void module_DrawBmp(u16 w, u16 h, u16 x, u16 y, i64 size, const u8 *image) {
-    if (objectOpen()) callInner(module_drawBmp, w, h, x, y, size, image);
+    drawIfAllowed(anyOpenMode, [&] { callInner(module_drawBmp, w, h, x, y, size, image); });
 }
 
 void module_FillBox(const Rect_T *rect, i64 colour) {
-    if (objectOpen() && !teletextGetVBIOutput()) callInner(module_fillBox, rect, colour);
+    if (teletextGetVBIOutput()) return;
+    drawIfAllowed(anyOpenMode, [&] { callInner(module_fillBox, rect, colour); });
 }
 
 void module_TransparentBox(const Rect_T *rect) {
     if (!rect) return;
-    const u32 mode = module_GetObjectType();
-    if (mode != SUBTITLETEXT_MODE && mode != SUBTITLEBITMAP_MODE) return;
     Rect_T clipped = *rect;
     clipped.width = static_cast<u16>(std::min<int>(clipped.width, std::max(0, ST_DISPLAY_WIDTH - clipped.x)));
     clipped.height = static_cast<u16>(std::min<int>(clipped.height, std::max(0, ST_DISPLAY_HEIGHT - clipped.y)));
-    callInner(module_transparentBox, &clipped);
+    drawIfAllowed([](u32 mode) { return mode == SUBTITLETEXT_MODE || mode == SUBTITLEBITMAP_MODE; },
+                  [&] { callInner(module_transparentBox, &clipped); });
+}
+
+void module_WaitForHostDraws(void) {
+    std::unique_lock<std::mutex> guard(g_hostDraws.lock);
+    g_hostDraws.idle.wait(guard, [] { return g_hostDraws.running == 0; });
 }
 
 void module_HostTransparentBox(const Rect_T *rect) { callInner(module_transparentBox, rect); }

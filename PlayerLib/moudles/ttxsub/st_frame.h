@@ -60,6 +60,9 @@ void module_OpenVideo(void);
 void module_RectReset(Rect_T *rect, u16 x, u16 y, u16 width, u16 height);
 // The host's TransparentBox without the mode guard (object close).
 void module_HostTransparentBox(const Rect_T *rect);
+// Returns once no guarded display call that saw an open object is still running. Called by the
+// close after it changed the mode; never from a display callback.
+void module_WaitForHostDraws(void);
 
 // The open mode and the initialised flags of the modes.
 u32 module_GetObjectType(void);

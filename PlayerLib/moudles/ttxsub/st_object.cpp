@@ -161,6 +161,8 @@ int ObjectOpen(u32 mode) {
 int ObjectClose(void) {
     teletextCancelVBIOutput();
     const u32 mode = g_objectType.exchange(DAFAULT_MODE);
+    // A task may be drawing under the old mode: let it finish before the clear and the return.
+    if (mode != DAFAULT_MODE) module_WaitForHostDraws();
     switch (mode) {
         case DAFAULT_MODE:
             return -1;

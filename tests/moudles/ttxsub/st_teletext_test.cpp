@@ -112,6 +112,9 @@ protected:
         ASSERT_EQ(ST_Init(), 0);
         ASSERT_EQ(ST_TeletextOpen(teletextInfo()), 0);
     }
+    // The component's tasks run on: closing the object is what stops them drawing into the
+    // canvas before it goes.
+    void TearDown() override { ST_ObjectClose(); }
     void send(const std::vector<Bytes> &units) {
         const Bytes packet = pes(units);
         ASSERT_EQ(ST_PesPacketSend(packet.data(), packet.size()), 0);
@@ -140,8 +143,7 @@ protected:
         for (const auto &r : rows) out.push_back(row(magazine, r.first, r.second));
         return out;
     }
-    // Never destroyed: the component's tasks may still draw while the test ends.
-    Canvas &canvas_ = *new Canvas;
+    Canvas canvas_;
     int syncs_ = 0;
 };
 
@@ -467,6 +469,29 @@ TEST_F(Teletext, TheSelectedLinkBlinksAndLeadsToItsPage) {
     EXPECT_EQ(ST_teletextGetPage(), 345u);
 }
 
+// The host may free its surface once the close returns: a link highlight being drawn then is
+// waited for, and none follows.
+std::atomic<bool> g_inDraw{false};
+std::atomic<int> g_linkDraws{0};
+
+TEST_F(Teletext, ACloseWaitsForTheDrawInProgressAndNoneFollows) {
+    ST_RegisterDrawBitmap(this, [](void *, u16, u16, u16, u16, const Bitmap_T *b) {
+        if (b->width != 36) return;  // only the link's three digits
+        g_inDraw = true;
+        ++g_linkDraws;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        g_inDraw = false;
+    });
+    renderNow({header(1, 0, 0, "h"), row(1, 2, "See 345")});
+    teletextDownLink();
+    ASSERT_TRUE(eventually([] { return g_inDraw.load(); }, kWaitMs));
+    ASSERT_EQ(ST_ObjectClose(), 0);
+    EXPECT_FALSE(g_inDraw.load()) << "the close returned while the link task was drawing";
+    const int drawn = g_linkDraws.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(3 * ST_LINK_PERIOD_MS));
+    EXPECT_EQ(g_linkDraws.load(), drawn);
+}
+
 TEST_F(Teletext, ThePaletteIsTheTeletextOneWhileAnObjectIsOpen) {
     u8 *palette = nullptr;
     u8 bits = 0;
@@ -593,6 +618,7 @@ protected:
     }
     // The component's own stages again.
     void TearDown() override {
+        TeletextSubtitles::TearDown();
         ST_EngineStages_T stages{};
         stages.teletextPacket = module_teletextMainStage;
         stages.teletextOsd = module_teletextOsdStage;

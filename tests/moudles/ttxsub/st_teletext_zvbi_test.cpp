@@ -59,6 +59,8 @@ public:
         info.kind = ST_TELETEXT_KIND;
         ST_TeletextOpen(info);
     }
+    // No draw into the canvas after the close.
+    ~Comparison() { ST_ObjectClose(); }
 
     // Compares every page libzvbi completes on one PID, each time it completes it.
     void run(const std::string &path, u16 pid) {
