@@ -45,14 +45,18 @@ def wait_for(what, timeout, poll=0.25):
 
 # --- texts ---------------------------------------------------------------------------------------
 
-def translated(ts_file, source):
-    """The German text of a source text of the player's translation source file."""
-    for message in ElementTree.parse(ts_file).getroot().iter("message"):
-        if message.findtext("source") == source:
-            text = message.findtext("translation")
-            if text:
-                return text
-    raise SystemExit(f"no translation of {source!r} in {ts_file}")
+def translated(ts_file, source, context="InitialView"):
+    """The German text of a source text of the wizard, as a button shows it (blanks around cut)."""
+    found = None
+    for ctx in ElementTree.parse(ts_file).getroot().iter("context"):
+        for message in ctx.iter("message"):
+            if (message.findtext("source") or "").strip() == source:
+                text = (message.findtext("translation") or "").strip()
+                if text and (found is None or ctx.findtext("name") == context):
+                    found = text
+    if found is None:
+        raise SystemExit(f"no translation of {source!r} in {ts_file}")
+    return found
 
 
 def demo_services(description):
@@ -134,7 +138,7 @@ def showing_button(app, name):
             states = node.getState()
             if not states.contains(pyatspi.STATE_SHOWING):
                 return None
-            if node.getRole() == pyatspi.ROLE_PUSH_BUTTON and node.name == name:
+            if node.getRole() == pyatspi.ROLE_PUSH_BUTTON and (node.name or "").strip() == name:
                 return node
             for i in range(node.childCount):
                 found = visit(node.getChildAtIndex(i), depth + 1)
