@@ -9,6 +9,7 @@
 int main(int argc, char *argv[]) {
     int code = 0;
     {
+        SetProgramSurfaceFormat();
         GlobalApplication application(argc, argv);
         std::unique_ptr<ZebPlayer> window;
         code = ProgramStart(argc, argv, window);

@@ -47,12 +47,17 @@ QString TestServerArgument(int argc, char **argv) {
     return server;
 }
 
-int ProgramStart(int argc, char **argv, std::unique_ptr<ZebPlayer> &window) {
+void SetProgramSurfaceFormat() {
     QSurfaceFormat format;
     format.setVersion(4, 1);
     format.setProfile(QSurfaceFormat::CoreProfile);
     format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
     QSurfaceFormat::setDefaultFormat(format);
+}
+
+int ProgramStart(int argc, char **argv, std::unique_ptr<ZebPlayer> &window) {
+    // Again for starts whose application object was made elsewhere (the whole-program tests).
+    SetProgramSurfaceFormat();
 
     if (!SingleApplicationCheck(QStringLiteral("Solvane TV Player"))) {
         qDebug() << "Application already running";

@@ -11,6 +11,10 @@ class ZebPlayer;
 // comparison is case-sensitive; a value is never taken as an option); null when there is none.
 QString TestServerArgument(int argc, char **argv);
 
+// OpenGL 4.1 core, double buffered, for the video view's shaders. Before the application object, so
+// every context Qt makes (the shared one too) gets it.
+void SetProgramSurfaceFormat();
+
 // Everything after the application object up to the event loop: the single-instance guard, the
 // application manager, the command line, the style sheet, "SystemInfo.txt", the play lists, the
 // middleware's OS layer and event bus, the main window (shown), then the middleware and the playback

@@ -14,20 +14,25 @@
 #include <QThread>
 #include <QWindow>
 
+#include <climits>
 #include <cstring>
 
 #include "dvbtext.h"
 #include "epgprogramslistdatabase.h"
 #include "chnanellistdatabase.h"
+#include "initialview.h"
 #include "ks_task.h"
+#include "layer.h"
 #include "messagebox.h"
 #include "power_notifier.h"
 #include "psisi_monitor.h"
+#include "renderview.h"
 #include "settings.h"
 #include "ui_zebplayer.h"
 #include "usb_link.h"
 #include "zapper.h"
 #include "zebcontroller.h"
+#include "zebnetworkcheckthread.h"
 #include "zebplayermanager.h"
 
 namespace {
@@ -117,6 +122,10 @@ ZebPlayer::~ZebPlayer() {
         PlayListDataBase::DestroyPlayLists();
     }
     EpgProgramsListDataBase::DestroyInstance();
+    if (networkCheckThread) {
+        networkCheckThread->Stop();
+        networkCheckThread->wait();
+    }
     PlayListDataBase::FreeNode(m_pCurrentItem);
 }
 
@@ -158,8 +167,8 @@ void ZebPlayer::InitWindow() {
     setWindowTitle(title);
     ui->WindowsTitle->setText(title);
 
-    // The reachability check, the update description, the two download managers and the EPG
-    // refresh thread start here once they exist.
+    StartNetworkCheck();
+    // The two download managers and the EPG refresh thread start here once they exist.
 
     ui->MaxNorSatcke->setCurrentIndex(0);
     ui->stackedWidget->setCurrentWidget(ui->mediaView);
@@ -172,8 +181,13 @@ void ZebPlayer::InitWindow() {
     }
     MacEventRegister();
 
-    // The views of the table come here in their order: wizard, status layer, no-signal layer,
-    // channels button, progress, volume, play list, empty-list notice, media panel, main menu and its
+    m_pInitialView = new InitialView(this);
+    m_pInitialView->hide();
+    m_pInitialView->installEventFilter(this);
+    m_pLayer = new Layer(this);
+    m_pLayer->hide();
+    m_pLayer->installEventFilter(this);
+    // The views of the table come here in their order: no-signal layer, channels button, progress, volume, play list, empty-list notice, media panel, main menu and its
     // button, EPG search, settings menu, scan chooser, manual scan, teletext, settings pages, the
     // operator message views and the CI dialogs; then the controller.
     m_pController = new ZebController(this);
@@ -208,21 +222,40 @@ void ZebPlayer::InitWindow() {
     PlayListRefresh = new QTimer(this);
     // The subtitle overlay goes into ViedeoWidget here.
     ui->TitleWidget->hide();
-    // The video view goes into this layout.
     auto *videoLayout = new QHBoxLayout;
+    m_pRenderView = new RenderView(ui->VideoView);
+    videoLayout->addWidget(m_pRenderView);
     videoLayout->setContentsMargins(0, 0, 0, 0);
     ui->VideoView->setLayout(videoLayout);
-    // Then the no-stick layer; the settings menu's CI menu and service buttons start disabled.
+    m_pLoadLayer = new Layer(this);
+    m_pLoadLayer->hide();
+    m_pLoadLayer->installEventFilter(this);
+    // The settings menu's CI menu and service buttons start disabled here once it exists.
     m_updateMovie.setFileName(m_strUpdateMoviePath);
     ChannelsBtClick.setSingleShot(true);
     MoreInfoBtClick.setSingleShot(true);
+    WelcomeGetStart.setSingleShot(true);
+    HideLayer.setSingleShot(true);
+    LoadChannelListTimeout.setSingleShot(true);
     SetSetupQuality(0);
 }
 
 void ZebPlayer::resizeEvent(QResizeEvent *event) {
     QMainWindow::resizeEvent(event);
-    // The full-window layers (wizard, status layers, no-signal layer) take the window's size at
-    // (0, 0) here, and the panels and menus their places along its edges.
+    // The panels and menus take their places along the window's edges here.
+    const int w = width();
+    const int h = height();
+    const auto fill = [w, h](QWidget *view) {
+        view->setFixedSize(w, h);
+        view->move(0, 0);
+    };
+    if (m_bInitialViewShown) fill(m_pInitialView);
+    if (m_bLayerShown) fill(m_pLayer);
+    if (m_bNoStickShown) fill(m_pLoadLayer);
+    const double scale = qMin(w / 1920.0, h / 1080.0);
+    m_pInitialView->SetScale(scale);
+    m_pLayer->SetScale(scale);
+    m_pLoadLayer->SetScale(scale);
 }
 
 void ZebPlayer::SetToolTips() {
@@ -259,7 +292,21 @@ void ZebPlayer::ConnectSignals() {
     connect(c, SIGNAL(ForceTuneSig(dvb_service_t*)), this, SLOT(ForceTuneSlot(dvb_service_t*)));
     connect(c, SIGNAL(ResetFilterGraphSig()), this, SLOT(ResetFilterGraphSlot()));
 
+    connect(m_pInitialView, SIGNAL(StartSearchSignal()), this, SLOT(StartAutoSearchPro()));
+    connect(m_pInitialView, SIGNAL(CancelSearchSignal()), this, SLOT(CancelAutoSearchPro()));
+    connect(m_pInitialView, SIGNAL(GetStartSignal()), this, SLOT(GetStartPro()));
+    connect(m_pInitialView, SIGNAL(SaveChannelListSignale()), this, SLOT(SaveChannelListPro()));
+    connect(m_pInitialView, SIGNAL(WelcomeGetStartSignal()), this, SLOT(WelcomeGetStartPro()));
+    connect(m_pInitialView, SIGNAL(CancelBackToNoSignalView()), this, SLOT(CancelBackToNoSignalViewPro()));
+    connect(m_pInitialView, SIGNAL(CancelBackToMenuAutoSearch()), this, SLOT(CancelBackToMenuAutoSearchPro()));
+    connect(m_pLayer, SIGNAL(ChannelSearchSignal()), this, SLOT(LayerChannelSearchPro()));
+    connect(m_pLayer, SIGNAL(LoadingChannelListSignal(QString)), this, SLOT(LoadPlayListChannelListPro(QString)));
+    connect(m_pLayer, SIGNAL(LoadSucceedCloseSignal()), this, SLOT(LoadSucceedClosePro()));
+
     connect(this, SIGNAL(UpdateTvguidViewSig()), this, SLOT(TvGuideViewNeedUpdate()));
+    connect(&WelcomeGetStart, SIGNAL(timeout()), this, SLOT(WelcomeGetStartPro()));
+    connect(&HideLayer, SIGNAL(timeout()), this, SLOT(HidelayerView()));
+    connect(&LoadChannelListTimeout, SIGNAL(timeout()), this, SLOT(LoadChannelListTimeoutPro()));
     connect(PlayListRefresh, SIGNAL(timeout()), this, SLOT(PlayListRefreshTimerTimeOutSlot()));
 }
 
@@ -304,9 +351,15 @@ void ZebPlayer::RestoreSettings() {
 }
 
 void ZebPlayer::ShowInitialView() {
-    // The wizard view covers the window here once it exists; until then nothing covers it.
+    m_pInitialView->setFixedSize(width(), height());
+    m_pInitialView->move(0, 0);
+    m_pInitialView->show();
+    m_bInitialViewShown = true;
+    // The child windows and the channels button are hidden here, and the volume control and the
+    // programme progress, once they exist.
     m_bVolumeShown = false;
     m_bProgressViewShown = false;
+    HideMessageBox();
 }
 
 void ZebPlayer::SetOSDLanguage(int language) {
@@ -322,6 +375,9 @@ void ZebPlayer::SetOSDLanguage(int language) {
     NoSignalBox->SetContent(tr("No signal!"));
     DeviceNotReadyBox->SetTitle(tr("Warning"));
     DeviceNotReadyBox->SetContent(tr("Device Not Ready!"));
+    m_pInitialView->RetranslateTexts();
+    m_pLayer->RetranslateTexts();
+    m_pLoadLayer->RetranslateTexts();
 }
 
 void ZebPlayer::SaveRunTime() {
@@ -483,7 +539,8 @@ void ZebPlayer::CreateChannelList(int type) {
         for (PlaylistItemInfo *entry : replaced) ReleaseEntry(entry);
     }
     PlayListRefresh->start(kPlayListRefreshMs);
-    // The refresher is asked for all entries and the loading page shows here.
+    // The refresher is asked for all entries here once it exists.
+    LoadPlayListChannelListStatePro();
 }
 
 void ZebPlayer::BuildCustomPlayList(int mode) {
@@ -575,14 +632,17 @@ void ZebPlayer::PlayListRefreshTimerTimeOutSlot() {
 
 void ZebPlayer::ClearAllPlayLists() {
     PlayListRefresh->stop();
-    {
-        QMutexLocker lock(&g_PlayListMutex);
-        m_pCurrentList->ClearNode();
-        for (PlayListDataBase *list : {m_pCustomList, m_pAllServiceList, m_pDeleteList}) {
-            for (int i = list->GetCount() - 1; i >= 0; --i) list->DeleteNodeAndContent(i);
-            list->ClearNode();
-        }
+    // The shown list points into the others and the refresher edits their entries: it is emptied
+    // first, and the mutex held until no list holds a released entry.
+    QMutexLocker lock(&g_PlayListMutex);
+    m_pCurrentList->ClearNode();
+    for (PlayListDataBase *list : {m_pCustomList, m_pAllServiceList, m_pDeleteList}) {
+        for (int i = list->GetCount() - 1; i >= 0; --i) list->DeleteNodeAndContent(i);
+        list->ClearNode();
     }
+}
+
+void ZebPlayer::SavePlayListsIfChanged() {
     if (m_bPlayListChanged) {
         ZebPlayerManager::GetInstance()->SaveCustomPlayList();
         ZebPlayerManager::GetInstance()->SaveDeletePlayList();
@@ -617,7 +677,11 @@ void ZebPlayer::StickPullOutOrInSlot(uint status) {
 }
 
 void ZebPlayer::ShowNoStickMessage() {
-    // The no-stick page of the second status layer covers the window here.
+    m_pLoadLayer->setMinimumSize(width(), height());
+    m_pLoadLayer->setMaximumSize(width(), height());
+    m_pLoadLayer->move(0, 0);
+    m_pLoadLayer->ShowPage(Layer::NoStick);
+    m_pLoadLayer->show();
     m_bNoStickShown = true;
     if (m_bCursorHidden) {
         QGuiApplication::restoreOverrideCursor();
@@ -627,14 +691,32 @@ void ZebPlayer::ShowNoStickMessage() {
     m_bProgressViewShown = false;
 }
 
-void ZebPlayer::HideNoStickMessage() { m_bNoStickShown = false; }
+void ZebPlayer::HideNoStickMessage() {
+    m_pLoadLayer->hide();
+    m_bNoStickShown = false;
+}
 
 void ZebPlayer::SearchProgressChangedSlot(SearchProgressInfo_t *) {
     const SearchProgressInfo_t info = ZebController::GetSearchProgress();
+    // A scan that ends without its 100 % report (stick pulled, a frequency that cannot be tuned)
+    // would leave the wizard searching for good.
+    if (info.m_bKind == 2 && m_bInitialViewShown) {
+        m_pInitialView->SearchEndReport(static_cast<int>(qMin<qint64>(m_nFoundChannels, INT_MAX)));
+        return;
+    }
     if (info.m_bKind != 1 || info.m_bPercent > 100) return;
-    if (m_bInitialViewShown) m_nFoundChannels += info.m_wTvCount;
+    if (m_bInitialViewShown) {
+        m_nFoundChannels += info.m_wTvCount;
+        m_pInitialView->SetSearchCount(static_cast<int>(qMin<qint64>(m_nFoundChannels, INT_MAX)));
+        m_pInitialView->SetSearchProgress(info.m_bPercent);
+        m_pInitialView->AddSearchChannelNodes(&info);
+    }
     if (info.m_bPercent != 100) return;
-    if (m_bInitialViewShown) return;
+    if (m_bInitialViewShown) {
+        m_pInitialView->ShowPage(m_nFoundChannels != 0 ? InitialView::kSearchSucceedPage
+                                                       : InitialView::kSearchFailedPage);
+        return;
+    }
     if (m_bAutoSearchRunning) {
         CreateChannelList(2);
         return;
@@ -649,6 +731,26 @@ void ZebPlayer::SignalQualityStrengthChangedSlot(tuner_status_t *) {
     if (!m_bInitialViewShown) {
         // The no-signal layer shows here when the tuner is unlocked while watching.
         m_bNoSignalLayerShown = false;
+        return;
+    }
+    const bool locked = status.lockState == 1;
+    const bool onGetStartPage = m_pInitialView->GetCurrentPage() == InitialView::kGetStartPage;
+    if (!locked) {
+        if (ui->stackedWidget->currentWidget() == ui->ViedeoWidget && !m_bLayerShown && onGetStartPage &&
+            !m_bSignalReturned) {
+            m_pLayer->ShowPage(Layer::NoTVSignal);
+            ShowlayerView();
+            WelcomeGetStart.stop();
+        }
+        return;
+    }
+    m_pInitialView->SetWelcomeStartEnabled(true);
+    if (m_pLayer->GetCurrentPage() == Layer::NoTVSignal && m_bLayerShown && onGetStartPage && !m_bSignalReturned) {
+        if (!WelcomeGetStart.isActive()) WelcomeGetStart.start(kWelcomeGetStartMs);
+        m_bSignalReturned = true;
+        m_pLayer->hide();
+        m_bLayerShown = false;
+        ChanageChannel();
     }
 }
 
@@ -666,9 +768,11 @@ void ZebPlayer::StickCamInfoSlot(dongle_info *) {
     const qulonglong chip = stickText(info.chipId).toULongLong(&ok, 16);
     m_strStickLoadSequence = QString::number(chip % 10 + 1, 16);
     m_bStickUpdateAtStart = ZebPlayerManager::GetInstance()->GetStickUpdateAtStart();
-    // The software updates view, the wizard and the service view get these texts here, and the
-    // stick's model record goes to the upgrade task.
-    Q_UNUSED(firmware);
+    // The software updates view gets the stick version here once it exists.
+    m_pInitialView->SetStickId(m_strStickDeviceId);
+    m_pInitialView->SetSoftwareVersion(ZebPlayerManager::GetInstance()->GetAppVersion());
+    m_pInitialView->SetFirmwareVersion(firmware);
+    // The service view gets the record here, and the stick's model record goes to the upgrade task.
 }
 
 void ZebPlayer::StickUpdateAvailableSlot(bool IsAvailable) { m_bStickHaveUpdate = IsAvailable; }
@@ -710,9 +814,7 @@ void ZebPlayer::ChannelUpdateSlot(int flag) {
     else m_bChannelLocked = false;
 }
 
-void ZebPlayer::ChannelForceSacnSlot() {
-    // The wizard opens on its channel-search page here, once it exists.
-}
+void ZebPlayer::ChannelForceSacnSlot() { MenuAoutSearchClickedPro(); }
 
 void ZebPlayer::EpgEventInfoChangeSlot(EPG_EventChangeInfo_t *, int) {
     // The refresher and the guide take the notice here, once they exist.
@@ -737,6 +839,7 @@ void ZebPlayer::AutoSearchSearchBtClicked() {
     SEARCH_SendCmd(SEARCH_CMD_AUTO_LOCK, nullptr, 0);
     m_bAutoSearchRunning = true;
     ClearAllPlayLists();
+    SavePlayListsIfChanged();
 }
 
 void ZebPlayer::AutoSearchCancelBtclicked() {
@@ -747,6 +850,7 @@ void ZebPlayer::AutoSearchCancelBtclicked() {
 void ZebPlayer::AutoSearchScanAgainBtClicked() {
     SEARCH_SendCmd(SEARCH_CMD_AUTO_LOCK, nullptr, 0);
     ClearAllPlayLists();
+    SavePlayListsIfChanged();
 }
 
 void ZebPlayer::AutoSearchYesBtClicked() { CreateChannelList(2); }

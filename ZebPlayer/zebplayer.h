@@ -15,7 +15,9 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "channel.h"
 #include "epg.h"
@@ -28,9 +30,13 @@ namespace Ui {
 class ZebPlayerClass;
 }
 
+class InitialView;
+class Layer;
 class PowerNotifier;
+class RenderView;
 class UIMessageBox;
 class ZebController;
+class ZebNetWorkCheckThread;
 
 class ZebPlayer : public QMainWindow {
     Q_OBJECT
@@ -49,6 +55,15 @@ public:
     void ChanageChannel();
     void ZebPlayerCreatePlayList(int type);
     void SaveCurrentPlayListIndex();
+    void StopPlay();
+    void HideMessageBox();
+
+    // A stored channel-list folder that may be used: its canonical path lies directly below the
+    // channel-list folder. Empty for any other (logged once per folder).
+    static QString CheckedChannelListFolder(const QString &folder);
+    // For tests, before the window is built: the reachability check's look-up (the resolver when
+    // unset).
+    static void SetReachabilityLookup(std::function<bool(const std::string &host)> lookup);
 
     int CurrentIndex() const { return m_nCurrentIndex; }
     int PlayListType() const { return m_ePlayListType; }
@@ -114,12 +129,34 @@ public slots:
     void ShowNoStickMessage();
     void HideNoStickMessage();
 
+    // First-run flow: the page choice, the wizard's and the status layer's requests.
+    void ZebPlayerConnectInternet(bool connected);
+    void StartAutoSearchPro();
+    void CancelAutoSearchPro();
+    void GetStartPro();
+    void SaveChannelListPro();
+    void WelcomeGetStartPro();
+    void CancelBackToNoSignalViewPro();
+    void CancelBackToMenuAutoSearchPro();
+    void MenuAoutSearchClickedPro();
+    void LayerChannelSearchPro();
+    void LoadPlayListChannelListPro(const QString &name);
+    void LoadPlayListChannelListStatePro();
+    void LoadSucceedClosePro();
+    void HidelayerView();
+    void ShowlayerView();
+    void LoadChannelListTimeoutPro();
+
 protected:
     // The one place where the overlay views follow the window's size.
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     friend class TestZebPlayer;
+    friend class TestZebPlayerFirstRun;
+
+    // The wizard's get-started page gives way to watching after this long.
+    static constexpr int kWelcomeGetStartMs = 30000;
 
     void InitMembers();
     void InitWindow();
@@ -136,6 +173,11 @@ private:
     void SyncCustomPlayList(PlayListDataBase *custom, const QList<PlaylistItemInfo *> &entries, u32 frequency);
     void ReleaseEntry(PlaylistItemInfo *entry) const;
     void ClearAllPlayLists();
+    void SavePlayListsIfChanged();
+    void LoadCurrentChannelList();
+    void ShowWizardForReport();
+    // Sends the load of the list stored in the folder (command 14; no bytes for an empty folder).
+    void SendLoadChannelList(const QString &folder);
     bool HasCurrentService() const;
     int ClampToShownList(int index);
 
@@ -150,6 +192,8 @@ private:
     QTimer WelcomeGetStart;
     QTimer HideLayer;
     QTimer StickUpdating;
+    // A list load chosen in the status layer that no rebuilt list follows ends here.
+    QTimer LoadChannelListTimeout;
     QMovie m_updateMovie;
     QSize m_preferredSize;
     QRect m_normalGeometry;
@@ -174,6 +218,11 @@ private:
     ZebController *m_pController = nullptr;
     QTimer *PlayListRefresh = nullptr;
     PowerNotifier *m_pPower = nullptr;
+    InitialView *m_pInitialView = nullptr;
+    Layer *m_pLayer = nullptr;
+    Layer *m_pLoadLayer = nullptr;
+    RenderView *m_pRenderView = nullptr;
+    ZebNetWorkCheckThread *networkCheckThread = nullptr;
 
     int m_nCurrentIndex = 0;
     int m_ePlayListType = 1;
@@ -187,6 +236,8 @@ private:
 
     bool m_bZoomActive = true;
     bool m_bPlayStarted = false;
+    bool m_bSetupFinished = false;
+    bool m_bRestoreInitialView = false;
     bool m_bChannelLocked = false;
     bool m_bCustomListPending = false;
     bool m_bInitialViewShown = false;

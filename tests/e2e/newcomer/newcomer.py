@@ -128,7 +128,8 @@ def accessible_app():
     return None
 
 
-def showing_button(app, name):
+def showing_button(app, name, usable=False):
+    """The shown push button of that name; with usable, only while it takes a press."""
     import pyatspi
 
     def visit(node, depth):
@@ -139,7 +140,9 @@ def showing_button(app, name):
             if not states.contains(pyatspi.STATE_SHOWING):
                 return None
             if node.getRole() == pyatspi.ROLE_PUSH_BUTTON and (node.name or "").strip() == name:
-                return node
+                if not usable or states.contains(pyatspi.STATE_SENSITIVE):
+                    return node
+                return None
             for i in range(node.childCount):
                 found = visit(node.getChildAtIndex(i), depth + 1)
                 if found is not None:
@@ -156,9 +159,10 @@ def showing_button(app, name):
 
 
 def press(app, name, timeout):
-    button = wait_for(lambda: showing_button(app, name), timeout, poll=0.5)
+    # A disabled button ignores the press: the get-started button waits for the tuner's lock.
+    button = wait_for(lambda: showing_button(app, name, usable=True), timeout, poll=0.5)
     if button is None:
-        raise SystemExit(f"no button {name!r} showed within {timeout} s")
+        raise SystemExit(f"no usable button {name!r} showed within {timeout} s")
     action = button.queryAction()
     for i in range(action.nActions):
         if action.getName(i).lower() in ("press", "click"):
@@ -215,13 +219,26 @@ def bar_medians(width, rgb, box):
     return medians
 
 
+def coded_height(path, service_id):
+    out = subprocess.run(["ffprobe", "-v", "error", "-select_streams", f"p:{service_id}:v:0", "-show_entries",
+                          "stream=height", "-of", "csv=p=0", path], check=True, capture_output=True, text=True).stdout
+    match = re.search(r"\d+", out)
+    if not match:
+        raise SystemExit(f"ffprobe gave no height for service {service_id} of {path}")
+    return int(match.group(0))
+
+
 def reference_bars(demo_dir, service, size):
     ts_file, service_id = service
     width, height = size
+    path = os.path.join(demo_dir, ts_file)
+    # The demo set signals no colour matrix: a player takes BT.709 above 576 lines and BT.601 up to
+    # them, with the broadcast's limited range; ffmpeg's own default would be BT.601 throughout.
+    matrix = "bt709" if coded_height(path, service_id) > 576 else "bt601"
     raw = subprocess.run(
-        ["ffmpeg", "-v", "error", "-i", os.path.join(demo_dir, ts_file), "-map", f"0:p:{service_id}:v:0",
-         "-frames:v", "1", "-vf", f"scale={width}:{height}:flags=bilinear", "-f", "rawvideo", "-pix_fmt", "rgb24",
-         "-"], check=True, capture_output=True).stdout
+        ["ffmpeg", "-v", "error", "-i", path, "-map", f"0:p:{service_id}:v:0", "-frames:v", "1", "-vf",
+         f"scale={width}:{height}:flags=bilinear:in_color_matrix={matrix}:in_range=tv:out_range=pc",
+         "-f", "rawvideo", "-pix_fmt", "rgb24", "-"], check=True, capture_output=True).stdout
     if len(raw) != width * height * 3:
         raise SystemExit(f"ffmpeg gave {len(raw)} bytes for the first frame of {ts_file} service {service_id}")
     return bar_medians(width, raw, (0, 0, width, height))
@@ -331,8 +348,12 @@ def main():
         app = wait_for(accessible_app, 120, poll=1.0)
         if app is None:
             raise SystemExit("the player never appeared on the accessibility bus after the restart")
-        if showing_button(app, search_text) is not None and showing_button(app, start_text) is None:
-            raise SystemExit("the restart offers a scan instead of the get-started page")
+        # The loading page shows neither button: wait for the page that follows it.
+        page = wait_for(lambda: (showing_button(app, start_text) and "start") or
+                        (showing_button(app, search_text) and "search"), 30, poll=0.5)
+        if page != "start":
+            raise SystemExit("the restart offers a scan instead of the get-started page" if page else
+                             "the restart shows neither the get-started nor the welcome page within 30 s")
         press(app, start_text, 30)
         second = check_playing(player, services, args.demo_dir, capture, 0)
     finally:

@@ -1,0 +1,267 @@
+// The main window's first-run flow: which wizard page follows the loading page, the reload of the
+// channel list in use, the wizard's and the status layer's requests while the user scans, saves or
+// loads a list, and the hand-over to watching. Everything here runs on the main thread.
+
+#include "zebplayer.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QSet>
+
+#include "chnanellistdatabase.h"
+#include "initialview.h"
+#include "layer.h"
+#include "messagebox.h"
+#include "search.h"
+#include "ui_zebplayer.h"
+#include "zapper.h"
+#include "zebnetworkcheckthread.h"
+#include "zebplayermanager.h"
+
+namespace {
+
+constexpr int kHideLayerMs = 15000;
+// A list load that no rebuilt list follows (the middleware reports nothing when it cannot read the
+// folder's list) gives up after this long.
+constexpr int kLoadChannelListTimeoutMs = 15000;
+constexpr int kLayerHideAfterSearchMs = 200;
+
+ZebNetWorkCheckThread::Lookup &reachabilityLookup() {
+    static ZebNetWorkCheckThread::Lookup lookup;
+    return lookup;
+}
+
+}  // namespace
+
+void ZebPlayer::SetReachabilityLookup(std::function<bool(const std::string &host)> lookup) {
+    reachabilityLookup() = std::move(lookup);
+}
+
+QString ZebPlayer::CheckedChannelListFolder(const QString &folder) {
+    if (folder.isEmpty()) return QString();
+    const QString base = QDir(QDir::fromNativeSeparators(ZebPlayerManager::GetInstance()->GetChannelListPath()))
+                             .canonicalPath();
+    const QFileInfo info(QDir::fromNativeSeparators(folder));
+    const QString canonical = info.canonicalFilePath();
+    if (info.isAbsolute() && !base.isEmpty() && !canonical.isEmpty() && QFileInfo(canonical).isDir() &&
+        QFileInfo(canonical).dir().path() == base) {
+        return folder;
+    }
+    // The same stored folder comes back with every report: say it once.
+    static QSet<QString> logged;
+    if (!logged.contains(folder)) {
+        logged.insert(folder);
+        qWarning("channel list folder %s is not below the channel list folder: taken as unknown",
+                 qUtf8Printable(folder));
+    }
+    return QString();
+}
+
+void ZebPlayer::StartNetworkCheck() {
+    const ZebNetWorkCheckThread::Lookup &lookup = reachabilityLookup();
+    networkCheckThread = lookup ? new ZebNetWorkCheckThread(ZebNetWorkCheckThread::ReachabilityHost(), lookup, this)
+                                : new ZebNetWorkCheckThread(this);
+    connect(networkCheckThread, SIGNAL(finished()), networkCheckThread, SLOT(deleteLater()));
+    connect(networkCheckThread, SIGNAL(NetworkConnect(bool)), this, SLOT(ZebPlayerConnectInternet(bool)));
+    networkCheckThread->start(QThread::InheritPriority);
+    // The update manager and the first fetch of the update description start here once they exist.
+}
+
+// ---- page choice ----
+
+void ZebPlayer::ZebPlayerConnectInternet(bool connected) {
+    // The update description is fetched again here on a change to connected, once it exists.
+    m_bInternetConnected = connected;
+    // Until the update flows exist nothing ends a postponed update's hold, so only the loader holds.
+    if (m_bStickRunLoader) {
+        if (connected) m_bRestoreInitialView = false;
+        return;
+    }
+    const int page = m_pInitialView->GetCurrentPage();
+    const bool notWatching = !m_bPlayStarted && !m_bInitialViewShown;
+    if (notWatching || page == InitialView::kLoadingPage || (connected && m_bRestoreInitialView)) {
+        ShowWizardForReport();
+    }
+    if (connected) m_bRestoreInitialView = false;
+}
+
+void ZebPlayer::ShowWizardForReport() {
+    // A stored list whose folder is unusable or holds no service list would load nothing: the user
+    // is offered the scan instead, and what is stored stays as it is.
+    bool loadable = false;
+    if (m_bChannelListsExist) {
+        const QString folder = CheckedChannelListFolder(ZebPlayerManager::GetInstance()->GetCurrentChannelList());
+        loadable = !folder.isEmpty() && QFileInfo::exists(QDir(QDir::fromNativeSeparators(folder))
+                                                              .filePath(QStringLiteral("channellist.txt")));
+    }
+    if (loadable) {
+        m_pInitialView->ShowPage(InitialView::kGetStartPage);
+        ShowInitialView();
+        LoadCurrentChannelList();
+    } else {
+        m_pInitialView->ShowPage(InitialView::kWelcomePage);
+        ShowInitialView();
+    }
+}
+
+// ---- lists ----
+
+void ZebPlayer::SendLoadChannelList(const QString &folder) {
+    const QByteArray bytes = folder.toUtf8();
+    SEARCH_SendCmd(SEARCH_CMD_LOAD_CHANNEL_LIST, bytes.isEmpty() ? nullptr : bytes.constData(),
+                   static_cast<u32>(bytes.size()));
+}
+
+void ZebPlayer::LoadCurrentChannelList() {
+    ClearAllPlayLists();
+    m_bPlayListChanged = false;
+    ZebPlayerManager *manager = ZebPlayerManager::GetInstance();
+    manager->SetPlayListChanged(false);
+    {
+        QMutexLocker lock(&g_PlayListMutex);
+        manager->ReadCustomPlayList();
+        manager->ReadDeletePlayList();
+    }
+    const QString folder = CheckedChannelListFolder(manager->GetCurrentChannelList());
+    m_bSetupFinished = m_bPlayStarted = true;
+    SendLoadChannelList(folder);
+    WelcomeGetStart.start(kWelcomeGetStartMs);
+}
+
+void ZebPlayer::LoadPlayListChannelListPro(const QString &name) {
+    ChnanelListDataBase *lists = ChnanelListDataBase::GetInstance();
+    const QString folder = CheckedChannelListFolder(lists ? lists->GetChannelListPath(name) : QString());
+    ZebPlayerManager *manager = ZebPlayerManager::GetInstance();
+    manager->SetCurrentChannelList(folder);
+    ClearAllPlayLists();
+    m_bPlayListChanged = false;
+    manager->SetPlayListChanged(false);
+    {
+        QMutexLocker lock(&g_PlayListMutex);
+        manager->ReadCustomPlayList();
+        manager->ReadDeletePlayList();
+    }
+    m_bSetupFinished = m_bPlayStarted = true;
+    m_bSignalReturned = false;
+    SendLoadChannelList(folder);
+    LoadChannelListTimeout.start(kLoadChannelListTimeoutMs);
+}
+
+void ZebPlayer::LoadChannelListTimeoutPro() {
+    if (m_bLayerShown && m_pLayer->GetCurrentPage() == Layer::LoadingList) m_pLayer->ShowPage(Layer::NoTVSignal);
+}
+
+void ZebPlayer::LoadPlayListChannelListStatePro() {
+    if (!m_bLayerShown || m_pLayer->GetCurrentPage() != Layer::LoadingList) return;
+    LoadChannelListTimeout.stop();
+    m_pLayer->ShowPage(Layer::LoadOK);
+    WelcomeGetStart.start(kWelcomeGetStartMs);
+    HideLayer.start(kHideLayerMs);
+    m_bSignalReturned = false;
+}
+
+void ZebPlayer::LoadSucceedClosePro() {
+    HideLayer.stop();
+    m_pLayer->hide();
+    m_bLayerShown = false;
+}
+
+void ZebPlayer::HidelayerView() {
+    m_pLayer->hide();
+    m_bLayerShown = false;
+}
+
+void ZebPlayer::ShowlayerView() {
+    m_pLayer->setMinimumSize(width(), height());
+    m_pLayer->setMaximumSize(width(), height());
+    m_pLayer->move(0, 0);
+    m_pLayer->show();
+    m_bLayerShown = true;
+}
+
+// ---- wizard requests ----
+
+void ZebPlayer::StartAutoSearchPro() {
+    SEARCH_SendCmd(SEARCH_CMD_AUTO_LOCK, nullptr, 0);
+    m_nFoundChannels = 0;
+    ClearAllPlayLists();
+    StopPlay();
+}
+
+void ZebPlayer::CancelAutoSearchPro() {
+    SEARCH_SendCmd(SEARCH_CMD_AUTO_CANCEL, nullptr, 0);
+    ZAPPER_SendMsg(ZAPPER_CMD_RESET, nullptr, 0);
+}
+
+void ZebPlayer::SaveChannelListPro() {
+    ClearAllPlayLists();
+    CreateChannelList(2);
+    m_bChannelListsExist = true;
+}
+
+void ZebPlayer::GetStartPro() {
+    m_bSetupFinished = m_bPlayStarted = true;
+    WelcomeGetStart.stop();
+    ui->stackedWidget->setCurrentWidget(ui->mediaView);
+    m_pInitialView->ShowPage(InitialView::kSearchingPage);
+    m_pInitialView->hide();
+    m_bInitialViewShown = false;
+    ChanageChannel();
+}
+
+void ZebPlayer::WelcomeGetStartPro() {
+    WelcomeGetStart.stop();
+    m_pInitialView->ShowPage(InitialView::kSearchingPage);
+    m_pInitialView->hide();
+    m_bInitialViewShown = false;
+}
+
+void ZebPlayer::CancelBackToNoSignalViewPro() {
+    m_pLayer->ShowPage(Layer::NoTVSignal);
+    ShowlayerView();
+    m_pInitialView->ShowPage(InitialView::kGetStartPage);
+}
+
+void ZebPlayer::CancelBackToMenuAutoSearchPro() {
+    ZebPlayerManager *manager = ZebPlayerManager::GetInstance();
+    {
+        QMutexLocker lock(&g_PlayListMutex);
+        manager->ReadCustomPlayList();
+        manager->ReadDeletePlayList();
+    }
+    SendLoadChannelList(CheckedChannelListFolder(manager->GetCurrentChannelList()));
+    m_pInitialView->ShowPage(InitialView::kSearchingPage);
+    m_pInitialView->hide();
+    m_bInitialViewShown = false;
+}
+
+// ---- scans started outside the wizard ----
+
+void ZebPlayer::MenuAoutSearchClickedPro() {
+    m_pInitialView->StartMenuAutoSearch();
+    ShowInitialView();
+    // The no-signal layer is hidden here once it exists.
+    m_bNoSignalLayerShown = false;
+}
+
+void ZebPlayer::LayerChannelSearchPro() {
+    m_pInitialView->StartLayerChannelSearch();
+    QTimer::singleShot(kLayerHideAfterSearchMs, m_pLayer, &QWidget::hide);
+}
+
+// ---- play and message boxes ----
+
+void ZebPlayer::StopPlay() {
+    // The media panel's stream buttons, the teletext view and the subtitle overlay are reset here
+    // once they exist.
+    ui->stackedWidget->setCurrentWidget(ui->mediaView);
+    ZAPPER_SendMsg(ZAPPER_CMD_RESET, nullptr, 0);
+}
+
+void ZebPlayer::HideMessageBox() {
+    NoSignalBox->hide();
+    if (ServiceNotExistBox->isVisible()) ServiceNotExistBox->hide();
+    if (DeviceNotReadyBox->isVisible()) DeviceNotReadyBox->hide();
+}
