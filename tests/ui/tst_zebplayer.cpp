@@ -274,6 +274,7 @@ void TestZebPlayer::childScan() {
     std::unique_ptr<ZebPlayer> window;
     QVERIFY(startProgram(window));
     ZebPlayer *w = window.get();
+    zeb::uitest::leaveFirstRun(w);
     PlayListDataBase *all = PlayListDataBase::GetAllServicePlayList();
     PlayListDataBase *custom = PlayListDataBase::GetCustomPlayList();
     PlayListDataBase *shown = PlayListDataBase::GetCurrentPlayList();
@@ -464,6 +465,7 @@ void TestZebPlayer::everyWiredSignalReachesItsSlotOnce() {
 void TestZebPlayer::childWiredSignals() {
     if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
     std::unique_ptr<ZebPlayer> window = buildWindow();
+    zeb::uitest::leaveFirstRun(window.get());
     // Each controller signal reaches the window as one queued call.
     struct CallCounter : QObject {
         int calls = 0;

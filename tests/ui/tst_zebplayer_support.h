@@ -14,6 +14,7 @@
 #include "ks_task.h"
 #include "mw_event.h"
 #include "playlistdatabase.h"
+#include "zebnetworkcheckthread.h"
 #include "zebplayer.h"
 #include "zebplayermanager.h"
 
@@ -66,6 +67,17 @@ inline std::unique_ptr<ZebPlayer> buildWindow() {
     KS_OSInitialise();
     EVENT_Init();
     return std::make_unique<ZebPlayer>();
+}
+
+// For cases about the window itself: the reachability reports end and the first-run wizard, which
+// every report would bring back before the window plays, leaves as its timer would take it away.
+inline void leaveFirstRun(ZebPlayer *window) {
+    if (auto *check = window->findChild<ZebNetWorkCheckThread *>()) {
+        check->Stop();
+        check->wait();
+    }
+    QCoreApplication::processEvents();
+    window->WelcomeGetStartPro();
 }
 
 }  // namespace zeb::uitest

@@ -86,6 +86,7 @@ void TestZebPlayerXcb::placedOnTheScreen() {
 void TestZebPlayerXcb::childPlaced() {
     if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
     std::unique_ptr<ZebPlayer> window = zeb::uitest::buildWindow();
+    zeb::uitest::leaveFirstRun(window.get());
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     QTest::qWait(200);
