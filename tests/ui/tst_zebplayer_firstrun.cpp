@@ -1,0 +1,533 @@
+// The main window's first-run flow: the page the first reachability report chooses with and without
+// a stored list (and with a stored folder that must not be used), the later reports, the status
+// layer's list load, and the emptying of the lists against the now-event refresher. Every case runs
+// in a child process of its own.
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QSettings>
+#include <QSharedMemory>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QtTest>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+#include "channel.h"
+#include "chnanellistdatabase.h"
+#include "globalapplication.h"
+#include "initialview.h"
+#include "layer.h"
+#include "playlistdatabase.h"
+#include "programstart.h"
+#include "search.h"
+#include "tst_zebplayer_support.h"
+#include "vstick_control.h"
+#include "zeb_uitest.h"
+#include "zebnetworkcheckthread.h"
+#include "zebplayer.h"
+#include "zebplayermanager.h"
+
+namespace {
+
+using zeb::uitest::waitFor;
+
+constexpr int kStickWaitMs = 20000;
+constexpr int kLoadWaitMs = 60000;
+constexpr int kScanWaitMs = 120000;
+constexpr int kChildTimeoutMs = 300000;
+constexpr const char *kCaseVariable = "ZEB_FIRSTRUN_CASE";
+// A multiplex of the demo set that one list is scanned without.
+constexpr unsigned kDroppedKhz = 546000;
+
+QString reportFile() { return zeb::uitest::homePath() + QStringLiteral("/child-report.txt"); }
+
+QString dataFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/Brivo Vidlet Player/");
+}
+
+QString listFolder(const QString &leaf) { return dataFolder() + QStringLiteral("ChannelList/") + leaf + QLatin1Char('/'); }
+
+void writeReport(const QMap<QString, QString> &values) {
+    QByteArray text;
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it) text += (it.key() + '=' + it.value() + '\n').toUtf8();
+    zeb::uitest::writeFile(reportFile(), text);
+}
+
+QMap<QString, QString> readReport() {
+    QMap<QString, QString> values;
+    for (const QByteArray &line : zeb::uitest::readFile(reportFile()).split('\n')) {
+        const int at = line.indexOf('=');
+        if (at > 0) values.insert(QString::fromUtf8(line.left(at)), QString::fromUtf8(line.mid(at + 1)));
+    }
+    return values;
+}
+
+// A stored list as the wizard leaves it: its name in "ChannelListName.json" and its folder as the
+// list in use.
+void storeList(const QString &name, const QString &folder) {
+    const QByteArray json = "[{\"" + name.toUtf8() + "\":\"" + folder.toUtf8() + "\"}]";
+    zeb::uitest::writeFile(dataFolder() + QStringLiteral("Configure/ChannelListName.json"), json);
+    QSettings settings(dataFolder() + QStringLiteral("Configure/Config.ini"), QSettings::IniFormat);
+    settings.beginGroup(QStringLiteral("CurrentChannelListConfig"));
+    settings.setValue(QStringLiteral("CurrentChannelList"), folder);
+    settings.endGroup();
+}
+
+// Every list file under the home folder, relative to it.
+QStringList listFilesUnder(const QString &root) {
+    QStringList found;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString name = it.fileName();
+        if (name == QLatin1String("channellist.txt") || name.startsWith(QLatin1String("CustomPlayList")) ||
+            name == QLatin1String("DeletePlayList.json")) {
+            found << QDir(root).relativeFilePath(path);
+        }
+    }
+    found.sort();
+    return found;
+}
+
+}  // namespace
+
+class TestZebPlayerFirstRun : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void firstReport_data();
+    void firstReport();
+    void childFirstReport();
+    void laterReports_data();
+    void laterReports();
+    void childLaterReports();
+    void namedListLoad();
+    void childNamedListScans();
+    void childNamedListRestart();
+    void clearingAgainstTheRefresher();
+    void childClearing();
+
+private:
+    static bool startProgram(std::unique_ptr<ZebPlayer> &window);
+    [[noreturn]] static void endChild();
+    static void stopReports(ZebPlayer *window);
+    static InitialView *wizard(ZebPlayer *w) { return w->m_pInitialView; }
+};
+
+void TestZebPlayerFirstRun::initTestCase() {
+    if (zeb::uitest::isChild()) return;
+    QVERIFY(zeb::uitest::installBuiltBundle());
+    const QString tmp = zeb::uitest::homePath() + QStringLiteral("/tmp");
+    QDir().mkpath(tmp);
+    qputenv("TMPDIR", QFile::encodeName(tmp));
+}
+
+void TestZebPlayerFirstRun::init() {
+    if (zeb::uitest::isChild()) return;
+    QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
+    QFile::remove(reportFile());
+    qunsetenv(kCaseVariable);
+    qunsetenv("ZEB_REACHABILITY_HOST");
+}
+
+void TestZebPlayerFirstRun::cleanupTestCase() {
+    if (zeb::uitest::isChild()) return;
+    QSharedMemory left(QStringLiteral("JQFoundationSingleApplication_Solvane TV Player"));
+    if (left.attach(QSharedMemory::ReadOnly)) left.detach();
+}
+
+bool TestZebPlayerFirstRun::startProgram(std::unique_ptr<ZebPlayer> &window) {
+    if (vstick_configure(ZEB_DEMO_FOLDER) != 0) return false;
+    vstick_set_reset_absence_ms(100);
+    vstick_set_pacing(VSTICK_PACE_FIXED, 40000000);
+    char name[] = "tst_zebplayer_firstrun";
+    char *argv[] = {name, nullptr};
+    return ProgramStart(1, argv, window) == 0;
+}
+
+void TestZebPlayerFirstRun::endChild() { ProgramExit(QTest::currentTestFailed() ? 1 : 0); }
+
+// The window's own reachability reports end; the test sends them.
+void TestZebPlayerFirstRun::stopReports(ZebPlayer *window) {
+    window->networkCheckThread->Stop();
+    window->networkCheckThread->wait();
+    QCoreApplication::removePostedEvents(window, QEvent::MetaCall);
+}
+
+// ---- the first report ----
+
+void TestZebPlayerFirstRun::firstReport_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<bool>("loads");
+    QTest::newRow("no list") << "none" << "127.0.0.1" << 1 << false;
+    QTest::newRow("no list, offline") << "none" << "" << 1 << false;
+    QTest::newRow("no list, a look-up that never answers") << "none" << "hang" << 1 << false;
+    QTest::newRow("stored list") << "list" << "127.0.0.1" << 2 << true;
+    QTest::newRow("stored list, offline") << "list" << "" << 2 << true;
+    QTest::newRow("stored list without its file") << "no file" << "127.0.0.1" << 1 << false;
+    QTest::newRow("stored folder ../../x") << "../../x" << "127.0.0.1" << 1 << false;
+    QTest::newRow("stored folder beside the list folder") << "beside" << "127.0.0.1" << 1 << false;
+}
+
+void TestZebPlayerFirstRun::firstReport() {
+    QFETCH(QString, stored);
+    QFETCH(QString, host);
+    QFETCH(int, page);
+    QFETCH(bool, loads);
+    QString folder;
+    if (stored == QLatin1String("list") || stored == QLatin1String("no file")) {
+        folder = listFolder(QStringLiteral("2026_01_02_03_04_05_006"));
+        QDir().mkpath(folder);
+        if (stored == QLatin1String("list")) {
+            QVERIFY(QFile::copy(QStringLiteral(ZEB_E2E_CHANNELLIST "/channellist.txt"),
+                                folder + QStringLiteral("channellist.txt")));
+        }
+    } else if (stored == QLatin1String("beside")) {
+        folder = dataFolder() + QStringLiteral("Elsewhere/");
+        QDir().mkpath(folder);
+        QVERIFY(QFile::copy(QStringLiteral(ZEB_E2E_CHANNELLIST "/channellist.txt"), folder + QStringLiteral("channellist.txt")));
+    } else if (stored != QLatin1String("none")) {
+        folder = stored;
+    }
+    if (!folder.isEmpty()) storeList(QStringLiteral("Wohnzimmer"), folder);
+    const QByteArray names = zeb::uitest::readFile(dataFolder() + QStringLiteral("Configure/ChannelListName.json"));
+    const QStringList filesBefore = listFilesUnder(zeb::uitest::homePath());
+
+    qputenv(kCaseVariable, host.toUtf8());
+    QCOMPARE(zeb::uitest::runChild(QStringLiteral("childFirstReport"), kChildTimeoutMs), 0);
+    const auto report = readReport();
+    QCOMPARE(report.value(QStringLiteral("page")).toInt(), page);
+    QCOMPARE(report.value(QStringLiteral("playStarted")) == QLatin1String("1"), loads);
+    QCOMPARE(report.value(QStringLiteral("welcomeTimer")) == QLatin1String("1"), loads);
+    QCOMPARE(report.value(QStringLiteral("services")).toInt() > 0, loads);
+    if (host == QLatin1String("hang")) QVERIFY2(report.value(QStringLiteral("ms")).toInt() <= 1500, qPrintable(report.value("ms")));
+    if (!loads && !folder.isEmpty()) {
+        // Nothing stored changed, and no list file was written anywhere.
+        QCOMPARE(QJsonDocument::fromJson(
+                     zeb::uitest::readFile(dataFolder() + QStringLiteral("Configure/ChannelListName.json"))),
+                 QJsonDocument::fromJson(names));
+        QSettings settings(dataFolder() + QStringLiteral("Configure/Config.ini"), QSettings::IniFormat);
+        QCOMPARE(settings.value(QStringLiteral("CurrentChannelListConfig/CurrentChannelList")).toString(), folder);
+        QCOMPARE(listFilesUnder(zeb::uitest::homePath()), filesBefore);
+        QVERIFY(!QFileInfo::exists(QDir::current().absoluteFilePath(QStringLiteral("../../x"))));
+    }
+}
+
+void TestZebPlayerFirstRun::childFirstReport() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    const QString host = qEnvironmentVariable(kCaseVariable);
+    if (host == QLatin1String("hang")) {
+        ZebPlayer::SetReachabilityLookup([](const std::string &) {
+            for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+            return false;
+        });
+    } else {
+        qputenv("ZEB_REACHABILITY_HOST", host.toUtf8());
+    }
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    std::unique_ptr<ZebPlayer> window;
+    QVERIFY(startProgram(window));
+    ZebPlayer *w = window.get();
+    QVERIFY(waitFor([&] { return wizard(w)->GetCurrentPage() != InitialView::kLoadingPage; }, 5000));
+    const qint64 ms = sinceStart.elapsed();
+    QMap<QString, QString> report;
+    report[QStringLiteral("page")] = QString::number(wizard(w)->GetCurrentPage());
+    report[QStringLiteral("ms")] = QString::number(ms);
+    report[QStringLiteral("playStarted")] = QString::number(w->m_bPlayStarted);
+    report[QStringLiteral("welcomeTimer")] = QString::number(w->WelcomeGetStart.isActive());
+    QVERIFY(w->m_bInitialViewShown);
+    QVERIFY(wizard(w)->isVisible());
+    // The folder holds no custom list: the all-services list shows that the list loaded.
+    PlayListDataBase *all = PlayListDataBase::GetAllServicePlayList();
+    if (w->m_bPlayStarted) {
+        QVERIFY(waitFor([&] { return all->GetCount() > 0; }, kLoadWaitMs));
+    } else {
+        QTest::qWait(3000);
+    }
+    // The reports that follow leave the page alone.
+    report[QStringLiteral("services")] = QString::number(all->GetCount());
+    QCOMPARE(QString::number(wizard(w)->GetCurrentPage()), report[QStringLiteral("page")]);
+    writeReport(report);
+    QTimer::singleShot(0, w, &QWidget::close);
+    qApp->exec();
+    ProgramStop(window);
+    endChild();
+}
+
+// ---- later reports, without the middleware ----
+
+void TestZebPlayerFirstRun::laterReports_data() {
+    QTest::addColumn<QString>("name");
+    for (const char *name : {"a shown page stays", "after get started", "hidden before watching", "loader holds",
+                             "load state needs the loading page", "scan from the layer", "back to no signal"}) {
+        QTest::newRow(name) << QString::fromLatin1(name);
+    }
+}
+
+void TestZebPlayerFirstRun::laterReports() {
+    QFETCH(QString, name);
+    qputenv(kCaseVariable, name.toUtf8());
+    QCOMPARE(zeb::uitest::runChild(QStringLiteral("childLaterReports")), 0);
+}
+
+void TestZebPlayerFirstRun::childLaterReports() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    const QString name = qEnvironmentVariable(kCaseVariable);
+    std::unique_ptr<ZebPlayer> window = zeb::uitest::buildWindow();
+    ZebPlayer *w = window.get();
+    stopReports(w);
+    w->show();
+    InitialView *view = wizard(w);
+    Layer *layer = w->m_pLayer;
+    const auto settle = [] { QTest::qWait(100); };
+
+    if (name == QLatin1String("loader holds")) {
+        w->m_bStickRunLoader = true;
+        w->ZebPlayerConnectInternet(true);
+        w->ZebPlayerConnectInternet(false);
+        settle();
+        QCOMPARE(view->GetCurrentPage(), int(InitialView::kLoadingPage));
+        w->m_bStickRunLoader = false;
+        w->ZebPlayerConnectInternet(false);
+        QCOMPARE(view->GetCurrentPage(), int(InitialView::kWelcomePage));
+        endChild();
+    }
+    w->ZebPlayerConnectInternet(true);
+    settle();
+    QCOMPARE(view->GetCurrentPage(), int(InitialView::kWelcomePage));
+    QVERIFY(view->isVisible());
+
+    if (name == QLatin1String("a shown page stays")) {
+        for (int page : {int(InitialView::kWelcomePage), int(InitialView::kSearchSucceedPage)}) {
+            view->ShowPage(page);
+            for (bool connected : {true, false, true}) {
+                w->ZebPlayerConnectInternet(connected);
+                settle();
+                QCOMPARE(view->GetCurrentPage(), page);
+            }
+        }
+    } else if (name == QLatin1String("after get started")) {
+        w->GetStartPro();
+        settle();
+        QVERIFY(!view->isVisible());
+        QVERIFY(!w->m_bInitialViewShown);
+        QCOMPARE(view->GetCurrentPage(), int(InitialView::kSearchingPage));
+        for (bool connected : {true, false, true, false}) {
+            w->ZebPlayerConnectInternet(connected);
+            settle();
+            QVERIFY(!view->isVisible());
+        }
+    } else if (name == QLatin1String("hidden before watching")) {
+        w->WelcomeGetStartPro();
+        settle();
+        QVERIFY(!view->isVisible());
+        w->ZebPlayerConnectInternet(false);
+        settle();
+        QVERIFY(view->isVisible());
+        QVERIFY(w->m_bInitialViewShown);
+        QCOMPARE(view->GetCurrentPage(), int(InitialView::kWelcomePage));
+    } else if (name == QLatin1String("load state needs the loading page")) {
+        w->LoadPlayListChannelListStatePro();
+        QVERIFY(!w->HideLayer.isActive());
+        layer->ShowPage(Layer::NoTVSignal);
+        w->ShowlayerView();
+        w->LoadPlayListChannelListStatePro();
+        QVERIFY(!w->HideLayer.isActive());
+        layer->ShowPage(Layer::LoadingList);
+        w->m_bSignalReturned = true;
+        w->LoadPlayListChannelListStatePro();
+        QCOMPARE(layer->GetCurrentPage(), int(Layer::LoadOK));
+        QVERIFY(w->HideLayer.isActive());
+        QVERIFY(w->WelcomeGetStart.isActive());
+        QVERIFY(!w->m_bSignalReturned);
+        QCOMPARE(layer->geometry(), QRect(QPoint(0, 0), w->size()));
+        w->LoadSucceedClosePro();
+        QVERIFY(!layer->isVisible());
+        QVERIFY(!w->HideLayer.isActive());
+        QVERIFY(!w->m_bLayerShown);
+    } else if (name == QLatin1String("scan from the layer")) {
+        layer->ShowPage(Layer::NoTVSignal);
+        w->ShowlayerView();
+        w->LayerChannelSearchPro();
+        QCOMPARE(view->GetCurrentPage(), int(InitialView::kSearchingPage));
+        QVERIFY(waitFor([&] { return !layer->isVisible(); }, 1000));
+        QVERIFY(w->m_bLayerShown);
+    } else if (name == QLatin1String("back to no signal")) {
+        w->CancelBackToNoSignalViewPro();
+        settle();
+        QCOMPARE(layer->GetCurrentPage(), int(Layer::NoTVSignal));
+        QVERIFY(layer->isVisible());
+        QVERIFY(w->m_bLayerShown);
+        QCOMPARE(view->GetCurrentPage(), int(InitialView::kGetStartPage));
+    } else {
+        QFAIL(qPrintable(QStringLiteral("no case ") + name));
+    }
+    endChild();
+}
+
+// ---- two named lists: one scanned without a multiplex, loaded from the status layer ----
+
+void TestZebPlayerFirstRun::namedListLoad() {
+    QCOMPARE(zeb::uitest::runChild(QStringLiteral("childNamedListScans"), kChildTimeoutMs), 0);
+    const auto first = readReport();
+    const int withoutDropped = first.value(QStringLiteral("B")).toInt();
+    QVERIFY(withoutDropped > 0);
+    QVERIFY(withoutDropped < first.value(QStringLiteral("A")).toInt());
+    QCOMPARE(zeb::uitest::runChild(QStringLiteral("childNamedListRestart"), kChildTimeoutMs), 0);
+    QCOMPARE(readReport().value(QStringLiteral("restart")).toInt(), withoutDropped);
+}
+
+void TestZebPlayerFirstRun::childNamedListScans() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    std::unique_ptr<ZebPlayer> window;
+    QVERIFY(startProgram(window));
+    ZebPlayer *w = window.get();
+    InitialView *view = wizard(w);
+    Layer *layer = w->m_pLayer;
+    PlayListDataBase *shown = PlayListDataBase::GetCurrentPlayList();
+    QVERIFY(waitFor([&] { return w->StickState() == 2; }, kStickWaitMs));
+    QVERIFY(waitFor([&] { return view->GetCurrentPage() == InitialView::kWelcomePage; }, 5000));
+
+    // B: scanned while one multiplex cannot be tuned.
+    vstick_set_signal(kDroppedKhz, 0, 0, 0);
+    view->on_ChannelsearchButton_clicked();
+    QVERIFY(waitFor([&] { return view->GetCurrentPage() == InitialView::kSearchSucceedPage; }, kScanWaitMs));
+    view->SaveChannelListSlot(QStringLiteral("B"));
+    const int countB = shown->GetCount();
+    const QString folderB = ZebPlayerManager::GetInstance()->GetCurrentChannelList();
+    QVERIFY(waitFor([&] { return QFile::exists(folderB + QStringLiteral("channellist.txt")); }, 10000));
+
+    // A: the whole demo set; watched.
+    vstick_clear_signal(kDroppedKhz);
+    view->on_Search_ChannelSearchButton_clicked();
+    QVERIFY(waitFor([&] { return view->GetCurrentPage() == InitialView::kSearchSucceedPage; }, kScanWaitMs));
+    view->SaveChannelListSlot(QStringLiteral("A"));
+    const int countA = shown->GetCount();
+    QVERIFY(countA > countB);
+    w->GetStartPro();
+    QVERIFY(!view->isVisible());
+
+    // B picked in the popup: the loading page for 5 s, then the loaded page until 15 s later.
+    layer->ShowPage(Layer::NoTVSignal);
+    w->ShowlayerView();
+    QElapsedTimer picked;
+    picked.start();
+    layer->ChannelListItemClicked(QStringLiteral("B"));
+    QVERIFY(waitFor([&] { return picked.elapsed() >= Layer::kLoadDelayMs - 300; }, Layer::kLoadDelayMs));
+    QCOMPARE(layer->GetCurrentPage(), int(Layer::LoadingList));
+    QVERIFY(waitFor([&] { return layer->GetCurrentPage() == Layer::LoadOK; }, Layer::kLoadDelayMs + kLoadWaitMs));
+    QElapsedTimer loaded;
+    loaded.start();
+    QCOMPARE(shown->GetCount(), countB);
+    QCOMPARE(ZebPlayerManager::GetInstance()->GetCurrentChannelList(), folderB);
+    QVERIFY(waitFor([&] { return loaded.elapsed() >= 14000; }, 15000));
+    QVERIFY(layer->isVisible());
+    QVERIFY(waitFor([&] { return !layer->isVisible(); }, 3000));
+
+    // A list whose folder is gone loads nothing: the layer returns to its no-signal page.
+    ChnanelListDataBase::GetInstance()->InsertChannelList(QStringLiteral("gone"), listFolder(QStringLiteral("gone")));
+    layer->ShowPage(Layer::NoTVSignal);
+    w->ShowlayerView();
+    picked.restart();
+    layer->ChannelListItemClicked(QStringLiteral("gone"));
+    QVERIFY(waitFor([&] { return layer->GetCurrentPage() == Layer::NoTVSignal; }, Layer::kLoadDelayMs + 17000));
+    QVERIFY(picked.elapsed() >= Layer::kLoadDelayMs + 14500);
+    QCOMPARE(shown->GetCount(), 0);
+    QVERIFY(!QDir(listFolder(QStringLiteral("gone"))).exists());
+
+    writeReport({{QStringLiteral("A"), QString::number(countA)}, {QStringLiteral("B"), QString::number(countB)}});
+    // The list in use on disk is B, as the user left it.
+    ZebPlayerManager::GetInstance()->SetCurrentChannelList(folderB);
+    QTimer::singleShot(0, w, &QWidget::close);
+    qApp->exec();
+    ProgramStop(window);
+    endChild();
+}
+
+void TestZebPlayerFirstRun::childNamedListRestart() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    std::unique_ptr<ZebPlayer> window;
+    QVERIFY(startProgram(window));
+    ZebPlayer *w = window.get();
+    PlayListDataBase *shown = PlayListDataBase::GetCurrentPlayList();
+    QVERIFY(waitFor([&] { return wizard(w)->GetCurrentPage() == InitialView::kGetStartPage; }, 5000));
+    QVERIFY(waitFor([&] { return shown->GetCount() > 0; }, kLoadWaitMs));
+    writeReport({{QStringLiteral("restart"), QString::number(shown->GetCount())}});
+    endChild();
+}
+
+// ---- the lists emptied while the refresher edits the shown list ----
+
+void TestZebPlayerFirstRun::clearingAgainstTheRefresher() {
+    QCOMPARE(zeb::uitest::runChild(QStringLiteral("childClearing"), kChildTimeoutMs), 0);
+}
+
+void TestZebPlayerFirstRun::childClearing() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    std::unique_ptr<ZebPlayer> window = zeb::uitest::buildWindow();
+    ZebPlayer *w = window.get();
+    stopReports(w);
+    PlayListDataBase *all = PlayListDataBase::GetAllServicePlayList();
+    PlayListDataBase *custom = PlayListDataBase::GetCustomPlayList();
+    PlayListDataBase *deleted = PlayListDataBase::GetDeletePlayList();
+    PlayListDataBase *shown = PlayListDataBase::GetCurrentPlayList();
+    std::atomic<bool> stop{false};
+    // As the refresher does: under the mutex, each shown entry's record is read and its channel
+    // item written.
+    std::thread refresher([&] {
+        while (!stop.load()) {
+            QMutexLocker lock(&g_PlayListMutex);
+            for (int i = 0; i < shown->GetCount(); ++i) {
+                PlaylistItemInfo *entry = shown->GetItemInfo(i);
+                entry->pChannelsItem->lcnData = entry->pServiceInfo->m_dwLcn + 1;
+            }
+        }
+    });
+    for (int round = 0; round < 200; ++round) {
+        {
+            QMutexLocker lock(&g_PlayListMutex);
+            for (int i = 0; i < 20; ++i) {
+                service_info_t service{};
+                service.m_stService.m_dwServiceId = static_cast<u16>(i + 1);
+                service.m_stService.m_dwFrqn = 474000;
+                std::snprintf(service.m_pbServiceName, sizeof service.m_pbServiceName, "Service %d", i);
+                all->AddNode(w->NewEntry(service));
+                custom->AddNode(w->NewEntry(service));
+                if (i % 5 == 0) deleted->AddNode(w->NewEntry(service));
+            }
+            PlayListDataBase *source = round % 2 ? all : custom;
+            for (int i = 0; i < source->GetCount(); ++i) shown->AddNode(source->GetItemInfo(i));
+        }
+        w->ClearAllPlayLists();
+        QCOMPARE(shown->GetCount(), 0);
+        QCOMPARE(all->GetCount() + custom->GetCount() + deleted->GetCount(), 0);
+    }
+    stop = true;
+    refresher.join();
+    endChild();
+}
+
+int main(int argc, char **argv) {
+    ::zeb::uitest::prepareEnvironment();
+    SetProgramSurfaceFormat();
+    GlobalApplication application(argc, argv);
+    TestZebPlayerFirstRun test;
+    return ::zeb::uitest::run(&test, argc, argv);
+}
+
+#include "tst_zebplayer_firstrun.moc"
