@@ -187,9 +187,10 @@ void ZebPlayer::InitWindow() {
     m_pLayer = new Layer(this);
     m_pLayer->hide();
     m_pLayer->installEventFilter(this);
-    // The views of the table come here in their order: no-signal layer, channels button, progress, volume, play list, empty-list notice, media panel, main menu and its
-    // button, EPG search, settings menu, scan chooser, manual scan, teletext, settings pages, the
-    // operator message views and the CI dialogs; then the controller.
+    // The views of the table come here in their order: no-signal layer, channels button, progress,
+    // volume, play list, empty-list notice, media panel, main menu and its button, EPG search,
+    // settings menu, scan chooser, manual scan, teletext, settings pages, the operator message views
+    // and the CI dialogs; then the controller.
     m_pController = new ZebController(this);
     // Then the TV guide, the audio and video menu and the software updates view.
     ServiceNotExistBox = new UIMessageBox(this);
