@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "zebnetworkcheckthread.h"
 #include "zeb_uitest.h"
@@ -49,25 +50,26 @@ public:
         clock_.start();
         connect(&thread, &ZebNetWorkCheckThread::NetworkConnect, this, [this](bool connected) {
             std::lock_guard<std::mutex> lock(mutex_);
-            times_ << clock_.elapsed();
-            values_ << connected;
+            times_.push_back(clock_.elapsed());
+            values_.push_back(connected);
         }, Qt::DirectConnection);
     }
-    QList<qint64> times() const {
+    // Deep copies: Qt's shared lists count their users with atomics ThreadSanitizer does not see.
+    std::vector<qint64> times() const {
         std::lock_guard<std::mutex> lock(mutex_);
         return times_;
     }
-    QList<bool> values() const {
+    std::vector<bool> values() const {
         std::lock_guard<std::mutex> lock(mutex_);
         return values_;
     }
-    int count() const { return values().size(); }
+    int count() const { return int(values().size()); }
 
 private:
     mutable std::mutex mutex_;
     QElapsedTimer clock_;
-    QList<qint64> times_;
-    QList<bool> values_;
+    std::vector<qint64> times_;
+    std::vector<bool> values_;
 };
 
 }  // namespace
@@ -118,9 +120,9 @@ void TestZebNetWorkCheckThread::reachableEverySecond() {
     QVERIFY(thread.wait(1100));
     QVERIFY(stopping.elapsed() < 200);  // Stop ends the pause at once
     for (bool value : reports.values()) QVERIFY(value);
-    const QList<qint64> times = reports.times();
+    const std::vector<qint64> times = reports.times();
     QVERIFY(times[0] < 500);
-    for (int i = 1; i < times.size(); ++i) {
+    for (size_t i = 1; i < times.size(); ++i) {
         const qint64 gap = times[i] - times[i - 1];
         QVERIFY2(gap >= 1000 && gap <= 1500, qPrintable(QString::number(gap)));
     }
@@ -144,8 +146,8 @@ void TestZebNetWorkCheckThread::emptyHostAtOnce() {
 
 void TestZebNetWorkCheckThread::lookupThatNeverReturns() {
     auto resolver = std::make_shared<HangingResolver>();
-    QList<qint64> times;
-    QList<bool> values;
+    std::vector<qint64> times;
+    std::vector<bool> values;
     {
         ZebNetWorkCheckThread thread(QStringLiteral("stuck.invalid"), hangingLookup(resolver));
         Reports reports(thread);
@@ -161,7 +163,7 @@ void TestZebNetWorkCheckThread::lookupThatNeverReturns() {
     }
     // Each cycle starts 1000 ms after the previous report; its report comes within 1.1 s.
     QVERIFY2(times[0] >= 990 && times[0] <= 1100, qPrintable(QString::number(times[0])));
-    for (int i = 1; i < times.size(); ++i) {
+    for (size_t i = 1; i < times.size(); ++i) {
         const qint64 cycle = times[i] - times[i - 1] - 1000;
         QVERIFY2(cycle >= 990 && cycle <= 1100, qPrintable(QString::number(cycle)));
     }
@@ -181,7 +183,7 @@ void TestZebNetWorkCheckThread::lateAnswerCountsAsUnreachable() {
     QTRY_VERIFY_WITH_TIMEOUT(reports.count() >= 3, 5000);
     thread.Stop();
     QVERIFY(thread.wait(1100));
-    const QList<bool> values = reports.values();
+    const std::vector<bool> values = reports.values();
     QCOMPARE(values[0], false);
     QCOMPARE(values[1], false);  // the late answer of the first look-up
     QCOMPARE(values[2], true);   // a fresh look-up, answered at once
