@@ -22,6 +22,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -843,6 +844,15 @@ void TestInitialView::namesAsText() {
         QCOMPARE(tile->logoLabel->text(), shown);
         QCOMPARE(tile->logoLabel->styleSheet(), QString());
     }
+    // The unconnected single-name slot takes a malloc'd, NUL-terminated name (so no 0x10 0x00 n
+    // selector) and frees it.
+    if (slot.startsWith(QByteArray("\x10\x00", 2))) return settle();
+    char *copy = static_cast<char *>(std::calloc(SEARCH_NAME_SIZE + 1, 1));
+    std::memcpy(copy, slot.constData(), std::min<int>(slot.size(), SEARCH_NAME_SIZE));
+    view.SearchingAddChannelNodeDelay(copy);
+    auto *label = qobject_cast<QLabel *>(view.SearchingListWidget->itemWidget(view.SearchingListWidget->item(0)));
+    QVERIFY(label);
+    QCOMPARE(label->text(), shown);
     settle();
 }
 
