@@ -100,6 +100,10 @@ class Player:
             "QT_ACCESSIBILITY": "1",
         })
         env.pop("QT_QPA_PLATFORM", None)
+        # The single-instance guard's key comes from a file in the temporary folder: a player of
+        # another test or user on this machine must not turn this one away.
+        env["TMPDIR"] = os.path.join(home, "tmp")
+        os.makedirs(env["TMPDIR"], exist_ok=True)
         self.out = open(log_path, "ab")
         self.process = subprocess.Popen([os.path.join(root, "scripts/run")], env=env, stdout=self.out,
                                         stderr=subprocess.STDOUT, start_new_session=True)
