@@ -122,17 +122,6 @@ class Player:
         self.out.close()
 
 
-def enable_accessibility():
-    """Turns accessibility on for the session, as a screen reader does. Qt joins the accessibility
-    bus by itself only when it is the one that starts that bus; a bus already running (scripts/run
-    may build for minutes while this script looks for the player) must say it is enabled."""
-    from gi.repository import Gio, GLib
-    bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
-    bus.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
-                  GLib.Variant("(ssv)", ("org.a11y.Status", "IsEnabled", GLib.Variant("b", True))), None,
-                  Gio.DBusCallFlags.NONE, -1, None)
-
-
 def accessible_app():
     import pyatspi
     desktop = pyatspi.Registry.getDesktop(0)
@@ -340,7 +329,6 @@ def main():
     search_text = translated(ts_file, "Channel search")
     start_text = translated(ts_file, "Get started")
     services = demo_services(os.path.join(args.root, "tools/tsgen/networks/demo.ini"))
-    enable_accessibility()
 
     # First start: welcome page, scan, save and watch.
     capture = os.path.join(work, "capture-1")
