@@ -16,19 +16,27 @@
 
 #include <cstring>
 
+#include "ComponentPart.h"
 #include "dvbtext.h"
 #include "epgprogramslistdatabase.h"
 #include "chnanellistdatabase.h"
 #include "ks_task.h"
 #include "messagebox.h"
+#include "nosignallayer.h"
+#include "playlist.h"
+#include "playlistnoitemview.h"
 #include "power_notifier.h"
 #include "psisi_monitor.h"
+#include "refreshepgdatethread.h"
 #include "settings.h"
 #include "ui_zebplayer.h"
 #include "usb_link.h"
 #include "zapper.h"
 #include "zebcontroller.h"
 #include "zebplayermanager.h"
+#include "zebupmediaview.h"
+#include "channelsbt.h"
+#include "viocecontralbt.h"
 
 namespace {
 
@@ -107,7 +115,9 @@ ZebPlayer::ZebPlayer(QWidget *parent)
 }
 
 ZebPlayer::~ZebPlayer() {
-    // The refresher thread is stopped and joined here, before the lists it reads go.
+    // The refresher reads the lists: it ends before they go.
+    m_pRefreshEpgDateThread->SetStop(true);
+    m_pRefreshEpgDateThread->wait();
     for (int i = m_pAllServiceList->GetCount() - 1; i >= 0; --i) m_pAllServiceList->DeleteNodeAndContent(i);
     m_pAllServiceList->ClearNode();
     {
@@ -160,6 +170,9 @@ void ZebPlayer::InitWindow() {
 
     // The reachability check, the update description, the two download managers and the EPG
     // refresh thread start here once they exist.
+    m_pRefreshEpgDateThread = new RefreshEpgDateThread(this);
+    connect(m_pRefreshEpgDateThread, SIGNAL(UpdateEpgInfoSucceed()), this, SLOT(RefreshUI()));
+    m_pRefreshEpgDateThread->start(QThread::InheritPriority);
 
     ui->MaxNorSatcke->setCurrentIndex(0);
     ui->stackedWidget->setCurrentWidget(ui->mediaView);
@@ -176,6 +189,7 @@ void ZebPlayer::InitWindow() {
     // channels button, progress, volume, play list, empty-list notice, media panel, main menu and its
     // button, EPG search, settings menu, scan chooser, manual scan, teletext, settings pages, the
     // operator message views and the CI dialogs; then the controller.
+    CreateViews();
     m_pController = new ZebController(this);
     // Then the TV guide, the audio and video menu and the software updates view.
     ServiceNotExistBox = new UIMessageBox(this);
@@ -206,7 +220,7 @@ void ZebPlayer::InitWindow() {
 
     m_pController->RegisterCallbacks();
     PlayListRefresh = new QTimer(this);
-    // The subtitle overlay goes into ViedeoWidget here.
+    CreateSubtitleOverlay();
     ui->TitleWidget->hide();
     // The video view goes into this layout.
     auto *videoLayout = new QHBoxLayout;
@@ -223,6 +237,7 @@ void ZebPlayer::resizeEvent(QResizeEvent *event) {
     QMainWindow::resizeEvent(event);
     // The full-window layers (wizard, status layers, no-signal layer) take the window's size at
     // (0, 0) here, and the panels and menus their places along its edges.
+    LayOutViews(width(), height());
 }
 
 void ZebPlayer::SetToolTips() {
@@ -261,6 +276,7 @@ void ZebPlayer::ConnectSignals() {
 
     connect(this, SIGNAL(UpdateTvguidViewSig()), this, SLOT(TvGuideViewNeedUpdate()));
     connect(PlayListRefresh, SIGNAL(timeout()), this, SLOT(PlayListRefreshTimerTimeOutSlot()));
+    ConnectViews();
 }
 
 void ZebPlayer::RestoreSettings() {
@@ -301,11 +317,14 @@ void ZebPlayer::RestoreSettings() {
     // The teletext, audio, subtitle, zoom, aspect-ratio, window-on-top and sorting choices are
     // restored by checking their buttons on the settings pages and the sorting editor, the manual
     // scan entry by its view, once those exist.
+    RestorePlaybackPreferences();
 }
 
 void ZebPlayer::ShowInitialView() {
     // The wizard view covers the window here once it exists; until then nothing covers it.
-    m_bVolumeShown = false;
+    HideChildrenWindow();
+    HideChannelsBt();
+    HideViocecontral();
     m_bProgressViewShown = false;
 }
 
@@ -322,6 +341,13 @@ void ZebPlayer::SetOSDLanguage(int language) {
     NoSignalBox->SetContent(tr("No signal!"));
     DeviceNotReadyBox->SetTitle(tr("Warning"));
     DeviceNotReadyBox->SetContent(tr("Device Not Ready!"));
+    m_pChannelsBt->SetLanguageTexts();
+    if (m_pVioceContralBt) m_pVioceContralBt->SetLanguageTexts();
+    m_pNoSignalLayer->SetLanguageTexts();
+    m_pPlayList->RetranslateTexts();
+    m_pPlayListNoitemView->RetranslateTexts();
+    m_pZebUpMediaView->SetLanguageTexts();
+    m_pRefreshEpgDateThread->RetranslateTexts();
 }
 
 void ZebPlayer::SaveRunTime() {
@@ -336,6 +362,7 @@ void ZebPlayer::SaveRunTime() {
 }
 
 void ZebPlayer::RefreshUI() {
+    if (m_bPlayListShown) m_pPlayList->UpdateItems();
     QMutexLocker lock(&g_PlayListMutex);
     if (HasCurrentService()) m_nCurrentIndex = m_pCurrentList->GetNodeIndex(m_pCurrentItem);
     // The play-list panel, the progress and media panels and the guide are refreshed here.
@@ -393,8 +420,14 @@ void ZebPlayer::ChanageChannel() {
     if (entry) {
         ZAPPER_SendMsg(ZAPPER_CMD_SWITCH_AND_DECODE, &entry->pServiceInfo->m_stService, kServiceKeyBytes);
         qDebug() << "chanage to channel: " << boundedName(*entry->pServiceInfo).constData();
-        // A different service resets the media panel's stream buttons and closes teletext and
-        // subtitles here, once those views exist.
+        // A different service also resets the media panel's stream buttons and clears teletext
+        // here, once those views exist.
+        const dvb_service_t &now = m_pCurrentItem->pServiceInfo->m_stService;
+        const dvb_service_t &next = entry->pServiceInfo->m_stService;
+        if (HasCurrentService() && (now.m_dwServiceId != next.m_dwServiceId || now.m_dwNetId != next.m_dwNetId ||
+                                    now.m_dwFrqn != next.m_dwFrqn)) {
+            m_pZebUpMediaView->CloseTeleTextObject();
+        }
         std::memcpy(m_pCurrentItem->pServiceInfo, entry->pServiceInfo, sizeof(service_info_t));
     }
     // With an empty list, playing stops here; the message boxes hide here.
@@ -411,15 +444,19 @@ void ZebPlayer::SaveCurrentPlayListIndex() {
 
 void ZebPlayer::ZebPlayerCreatePlayList(int type) {
     m_ePlayListType = type;
+    m_pPlayList->SetPlayListType(type);
     PlayListDataBase *source = type == 1 ? m_pCustomList : m_pAllServiceList;
     m_pCurrentList->ClearNode();
     for (int i = 0; i < source->GetCount(); ++i) m_pCurrentList->AddNode(source->GetItemInfo(i));
+    m_pPlayList->Refresh();
+    m_pPlayList->ListView()->SetDragMoveEnabled(type == 1);
     if (HasCurrentService()) {
         const int found = m_pCurrentList->GetNodeIndex(m_pCurrentItem);
         if (found >= 0) m_nCurrentIndex = found;
         m_nCurrentIndex = ClampToShownList(m_nCurrentIndex);
     }
     emit UpdateTvguidViewSig();
+    m_pPlayList->SetCurrentIndex(m_nCurrentIndex);
     if (PlaylistItemInfo *entry = m_pCurrentList->GetItemInfo(m_nCurrentIndex)) {
         std::memcpy(m_pCurrentItem->pServiceInfo, entry->pServiceInfo, sizeof(service_info_t));
     }
@@ -483,7 +520,8 @@ void ZebPlayer::CreateChannelList(int type) {
         for (PlaylistItemInfo *entry : replaced) ReleaseEntry(entry);
     }
     PlayListRefresh->start(kPlayListRefreshMs);
-    // The refresher is asked for all entries and the loading page shows here.
+    m_pRefreshEpgDateThread->RequestUpdateEpgInfo(0, 0, 0);
+    // The loading page shows here.
 }
 
 void ZebPlayer::BuildCustomPlayList(int mode) {
@@ -569,9 +607,7 @@ void ZebPlayer::SyncCustomPlayList(PlayListDataBase *custom, const QList<Playlis
     }
 }
 
-void ZebPlayer::PlayListRefreshTimerTimeOutSlot() {
-    // Asks the now-event refresher for all entries, once it exists.
-}
+void ZebPlayer::PlayListRefreshTimerTimeOutSlot() { m_pRefreshEpgDateThread->RequestUpdateEpgInfo(0, 0, 0); }
 
 void ZebPlayer::ClearAllPlayLists() {
     PlayListRefresh->stop();
@@ -583,6 +619,7 @@ void ZebPlayer::ClearAllPlayLists() {
             list->ClearNode();
         }
     }
+    m_pPlayList->Clear();
     if (m_bPlayListChanged) {
         ZebPlayerManager::GetInstance()->SaveCustomPlayList();
         ZebPlayerManager::GetInstance()->SaveDeletePlayList();
@@ -600,9 +637,9 @@ void ZebPlayer::StickPullOutOrInSlot(uint status) {
         break;
     case EVENT_STICK_READY:
         m_nStickState = 2;
-        // Before the start-up flow has handed over, the current row is only tuned (zapper 7) by the
-        // remembering of the current service, once it exists.
+        // Before the start-up flow has handed over, the current row is only tuned (zapper 7).
         if (m_bPlayStarted) ChanageChannel();
+        else RememberCurrentService();
         break;
     case EVENT_STICK_REMOVE:
         ShowNoStickMessage();
@@ -623,7 +660,9 @@ void ZebPlayer::ShowNoStickMessage() {
         QGuiApplication::restoreOverrideCursor();
         m_bCursorHidden = false;
     }
-    m_bVolumeShown = false;
+    HideChildrenWindow();
+    HideChannelsBt();
+    HideViocecontral();
     m_bProgressViewShown = false;
 }
 
@@ -647,8 +686,7 @@ void ZebPlayer::SignalQualityStrengthChangedSlot(tuner_status_t *) {
     const tuner_status_t status = ZebController::GetTunerStatus();
     SetSetupQuality(status.strength);
     if (!m_bInitialViewShown) {
-        // The no-signal layer shows here when the tuner is unlocked while watching.
-        m_bNoSignalLayerShown = false;
+        UpdateNoSignalLayer(status);
     }
 }
 
@@ -714,12 +752,17 @@ void ZebPlayer::ChannelForceSacnSlot() {
     // The wizard opens on its channel-search page here, once it exists.
 }
 
-void ZebPlayer::EpgEventInfoChangeSlot(EPG_EventChangeInfo_t *, int) {
-    // The refresher and the guide take the notice here, once they exist.
+void ZebPlayer::EpgEventInfoChangeSlot(EPG_EventChangeInfo_t *, int type) {
+    // The guide takes type 2 here, once it exists.
+    if (type != 1) return;
+    const EPG_EventChangeInfo_t notice = ZebController::GetEpgChangeInfo();
+    m_pRefreshEpgDateThread->RequestUpdateEpgInfo(notice.original_network_id, notice.transport_stream_id,
+                                                  notice.service_id);
 }
 
 void ZebPlayer::EpgDateTimeChangeSlot() {
-    // The refresher and the guide are asked to rebuild here, once they exist.
+    // The guide is rebuilt here, once it exists.
+    m_pRefreshEpgDateThread->RequestUpdateEpgInfo(0, 0, 0);
 }
 
 void ZebPlayer::TvGuideViewNeedUpdate() { m_bTvGuideNeedUpdate = true; }
@@ -731,6 +774,7 @@ void ZebPlayer::ForceTuneSlot(dvb_service_t *) {
     const int found = m_pCurrentList->GetNodeIndex(m_pCurrentItem);
     if (found >= 0) m_nCurrentIndex = found;
     m_nCurrentIndex = ClampToShownList(m_nCurrentIndex);
+    m_pPlayList->SetCurrentIndex(m_nCurrentIndex);
 }
 
 void ZebPlayer::AutoSearchSearchBtClicked() {
