@@ -2,6 +2,7 @@
 
 #include "zebplayer.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -39,11 +40,8 @@ constexpr u32 kAudioEnglish = 1;
 
 bool ZebPlayer::FocusTakesText() const {
     QWidget *focus = QApplication::focusWidget();
-    if (!focus) return false;
-    if (qobject_cast<QLineEdit *>(focus) || qobject_cast<QTextEdit *>(focus) || qobject_cast<QPlainTextEdit *>(focus)) {
-        return true;
-    }
-    return focus->testAttribute(Qt::WA_InputMethodEnabled);
+    return qobject_cast<QLineEdit *>(focus) || qobject_cast<QTextEdit *>(focus) ||
+           qobject_cast<QPlainTextEdit *>(focus) || qobject_cast<QAbstractSpinBox *>(focus);
 }
 
 void ZebPlayer::keyPressEvent(QKeyEvent *event) {
