@@ -102,6 +102,15 @@ void TestZebPlayerInput::childVolumeKeys() {
         QVERIFY(volume->isVisible());
         QCOMPARE(volume->pos(), QPoint(1338 - volume->width(), (753 - volume->height()) / 2));
     }
+    // A click on the mute button leaves the arrows with the window.
+    auto *mute = volume->findChild<QPushButton *>(QStringLiteral("volumeup"));
+    QVERIFY(mute);
+    QTest::mouseClick(mute, Qt::LeftButton);
+    QTest::mouseClick(mute, Qt::LeftButton);
+    const int before = volume->GetVolume();
+    // Through the display's window, so the focus widget gets it first.
+    QTest::keyClick(w->windowHandle(), Qt::Key_Up);
+    QCOMPARE(volume->GetVolume(), before + 1);
     // Shown for 5 s after the last key.
     QTest::qWait(4000);
     QVERIFY(volume->isVisible());
