@@ -16,7 +16,9 @@
 #include "nosignallayer.h"
 #include "playlist.h"
 #include "playlistnoitemview.h"
+#include "settings.h"
 #include "programstart.h"
+#include "vstick_control.h"
 #include "tst_zebplayer_support.h"
 #include "ui_channelsbt.h"
 #include "ui_zebplayer.h"
@@ -37,6 +39,7 @@ private slots:
     void childLayoutFollowsResizes();
     void childFirstPaintKeepsFullScreen();
     void childClickOnThePictureClosesTheList();
+    void childDemoRowClickAndSignalLoss();
 
 private:
     // A window of 1338 x 753 shown on the video page.
@@ -54,7 +57,8 @@ void TestZebPlayerNavigation::initTestCase() {
 void TestZebPlayerNavigation::inChild_data() {
     QTest::addColumn<QString>("function");
     for (const char *name : {"childZones", "childTabOpensTheList", "childLayoutFollowsResizes",
-                             "childFirstPaintKeepsFullScreen", "childClickOnThePictureClosesTheList"}) {
+                             "childFirstPaintKeepsFullScreen", "childClickOnThePictureClosesTheList",
+                             "childDemoRowClickAndSignalLoss"}) {
         QTest::newRow(name) << QString::fromLatin1(name);
     }
 }
@@ -62,7 +66,7 @@ void TestZebPlayerNavigation::inChild_data() {
 void TestZebPlayerNavigation::inChild() {
     if (zeb::uitest::isChild()) QSKIP("the parent's case");
     QFETCH(QString, function);
-    QCOMPARE(zeb::uitest::runChild(function, 60000), 0);
+    QCOMPARE(zeb::uitest::runChild(function, 240000), 0);
 }
 
 void TestZebPlayerNavigation::endChild() { ProgramExit(QTest::currentTestFailed() ? 1 : 0); }
@@ -263,6 +267,56 @@ void TestZebPlayerNavigation::childClickOnThePictureClosesTheList() {
     QTRY_VERIFY(!w->m_pPlayList->isVisible());
     QVERIFY(!w->m_bPlayListShown);
     QVERIFY(w->hasFocus());
+    endChild();
+}
+
+void TestZebPlayerNavigation::childDemoRowClickAndSignalLoss() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    using zeb::uitest::waitFor;
+    QVERIFY(vstick_configure(ZEB_DEMO_FOLDER) == 0);
+    vstick_set_reset_absence_ms(100);
+    vstick_set_pacing(VSTICK_PACE_FIXED, 40000000);
+    char name[] = "tst_zebplayer_navigation";
+    char *argv[] = {name, nullptr};
+    std::unique_ptr<ZebPlayer> window;
+    QVERIFY(ProgramStart(1, argv, window) == 0);
+    ZebPlayer *w = window.get();
+    QVERIFY(waitFor([&] { return w->StickState() == 2; }, 20000));
+    w->AutoSearchSearchBtClicked();
+    PlayListDataBase *shown = PlayListDataBase::GetCurrentPlayList();
+    QVERIFY(waitFor([&] { return shown->GetCount() > 3; }, 120000));
+    // What the first-run flow does when it hands over to watching.
+    w->m_bPlayStarted = true;
+    w->ShowPlayerListView();
+    QVERIFY(w->m_pPlayList->isVisible());
+
+    const dvb_service_t row3 = shown->GetItemInfo(3)->pServiceInfo->m_stService;
+    auto *list = static_cast<QListWidget *>(w->m_pPlayList->ListView());
+    const QRect cell = list->visualItemRect(list->item(3));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    QCOMPARE(w->CurrentIndex(), 3);
+    unsigned tuned = 0;
+    int plp = 0;
+    QVERIFY(waitFor([&] { return vstick_current_tune(&tuned, &plp) == 1 && tuned == row3.m_dwFrqn; }, 20000));
+    QCOMPARE(w->CurrentItem()->pServiceInfo->m_stService.m_dwServiceId, row3.m_dwServiceId);
+    QCOMPARE(Settings::Get()->value(QStringLiteral("ZebPlayer/CurrentPlayListIndex")).toInt(), 3);
+
+    // A left click on the picture closes the panel; the window has the focus.
+    QTest::mouseClick(w->m_pZebUpMediaView, Qt::LeftButton, Qt::NoModifier, QPoint(900, 300));
+    QVERIFY(!w->m_pPlayList->isVisible());
+    QVERIFY(w->hasFocus() || !w->isActiveWindow());
+
+    // The signal lost on the playing frequency: the notice over the whole window, gone with the signal back.
+    vstick_set_signal(row3.m_dwFrqn, 0, 0, 0);
+    QVERIFY(waitFor([&] { return w->m_pNoSignalLayer->isVisible(); }, 4000));
+    QCOMPARE(w->m_pNoSignalLayer->geometry(), w->rect());
+    vstick_clear_signal(0);
+    QVERIFY(waitFor([&] { return !w->m_pNoSignalLayer->isVisible(); }, 4000));
+
+    QTimer::singleShot(0, w, &QWidget::close);
+    qApp->exec();
+    QVERIFY(w->Controller() == nullptr);
+    ProgramStop(window);
     endChild();
 }
 
