@@ -118,6 +118,10 @@ void TestZebPlayerNavigation::childZones() {
     moveTo(w, QPoint(100, 376));
     QVERIFY(tab->isVisible());
     QCOMPARE(tab->pos(), QPoint(0, (753 - tab->height()) / 2));
+    QTest::qWait(100);
+    const QImage shot = w->screen()->grabWindow(w->winId()).toImage();
+    const QString differs = zeb::uitest::compareWithGolden(shot, QStringLiteral("zebplayer_channels_tab"));
+    QVERIFY2(differs.isEmpty(), qPrintable(differs));
     // x 200 is outside the zone (at y 376 the pointer would be on the tab itself).
     moveTo(w, QPoint(200, 200));
     QVERIFY(!tab->isVisible());
