@@ -65,7 +65,7 @@ void TestZebPlayerInput::inChild() {
     if (zeb::uitest::isChild()) QSKIP("the parent's case");
     QFETCH(QString, function);
     QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
-    QCOMPARE(zeb::uitest::runChild(function, 60000), 0);
+    QCOMPARE(zeb::uitest::runOnOwnDisplay(function, QStringLiteral("1920x1080"), 240000), 0);
 }
 
 void TestZebPlayerInput::endChild() { ProgramExit(QTest::currentTestFailed() ? 1 : 0); }

@@ -66,7 +66,7 @@ void TestZebPlayerNavigation::inChild_data() {
 void TestZebPlayerNavigation::inChild() {
     if (zeb::uitest::isChild()) QSKIP("the parent's case");
     QFETCH(QString, function);
-    QCOMPARE(zeb::uitest::runChild(function, 240000), 0);
+    QCOMPARE(zeb::uitest::runOnOwnDisplay(function, QStringLiteral("1920x1080"), 240000), 0);
 }
 
 void TestZebPlayerNavigation::endChild() { ProgramExit(QTest::currentTestFailed() ? 1 : 0); }

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QtTest>
 
 #include <functional>
@@ -14,6 +15,7 @@
 #include "ks_task.h"
 #include "mw_event.h"
 #include "playlistdatabase.h"
+#include "zeb_uitest.h"
 #include "zebplayer.h"
 #include "zebplayermanager.h"
 
@@ -66,6 +68,27 @@ inline std::unique_ptr<ZebPlayer> buildWindow() {
     KS_OSInitialise();
     EVENT_Init();
     return std::make_unique<ZebPlayer>();
+}
+
+// Runs the test function in a child on an X server of its own with the given screen ("WxH"), so
+// that cases running at the same time do not move each other's pointer; its exit code, -2 when it
+// crashed, -1 on a time-out.
+inline int runOnOwnDisplay(const QString &testFunction, const QString &screen, int timeoutMs) {
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ZEB_UI_CHILD_HOME"), homePath());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QStringLiteral("xvfb-run"), {QStringLiteral("-a"), QStringLiteral("-s"),
+                                             QStringLiteral("-screen 0 %1x24").arg(screen),
+                                             QCoreApplication::applicationFilePath(), testFunction});
+    if (!child.waitForFinished(timeoutMs)) {
+        child.kill();
+        child.waitForFinished();
+        return -1;
+    }
+    return child.exitStatus() == QProcess::CrashExit ? -2 : child.exitCode();
 }
 
 }  // namespace zeb::uitest
