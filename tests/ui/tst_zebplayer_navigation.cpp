@@ -2,6 +2,7 @@
 // tab's hover delay opening the channel list panel, the overlays and the scale following resizes,
 // the first paint. Each case builds the window in a child process of its own.
 
+#include <QDir>
 #include <QListWidget>
 #include <QScreen>
 #include <QStackedWidget>
@@ -24,6 +25,8 @@
 #include "ui_zebplayer.h"
 #include "viocecontralbt.h"
 #include "zeb_uitest.h"
+#include "refreshepgdatethread.h"
+#include "zebplayermanager.h"
 #include "zebupmediaview.h"
 
 class TestZebPlayerNavigation : public QObject {
@@ -40,6 +43,7 @@ private slots:
     void childFirstPaintKeepsFullScreen();
     void childClickOnThePictureClosesTheList();
     void childDemoRowClickAndSignalLoss();
+    void childReorderSavedOnceWhileRefresherLoops();
 
 private:
     // A window of 1338 x 753 shown on the video page.
@@ -58,7 +62,7 @@ void TestZebPlayerNavigation::inChild_data() {
     QTest::addColumn<QString>("function");
     for (const char *name : {"childZones", "childTabOpensTheList", "childLayoutFollowsResizes",
                              "childFirstPaintKeepsFullScreen", "childClickOnThePictureClosesTheList",
-                             "childDemoRowClickAndSignalLoss"}) {
+                             "childDemoRowClickAndSignalLoss", "childReorderSavedOnceWhileRefresherLoops"}) {
         QTest::newRow(name) << QString::fromLatin1(name);
     }
 }
@@ -321,6 +325,41 @@ void TestZebPlayerNavigation::childDemoRowClickAndSignalLoss() {
     qApp->exec();
     QVERIFY(w->Controller() == nullptr);
     ProgramStop(window);
+    endChild();
+}
+
+void TestZebPlayerNavigation::childReorderSavedOnceWhileRefresherLoops() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    std::unique_ptr<ZebPlayer> window = shownWindow();
+    QVERIFY(window);
+    ZebPlayer *w = window.get();
+    fillList(w);
+    const QString folder = zeb::uitest::homePath() + QStringLiteral("/list/");
+    QVERIFY(QDir().mkpath(folder));
+    ZebPlayerManager::GetInstance()->SetCurrentChannelList(folder);
+    const QString json = folder + QStringLiteral("CustomPlayList.json");
+    const QString names = folder + QStringLiteral("CustomPlayList.data");
+    // The refresher rewrites every entry's programme texts a pass a second while the panel saves.
+    QTimer requests;
+    QObject::connect(&requests, &QTimer::timeout, [w] { w->m_pRefreshEpgDateThread->RequestUpdateEpgInfo(0, 0, 0); });
+    requests.start(20);
+    for (int round = 0; round < 6; ++round) {
+        QFile::remove(json);
+        QFile::remove(names);
+        w->ShowPlayerListView();
+        w->m_pPlayList->ItemMove(1, 3);
+        QVERIFY(w->m_bPlayListChanged);
+        w->HidePlayerListView();
+        QVERIFY(QFile::exists(json));
+        QVERIFY(QFile::exists(names));
+        QVERIFY(!w->m_bPlayListChanged);
+        // Closed again without a move: nothing written.
+        QFile::remove(json);
+        w->ShowPlayerListView();
+        w->HidePlayerListView();
+        QVERIFY(!QFile::exists(json));
+        QTest::qWait(400);
+    }
     endChild();
 }
 
