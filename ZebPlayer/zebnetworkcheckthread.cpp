@@ -19,11 +19,16 @@ ZebNetWorkCheckThread::ZebNetWorkCheckThread(QObject *parent)
     : ZebNetWorkCheckThread(ReachabilityHost(), &ZebNetWorkCheckThread::ResolveHost, parent) {}
 
 ZebNetWorkCheckThread::ZebNetWorkCheckThread(const QString &host, Lookup lookup, QObject *parent)
-    : QThread(parent), m_host(host.toStdString()), m_lookup(std::move(lookup)) {}
+    : QThread(parent), m_host(host.toStdString()), m_lookup(std::move(lookup)) {
+    // QThread::wait waits on a futex that ThreadSanitizer does not see; passing the end of the run
+    // through this mutex lets it see that the destructor comes after the thread's last access.
+    connect(this, &QThread::finished, this, [this] { std::lock_guard<std::mutex> lock(m_mutex); }, Qt::DirectConnection);
+}
 
 ZebNetWorkCheckThread::~ZebNetWorkCheckThread() {
     Stop();
     wait();
+    std::lock_guard<std::mutex> lock(m_mutex);
 }
 
 void ZebNetWorkCheckThread::Stop() {

@@ -32,19 +32,20 @@ endfunction()
 set(CMAKE_LINK_LIBRARY_USING_ZEB_LIBUSB_STANDIN "LINKER:--push-state,--no-as-needed" "<LINK_ITEM>" "LINKER:--pop-state")
 set(CMAKE_LINK_LIBRARY_USING_ZEB_LIBUSB_STANDIN_SUPPORTED TRUE)
 
-# zeb_add_gtest(<name> SOURCES ... [LIBS ...] [LABELS ...] [ENVIRONMENT ...] [TIMEOUT s] [RESOURCE_LOCK name])
+# zeb_add_gtest(<name> SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s] [RESOURCE_LOCK name])
 # One executable; every test case runs in its own process, because the middleware keeps
 # process-wide tables (tasks never end).
 function(zeb_add_gtest name)
-  cmake_parse_arguments(ARG "" "TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
+  cmake_parse_arguments(ARG "" "TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/test_environment.cpp)
   # Tests never touch a real USB device: the virtual stick provides the libusb API.
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} zeb_testsupport vstick_libusb GTest::gmock GTest::gtest_main)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
   # No test makes a sound or needs a card.
-  set(props TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "ZEB_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp;ZEB_AUDIO_OUTPUT=null;ZEB_REACHABILITY_HOST=127.0.0.1;${ARG_ENVIRONMENT}")
+  # Discovered tests take one ENVIRONMENT entry only; the others are set by test_environment.cpp.
+  set(props TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "ZEB_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
   if(ARG_LABELS)
     list(APPEND props LABELS "${ARG_LABELS}")
   endif()

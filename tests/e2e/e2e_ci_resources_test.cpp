@@ -503,10 +503,9 @@ TEST_F(CiResourcesE2E, ProxySessionCases) {
 
     // 64 date-time sessions: the module's, the one of version 0, the closed one (its resource asked
     // to close it and keeps its entry) and 61 more; the 65th is refused by the resource.
-    std::vector<u16> dt;
-    for (int i = 0; i < 61; ++i) dt.push_back(ci_->openSession(kTestConnection, CI_RESS_DT));
-    for (u16 ssnb : dt) {
-        const auto answer = ci_->answer(ssnb);
+    // One at a time: the proxy's resources answer through its own queue, which a flood would fill.
+    for (int i = 0; i < 61; ++i) {
+        const auto answer = ci_->answer(ci_->openSession(kTestConnection, CI_RESS_DT));
         ASSERT_TRUE(answer);
         ASSERT_EQ(answer->status, CI_SS_OK);
     }

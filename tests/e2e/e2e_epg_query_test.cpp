@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e_demo.h"
@@ -195,6 +196,20 @@ std::vector<std::string> asked(const EventCase &c, u32 match, std::vector<DB_Col
     return out;
 }
 
+// The query's rows and the straight SELECT's. Writes of the EIT tasks may still fall between the
+// two reads (a slow sanitizer build): only a difference that stays over three reads counts.
+template <typename Read>
+size_t expectSameRows(Read read) {
+    std::pair<std::vector<std::string>, std::vector<std::string>> rows;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        rows = read();
+        if (rows.first == rows.second) break;
+        KS_Sleep(500);
+    }
+    EXPECT_EQ(rows.first, rows.second);
+    return rows.second.size();
+}
+
 std::string straightKey(const std::function<std::string(const char *)> &c) {
     return entryKey(static_cast<u16>(number(c("service_id"))), static_cast<u16>(number(c("tansport_stream_id"))),
                     static_cast<u16>(number(c("original_network_id"))), static_cast<u32>(number(c("start_time"))),
@@ -207,14 +222,14 @@ TEST_F(GuideQueries, EveryEventQueryReturnsTheRowsOfTheSameSelect) {
         const std::string onid = num(e.onid), tsid = num(e.tsid), sid = num(e.sid);
         for (const EventCase &c : kEventCases) {
             SCOPED_TRACE(std::string(c.name) + " of " + sid);
-            const auto got = asked(c, 0, {{"original_network_id", onid.c_str()}, {"tansport_stream_id", tsid.c_str()},
-                                          {"service_id", sid.c_str()}});
-            const auto want = straight(
-                std::string("SELECT * FROM ") + c.table +
-                    " WHERE original_network_id = ? AND tansport_stream_id = ? AND service_id = ?",
-                {onid, tsid, sid}, [&](const auto &col) { return straightKey(col) + c.fromColumns(col); });
-            EXPECT_EQ(got, want);
-            compared += want.size();
+            compared += expectSameRows([&] {
+                return std::make_pair(
+                    asked(c, 0, {{"original_network_id", onid.c_str()}, {"tansport_stream_id", tsid.c_str()},
+                                 {"service_id", sid.c_str()}}),
+                    straight(std::string("SELECT * FROM ") + c.table +
+                                 " WHERE original_network_id = ? AND tansport_stream_id = ? AND service_id = ?",
+                             {onid, tsid, sid}, [&](const auto &col) { return straightKey(col) + c.fromColumns(col); }));
+            });
         }
     }
     EXPECT_GT(compared, 0u);
@@ -228,10 +243,12 @@ TEST_F(GuideQueries, TitleSearchesAreTheBoundLikesRows) {
                                     "\"; DROP TABLE eit_Schedule_table; --", "Ça"};
     for (const char *search : searches) {
         SCOPED_TRACE(search);
-        const auto got = asked(shortEvents, EPG_MATCH_SUBSTRING, {{"event_name", search}});
-        const auto want = straight("SELECT * FROM eit_Schedule_short_event_table WHERE event_name LIKE '%' || ? || '%'",
-                                   {search}, [&](const auto &col) { return straightKey(col) + shortEvents.fromColumns(col); });
-        EXPECT_EQ(got, want);
+        expectSameRows([&] {
+            return std::make_pair(
+                asked(shortEvents, EPG_MATCH_SUBSTRING, {{"event_name", search}}),
+                straight("SELECT * FROM eit_Schedule_short_event_table WHERE event_name LIKE '%' || ? || '%'", {search},
+                         [&](const auto &col) { return straightKey(col) + shortEvents.fromColumns(col); }));
+        });
     }
     EXPECT_GT(count("eit_Schedule_table"), 0u);
     EXPECT_GT(asked(shortEvents, EPG_MATCH_SUBSTRING, {{"event_name", "a"}}).size(), 0u);

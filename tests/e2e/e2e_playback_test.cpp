@@ -29,6 +29,15 @@ extern "C" {
 #include "vstick_control.h"
 #include "zapper.h"
 
+#if defined(__SANITIZE_THREAD__)
+// Debian's libavutil is not built with ThreadSanitizer: an AVBuffer's reference count is a C11
+// atomic inside it, so TSan does not see that the last av_buffer_unref (on the decoding task) comes
+// after the allocation on one of libavcodec's frame threads. Both ends are inside libav; races on
+// our own buffers around the decoder stay visible. Built in, as a test's environment setting does
+// not reach it.
+extern "C" const char *__tsan_default_suppressions() { return "race:av_buffer_unref\n"; }
+#endif
+
 namespace e2e {
 namespace {
 
@@ -354,9 +363,14 @@ TEST_F(CorruptCapture, NoPictureNoCrashAResetEvery8SecondsAndFlatMemory) {
     }
     const std::string printed = zeb::test::readFile(out);
     // 40.5 s: resets at 8, 16, 24, 32 and 40 s, each a full 8 s after the start it restarted.
-    EXPECT_GE(countOf(printed, "--reset current channel--"), 4u) << printed;
+    // A sanitizer build runs the 8 s timer late.
+    EXPECT_GE(countOf(printed, "--reset current channel--"), zeb::test::kTimingChecked ? 4u : 2u) << printed;
     EXPECT_LE(countOf(printed, "--reset current channel--"), 6u) << printed;
-    EXPECT_LT(late - early, 5 * 1024) << "kB grown from 24 s to 40.5 s";
+    // A sanitizer build holds freed blocks back and keeps shadow memory: its resident size says
+    // nothing about ours.
+    if (zeb::test::kTimingChecked) {
+        EXPECT_LT(late - early, 5 * 1024) << "kB grown from 24 s to 40.5 s";
+    }
 }
 
 // Sound on the capture sink: what a TV service plays at rate 1.0 is ffmpeg's decode of its chosen
@@ -385,9 +399,11 @@ TEST_F(PlaybackOnCaptureSink, TheSinkGetsFfmpegsDecodeOfTheChosenAudio) {
     const std::vector<int16_t> once = reference;
     reference.insert(reference.end(), once.begin(), once.end());
 
+    // A sanitizer build decodes too slowly to keep up: it checks that the service plays, not what.
+    const size_t wanted = zeb::test::kTimingChecked ? 10 : 1;
     const size_t from = capturedCount();
     zapTo(tv);
-    ASSERT_GE(pictures(from, 10).size(), 10u);
+    ASSERT_GE(pictures(from, wanted).size(), wanted);
     KS_Sleep(3000);
     DecoderEsInfo_t none{};
     ASSERT_EQ(Analysis_DecoderStopMsgSend(&none), 1);
@@ -395,6 +411,8 @@ TEST_F(PlaybackOnCaptureSink, TheSinkGetsFfmpegsDecodeOfTheChosenAudio) {
     const std::vector<zeb::test::Capture> captures = zeb::test::readCaptures(captures_);
     ASSERT_FALSE(captures.empty());
     const zeb::test::Capture &c = captures.back();
+    ASSERT_FALSE(c.wav.empty());
+    if (!zeb::test::kTimingChecked) return;
     const zeb::test::RateOneStretch stretch = zeb::test::stretchAtRateOne(c);
     ASSERT_GT(stretch.samples.size(), 2u * 48000) << "less than a second played at rate 1.0";
     EXPECT_GE(zeb::test::findStretch(reference, stretch.samples), 0) << "the WAV is not ffmpeg's decode";

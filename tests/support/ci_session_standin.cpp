@@ -16,6 +16,7 @@ constexpr u32 kPollMs = 5;
 // An identifier the host does not have: the proxy answers it at once, which marks a round trip.
 constexpr u32 kMarkerResource = 0x3FFF0041;
 constexpr u16 kFirstMarker = 0xF000;
+constexpr u32 kProxyQueueDepth = 512;
 
 void post(const xmsg_t &msg) { ITC_SendXmsg(&msg); }
 
@@ -44,7 +45,10 @@ CiSessionStandIn &startCiStack() {
     static CiSessionStandIn *stack = [] {
         u32 timerThread = 0;
         KS_OsThreadCreate(0x4000, itc_timer_thread, nullptr, 1, &timerThread);
-        KS_CreateTask("appproxy", appproxy_task, 0, 0, 0x4000, 81, KS_QUEUE_WAIT, ITC_XMSG_SIZE, 50, 1, ITC_AID_RM);
+        // The resources answer the proxy through its own queue while it handles a message: room
+        // for a burst, so it does not wait on itself.
+        KS_CreateTask("appproxy", appproxy_task, 0, 0, 0x4000, 81, KS_QUEUE_WAIT, ITC_XMSG_SIZE, kProxyQueueDepth, 1,
+                      ITC_AID_RM);
         return &CiSessionStandIn::start();
     }();
     return *stack;

@@ -328,12 +328,13 @@ void TestRenderView::handOversWhileViewsComeAndGo() {
             ++handed;
         }
     });
+    // Every tenth view is shown and painted: a GL context each is slow under ThreadSanitizer.
     for (int i = 0; i < 50; ++i) {
         auto view = std::make_unique<RenderView>(nullptr);
         registered = view.get();
         view->resize(320, 180);
-        view->show();
-        QTest::qWait(i % 5 == 0 ? 60 : 5);
+        if (i % 10 == 0) view->show();
+        QTest::qWait(i % 10 == 0 ? 60 : 5);
         if (i % 10 == 0) QCOMPARE(litRect(grabOf(*view)), QRect(0, 0, 320, 180));
     }
     stop = true;

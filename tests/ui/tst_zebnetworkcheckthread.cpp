@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "zebnetworkcheckthread.h"
 #include "zeb_uitest.h"
@@ -41,19 +42,34 @@ ZebNetWorkCheckThread::Lookup hangingLookup(const std::shared_ptr<HangingResolve
     };
 }
 
-// Collects the reports on the main thread, as the window receives them (queued).
+// Collects the reports where they are emitted, with their times, so that a busy main thread does
+// not shift them; the lists are read on the main thread through the lock.
 class Reports : public QObject {
 public:
     explicit Reports(ZebNetWorkCheckThread &thread) {
-        clock.start();
+        clock_.start();
         connect(&thread, &ZebNetWorkCheckThread::NetworkConnect, this, [this](bool connected) {
-            times << clock.elapsed();
-            values << connected;
-        });
+            std::lock_guard<std::mutex> lock(mutex_);
+            times_.push_back(clock_.elapsed());
+            values_.push_back(connected);
+        }, Qt::DirectConnection);
     }
-    QElapsedTimer clock;
-    QList<qint64> times;
-    QList<bool> values;
+    // Deep copies: Qt's shared lists count their users with atomics ThreadSanitizer does not see.
+    std::vector<qint64> times() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return times_;
+    }
+    std::vector<bool> values() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return values_;
+    }
+    int count() const { return int(values().size()); }
+
+private:
+    mutable std::mutex mutex_;
+    QElapsedTimer clock_;
+    std::vector<qint64> times_;
+    std::vector<bool> values_;
 };
 
 }  // namespace
@@ -89,27 +105,26 @@ void TestZebNetWorkCheckThread::stopBeforeStart() {
     thread.start();
     QVERIFY(thread.wait(1000));
     QTest::qWait(20);
-    QCOMPARE(reports.values.size(), 0);
+    QCOMPARE(reports.count(), 0);
     QCOMPARE(lookups.load(), 0);
 }
 
 void TestZebNetWorkCheckThread::reachableEverySecond() {
     ZebNetWorkCheckThread thread;  // the real look-up, of 127.0.0.1
     Reports reports(thread);
-    const QList<qint64> &times = reports.times;
     thread.start();
-    QTRY_VERIFY_WITH_TIMEOUT(times.size() >= 3, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(reports.count() >= 3, 5000);
     thread.Stop();
     QElapsedTimer stopping;
     stopping.start();
     QVERIFY(thread.wait(1100));
     QVERIFY(stopping.elapsed() < 200);  // Stop ends the pause at once
-    for (bool value : reports.values) QVERIFY(value);
+    for (bool value : reports.values()) QVERIFY(value);
+    const std::vector<qint64> times = reports.times();
     QVERIFY(times[0] < 500);
-    // Measured where the queued reports arrive, so a few milliseconds either way.
-    for (int i = 1; i < times.size(); ++i) {
+    for (size_t i = 1; i < times.size(); ++i) {
         const qint64 gap = times[i] - times[i - 1];
-        QVERIFY2(gap >= 980 && gap <= 1500, qPrintable(QString::number(gap)));
+        QVERIFY2(gap >= 1000 && gap <= 1500, qPrintable(QString::number(gap)));
     }
 }
 
@@ -121,9 +136,9 @@ void TestZebNetWorkCheckThread::emptyHostAtOnce() {
     });
     Reports reports(thread);
     thread.start();
-    QTRY_VERIFY_WITH_TIMEOUT(!reports.values.isEmpty(), 500);
-    QVERIFY(reports.times[0] < 300);
-    QCOMPARE(reports.values[0], false);
+    QTRY_VERIFY_WITH_TIMEOUT(reports.count() > 0, 500);
+    QVERIFY(reports.times()[0] < 300);
+    QCOMPARE(reports.values()[0], false);
     thread.Stop();
     QVERIFY(thread.wait(1100));
     QCOMPARE(lookups.load(), 0);
@@ -131,29 +146,26 @@ void TestZebNetWorkCheckThread::emptyHostAtOnce() {
 
 void TestZebNetWorkCheckThread::lookupThatNeverReturns() {
     auto resolver = std::make_shared<HangingResolver>();
-    QList<qint64> times;
-    QList<bool> values;
-    QElapsedTimer clock;
+    std::vector<qint64> times;
+    std::vector<bool> values;
     {
         ZebNetWorkCheckThread thread(QStringLiteral("stuck.invalid"), hangingLookup(resolver));
-        connect(&thread, &ZebNetWorkCheckThread::NetworkConnect, this, [&](bool connected) {
-            times << clock.elapsed();
-            values << connected;
-        });
-        clock.start();
+        Reports reports(thread);
         thread.start();
-        QTRY_VERIFY_WITH_TIMEOUT(times.size() >= 3, 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(reports.count() >= 3, 8000);
         thread.Stop();
         QElapsedTimer stopping;
         stopping.start();
         QVERIFY(thread.wait(1100));
         QVERIFY(stopping.elapsed() <= 1100);
+        times = reports.times();
+        values = reports.values();
     }
     // Each cycle starts 1000 ms after the previous report; its report comes within 1.1 s.
-    QVERIFY2(times[0] >= 950 && times[0] <= 1100, qPrintable(QString::number(times[0])));
-    for (int i = 1; i < times.size(); ++i) {
+    QVERIFY2(times[0] >= 990 && times[0] <= 1100, qPrintable(QString::number(times[0])));
+    for (size_t i = 1; i < times.size(); ++i) {
         const qint64 cycle = times[i] - times[i - 1] - 1000;
-        QVERIFY2(cycle >= 950 && cycle <= 1100, qPrintable(QString::number(cycle)));
+        QVERIFY2(cycle >= 990 && cycle <= 1100, qPrintable(QString::number(cycle)));
     }
     for (bool value : values) QVERIFY(!value);
     QCOMPARE(resolver->calls.load(), 1);  // one look-up at a time
@@ -164,14 +176,14 @@ void TestZebNetWorkCheckThread::lookupThatNeverReturns() {
 void TestZebNetWorkCheckThread::lateAnswerCountsAsUnreachable() {
     auto resolver = std::make_shared<HangingResolver>();
     ZebNetWorkCheckThread thread(QStringLiteral("slow.invalid"), hangingLookup(resolver));
-    QList<bool> values;
-    connect(&thread, &ZebNetWorkCheckThread::NetworkConnect, this, [&](bool connected) { values << connected; });
+    Reports reports(thread);
     thread.start();
-    QTRY_COMPARE_WITH_TIMEOUT(values.size(), 1, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(reports.count(), 1, 2000);
     resolver->release();  // answers in the pause: too late for the first cycle
-    QTRY_COMPARE_WITH_TIMEOUT(values.size(), 3, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(reports.count() >= 3, 5000);
     thread.Stop();
     QVERIFY(thread.wait(1100));
+    const std::vector<bool> values = reports.values();
     QCOMPARE(values[0], false);
     QCOMPARE(values[1], false);  // the late answer of the first look-up
     QCOMPARE(values[2], true);   // a fresh look-up, answered at once
@@ -187,7 +199,7 @@ void TestZebNetWorkCheckThread::startStopCycles() {
         });
         Reports reports(thread);
         thread.start();
-        if (i % 2) QTRY_VERIFY_WITH_TIMEOUT(!reports.values.isEmpty(), 1000);
+        if (i % 2) QTRY_VERIFY_WITH_TIMEOUT(reports.count() > 0, 1000);
         thread.Stop();
         QVERIFY(thread.wait(1100));
     }

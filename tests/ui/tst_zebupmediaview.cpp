@@ -4,7 +4,6 @@
 
 #include <QBuffer>
 #include <QPainter>
-#include <QSignalSpy>
 #include <QtTest>
 
 #include <atomic>
@@ -114,6 +113,20 @@ Bitmap_T regionBitmap(int w, int h, std::vector<u8> &index, std::vector<u8> &fla
 
 ZebSubtitleDrawPixmap *drawThreadOf(ZebUpMediaView *overlay) { return overlay->findChild<ZebSubtitleDrawPixmap *>(); }
 
+// The drawing thread's pictures, recorded on the main thread (queued), as the overlay receives them.
+struct Rendered : QObject {
+    struct Picture {
+        QImage image;
+        int width, height;
+    };
+    QVector<Picture> pictures;
+    explicit Rendered(ZebSubtitleDrawPixmap *thread) {
+        connect(thread, &ZebSubtitleDrawPixmap::UpdateSubtitlePixmap, this,
+                [this](QImage image, int, int, int width, int height) { pictures.append({image, width, height}); },
+                Qt::QueuedConnection);
+    }
+};
+
 }  // namespace
 
 class TestZebUpMediaView : public QObject {
@@ -206,15 +219,14 @@ void TestZebUpMediaView::pages() {
 // Written pixels take their entry's alpha, unwritten ones alpha 1, indices of 64 and more none.
 void TestZebUpMediaView::regionPixels() {
     ZebUpMediaView overlay(nullptr);
-    ZebSubtitleDrawPixmap *thread = drawThreadOf(&overlay);
-    QSignalSpy rendered(thread, &ZebSubtitleDrawPixmap::UpdateSubtitlePixmap);
+    Rendered rendered(drawThreadOf(&overlay));
     const int w = 8, h = 2;
     std::vector<u8> index{1, 2, 1, 64, 255, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
     std::vector<u8> flag{1, 1, 0, 1, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
     Bitmap_T bitmap = regionBitmap(w, h, index, flag);
     onEngineThread([&] { overlay.DrawBitmapSlot(ushort(w), ushort(h), 0, 0, &bitmap); });
-    QTRY_COMPARE_WITH_TIMEOUT(rendered.size(), 1, 2000);
-    const QImage canvas = rendered.last().at(0).value<QImage>();
+    QTRY_COMPARE_WITH_TIMEOUT(rendered.pictures.size(), 1, 2000);
+    const QImage canvas = rendered.pictures.last().image;
     QCOMPARE(canvas.size(), QSize(w, h));
     struct Case {
         int x;
@@ -230,24 +242,24 @@ void TestZebUpMediaView::regionPixels() {
 // The bridge's planes hold 1920 x 1080: a larger canvas would be read past them.
 void TestZebUpMediaView::regionCanvasLargerThanTheBridgesIsRefused() {
     ZebUpMediaView overlay(nullptr);
-    QSignalSpy rendered(drawThreadOf(&overlay), &ZebSubtitleDrawPixmap::UpdateSubtitlePixmap);
+    Rendered rendered(drawThreadOf(&overlay));
     std::vector<u8> index(1920 * 1080, 1), flag(1920 * 1080, 1);
     Bitmap_T bitmap = regionBitmap(1920, 1080, index, flag);
     overlay.DrawBitmapSlot(1920, 1200, 0, 0, &bitmap);
     overlay.DrawBitmapSlot(2000, 1080, 0, 0, &bitmap);
     overlay.DrawBitmapSlot(0, 1080, 0, 0, &bitmap);
     QTest::qWait(300);
-    QCOMPARE(rendered.size(), 0);
+    QCOMPARE(rendered.pictures.size(), 0);
     overlay.DrawBitmapSlot(1920, 1080, 0, 0, &bitmap);
-    QTRY_COMPARE_WITH_TIMEOUT(rendered.size(), 1, 5000);
-    QCOMPARE(rendered.last().at(0).value<QImage>().size(), QSize(1920, 1080));
+    QTRY_COMPARE_WITH_TIMEOUT(rendered.pictures.size(), 1, 5000);
+    QCOMPARE(rendered.pictures.last().image.size(), QSize(1920, 1080));
 }
 
 // Changing canvas sizes from an engine thread while the main thread closes: each picture comes
 // out at the size its copy was made with.
 void TestZebUpMediaView::regionSizesChangeWhileCleared() {
     ZebUpMediaView overlay(nullptr);
-    QSignalSpy rendered(drawThreadOf(&overlay), &ZebSubtitleDrawPixmap::UpdateSubtitlePixmap);
+    Rendered rendered(drawThreadOf(&overlay));
     std::vector<u8> index(1920 * 1080, 1), flag(1920 * 1080, 1);
     Bitmap_T bitmap = regionBitmap(1920, 1080, index, flag);
     std::atomic<bool> stop{false};
@@ -262,13 +274,12 @@ void TestZebUpMediaView::regionSizesChangeWhileCleared() {
     clock.start();
     while (clock.elapsed() < 1500) {
         overlay.CloseTeleTextObject();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QTest::qWait(20);
     }
     stop = true;
     engine.join();
-    QVERIFY(!rendered.isEmpty());
-    for (const QList<QVariant> &signal : rendered)
-        QCOMPARE(signal.at(0).value<QImage>().size(), QSize(signal.at(3).toInt(), signal.at(4).toInt()));
+    QTRY_VERIFY(!rendered.pictures.isEmpty());
+    for (const Rendered::Picture &p : rendered.pictures) QCOMPARE(p.image.size(), QSize(p.width, p.height));
 }
 
 void TestZebUpMediaView::picturesAndBoxesWhileTheMainThreadPaintsAndCloses() {
