@@ -1,12 +1,32 @@
 #include "globalapplication.h"
 
+#include <QProxyStyle>
+
 #include <QEvent>
 
 namespace {
 GlobalApplication *g_instance = nullptr;
 }
 
-GlobalApplication::GlobalApplication(int &argc, char **argv) : QApplication(argc, argv) { g_instance = this; }
+namespace {
+
+// Buttons and sliders take the focus from the keyboard only, as on the platform the player comes
+// from: a click must not take the arrows away from the window.
+class TabFocusButtonsStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override {
+        if (hint == QStyle::SH_Button_FocusPolicy) return Qt::TabFocus;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+}  // namespace
+
+GlobalApplication::GlobalApplication(int &argc, char **argv) : QApplication(argc, argv) {
+    g_instance = this;
+    setStyle(new TabFocusButtonsStyle);
+}
 
 GlobalApplication::~GlobalApplication() = default;
 

@@ -17,6 +17,7 @@
 #include <climits>
 #include <cstring>
 
+#include "ComponentPart.h"
 #include "dvbtext.h"
 #include "epgprogramslistdatabase.h"
 #include "chnanellistdatabase.h"
@@ -24,9 +25,13 @@
 #include "ks_task.h"
 #include "layer.h"
 #include "messagebox.h"
+#include "nosignallayer.h"
+#include "playlist.h"
+#include "playlistnoitemview.h"
 #include "power_notifier.h"
 #include "psisi_monitor.h"
 #include "renderview.h"
+#include "refreshepgdatethread.h"
 #include "settings.h"
 #include "ui_zebplayer.h"
 #include "usb_link.h"
@@ -34,6 +39,9 @@
 #include "zebcontroller.h"
 #include "zebnetworkcheckthread.h"
 #include "zebplayermanager.h"
+#include "zebupmediaview.h"
+#include "channelsbt.h"
+#include "viocecontralbt.h"
 
 namespace {
 
@@ -112,7 +120,9 @@ ZebPlayer::ZebPlayer(QWidget *parent)
 }
 
 ZebPlayer::~ZebPlayer() {
-    // The refresher thread is stopped and joined here, before the lists it reads go.
+    // The refresher reads the lists: it ends before they go.
+    m_pRefreshEpgDateThread->SetStop(true);
+    m_pRefreshEpgDateThread->wait();
     for (int i = m_pAllServiceList->GetCount() - 1; i >= 0; --i) m_pAllServiceList->DeleteNodeAndContent(i);
     m_pAllServiceList->ClearNode();
     {
@@ -168,7 +178,10 @@ void ZebPlayer::InitWindow() {
     ui->WindowsTitle->setText(title);
 
     StartNetworkCheck();
-    // The two download managers and the EPG refresh thread start here once they exist.
+    // The update description and the two download managers start here once they exist.
+    m_pRefreshEpgDateThread = new RefreshEpgDateThread(this);
+    connect(m_pRefreshEpgDateThread, SIGNAL(UpdateEpgInfoSucceed()), this, SLOT(RefreshUI()));
+    m_pRefreshEpgDateThread->start(QThread::InheritPriority);
 
     ui->MaxNorSatcke->setCurrentIndex(0);
     ui->stackedWidget->setCurrentWidget(ui->mediaView);
@@ -191,6 +204,7 @@ void ZebPlayer::InitWindow() {
     // volume, play list, empty-list notice, media panel, main menu and its button, EPG search,
     // settings menu, scan chooser, manual scan, teletext, settings pages, the operator message views
     // and the CI dialogs; then the controller.
+    CreateViews();
     m_pController = new ZebController(this);
     // Then the TV guide, the audio and video menu and the software updates view.
     ServiceNotExistBox = new UIMessageBox(this);
@@ -221,7 +235,7 @@ void ZebPlayer::InitWindow() {
 
     m_pController->RegisterCallbacks();
     PlayListRefresh = new QTimer(this);
-    // The subtitle overlay goes into ViedeoWidget here.
+    CreateSubtitleOverlay();
     ui->TitleWidget->hide();
     auto *videoLayout = new QHBoxLayout;
     m_pRenderView = new RenderView(ui->VideoView);
@@ -243,7 +257,6 @@ void ZebPlayer::InitWindow() {
 
 void ZebPlayer::resizeEvent(QResizeEvent *event) {
     QMainWindow::resizeEvent(event);
-    // The panels and menus take their places along the window's edges here.
     const int w = width();
     const int h = height();
     const auto fill = [w, h](QWidget *view) {
@@ -257,6 +270,8 @@ void ZebPlayer::resizeEvent(QResizeEvent *event) {
     m_pInitialView->SetScale(scale);
     m_pLayer->SetScale(scale);
     m_pLoadLayer->SetScale(scale);
+    // The no-signal layer, the subtitle overlay and the panels along the window's edges.
+    LayOutViews(w, h);
 }
 
 void ZebPlayer::SetToolTips() {
@@ -309,6 +324,7 @@ void ZebPlayer::ConnectSignals() {
     connect(&HideLayer, SIGNAL(timeout()), this, SLOT(HidelayerView()));
     connect(&LoadChannelListTimeout, SIGNAL(timeout()), this, SLOT(LoadChannelListTimeoutPro()));
     connect(PlayListRefresh, SIGNAL(timeout()), this, SLOT(PlayListRefreshTimerTimeOutSlot()));
+    ConnectViews();
 }
 
 void ZebPlayer::RestoreSettings() {
@@ -349,6 +365,7 @@ void ZebPlayer::RestoreSettings() {
     // The teletext, audio, subtitle, zoom, aspect-ratio, window-on-top and sorting choices are
     // restored by checking their buttons on the settings pages and the sorting editor, the manual
     // scan entry by its view, once those exist.
+    RestorePlaybackPreferences();
 }
 
 void ZebPlayer::ShowInitialView() {
@@ -356,9 +373,9 @@ void ZebPlayer::ShowInitialView() {
     m_pInitialView->move(0, 0);
     m_pInitialView->show();
     m_bInitialViewShown = true;
-    // The child windows and the channels button are hidden here, and the volume control and the
-    // programme progress, once they exist.
-    m_bVolumeShown = false;
+    HideChildrenWindow();
+    HideChannelsBt();
+    HideViocecontral();
     m_bProgressViewShown = false;
     HideMessageBox();
 }
@@ -379,6 +396,13 @@ void ZebPlayer::SetOSDLanguage(int language) {
     m_pInitialView->RetranslateTexts();
     m_pLayer->RetranslateTexts();
     m_pLoadLayer->RetranslateTexts();
+    m_pChannelsBt->SetLanguageTexts();
+    if (m_pVioceContralBt) m_pVioceContralBt->SetLanguageTexts();
+    m_pNoSignalLayer->SetLanguageTexts();
+    m_pPlayList->RetranslateTexts();
+    m_pPlayListNoitemView->RetranslateTexts();
+    m_pZebUpMediaView->SetLanguageTexts();
+    m_pRefreshEpgDateThread->RetranslateTexts();
 }
 
 void ZebPlayer::SaveRunTime() {
@@ -393,6 +417,7 @@ void ZebPlayer::SaveRunTime() {
 }
 
 void ZebPlayer::RefreshUI() {
+    if (m_bPlayListShown) m_pPlayList->UpdateItems();
     QMutexLocker lock(&g_PlayListMutex);
     if (HasCurrentService()) m_nCurrentIndex = m_pCurrentList->GetNodeIndex(m_pCurrentItem);
     // The play-list panel, the progress and media panels and the guide are refreshed here.
@@ -450,8 +475,14 @@ void ZebPlayer::ChanageChannel() {
     if (entry) {
         ZAPPER_SendMsg(ZAPPER_CMD_SWITCH_AND_DECODE, &entry->pServiceInfo->m_stService, kServiceKeyBytes);
         qDebug() << "chanage to channel: " << boundedName(*entry->pServiceInfo).constData();
-        // A different service resets the media panel's stream buttons and closes teletext and
-        // subtitles here, once those views exist.
+        // A different service also resets the media panel's stream buttons and clears teletext
+        // here, once those views exist.
+        const dvb_service_t &now = m_pCurrentItem->pServiceInfo->m_stService;
+        const dvb_service_t &next = entry->pServiceInfo->m_stService;
+        if (HasCurrentService() && (now.m_dwServiceId != next.m_dwServiceId || now.m_dwNetId != next.m_dwNetId ||
+                                    now.m_dwFrqn != next.m_dwFrqn)) {
+            m_pZebUpMediaView->CloseTeleTextObject();
+        }
         std::memcpy(m_pCurrentItem->pServiceInfo, entry->pServiceInfo, sizeof(service_info_t));
     }
     // With an empty list, playing stops here; the message boxes hide here.
@@ -468,15 +499,19 @@ void ZebPlayer::SaveCurrentPlayListIndex() {
 
 void ZebPlayer::ZebPlayerCreatePlayList(int type) {
     m_ePlayListType = type;
+    m_pPlayList->SetPlayListType(type);
     PlayListDataBase *source = type == 1 ? m_pCustomList : m_pAllServiceList;
     m_pCurrentList->ClearNode();
     for (int i = 0; i < source->GetCount(); ++i) m_pCurrentList->AddNode(source->GetItemInfo(i));
+    m_pPlayList->Refresh();
+    m_pPlayList->ListView()->SetDragMoveEnabled(type == 1);
     if (HasCurrentService()) {
         const int found = m_pCurrentList->GetNodeIndex(m_pCurrentItem);
         if (found >= 0) m_nCurrentIndex = found;
         m_nCurrentIndex = ClampToShownList(m_nCurrentIndex);
     }
     emit UpdateTvguidViewSig();
+    m_pPlayList->SetCurrentIndex(m_nCurrentIndex);
     if (PlaylistItemInfo *entry = m_pCurrentList->GetItemInfo(m_nCurrentIndex)) {
         std::memcpy(m_pCurrentItem->pServiceInfo, entry->pServiceInfo, sizeof(service_info_t));
     }
@@ -540,7 +575,7 @@ void ZebPlayer::CreateChannelList(int type) {
         for (PlaylistItemInfo *entry : replaced) ReleaseEntry(entry);
     }
     PlayListRefresh->start(kPlayListRefreshMs);
-    // The refresher is asked for all entries here once it exists.
+    m_pRefreshEpgDateThread->RequestUpdateEpgInfo(0, 0, 0);
     LoadPlayListChannelListStatePro();
 }
 
@@ -627,9 +662,7 @@ void ZebPlayer::SyncCustomPlayList(PlayListDataBase *custom, const QList<Playlis
     }
 }
 
-void ZebPlayer::PlayListRefreshTimerTimeOutSlot() {
-    // Asks the now-event refresher for all entries, once it exists.
-}
+void ZebPlayer::PlayListRefreshTimerTimeOutSlot() { m_pRefreshEpgDateThread->RequestUpdateEpgInfo(0, 0, 0); }
 
 void ZebPlayer::ClearAllPlayLists() {
     PlayListRefresh->stop();
@@ -641,6 +674,7 @@ void ZebPlayer::ClearAllPlayLists() {
         for (int i = list->GetCount() - 1; i >= 0; --i) list->DeleteNodeAndContent(i);
         list->ClearNode();
     }
+    m_pPlayList->Clear();
 }
 
 void ZebPlayer::SavePlayListsIfChanged() {
@@ -661,9 +695,9 @@ void ZebPlayer::StickPullOutOrInSlot(uint status) {
         break;
     case EVENT_STICK_READY:
         m_nStickState = 2;
-        // Before the start-up flow has handed over, the current row is only tuned (zapper 7) by the
-        // remembering of the current service, once it exists.
+        // Before the start-up flow has handed over, the current row is only tuned (zapper 7).
         if (m_bPlayStarted) ChanageChannel();
+        else RememberCurrentService();
         break;
     case EVENT_STICK_REMOVE:
         ShowNoStickMessage();
@@ -688,7 +722,9 @@ void ZebPlayer::ShowNoStickMessage() {
         QGuiApplication::restoreOverrideCursor();
         m_bCursorHidden = false;
     }
-    m_bVolumeShown = false;
+    HideChildrenWindow();
+    HideChannelsBt();
+    HideViocecontral();
     m_bProgressViewShown = false;
 }
 
@@ -730,8 +766,7 @@ void ZebPlayer::SignalQualityStrengthChangedSlot(tuner_status_t *) {
     const tuner_status_t status = ZebController::GetTunerStatus();
     SetSetupQuality(status.strength);
     if (!m_bInitialViewShown) {
-        // The no-signal layer shows here when the tuner is unlocked while watching.
-        m_bNoSignalLayerShown = false;
+        UpdateNoSignalLayer(status);
         return;
     }
     const bool locked = status.lockState == 1;
@@ -817,12 +852,17 @@ void ZebPlayer::ChannelUpdateSlot(int flag) {
 
 void ZebPlayer::ChannelForceSacnSlot() { MenuAoutSearchClickedPro(); }
 
-void ZebPlayer::EpgEventInfoChangeSlot(EPG_EventChangeInfo_t *, int) {
-    // The refresher and the guide take the notice here, once they exist.
+void ZebPlayer::EpgEventInfoChangeSlot(EPG_EventChangeInfo_t *, int type) {
+    // The guide takes type 2 here, once it exists.
+    if (type != 1) return;
+    const EPG_EventChangeInfo_t notice = ZebController::GetEpgChangeInfo();
+    m_pRefreshEpgDateThread->RequestUpdateEpgInfo(notice.original_network_id, notice.transport_stream_id,
+                                                  notice.service_id);
 }
 
 void ZebPlayer::EpgDateTimeChangeSlot() {
-    // The refresher and the guide are asked to rebuild here, once they exist.
+    // The guide is rebuilt here, once it exists.
+    m_pRefreshEpgDateThread->RequestUpdateEpgInfo(0, 0, 0);
 }
 
 void ZebPlayer::TvGuideViewNeedUpdate() { m_bTvGuideNeedUpdate = true; }
@@ -834,6 +874,7 @@ void ZebPlayer::ForceTuneSlot(dvb_service_t *) {
     const int found = m_pCurrentList->GetNodeIndex(m_pCurrentItem);
     if (found >= 0) m_nCurrentIndex = found;
     m_nCurrentIndex = ClampToShownList(m_nCurrentIndex);
+    m_pPlayList->SetCurrentIndex(m_nCurrentIndex);
 }
 
 void ZebPlayer::AutoSearchSearchBtClicked() {

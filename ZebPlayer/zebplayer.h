@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QMovie>
+#include <QPointer>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -32,8 +33,15 @@ class ZebPlayerClass;
 
 class InitialView;
 class Layer;
-class PowerNotifier;
 class RenderView;
+class ChannelsBt;
+class NoSignalLayer;
+class PlayList;
+class PlayListNoitemView;
+class PowerNotifier;
+class RefreshEpgDateThread;
+class VioceContralBt;
+class ZebUpMediaView;
 class UIMessageBox;
 class ZebController;
 class ZebNetWorkCheckThread;
@@ -146,10 +154,53 @@ public slots:
     void HidelayerView();
     void ShowlayerView();
     void LoadChannelListTimeoutPro();
+    // Child views, floating controls and the subtitle overlay (zebplayer_navigation.cpp).
+    void ChannelsBtHoverEnter();
+    void ChannelsBtHoverLeave();
+    void ChannelsBtClicked();
+    void ShowPlayerListView();
+    void HidePlayerListView();
+    void PlaylistItemClicked(int index);
+    void PlaylistItemDoubleClicked(int index);
+    void HideChildrenWindow();
+    void ShowSubtitleView();
+    void ShowChannelsBt();
+    void HideChannelsBt();
+    void Showviocecontral();
+    void HideViocecontral();
+    void ShowZebupMediaview();
+    void ShowNoSignalLayer();
+
+    // Window states and preferences (zebplayer_keys.cpp).
+    void ZebPlayerShowmin();
+    void ZebPlayerShowmax();
+    void ZebPlayerShownor();
+    void ZebPlayerClose();
+    void ZebPlayerHideCursor();
+    void ZebPlayerShowOnWindowTopOn();
+    void ZebPlayerShowOnWindowTopOff();
+    void ProgramAspectRatioDefaultBttoggledSlot();
+    void ProgramAspectRatioFullscreenBttoggledSlot();
+    void ProgramAspectRatio21_9BttoggledSlot();
+    void ProgramAspectRatio16_9BttoggledSlot();
+    void ProgramAspectRatio4_3BttoggledSlot();
+    void ZoomActiveBttoggledSlot();
+    void ZoomInactiveBttoggledSlot();
+    void AudioDeutschBttoggledSlot();
+    void AudioEnglishBttoggledSlot();
 
 protected:
     // The one place where the overlay views follow the window's size.
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     friend class TestZebPlayer;
@@ -157,6 +208,8 @@ private:
 
     // The wizard's get-started page gives way to watching after this long.
     static constexpr int kWelcomeGetStartMs = 30000;
+    friend class TestZebPlayerNavigation;
+    friend class TestZebPlayerInput;
 
     void InitMembers();
     void InitWindow();
@@ -180,6 +233,18 @@ private:
     void SendLoadChannelList(const QString &folder);
     bool HasCurrentService() const;
     int ClampToShownList(int index);
+    // The views' share of the window (zebplayer_navigation.cpp).
+    void CreateViews();
+    void CreateSubtitleOverlay();
+    void ConnectViews();
+    void LayOutViews(int w, int h);
+    void UpdateNoSignalLayer(const tuner_status_t &status);
+    void RememberCurrentService();
+    // Forwards a child's mouse event as the window's own, its position mapped into the window.
+    void ForwardMouse(QWidget *child, QMouseEvent *event);
+    bool FocusTakesText() const;
+    void SetStackingFlags(Qt::WindowFlags hint);
+    void RestorePlaybackPreferences();
 
     // Members by value, constructed before the form.
     QTimer HideCursor;
@@ -222,13 +287,23 @@ private:
     Layer *m_pLayer = nullptr;
     Layer *m_pLoadLayer = nullptr;
     RenderView *m_pRenderView = nullptr;
-    ZebNetWorkCheckThread *networkCheckThread = nullptr;
+    // Deletes itself once its run ends.
+    QPointer<ZebNetWorkCheckThread> networkCheckThread;
+    RefreshEpgDateThread *m_pRefreshEpgDateThread = nullptr;
+    NoSignalLayer *m_pNoSignalLayer = nullptr;
+    ChannelsBt *m_pChannelsBt = nullptr;
+    // Deletes itself on close.
+    QPointer<VioceContralBt> m_pVioceContralBt;
+    PlayList *m_pPlayList = nullptr;
+    PlayListNoitemView *m_pPlayListNoitemView = nullptr;
+    ZebUpMediaView *m_pZebUpMediaView = nullptr;
 
     int m_nCurrentIndex = 0;
     int m_ePlayListType = 1;
     int m_nStickState = 0;
     int m_nStickUpgradeProgress = 100;
     int m_nTitleBarHeight = 0;
+    int m_nVolumeTop = 0;
     qint64 m_nFoundChannels = 0;
     // Run time on a monotonic clock: the wall clock's low 32 bits would wrap, and it can jump.
     QElapsedTimer m_runTime;
@@ -258,6 +333,16 @@ private:
     bool m_bMediaInfoViewShown = false;
     bool m_bMainMenuShown = false;
     bool m_bCursorHidden = false;
+    bool m_bChannelsBtShown = false;
+    bool m_bSubtitleOverlayShown = false;
+    bool m_bFullScreen = false;
+    bool m_bSelfFullScreen = false;
+    bool m_bMaximized = false;
+    bool m_bMousePressed = false;
+    bool m_bInLeftZone = false;
+    bool m_bInRightZone = false;
+    // Kept for the programme progress panel's zone.
+    bool m_bInBottomZone = false;
     bool m_bPlayListChanged = false;
     bool m_bCustomListChanged = false;
     bool m_bPlayerUpdateAtStart = false;

@@ -39,6 +39,7 @@
 #include "mw_event.h"
 #include "playlistdatabase.h"
 #include "programstart.h"
+#include "refreshepgdatethread.h"
 #include "settings.h"
 #include "vstick_control.h"
 #include "zeb_uitest.h"
@@ -466,6 +467,9 @@ void TestZebPlayer::childWiredSignals() {
     if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
     std::unique_ptr<ZebPlayer> window = buildWindow();
     zeb::uitest::leaveFirstRun(window.get());
+    // The refresher's passes reach RefreshUI queued too: stopped, only the controller's calls count.
+    window->m_pRefreshEpgDateThread->SetStop(true);
+    window->m_pRefreshEpgDateThread->wait();
     // Each controller signal reaches the window as one queued call.
     struct CallCounter : QObject {
         int calls = 0;

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QtTest>
 
 #include <functional>
@@ -15,6 +16,7 @@
 #include "mw_event.h"
 #include "playlistdatabase.h"
 #include "zebnetworkcheckthread.h"
+#include "zeb_uitest.h"
 #include "zebplayer.h"
 #include "zebplayermanager.h"
 
@@ -78,6 +80,27 @@ inline void leaveFirstRun(ZebPlayer *window) {
     }
     QCoreApplication::processEvents();
     window->WelcomeGetStartPro();
+}
+
+// Runs the test function in a child on an X server of its own with the given screen ("WxH"), so
+// that cases running at the same time do not move each other's pointer; its exit code, -2 when it
+// crashed, -1 on a time-out.
+inline int runOnOwnDisplay(const QString &testFunction, const QString &screen, int timeoutMs) {
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ZEB_UI_CHILD_HOME"), homePath());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QStringLiteral("xvfb-run"), {QStringLiteral("-a"), QStringLiteral("-s"),
+                                             QStringLiteral("-screen 0 %1x24").arg(screen),
+                                             QCoreApplication::applicationFilePath(), testFunction});
+    if (!child.waitForFinished(timeoutMs)) {
+        child.kill();
+        child.waitForFinished();
+        return -1;
+    }
+    return child.exitStatus() == QProcess::CrashExit ? -2 : child.exitCode();
 }
 
 }  // namespace zeb::uitest

@@ -1,0 +1,376 @@
+// The main window's navigation on the X display: the hover zones from pointer moves, the CHANNELS
+// tab's hover delay opening the channel list panel, the overlays and the scale following resizes,
+// the first paint. Each case builds the window in a child process of its own.
+
+#include <QDir>
+#include <QListWidget>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QWindow>
+#include <QtTest>
+
+#include <cstring>
+
+#include "ComponentPart.h"
+#include "channelsbt.h"
+#include "globalapplication.h"
+#include "nosignallayer.h"
+#include "playlist.h"
+#include "playlistnoitemview.h"
+#include "settings.h"
+#include "programstart.h"
+#include "vstick_control.h"
+#include "tst_zebplayer_support.h"
+#include "ui_channelsbt.h"
+#include "ui_zebplayer.h"
+#include "viocecontralbt.h"
+#include "zeb_uitest.h"
+#include "refreshepgdatethread.h"
+#include "zebplayermanager.h"
+#include "zebupmediaview.h"
+
+class TestZebPlayerNavigation : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void inChild_data();
+    void inChild();
+
+    void childZones();
+    void childTabOpensTheList();
+    void childLayoutFollowsResizes();
+    void childFirstPaintKeepsFullScreen();
+    void childClickOnThePictureClosesTheList();
+    void childDemoRowClickAndSignalLoss();
+    void childReorderSavedOnceWhileRefresherLoops();
+
+private:
+    // A window of 1338 x 753 shown on the video page.
+    std::unique_ptr<ZebPlayer> shownWindow(QWidget *page = nullptr);
+    static void moveTo(ZebPlayer *w, QPoint p);
+    // Five hand-made services in the custom list, shown as the list.
+    static void fillList(ZebPlayer *w);
+    [[noreturn]] static void endChild();
+};
+
+void TestZebPlayerNavigation::initTestCase() {
+    if (!zeb::uitest::isChild()) QVERIFY(zeb::uitest::installBuiltBundle());
+}
+
+void TestZebPlayerNavigation::inChild_data() {
+    QTest::addColumn<QString>("function");
+    for (const char *name : {"childZones", "childTabOpensTheList", "childLayoutFollowsResizes",
+                             "childFirstPaintKeepsFullScreen", "childClickOnThePictureClosesTheList",
+                             "childDemoRowClickAndSignalLoss", "childReorderSavedOnceWhileRefresherLoops"}) {
+        QTest::newRow(name) << QString::fromLatin1(name);
+    }
+}
+
+void TestZebPlayerNavigation::inChild() {
+    if (zeb::uitest::isChild()) QSKIP("the parent's case");
+    QFETCH(QString, function);
+    QCOMPARE(zeb::uitest::runOnOwnDisplay(function, QStringLiteral("1920x1080"), 240000), 0);
+}
+
+void TestZebPlayerNavigation::endChild() { ProgramExit(QTest::currentTestFailed() ? 1 : 0); }
+
+std::unique_ptr<ZebPlayer> TestZebPlayerNavigation::shownWindow(QWidget *page) {
+    std::unique_ptr<ZebPlayer> window = zeb::uitest::buildWindow();
+    // These cases are about the window after the first run: the wizard leaves.
+    zeb::uitest::leaveFirstRun(window.get());
+    window->move(0, 0);
+    window->resize(1338, 753);
+    window->ui->stackedWidget->setCurrentWidget(page ? page : window->ui->ViedeoWidget);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get())) return nullptr;
+    QTest::qWait(100);
+    return window;
+}
+
+void TestZebPlayerNavigation::moveTo(ZebPlayer *w, QPoint p) {
+    // To the widget under the pointer, as the display delivers a move, with the buttons held now.
+    QWidget *target = w->childAt(p);
+    if (!target) target = w;
+    QMouseEvent move(QEvent::MouseMove, target->mapFrom(w, p), w->mapToGlobal(p), Qt::NoButton,
+                     QGuiApplication::mouseButtons(), Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    QTest::qWait(20);
+}
+
+void TestZebPlayerNavigation::fillList(ZebPlayer *w) {
+    PlayListDataBase *custom = PlayListDataBase::GetCustomPlayList();
+    for (int i = 0; i < 5; ++i) {
+        service_info_t service{};
+        service.m_stService.m_dwServiceId = static_cast<u16>(0x100 + i);
+        service.m_stService.m_dwNetId = 0x2000;
+        service.m_stService.m_dwFrqn = 474000;
+        const QByteArray name = QByteArray("Channel ") + char('A' + i);
+        std::memcpy(service.m_pbServiceName, name.constData(), static_cast<size_t>(name.size()));
+        custom->AddNode(w->NewEntry(service));
+    }
+    QMutexLocker lock(&g_PlayListMutex);
+    w->ZebPlayerCreatePlayList(1);
+}
+
+void TestZebPlayerNavigation::childZones() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    std::unique_ptr<ZebPlayer> window = shownWindow();
+    QVERIFY(window);
+    ZebPlayer *w = window.get();
+    ChannelsBt *tab = w->m_pChannelsBt;
+    VioceContralBt *volume = w->m_pVioceContralBt;
+
+    moveTo(w, QPoint(100, 376));
+    QVERIFY(tab->isVisible());
+    QCOMPARE(tab->pos(), QPoint(0, (753 - tab->height()) / 2));
+    QTest::qWait(100);
+    const QImage shot = w->screen()->grabWindow(w->winId()).toImage();
+    const QString differs = zeb::uitest::compareWithGolden(shot, QStringLiteral("zebplayer_channels_tab"));
+    QVERIFY2(differs.isEmpty(), qPrintable(differs));
+    // x 200 is outside the zone (at y 376 the pointer would be on the tab itself).
+    moveTo(w, QPoint(200, 200));
+    QVERIFY(!tab->isVisible());
+    moveTo(w, QPoint(1300, 376));
+    QVERIFY(volume->isVisible());
+    QCOMPARE(volume->pos(), QPoint(1338 - volume->width(), (753 - volume->height()) / 2));
+    moveTo(w, QPoint(1300, 50));
+    QVERIFY(!volume->isVisible());
+
+    // A pressed button brings nothing up, nor does its release.
+    moveTo(w, QPoint(600, 376));
+    QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, QPoint(600, 376));
+    QMouseEvent drag(QEvent::MouseMove, QPointF(100, 376), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &drag);
+    QVERIFY(!tab->isVisible());
+    QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, QPoint(100, 376));
+    QVERIFY(!tab->isVisible());
+    moveTo(w, QPoint(101, 377));
+    QVERIFY(tab->isVisible());
+
+    // Nothing on the white first page.
+    moveTo(w, QPoint(600, 376));
+    w->ui->stackedWidget->setCurrentWidget(w->ui->initialPage);
+    moveTo(w, QPoint(100, 376));
+    QVERIFY(!tab->isVisible());
+    moveTo(w, QPoint(1300, 376));
+    QVERIFY(!volume->isVisible());
+
+    // Over the logo button the zones are the window's: its own left edge is no zone.
+    w->ui->stackedWidget->setCurrentWidget(w->ui->mediaView);
+    QWidget *logo = w->ui->SolvaneLogoView;
+    const QPoint logoLeft = logo->mapTo(w, QPoint(40, logo->height() / 2));
+    moveTo(w, QPoint(600, 376));
+    moveTo(w, logoLeft);
+    QVERIFY(!tab->isVisible());
+    moveTo(w, QPoint(100, 376));
+    QVERIFY(tab->isVisible());
+    endChild();
+}
+
+void TestZebPlayerNavigation::childTabOpensTheList() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    std::unique_ptr<ZebPlayer> window = shownWindow();
+    QVERIFY(window);
+    ZebPlayer *w = window.get();
+    ChannelsBt *tab = w->m_pChannelsBt;
+
+    // An empty list: the notice.
+    moveTo(w, QPoint(100, 376));
+    QVERIFY(tab->isVisible());
+    emit tab->ui->pushButton->HoverEnterSignal();
+    QTest::qWait(300);
+    emit tab->ui->pushButton->HoverLeaveSignal();
+    QTest::qWait(400);
+    QVERIFY(!w->m_pPlayListNoitemView->isVisible());
+    emit tab->ui->pushButton->HoverEnterSignal();
+    QTRY_VERIFY_WITH_TIMEOUT(w->m_pPlayListNoitemView->isVisible(), 1000);
+    QCOMPARE(w->m_pPlayListNoitemView->geometry().topLeft(), QPoint(0, 0));
+    QCOMPARE(w->m_pPlayListNoitemView->height(), 753);
+    QVERIFY(!tab->isVisible());
+    QVERIFY(w->m_bPlayListShown);
+    w->HidePlayerListView();
+
+    // Rows: the panel with the current row selected.
+    fillList(w);
+    w->m_nCurrentIndex = 3;
+    std::memset(w->m_pCurrentItem->pServiceInfo, 0, sizeof(service_info_t));
+    w->ShowChannelsBt();
+    emit tab->ui->pushButton->HoverEnterSignal();
+    QTRY_VERIFY_WITH_TIMEOUT(w->m_pPlayList->isVisible(), 1000);
+    QVERIFY(!w->m_pPlayListNoitemView->isVisible());
+    QCOMPARE(w->m_pPlayList->geometry().topLeft(), QPoint(0, 0));
+    QCOMPARE(w->m_pPlayList->height(), 753);
+    QCOMPARE(static_cast<QListWidget *>(w->m_pPlayList->ListView())->currentRow(), 3);
+    QVERIFY(!tab->isVisible());
+    w->HidePlayerListView();
+
+    // Nothing opens on the start page.
+    w->ui->stackedWidget->setCurrentWidget(w->ui->startPage);
+    w->ShowChannelsBt();
+    emit tab->ui->pushButton->HoverEnterSignal();
+    QTest::qWait(700);
+    QVERIFY(!w->m_pPlayList->isVisible());
+    QVERIFY(!w->m_bPlayListShown);
+    endChild();
+}
+
+void TestZebPlayerNavigation::childLayoutFollowsResizes() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    std::unique_ptr<ZebPlayer> window = shownWindow();
+    QVERIFY(window);
+    ZebPlayer *w = window.get();
+    w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    w->ShowNoSignalLayer();
+    w->ShowPlayerListView();
+    QTRY_VERIFY(w->m_bSubtitleOverlayShown);
+    for (const QSize size : {QSize(1338, 753), QSize(1920, 1080), QSize(1195, 708)}) {
+        w->resize(size);
+        QTRY_COMPARE(w->size(), size);
+        const QRect all(QPoint(0, 0), size);
+        QCOMPARE(w->m_pNoSignalLayer->geometry(), all);
+        QCOMPARE(w->m_pZebUpMediaView->geometry(), all);
+        QCOMPARE(w->m_pPlayListNoitemView->geometry().topLeft(), QPoint(0, 0));
+        QCOMPARE(w->m_pPlayListNoitemView->height(), size.height());
+    }
+    // 1195 / 1920 of the headline's 50 pixels.
+    auto *headline = w->m_pNoSignalLayer->findChild<QWidget *>(QStringLiteral("noSignalHead"));
+    QVERIFY(headline);
+    QCOMPARE(headline->styleSheet(), QStringLiteral("font-size: 31px;"));
+    // The smaller quotient: 1920 x 1200 is scale 1.0.
+    w->resize(1920, 1200);
+    QTRY_COMPARE(w->size(), QSize(1920, 1200));
+    QCOMPARE(headline->styleSheet(), QStringLiteral("font-size: 50px;"));
+    endChild();
+}
+
+void TestZebPlayerNavigation::childFirstPaintKeepsFullScreen() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    std::unique_ptr<ZebPlayer> window = zeb::uitest::buildWindow();
+    ZebPlayer *w = window.get();
+    QVERIFY(!w->m_bSubtitleOverlayShown);
+    w->setWindowState(Qt::WindowFullScreen);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QTRY_VERIFY(w->m_bSubtitleOverlayShown);
+    QVERIFY(w->windowState() & Qt::WindowFullScreen);
+    QVERIFY(w->m_pZebUpMediaView->isVisibleTo(w->ui->ViedeoWidget));
+    // Later paints leave the overlay as it is.
+    w->m_pZebUpMediaView->hide();
+    w->repaint();
+    QTest::qWait(50);
+    QVERIFY(w->m_pZebUpMediaView->isHidden());
+    endChild();
+}
+
+void TestZebPlayerNavigation::childClickOnThePictureClosesTheList() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    std::unique_ptr<ZebPlayer> window = shownWindow();
+    QVERIFY(window);
+    ZebPlayer *w = window.get();
+    fillList(w);
+    w->ShowPlayerListView();
+    QVERIFY(w->m_pPlayList->isVisible());
+    QVERIFY(w->m_pPlayList->ListView()->hasFocus());
+    // The click lands on the overlay over the picture.
+    QTest::mouseClick(w->m_pZebUpMediaView, Qt::LeftButton, Qt::NoModifier, QPoint(900, 400));
+    QTRY_VERIFY(!w->m_pPlayList->isVisible());
+    QVERIFY(!w->m_bPlayListShown);
+    QVERIFY(w->hasFocus());
+    endChild();
+}
+
+void TestZebPlayerNavigation::childDemoRowClickAndSignalLoss() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    using zeb::uitest::waitFor;
+    QVERIFY(vstick_configure(ZEB_DEMO_FOLDER) == 0);
+    vstick_set_reset_absence_ms(100);
+    vstick_set_pacing(VSTICK_PACE_FIXED, 40000000);
+    char name[] = "tst_zebplayer_navigation";
+    char *argv[] = {name, nullptr};
+    std::unique_ptr<ZebPlayer> window;
+    QVERIFY(ProgramStart(1, argv, window) == 0);
+    ZebPlayer *w = window.get();
+    QVERIFY(waitFor([&] { return w->StickState() == 2; }, 20000));
+    zeb::uitest::leaveFirstRun(w);
+    w->AutoSearchSearchBtClicked();
+    PlayListDataBase *shown = PlayListDataBase::GetCurrentPlayList();
+    QVERIFY(waitFor([&] { return shown->GetCount() > 3; }, 120000));
+    // What the first-run flow does when it hands over to watching.
+    w->m_bPlayStarted = true;
+    w->ShowPlayerListView();
+    QVERIFY(w->m_pPlayList->isVisible());
+
+    const dvb_service_t row3 = shown->GetItemInfo(3)->pServiceInfo->m_stService;
+    auto *list = static_cast<QListWidget *>(w->m_pPlayList->ListView());
+    const QRect cell = list->visualItemRect(list->item(3));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    QCOMPARE(w->CurrentIndex(), 3);
+    unsigned tuned = 0;
+    int plp = 0;
+    QVERIFY(waitFor([&] { return vstick_current_tune(&tuned, &plp) == 1 && tuned == row3.m_dwFrqn; }, 20000));
+    QCOMPARE(w->CurrentItem()->pServiceInfo->m_stService.m_dwServiceId, row3.m_dwServiceId);
+    QCOMPARE(Settings::Get()->value(QStringLiteral("ZebPlayer/CurrentPlayListIndex")).toInt(), 3);
+
+    // A left click on the picture closes the panel; the window has the focus.
+    QTest::mouseClick(w->m_pZebUpMediaView, Qt::LeftButton, Qt::NoModifier, QPoint(900, 300));
+    QVERIFY(!w->m_pPlayList->isVisible());
+    QVERIFY(w->hasFocus() || !w->isActiveWindow());
+
+    // The signal lost on the playing frequency: the notice over the whole window, gone with the signal back.
+    vstick_set_signal(row3.m_dwFrqn, 0, 0, 0);
+    QVERIFY(waitFor([&] { return w->m_pNoSignalLayer->isVisible(); }, 4000));
+    QCOMPARE(w->m_pNoSignalLayer->geometry(), w->rect());
+    vstick_clear_signal(0);
+    QVERIFY(waitFor([&] { return !w->m_pNoSignalLayer->isVisible(); }, 4000));
+
+    QTimer::singleShot(0, w, &QWidget::close);
+    qApp->exec();
+    QVERIFY(w->Controller() == nullptr);
+    ProgramStop(window);
+    endChild();
+}
+
+void TestZebPlayerNavigation::childReorderSavedOnceWhileRefresherLoops() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    std::unique_ptr<ZebPlayer> window = shownWindow();
+    QVERIFY(window);
+    ZebPlayer *w = window.get();
+    fillList(w);
+    const QString folder = zeb::uitest::homePath() + QStringLiteral("/list/");
+    QVERIFY(QDir().mkpath(folder));
+    ZebPlayerManager::GetInstance()->SetCurrentChannelList(folder);
+    const QString json = folder + QStringLiteral("CustomPlayList.json");
+    const QString names = folder + QStringLiteral("CustomPlayList.data");
+    // The refresher rewrites every entry's programme texts a pass a second while the panel saves.
+    QTimer requests;
+    QObject::connect(&requests, &QTimer::timeout, [w] { w->m_pRefreshEpgDateThread->RequestUpdateEpgInfo(0, 0, 0); });
+    requests.start(20);
+    for (int round = 0; round < 6; ++round) {
+        QFile::remove(json);
+        QFile::remove(names);
+        w->ShowPlayerListView();
+        w->m_pPlayList->ItemMove(1, 3);
+        QVERIFY(w->m_bPlayListChanged);
+        w->HidePlayerListView();
+        QVERIFY(QFile::exists(json));
+        QVERIFY(QFile::exists(names));
+        QVERIFY(!w->m_bPlayListChanged);
+        // Closed again without a move: nothing written.
+        QFile::remove(json);
+        w->ShowPlayerListView();
+        w->HidePlayerListView();
+        QVERIFY(!QFile::exists(json));
+        QTest::qWait(400);
+    }
+    endChild();
+}
+
+int main(int argc, char **argv) {
+    ::zeb::uitest::prepareEnvironment();
+    GlobalApplication application(argc, argv);
+    TestZebPlayerNavigation test;
+    return ::zeb::uitest::run(&test, argc, argv);
+}
+
+#include "tst_zebplayer_navigation.moc"
