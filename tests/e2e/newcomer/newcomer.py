@@ -108,6 +108,14 @@ class Player:
         self.process = subprocess.Popen([os.path.join(root, "scripts/run")], env=env, stdout=self.out,
                                         stderr=subprocess.STDOUT, start_new_session=True)
 
+    def program_started(self):
+        """Whether scripts/run has started the program itself (it builds first). Qt joins the
+        accessibility bus only when it is started before the bus, so nothing here touches that bus
+        until then."""
+        found = subprocess.run(["pgrep", "-s", str(self.process.pid), "-f", "Contents/MacOS/ZebPlayer"],
+                               capture_output=True)
+        return found.returncode == 0
+
     def log_text(self):
         with open(self.log_path, "rb") as f:
             return f.read().decode("utf-8", "replace")
@@ -335,7 +343,10 @@ def main():
     os.makedirs(capture, exist_ok=True)
     player = Player(args.root, home, os.path.join(work, "player-1.log"), capture)
     try:
-        app = wait_for(accessible_app, 300, poll=1.0)  # scripts/run may build first
+        if not wait_for(player.program_started, 300, poll=0.5):
+            raise SystemExit("scripts/run never started the player")
+        time.sleep(2)
+        app = wait_for(accessible_app, 60, poll=1.0)
         if app is None:
             raise SystemExit("the player never appeared on the accessibility bus")
         press(app, search_text, 60)
@@ -349,7 +360,10 @@ def main():
     os.makedirs(capture, exist_ok=True)
     player = Player(args.root, home, os.path.join(work, "player-2.log"), capture)
     try:
-        app = wait_for(accessible_app, 120, poll=1.0)
+        if not wait_for(player.program_started, 120, poll=0.5):
+            raise SystemExit("scripts/run never started the player")
+        time.sleep(2)
+        app = wait_for(accessible_app, 60, poll=1.0)
         if app is None:
             raise SystemExit("the player never appeared on the accessibility bus after the restart")
         # The loading page shows neither button: wait for the page that follows it.
