@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -338,12 +339,20 @@ TEST_F(StickLink, WriteFillingItsLastPacketIsFollowedByAZeroLengthPacket) {
         const size_t received = vstick_ca_pmt_count();
         const Bytes apdu = caPmtForFrame(c.frameSize);
         ASSERT_EQ(sas_send_pid_ca_pmt(apdu.data(), static_cast<u32>(apdu.size())), 0);
-        const std::vector<BulkWrite> writes = BulkWriteSpy::writes();
-        ASSERT_EQ(writes.size(), c.zeroLengthPacket ? 2u : 1u);
+        // Other tasks poll the stick meanwhile: the frame is the write of its size, and what its
+        // sender writes with it follows at once.
+        const std::vector<BulkWrite> all = BulkWriteSpy::writes();
+        const auto frame = std::find_if(all.begin(), all.end(),
+                                        [&](const BulkWrite &w) { return w.bytes.size() == c.frameSize; });
+        ASSERT_NE(frame, all.end());
+        const std::vector<BulkWrite> writes(frame, all.end());
         EXPECT_EQ(writes[0].result, static_cast<int>(c.frameSize));
         if (c.zeroLengthPacket) {
+            ASSERT_GE(writes.size(), 2u);
             EXPECT_EQ(writes[1].bytes.size(), 0u);
             EXPECT_EQ(writes[1].result, 0);
+        } else if (writes.size() > 1) {
+            EXPECT_NE(writes[1].bytes.size(), 0u);
         }
         EXPECT_TRUE(eventually([&] { return vstick_ca_pmt_count() == received + 1; }, 1000));
     }
