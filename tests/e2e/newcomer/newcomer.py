@@ -322,6 +322,25 @@ def check_playing(player, services, demo_dir, capture_dir, since):
     return name
 
 
+def start_player(root, home, work, run, start_timeout):
+    """Start number `run` through scripts/run: (player, capture folder, its accessible)."""
+    capture = os.path.join(work, f"capture-{run}")
+    os.makedirs(capture, exist_ok=True)
+    player = Player(root, home, os.path.join(work, f"player-{run}.log"), capture)
+    app = None
+    try:
+        if not wait_for(player.program_started, start_timeout, poll=0.5):
+            raise SystemExit(f"scripts/run never started the player (start {run})")
+        time.sleep(2)
+        app = wait_for(accessible_app, 60, poll=1.0)
+        if app is None:
+            raise SystemExit(f"the player never appeared on the accessibility bus (start {run})")
+    finally:
+        if app is None:
+            player.kill()
+    return player, capture, app
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--root", required=True, help="the project folder holding scripts/run")
@@ -339,16 +358,8 @@ def main():
     services = demo_services(os.path.join(args.root, "tools/tsgen/networks/demo.ini"))
 
     # First start: welcome page, scan, save and watch.
-    capture = os.path.join(work, "capture-1")
-    os.makedirs(capture, exist_ok=True)
-    player = Player(args.root, home, os.path.join(work, "player-1.log"), capture)
+    player, capture, app = start_player(args.root, home, work, 1, 300)
     try:
-        if not wait_for(player.program_started, 300, poll=0.5):
-            raise SystemExit("scripts/run never started the player")
-        time.sleep(2)
-        app = wait_for(accessible_app, 60, poll=1.0)
-        if app is None:
-            raise SystemExit("the player never appeared on the accessibility bus")
         press(app, search_text, 60)
         press(app, start_text, 180)
         first = check_playing(player, services, args.demo_dir, capture, 0)
@@ -356,16 +367,8 @@ def main():
         player.kill()
 
     # Second start after a kill: the list in use loads, no scan.
-    capture = os.path.join(work, "capture-2")
-    os.makedirs(capture, exist_ok=True)
-    player = Player(args.root, home, os.path.join(work, "player-2.log"), capture)
+    player, capture, app = start_player(args.root, home, work, 2, 120)
     try:
-        if not wait_for(player.program_started, 120, poll=0.5):
-            raise SystemExit("scripts/run never started the player")
-        time.sleep(2)
-        app = wait_for(accessible_app, 60, poll=1.0)
-        if app is None:
-            raise SystemExit("the player never appeared on the accessibility bus after the restart")
         # The loading page shows neither button: wait for the page that follows it.
         page = wait_for(lambda: (showing_button(app, start_text) and "start") or
                         (showing_button(app, search_text) and "search"), 30, poll=0.5)
