@@ -341,6 +341,8 @@ OSStatus AudioQueueStart(AudioQueueRef queue, const AudioTimeStamp *) {
         queue->running = true;
         queue->thread = std::thread([queue] { queue->run(); });
     }
+    // After the queue's own thread exists: a thread made while the library loads waits for it.
+    zeb::audio::prefetchTempoFilter();
     queue->notifyRunning();
     return 0;
 }

@@ -4,19 +4,95 @@ extern "C" {
 #include <libavfilter/avfilter.h>
 #include <libavfilter/buffersink.h>
 #include <libavfilter/buffersrc.h>
+#include <libavfilter/version_major.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/frame.h>
 }
 
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 namespace zeb::audio {
+
+namespace {
+
+// libavfilter and the hundred libraries it needs cost a start about 250 ms and 22 MB; only a bent
+// rate uses it, so it is opened when a queue starts, off the caller's thread.
+struct FilterApi {
+    void *handle = nullptr;
+    decltype(&avfilter_graph_alloc) graphAlloc = nullptr;
+    decltype(&avfilter_graph_free) graphFree = nullptr;
+    decltype(&avfilter_graph_create_filter) createFilter = nullptr;
+    decltype(&avfilter_get_by_name) getByName = nullptr;
+    decltype(&avfilter_link) link = nullptr;
+    decltype(&avfilter_graph_config) graphConfig = nullptr;
+    decltype(&av_buffersrc_add_frame) addFrame = nullptr;
+    decltype(&av_buffersink_get_frame) getFrame = nullptr;
+};
+
+template <typename F>
+bool resolve(void *handle, const char *name, F &fn) {
+    fn = reinterpret_cast<F>(dlsym(handle, name));
+    return fn != nullptr;
+}
+
+FilterApi load() {
+    FilterApi api;
+    const char *name = "libavfilter.so." AV_STRINGIFY(LIBAVFILTER_VERSION_MAJOR);
+    api.handle = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+    if (!api.handle) {
+        std::fprintf(stderr, "audio: %s does not open (%s): rates other than 1.0 play at 1.0\n", name, dlerror());
+        return api;
+    }
+    const bool all = resolve(api.handle, "avfilter_graph_alloc", api.graphAlloc) &&
+                     resolve(api.handle, "avfilter_graph_free", api.graphFree) &&
+                     resolve(api.handle, "avfilter_graph_create_filter", api.createFilter) &&
+                     resolve(api.handle, "avfilter_get_by_name", api.getByName) &&
+                     resolve(api.handle, "avfilter_link", api.link) &&
+                     resolve(api.handle, "avfilter_graph_config", api.graphConfig) &&
+                     resolve(api.handle, "av_buffersrc_add_frame", api.addFrame) &&
+                     resolve(api.handle, "av_buffersink_get_frame", api.getFrame);
+    if (!all) {
+        std::fprintf(stderr, "audio: %s lacks a function: rates other than 1.0 play at 1.0\n", name);
+        api = FilterApi{};
+    }
+    return api;
+}
+
+std::once_flag loadOnce;
+FilterApi loaded;
+
+// Waits for the load if it is under way; null when the library is not there.
+const FilterApi *filterApi() {
+    std::call_once(loadOnce, [] { loaded = load(); });
+    return loaded.graphAlloc ? &loaded : nullptr;
+}
+
+// Joined at exit, so no load runs on while the process tears down.
+struct Prefetch {
+    std::thread thread;
+    std::once_flag started;
+    ~Prefetch() {
+        if (thread.joinable()) thread.join();
+    }
+};
+
+Prefetch prefetch;
+
+}  // namespace
+
+void prefetchTempoFilter() {
+    std::call_once(prefetch.started, [] { prefetch.thread = std::thread([] { filterApi(); }); });
+}
 
 Tempo::~Tempo() { reset(); }
 
 void Tempo::reset() {
-    avfilter_graph_free(&graph_);
+    if (graph_) filterApi()->graphFree(&graph_);
     av_frame_free(&frame_);
     source_ = sink_ = nullptr;
     rate_ = channels_ = 0;
@@ -26,7 +102,9 @@ void Tempo::reset() {
 
 bool Tempo::setUp(unsigned rate, unsigned channels, double tempo) {
     reset();
-    graph_ = avfilter_graph_alloc();
+    const FilterApi *api = filterApi();
+    if (!api) return false;
+    graph_ = api->graphAlloc();
     frame_ = av_frame_alloc();
     if (!graph_ || !frame_) return false;
     AVChannelLayout layout{};
@@ -40,11 +118,11 @@ bool Tempo::setUp(unsigned rate, unsigned channels, double tempo) {
     char tempoArgs[64];
     std::snprintf(tempoArgs, sizeof tempoArgs, "tempo=%.6f", tempo);
     AVFilterContext *atempo = nullptr;
-    if (avfilter_graph_create_filter(&source_, avfilter_get_by_name("abuffer"), "in", args, nullptr, graph_) < 0 ||
-        avfilter_graph_create_filter(&atempo, avfilter_get_by_name("atempo"), "tempo", tempoArgs, nullptr, graph_) < 0 ||
-        avfilter_graph_create_filter(&sink_, avfilter_get_by_name("abuffersink"), "out", nullptr, nullptr, graph_) < 0 ||
-        avfilter_link(source_, 0, atempo, 0) < 0 || avfilter_link(atempo, 0, sink_, 0) < 0 ||
-        avfilter_graph_config(graph_, nullptr) < 0) {
+    if (api->createFilter(&source_, api->getByName("abuffer"), "in", args, nullptr, graph_) < 0 ||
+        api->createFilter(&atempo, api->getByName("atempo"), "tempo", tempoArgs, nullptr, graph_) < 0 ||
+        api->createFilter(&sink_, api->getByName("abuffersink"), "out", nullptr, nullptr, graph_) < 0 ||
+        api->link(source_, 0, atempo, 0) < 0 || api->link(atempo, 0, sink_, 0) < 0 ||
+        api->graphConfig(graph_, nullptr) < 0) {
         reset();
         return false;
     }
@@ -69,13 +147,14 @@ bool Tempo::process(const int16_t *samples, size_t frames, unsigned rate, unsign
     pts_ += static_cast<int64_t>(frames);
     if (av_frame_get_buffer(frame_, 0) < 0) return false;
     std::memcpy(frame_->data[0], samples, frames * channels * sizeof(int16_t));
-    if (av_buffersrc_add_frame(source_, frame_) < 0) return false;
+    if (filterApi()->addFrame(source_, frame_) < 0) return false;
     drain(out);
     return true;
 }
 
 void Tempo::drain(std::vector<int16_t> &out) {
-    while (av_buffersink_get_frame(sink_, frame_) >= 0) {
+    const FilterApi *api = filterApi();
+    while (api->getFrame(sink_, frame_) >= 0) {
         const auto *data = reinterpret_cast<const int16_t *>(frame_->data[0]);
         out.insert(out.end(), data, data + static_cast<size_t>(frame_->nb_samples) * channels_);
         av_frame_unref(frame_);
@@ -85,7 +164,7 @@ void Tempo::drain(std::vector<int16_t> &out) {
 bool Tempo::flush(std::vector<int16_t> &out) {
     if (!graph_) return false;
     const size_t before = out.size();
-    if (av_buffersrc_add_frame(source_, nullptr) >= 0) drain(out);
+    if (filterApi()->addFrame(source_, nullptr) >= 0) drain(out);
     reset();
     return out.size() > before;
 }

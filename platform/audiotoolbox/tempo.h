@@ -1,5 +1,6 @@
 #pragma once
-// Play rate without a change of pitch: libavfilter's atempo over 16-bit interleaved samples.
+// Play rate without a change of pitch: libavfilter's atempo over 16-bit interleaved samples. The
+// library is opened at run time, when the first queue starts.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +11,9 @@ struct AVFilterContext;
 struct AVFrame;
 
 namespace zeb::audio {
+
+// Starts opening libavfilter in the background; a Tempo set up meanwhile waits for it.
+void prefetchTempoFilter();
 
 class Tempo {
 public:
