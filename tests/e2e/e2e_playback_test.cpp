@@ -15,6 +15,7 @@ extern "C" {
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <unordered_map>
 
 #include "analysis.h"
 #include "audio_capture.h"
@@ -24,6 +25,8 @@ extern "C" {
 #include "decoder_es_info.h"
 #include "e2e_demo.h"
 #include "e2e_fixture.h"
+#include "frame_md5.h"
+#include "gop_scrambler.h"
 #include "middleware_start.h"
 #include "mw_event.h"
 #include "vstick_control.h"
@@ -86,20 +89,9 @@ std::vector<std::string> ffmpegFrameMd5(const std::string &file, u16 pid) {
     std::snprintf(command, sizeof command,
                   "ffmpeg -nostdin -v error -i '%s' -map '0:i:0x%x' -pix_fmt yuv420p -f framemd5 - 2>/dev/null",
                   file.c_str(), pid);
-    std::vector<std::string> out;
     FILE *pipe = ::popen(command, "r");
-    if (!pipe) return out;
-    char line[512];
-    while (std::fgets(line, sizeof line, pipe)) {
-        if (line[0] == '#') continue;
-        std::string text(line);
-        const size_t comma = text.rfind(',');
-        if (comma == std::string::npos) continue;
-        std::string md5 = text.substr(comma + 1);
-        md5.erase(0, md5.find_first_not_of(' '));
-        md5.erase(md5.find_last_not_of(" \r\n") + 1);
-        out.push_back(md5);
-    }
+    if (!pipe) return {};
+    std::vector<std::string> out = zeb::test::readFrameMd5(pipe);
     ::pclose(pipe);
     return out;
 }
@@ -314,42 +306,72 @@ size_t countOf(const std::string &text, const std::string &what) {
     return n;
 }
 
-// hr-hevc-corrupt.ts alone on the stick: HEVC whose parameter sets are damaged and a LATM stream the
-// PMT names but that never comes. Nothing decodable: no picture, no crash, the service reset every
-// 8 s, and memory stays flat once the first resets are through.
-class CorruptCapture : public MiddlewareTest {
+// One multiplex file on the stick at 474000 kHz, tuned as the manual scan page does and played
+// with the given streams.
+class OneFileOnTheStick : public MiddlewareTest {
 protected:
-    void SetUp() override {
-        engine_.render = capture;
-        path_ = zeb::test::streamPath("hr-hevc-corrupt.ts");
-        if (path_.empty()) GTEST_SKIP() << "capture hr-hevc-corrupt.ts not present";
-        ASSERT_EQ(::symlink(path_.c_str(), stick_.file(std::to_string(kKhz) + ".ts").c_str()), 0);
+    static constexpr u32 kKhz = 474000;
+    std::string fileOnStick() const { return stick_.file(std::to_string(kKhz) + ".ts"); }
+    void startStick() {
         std::FILE *ini = std::fopen(stick_.file("stick.ini").c_str(), "w");
         ASSERT_NE(ini, nullptr);
         std::fprintf(ini, "[%u]\nlock = 1\nstrength = 80\nquality = 70\n", kKhz);
         std::fclose(ini);
+        engine_.render = capture;
         start(stick_.path(), true, &engine_);
     }
-    static constexpr u32 kKhz = 474000;
+    void tuneAndPlay(u16 serviceId, std::vector<std::pair<u16, u32>> pidsAndTypes) {
+        manualLock(kKhz);
+        ASSERT_TRUE(waitForSignal(kKhz, -1, 1));
+        DecoderEsInfo_t set{};
+        set.serviceId = serviceId;
+        for (const auto &[pid, type] : pidsAndTypes) set.entries[set.count++] = {1, 0, pid, type, 0};
+        ASSERT_EQ(Analysis_DecoderStartMsgSend(&set), 1);
+    }
     zeb::test::TempDir stick_;
-    std::string path_;
     zeb::test::EngineStart engine_;
 };
 
+// Each picture's place in ffmpeg's framemd5, -1 where it is none of them (a reference's frames
+// are all different).
+class Places {
+public:
+    explicit Places(const std::vector<std::string> &reference) {
+        for (size_t i = 0; i < reference.size(); ++i) placeOf_.emplace(reference[i], static_cast<long>(i));
+    }
+    std::vector<long> of(const std::vector<Picture> &got) const {
+        std::vector<long> out;
+        for (const Picture &p : got) {
+            const auto it = placeOf_.find(p.md5);
+            out.push_back(it == placeOf_.end() ? -1 : it->second);
+        }
+        return out;
+    }
+
+private:
+    std::unordered_map<std::string, long> placeOf_;
+};
+
+// hr-hevc-corrupt.ts alone on the stick: HEVC whose parameter sets are damaged and a LATM stream the
+// PMT names but that never comes. Nothing decodable: no picture, no crash, the service reset every
+// 8 s, and memory stays flat once the first resets are through.
+class CorruptCapture : public OneFileOnTheStick {
+protected:
+    void SetUp() override {
+        const std::string path = zeb::test::streamPath("hr-hevc-corrupt.ts");
+        if (path.empty()) GTEST_SKIP() << "capture hr-hevc-corrupt.ts not present";
+        ASSERT_EQ(::symlink(path.c_str(), fileOnStick().c_str()), 0);
+        startStick();
+    }
+};
+
 TEST_F(CorruptCapture, NoPictureNoCrashAResetEvery8SecondsAndFlatMemory) {
-    manualLock(kKhz);
-    ASSERT_TRUE(waitForSignal(kKhz, -1, 1));
     const std::string out = stick_.file("stdout.txt");
     long early = 0, late = 0;
     {
         StdoutToFile redirect(out);
-        DecoderEsInfo_t set{};
-        set.count = 2;
-        set.serviceId = 2011;
-        set.entries[0] = {1, 0, 0x7dc, 0x24, 0};
-        set.entries[1] = {1, 0, 0x7dd, 0x11, 0};
         const size_t from = capturedCount();
-        ASSERT_EQ(Analysis_DecoderStartMsgSend(&set), 1);
+        tuneAndPlay(2011, {{0x7dc, 0x24}, {0x7dd, 0x11}});
         // The first resets warm up the decoder's pools (65 to 83 MB here, by the third); from then
         // on it stays within 2 MB over a minute.
         KS_Sleep(24000);
@@ -371,6 +393,96 @@ TEST_F(CorruptCapture, NoPictureNoCrashAResetEvery8SecondsAndFlatMemory) {
     if (zeb::test::kTimingChecked) {
         EXPECT_LT(late - early, 5 * 1024) << "kB grown from 24 s to 40.5 s";
     }
+}
+
+// tsgen's HEVC (one-second GOPs) with one GOP turned to noise: after it the pictures are ffmpeg's
+// again from the next GOP's key picture on, none lost.
+class ScrambledGop : public OneFileOnTheStick {};
+
+TEST_F(ScrambledGop, PlaysOnFromTheNextGop) {
+    constexpr u16 kSid = 0x0202, kVideo = 0x0221, kAudio = 0x0222;
+    constexpr size_t kGop = 8, kFps = 25;
+    const std::string original = std::string(E2E_PLAY_FOLDER) + "/482000-plp0.ts";
+    const std::vector<std::string> reference = ffmpegFrameMd5(original, kVideo);
+    ASSERT_GE(reference.size(), (kGop + 3) * kFps);
+    const Places placesIn(reference);
+    std::string bytes = zeb::test::readFile(original);
+    std::vector<u8> ts(bytes.begin(), bytes.end());
+    bytes.clear();
+    ASSERT_GT(zeb::test::scrambleGop(ts, kVideo, kGop).endPacket, 0u);
+    std::FILE *file = std::fopen(fileOnStick().c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(std::fwrite(ts.data(), 1, ts.size(), file), ts.size());
+    std::fclose(file);
+    startStick();
+
+    const size_t from = capturedCount();
+    tuneAndPlay(kSid, {{kVideo, 0x24}, {kAudio, 0x11}});
+    // The damaged GOP passes once in the 20 s the stick takes for the file, wherever it started.
+    const long damageStart = static_cast<long>(kGop * kFps), nextGop = damageStart + static_cast<long>(kFps);
+    std::vector<long> places;
+    const bool passed = zeb::test::eventually([&] {
+        places = placesIn.of(capturedFrom(from));
+        long last = -1;
+        for (size_t i = 0; i < places.size(); ++i) {
+            if (places[i] < 0) continue;
+            if (last >= 0 && last < damageStart && places[i] >= damageStart) {
+                size_t after = 0;
+                for (size_t j = i; j < places.size(); ++j) after += places[j] >= 0;
+                return after >= kFps;
+            }
+            last = places[i];
+        }
+        return false;
+    }, 60000);
+    ASSERT_TRUE(passed) << "no pictures came from both sides of the damaged GOP";
+    size_t first = 0;
+    for (long last = -1; first < places.size(); ++first) {
+        if (places[first] < 0) continue;
+        if (last >= 0 && last < damageStart && places[first] >= damageStart) break;
+        last = places[first];
+    }
+    EXPECT_EQ(places[first], nextGop) << "the first good picture after the damage";
+    // A sanitizer build decodes too slowly to keep every picture.
+    if (!zeb::test::kTimingChecked) return;
+    for (size_t i = first + 1, n = 1; n < kFps && i < places.size(); ++i, ++n)
+        EXPECT_EQ(places[i], places[i - 1] + 1) << "picture " << i << " of the run after the damage";
+}
+
+// A 29.97 fps H.264 stream as ffmpeg's libx264 makes it: its picture times step 1001/30000 s, so
+// none falls behind the last and the store is never flushed: every picture is handed, in order.
+class NtscRate : public OneFileOnTheStick {};
+
+TEST_F(NtscRate, EveryPictureOfA2997FpsStreamIsHanded) {
+    const std::vector<std::string> reference = ffmpegFrameMd5(E2E_NTSC_H264, 0x100);
+    ASSERT_GE(reference.size(), 200u);
+    const Places placesIn(reference);
+    ASSERT_EQ(::symlink(E2E_NTSC_H264, fileOnStick().c_str()), 0);
+    startStick();
+    const size_t from = capturedCount();
+    tuneAndPlay(1, {{0x100, 0x1B}});
+    // Up to the end of a pass of the file: where the stick loops back the store is flushed.
+    std::vector<long> places;
+    size_t first = 0;
+    ASSERT_TRUE(zeb::test::eventually([&] {
+        places = placesIn.of(capturedFrom(from));
+        first = 0;
+        while (first < places.size() && places[first] < 0) ++first;
+        for (size_t i = first + 1; i < places.size(); ++i)
+            if (places[i] >= 0 && places[i] < places[i - 1]) return true;
+        return false;
+    }, 60000)) << "no pass of the file came to its end";
+    size_t end = first + 1;
+    while (end < places.size() && places[end] > places[end - 1]) ++end;
+    EXPECT_GE(end - first, 90u) << "pictures of the first pass";
+    if (!zeb::test::kTimingChecked) return;
+    // The file's last GOP is left out: where the stick splices the file to its start, the pictures
+    // still reordered in the decoder meet the next pass's key picture.
+    constexpr long kGop = 15;
+    const long lastChecked = static_cast<long>(reference.size()) - kGop;
+    EXPECT_GE(places[end - 1], lastChecked) << "the pass's end";
+    for (size_t i = first + 1; i < end && places[i] < lastChecked; ++i)
+        EXPECT_EQ(places[i], places[i - 1] + 1) << "picture " << i;
 }
 
 // Sound on the capture sink: what a TV service plays at rate 1.0 is ffmpeg's decode of its chosen
