@@ -12,6 +12,7 @@ extern "C" {
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -37,8 +38,8 @@ extern "C" {
 // atomic inside it, so TSan does not see that the last av_buffer_unref (on the decoding task) comes
 // after the allocation on one of libavcodec's frame threads. Both ends are inside libav; races on
 // our own buffers around the decoder stay visible. Built in, as a test's environment setting does
-// not reach it.
-extern "C" const char *__tsan_default_suppressions() { return "race:av_buffer_unref\n"; }
+// not reach it. av_frame_unref frees a frame's buffers the same way, inlined.
+extern "C" const char *__tsan_default_suppressions() { return "race:av_buffer_unref\nrace:av_frame_unref\n"; }
 #endif
 
 namespace e2e {
@@ -63,13 +64,19 @@ std::string md5Of(const u8 *data, size_t size) {
     return text;
 }
 
+std::condition_variable g_pictureCame;
+
 void capture(u8 *picture, int width, int height, void *, float aspect) {
     const size_t luma = static_cast<size_t>(width) * static_cast<size_t>(height);
     const size_t bytes = luma * 3 / 2;
     const bool black = width == 1920 && height == 1080 && picture[0] == 0 && picture[luma] == 128 &&
                        picture[bytes - 1] == 128 && picture[luma - 1] == 0;
-    std::lock_guard<std::mutex> lock(g_capturedLock);
-    g_captured.push_back({md5Of(picture, bytes), width, height, aspect, black});
+    Picture taken{md5Of(picture, bytes), width, height, aspect, black};
+    {
+        std::lock_guard<std::mutex> lock(g_capturedLock);
+        g_captured.push_back(std::move(taken));
+    }
+    g_pictureCame.notify_all();
 }
 
 size_t capturedCount() {
@@ -81,6 +88,23 @@ std::vector<Picture> capturedFrom(size_t from) {
     std::lock_guard<std::mutex> lock(g_capturedLock);
     return std::vector<Picture>(g_captured.begin() + static_cast<long>(std::min(from, g_captured.size())),
                                 g_captured.end());
+}
+
+// Shows each picture from `from` on to `done` once, as it comes (under the capture lock: keep it
+// short), until `done` returns true; false once `stallMs` passed without a picture. A build that
+// decodes slowly hands pictures slowly, not never: no total time limit of its own.
+template <typename Done>
+bool watchPictures(size_t from, Done done, int stallMs = kZapWaitMs, int totalMs = 300000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(totalMs);
+    std::unique_lock<std::mutex> lock(g_capturedLock);
+    for (;;) {
+        for (; from < g_captured.size(); ++from)
+            if (done(g_captured[from])) return true;
+        const size_t seen = g_captured.size();
+        if (std::chrono::steady_clock::now() > end ||
+            !g_pictureCame.wait_for(lock, std::chrono::milliseconds(stallMs), [&] { return g_captured.size() > seen; }))
+            return false;
+    }
 }
 
 // ffmpeg's framemd5 of one PID's video as yuv420p.
@@ -107,6 +131,32 @@ long findRun(const std::vector<std::string> &all, const std::vector<std::string>
     return -1;
 }
 
+// The engine's standard output (its reset lines) in a file while the object lives.
+class StdoutToFile {
+public:
+    explicit StdoutToFile(const std::string &path) {
+        std::fflush(stdout);
+        saved_ = ::dup(1);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, 1);
+        ::close(fd);
+    }
+    ~StdoutToFile() {
+        std::fflush(stdout);
+        ::dup2(saved_, 1);
+        ::close(saved_);
+    }
+
+private:
+    int saved_;
+};
+
+size_t countOf(const std::string &text, const std::string &what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+    return n;
+}
+
 class Playback : public MiddlewareTest {
 protected:
     void SetUp() override {
@@ -129,14 +179,12 @@ protected:
     }
 
     // The non-black pictures after `from`, once there are `count`.
-    std::vector<Picture> pictures(size_t from, size_t count, int timeoutMs = kZapWaitMs) {
+    std::vector<Picture> pictures(size_t from, size_t count, int stallMs = kZapWaitMs) {
         std::vector<Picture> got;
-        zeb::test::eventually([&] {
-            got.clear();
-            for (const Picture &p : capturedFrom(from))
-                if (!p.black) got.push_back(p);
+        watchPictures(from, [&](const Picture &p) {
+            if (!p.black) got.push_back(p);
             return got.size() >= count;
-        }, timeoutMs);
+        }, stallMs);
         return got;
     }
 
@@ -172,11 +220,7 @@ TEST_F(Playback, EveryTvServiceHandsFfmpegsPicturesAndAStopHandsBlack) {
     const size_t from = capturedCount();
     DecoderEsInfo_t none{};
     ASSERT_EQ(Analysis_DecoderStopMsgSend(&none), 1);
-    ASSERT_TRUE(zeb::test::eventually([&] {
-        for (const Picture &p : capturedFrom(from))
-            if (p.black) return true;
-        return false;
-    }, kZapWaitMs));
+    ASSERT_TRUE(watchPictures(from, [](const Picture &p) { return p.black; }));
     KS_Sleep(300);
     const std::vector<Picture> after = capturedFrom(from);
     size_t blacks = 0;
@@ -222,10 +266,7 @@ TEST_F(Playback, ResetAndUpdateKeepThePictureAStopWithoutTheStickIsImmediate) {
     from = capturedCount();
     const auto begin = std::chrono::steady_clock::now();
     ASSERT_EQ(Analysis_DecoderStopMsgSend(&set), 1);
-    ASSERT_TRUE(zeb::test::eventually([&] {
-        const std::vector<Picture> got = capturedFrom(from);
-        return !got.empty() && got.back().black;
-    }, 5000));
+    ASSERT_TRUE(watchPictures(from, [](const Picture &p) { return p.black; }, 5000));
     EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(1));
     vstick_plug();
 }
@@ -243,9 +284,20 @@ TEST_F(Playback, AQuickSecondZapPlaysTheNewMultiplexWithoutAReset) {
     // Past the discarded bytes: the parse buffer holds the first multiplex's.
     KS_Sleep(800);
     const size_t from = capturedCount();
-    zapTo(second);
-    std::vector<Picture> got = pictures(from, 6, 7000);
-    ASSERT_GE(got.size(), 6u) << "pictures before the reset would come";
+    const std::string out = data_.file("stdout.txt");
+    std::vector<Picture> got;
+    const auto begin = std::chrono::steady_clock::now();
+    {
+        StdoutToFile redirect(out);
+        zapTo(second);
+        got = pictures(from, 6);
+    }
+    ASSERT_GE(got.size(), 6u);
+    // A sanitizer build parses slowly: there the reset's line tells, not the time.
+    if (zeb::test::kTimingChecked) {
+        EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(7)) << "pictures before the reset would come";
+    }
+    EXPECT_EQ(countOf(zeb::test::readFile(out), "--failed to get AV"), 0u);
     std::vector<std::string> run;
     for (size_t i = 0; i < 6; ++i) run.push_back(got[i].md5);
     EXPECT_GE(findRun(reference, run), 0);
@@ -256,16 +308,25 @@ TEST_F(Playback, RadioPlaysWithoutAReset) {
     const std::vector<DemoService> all = demoServices();
     const DemoService &radio = *std::find_if(all.begin(), all.end(), [](const DemoService &e) { return e.sid == 0x0103; });
     ASSERT_EQ(radio.videoPid, 0);
-    zapTo(radio);
-    ASSERT_TRUE(zeb::test::eventually([] {
-        const codec_serviceInfo_t s = _codec_GetServiceInfo();
-        return s.serviceId == 0x0103 && s.audioArrived;
-    }, kZapWaitMs));
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(9500);
-    while (std::chrono::steady_clock::now() < end) {
-        ASSERT_TRUE(_codec_GetServiceInfo().audioArrived) << "the service was torn down";
-        KS_Sleep(20);
+    const std::string out = data_.file("stdout.txt");
+    {
+        StdoutToFile redirect(out);
+        zapTo(radio);
+        ASSERT_TRUE(zeb::test::eventually([] {
+            const codec_serviceInfo_t s = _codec_GetServiceInfo();
+            return s.serviceId == 0x0103 && s.audioArrived;
+        }, kZapWaitMs));
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(9500);
+        while (std::chrono::steady_clock::now() < end) {
+            // A sanitizer build's audio task falls behind and its consumption check restarts the
+            // channel: there only the reset timer's line counts.
+            if (zeb::test::kTimingChecked) {
+                ASSERT_TRUE(_codec_GetServiceInfo().audioArrived) << "the service was torn down";
+            }
+            KS_Sleep(20);
+        }
     }
+    EXPECT_EQ(countOf(zeb::test::readFile(out), "--failed to get AV"), 0u) << "the reset timer tore the radio down";
 }
 
 // Resident set size in kB, from /proc.
@@ -278,32 +339,6 @@ long residentKb() {
         if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1) break;
     std::fclose(status);
     return kb;
-}
-
-// The engine's standard output (its reset lines) in a file while the object lives.
-class StdoutToFile {
-public:
-    explicit StdoutToFile(const std::string &path) {
-        std::fflush(stdout);
-        saved_ = ::dup(1);
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(fd, 1);
-        ::close(fd);
-    }
-    ~StdoutToFile() {
-        std::fflush(stdout);
-        ::dup2(saved_, 1);
-        ::close(saved_);
-    }
-
-private:
-    int saved_;
-};
-
-size_t countOf(const std::string &text, const std::string &what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
-    return n;
 }
 
 // One multiplex file on the stick at 474000 kHz, tuned as the manual scan page does and played
@@ -339,13 +374,9 @@ public:
     explicit Places(const std::vector<std::string> &reference) {
         for (size_t i = 0; i < reference.size(); ++i) placeOf_.emplace(reference[i], static_cast<long>(i));
     }
-    std::vector<long> of(const std::vector<Picture> &got) const {
-        std::vector<long> out;
-        for (const Picture &p : got) {
-            const auto it = placeOf_.find(p.md5);
-            out.push_back(it == placeOf_.end() ? -1 : it->second);
-        }
-        return out;
+    long at(const std::string &md5) const {
+        const auto it = placeOf_.find(md5);
+        return it == placeOf_.end() ? -1 : it->second;
     }
 
 private:
@@ -420,33 +451,24 @@ TEST_F(ScrambledGop, PlaysOnFromTheNextGop) {
     tuneAndPlay(kSid, {{kVideo, 0x24}, {kAudio, 0x11}});
     // The damaged GOP passes once in the 20 s the stick takes for the file, wherever it started.
     const long damageStart = static_cast<long>(kGop * kFps), nextGop = damageStart + static_cast<long>(kFps);
-    std::vector<long> places;
-    const bool passed = zeb::test::eventually([&] {
-        places = placesIn.of(capturedFrom(from));
-        long last = -1;
-        for (size_t i = 0; i < places.size(); ++i) {
-            if (places[i] < 0) continue;
-            if (last >= 0 && last < damageStart && places[i] >= damageStart) {
-                size_t after = 0;
-                for (size_t j = i; j < places.size(); ++j) after += places[j] >= 0;
-                return after >= kFps;
-            }
-            last = places[i];
+    std::vector<long> after;  // the places of the pictures from the first one past the damage on
+    long last = -1;
+    ASSERT_TRUE(watchPictures(from, [&](const Picture &p) {
+        const long place = placesIn.at(p.md5);
+        if (after.empty()) {
+            if (place < 0) return false;
+            const bool crossed = last >= 0 && last < damageStart && place >= damageStart;
+            last = place;
+            if (!crossed) return false;
         }
-        return false;
-    }, 60000);
-    ASSERT_TRUE(passed) << "no pictures came from both sides of the damaged GOP";
-    size_t first = 0;
-    for (long last = -1; first < places.size(); ++first) {
-        if (places[first] < 0) continue;
-        if (last >= 0 && last < damageStart && places[first] >= damageStart) break;
-        last = places[first];
-    }
-    EXPECT_EQ(places[first], nextGop) << "the first good picture after the damage";
+        after.push_back(place);
+        return after.size() >= kFps;
+    })) << "no pictures came from both sides of the damaged GOP";
+    EXPECT_EQ(after.front(), nextGop) << "the first good picture after the damage";
     // A sanitizer build decodes too slowly to keep every picture.
     if (!zeb::test::kTimingChecked) return;
-    for (size_t i = first + 1, n = 1; n < kFps && i < places.size(); ++i, ++n)
-        EXPECT_EQ(places[i], places[i - 1] + 1) << "picture " << i << " of the run after the damage";
+    for (size_t i = 1; i < after.size(); ++i)
+        EXPECT_EQ(after[i], after[i - 1] + 1) << "picture " << i << " of the run after the damage";
 }
 
 // A 29.97 fps H.264 stream as ffmpeg's libx264 makes it: its picture times step 1001/30000 s, so
@@ -462,26 +484,24 @@ TEST_F(NtscRate, EveryPictureOfA2997FpsStreamIsHanded) {
     const size_t from = capturedCount();
     tuneAndPlay(1, {{0x100, 0x1B}});
     // Up to the end of a pass of the file: where the stick loops back the store is flushed.
-    std::vector<long> places;
-    size_t first = 0;
-    ASSERT_TRUE(zeb::test::eventually([&] {
-        places = placesIn.of(capturedFrom(from));
-        first = 0;
-        while (first < places.size() && places[first] < 0) ++first;
-        for (size_t i = first + 1; i < places.size(); ++i)
-            if (places[i] >= 0 && places[i] < places[i - 1]) return true;
+    std::vector<long> places;  // from the first known picture on
+    long lastKnown = -1;
+    ASSERT_TRUE(watchPictures(from, [&](const Picture &p) {
+        const long place = placesIn.at(p.md5);
+        if (places.empty() && place < 0) return false;
+        if (place >= 0 && place < lastKnown) return true;
+        places.push_back(place);
+        if (place >= 0) lastKnown = place;
         return false;
-    }, 60000)) << "no pass of the file came to its end";
-    size_t end = first + 1;
-    while (end < places.size() && places[end] > places[end - 1]) ++end;
-    EXPECT_GE(end - first, 90u) << "pictures of the first pass";
+    })) << "no pass of the file came to its end";
+    EXPECT_GE(places.size(), 90u) << "pictures of the first pass";
     if (!zeb::test::kTimingChecked) return;
     // The file's last GOP is left out: where the stick splices the file to its start, the pictures
     // still reordered in the decoder meet the next pass's key picture.
     constexpr long kGop = 15;
     const long lastChecked = static_cast<long>(reference.size()) - kGop;
-    EXPECT_GE(places[end - 1], lastChecked) << "the pass's end";
-    for (size_t i = first + 1; i < end && places[i] < lastChecked; ++i)
+    EXPECT_GE(lastKnown, lastChecked) << "the pass's end";
+    for (size_t i = 1; i < places.size() && places[i] < lastChecked; ++i)
         EXPECT_EQ(places[i], places[i - 1] + 1) << "picture " << i;
 }
 
