@@ -131,6 +131,22 @@ long findRun(const std::vector<std::string> &all, const std::vector<std::string>
     return -1;
 }
 
+// Each picture's place in ffmpeg's framemd5, -1 where it is none of them (a reference's frames
+// are all different).
+class Places {
+public:
+    explicit Places(const std::vector<std::string> &reference) {
+        for (size_t i = 0; i < reference.size(); ++i) placeOf_.emplace(reference[i], static_cast<long>(i));
+    }
+    long at(const std::string &md5) const {
+        const auto it = placeOf_.find(md5);
+        return it == placeOf_.end() ? -1 : it->second;
+    }
+
+private:
+    std::unordered_map<std::string, long> placeOf_;
+};
+
 // The engine's standard output (its reset lines) in a file while the object lives.
 class StdoutToFile {
 public:
@@ -285,21 +301,25 @@ TEST_F(Playback, AQuickSecondZapPlaysTheNewMultiplexWithoutAReset) {
     KS_Sleep(800);
     const size_t from = capturedCount();
     const std::string out = data_.file("stdout.txt");
-    std::vector<Picture> got;
+    // Six pictures from the new service's first on (the first service's last may come before it).
+    const Places placesIn(reference);
+    std::vector<std::string> run;
     const auto begin = std::chrono::steady_clock::now();
     {
         StdoutToFile redirect(out);
         zapTo(second);
-        got = pictures(from, 6);
+        watchPictures(from, [&](const Picture &p) {
+            if (run.empty() && placesIn.at(p.md5) < 0) return false;
+            run.push_back(p.md5);
+            return run.size() >= 6;
+        });
     }
-    ASSERT_GE(got.size(), 6u);
+    ASSERT_GE(run.size(), 6u);
     // A sanitizer build parses slowly: there the reset's line tells, not the time.
     if (zeb::test::kTimingChecked) {
         EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(7)) << "pictures before the reset would come";
     }
     EXPECT_EQ(countOf(zeb::test::readFile(out), "--failed to get AV"), 0u);
-    std::vector<std::string> run;
-    for (size_t i = 0; i < 6; ++i) run.push_back(got[i].md5);
     EXPECT_GE(findRun(reference, run), 0);
 }
 
@@ -365,22 +385,6 @@ protected:
     }
     zeb::test::TempDir stick_;
     zeb::test::EngineStart engine_;
-};
-
-// Each picture's place in ffmpeg's framemd5, -1 where it is none of them (a reference's frames
-// are all different).
-class Places {
-public:
-    explicit Places(const std::vector<std::string> &reference) {
-        for (size_t i = 0; i < reference.size(); ++i) placeOf_.emplace(reference[i], static_cast<long>(i));
-    }
-    long at(const std::string &md5) const {
-        const auto it = placeOf_.find(md5);
-        return it == placeOf_.end() ? -1 : it->second;
-    }
-
-private:
-    std::unordered_map<std::string, long> placeOf_;
 };
 
 // hr-hevc-corrupt.ts alone on the stick: HEVC whose parameter sets are damaged and a LATM stream the
@@ -464,9 +468,12 @@ TEST_F(ScrambledGop, PlaysOnFromTheNextGop) {
         after.push_back(place);
         return after.size() >= kFps;
     })) << "no pictures came from both sides of the damaged GOP";
+    // A sanitizer build decodes too slowly to keep every picture: there it plays on, somewhere after.
+    if (!zeb::test::kTimingChecked) {
+        EXPECT_GE(after.front(), nextGop);
+        return;
+    }
     EXPECT_EQ(after.front(), nextGop) << "the first good picture after the damage";
-    // A sanitizer build decodes too slowly to keep every picture.
-    if (!zeb::test::kTimingChecked) return;
     for (size_t i = 1; i < after.size(); ++i)
         EXPECT_EQ(after[i], after[i - 1] + 1) << "picture " << i << " of the run after the damage";
 }
