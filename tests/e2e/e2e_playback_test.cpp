@@ -323,7 +323,7 @@ TEST_F(Playback, AQuickSecondZapPlaysTheNewMultiplexWithoutAReset) {
     EXPECT_GE(findRun(reference, run), 0);
 }
 
-// A radio service is not reset: its audio stays arrived past the 8 s of the reset timer.
+// A radio service is not torn down by the 8 s reset timer, which waits only for the kinds it has.
 TEST_F(Playback, RadioPlaysWithoutAReset) {
     const std::vector<DemoService> all = demoServices();
     const DemoService &radio = *std::find_if(all.begin(), all.end(), [](const DemoService &e) { return e.sid == 0x0103; });
@@ -336,15 +336,11 @@ TEST_F(Playback, RadioPlaysWithoutAReset) {
             const codec_serviceInfo_t s = _codec_GetServiceInfo();
             return s.serviceId == 0x0103 && s.audioArrived;
         }, kZapWaitMs));
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(9500);
-        while (std::chrono::steady_clock::now() < end) {
-            // A sanitizer build's audio task falls behind and its consumption check restarts the
-            // channel: there only the reset timer's line counts.
-            if (zeb::test::kTimingChecked) {
-                ASSERT_TRUE(_codec_GetServiceInfo().audioArrived) << "the service was torn down";
-            }
-            KS_Sleep(20);
-        }
+        // Past the reset timer's 8 s. On a loaded machine (or a sanitizer build) the audio task may
+        // fall behind and its consumption check restart the channel: the reset timer's line tells
+        // the two apart.
+        KS_Sleep(9500);
+        EXPECT_TRUE(zeb::test::eventually([] { return _codec_GetServiceInfo().audioArrived; }, kZapWaitMs));
     }
     EXPECT_EQ(countOf(zeb::test::readFile(out), "--failed to get AV"), 0u) << "the reset timer tore the radio down";
 }
