@@ -457,9 +457,10 @@ int partHd(const std::string &dir, const HdFile &hd) {
         return std::fprintf(stderr, "hd %s: ffmpeg failed\n", hd.name), 1;
     report(std::string("paced_") + hd.name + "_1080p50_fps", pictures / wall, "fps");
     report(std::string("paced_") + hd.name + "_1080p50_cpu_ratio", (ourCpu / wall) / (ffmpegCpu / duration), "ratio");
-    report(std::string("rss_max_mb_") + hd.name, rss.maxMb(), "MB");
-    std::fprintf(stderr, "hd %s: %zu pictures in %.2f s, our CPU %.2f s; ffmpeg %.2f s CPU for %.2f s of stream\n",
-                 hd.name, pictures, wall, ourCpu, ffmpegCpu, duration);
+    // The parent reports the larger of the two files' resident sizes.
+    std::ofstream(dir + "/rss-max-mb", std::ios::app) << rss.maxMb() << '\n';
+    std::fprintf(stderr, "hd %s: %zu pictures in %.2f s, our CPU %.2f s; ffmpeg %.2f s CPU for %.2f s of stream; "
+                 "resident %.1f MB at most\n", hd.name, pictures, wall, ourCpu, ffmpegCpu, duration, rss.maxMb());
     return 0;
 }
 
@@ -603,8 +604,14 @@ int main(int argc, char **argv) {
     }
     if (wanted("hd")) {
         const std::string dir = kCache + "/hd";
-        if (tsgen(dir, {}, 10, HD_DESCRIPTION, "hevc10-1080p50.ts"))
+        if (tsgen(dir, {}, 10, HD_DESCRIPTION, "hevc10-1080p50.ts")) {
+            fs::remove(dir + "/rss-max-mb");
             for (const HdFile &hd : kHd) child(std::string("hd-") + hd.name, dir);
+            std::ifstream in(dir + "/rss-max-mb");
+            double mb = 0, most = 0;
+            while (in >> mb) most = std::max(most, mb);
+            if (most > 0) report("rss_max_mb", most, "MB");
+        }
     }
     if (wanted("zap")) {
         const std::string dir = kCache + "/zap";

@@ -249,9 +249,15 @@ TEST_F(Playback, EveryTvServiceHandsFfmpegsPicturesAndAStopHandsBlack) {
 TEST_F(Playback, MpegTwoAspectsAreFourByThreeAndSixteenByNine) {
     for (const DemoService &e : demoServices()) {
         if (e.sid != 0x0101 && e.sid != 0x0401) continue;
+        // The service's own pictures: the last one's may come first.
+        const Places own(ffmpegFrameMd5(fileOf(e), e.videoPid));
         const size_t from = capturedCount();
         zapTo(e);
-        std::vector<Picture> got = pictures(from, 20);
+        std::vector<Picture> got;
+        watchPictures(from, [&](const Picture &p) {
+            if (own.at(p.md5) >= 0) got.push_back(p);
+            return got.size() >= 20;
+        });
         ASSERT_GE(got.size(), 20u);
         EXPECT_FLOAT_EQ(got.back().aspect, e.sid == 0x0101 ? 1.7777778f : 1.3333334f);
     }
