@@ -150,7 +150,10 @@ void measure(const std::string &name, const std::string &ts, bool pcmPath, const
     report("audio_clock_error_p99_ms_" + name, p99, "ms");
     report("audio_clock_drift_ms_" + name, drift, "ms");
     report("audio_rate_changes_" + name, rateChanges, "changes");
-    std::fprintf(stderr, "%s: %zu clicks measured, %zu captures\n", name.c_str(), errors.size(), all.size());
+    double sum = 0, low = errors.front().errorMs, high = low;
+    for (const ClickError &e : errors) sum += e.errorMs, low = std::min(low, e.errorMs), high = std::max(high, e.errorMs);
+    std::fprintf(stderr, "%s: %zu clicks measured, %zu captures; error mean %.2f, from %.2f to %.2f ms\n", name.c_str(),
+                 errors.size(), all.size(), sum / static_cast<double>(errors.size()), low, high);
 }
 
 }  // namespace

@@ -85,6 +85,10 @@ std::vector<u8> g_avcPicture;
 mc_vdec_picture g_avcRecord{};
 std::vector<u8> g_avcInput;
 
+// The HEVC kit's picture (16-aligned inside the vector), "videoProc" only; kept between pictures, as
+// a fresh 3 MB a picture costs its zeroing and page faults at 50 a second.
+std::vector<u8> g_hevcPicture;
+
 // MPEG-2 picture buffer (16-aligned inside the vector).
 std::vector<u8> g_mp2vPicture;
 mc_mp2v_picture g_mp2vRecord{};
@@ -331,9 +335,9 @@ void hevcTakePicture(mc_stream_object_t *decoder) {
     const u32 width = sequence->width, height = sequence->height;
     if (width == 0 || height == 0 || (width & 1) || (height & 1)) return;
     const size_t bytes = static_cast<size_t>(width) * height * 3 / 2;
-    std::vector<u8> scratch(bytes + 15);
+    if (g_hevcPicture.size() != bytes + 15) g_hevcPicture.assign(bytes + 15, 0);
     mc_vdec_picture record;
-    describePlanes(record, aligned16(scratch), width, height);
+    describePlanes(record, aligned16(g_hevcPicture), width, height);
     i64 *time = nullptr;
     if (decoder->auxinfo(decoder, 0, MC_HEVC_GET_TIME, &time, 16) != 0)
         std::printf("get timeStamp failed!sTs1:0x%p, fps:%d\n", static_cast<void *>(time),
@@ -719,10 +723,17 @@ int _codec_PutFrame(const u8 *picture, int width, int height, i64 time) {
 void _codec_FreeFrame(int index) {
     std::lock_guard<std::mutex> lock(g_storeLock);
     auto release = [](FrameSlot &slot) { slot = FrameSlot{}; };
-    if (index == CODEC_FRAME_SLOTS)
+    if (index == CODEC_FRAME_SLOTS) {
         std::for_each(g_store.begin(), g_store.end(), release);
-    else if (index >= 0 && index < CODEC_FRAME_SLOTS)
-        release(g_store[static_cast<size_t>(index)]);
+    } else if (index >= 0 && index < CODEC_FRAME_SLOTS) {
+        // A shown picture's slot keeps its memory for the next: at 50 pictures a second a fresh
+        // 3 MB each costs page faults. A flush gives it all back.
+        FrameSlot &slot = g_store[static_cast<size_t>(index)];
+        std::vector<u8> kept = std::move(slot.picture);
+        kept.clear();
+        release(slot);
+        slot.picture = std::move(kept);
+    }
 }
 
 u8 _codec_HasFrame(void) {

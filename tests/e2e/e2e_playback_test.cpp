@@ -12,9 +12,11 @@ extern "C" {
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <unordered_map>
 
 #include "analysis.h"
 #include "audio_capture.h"
@@ -24,6 +26,8 @@ extern "C" {
 #include "decoder_es_info.h"
 #include "e2e_demo.h"
 #include "e2e_fixture.h"
+#include "frame_md5.h"
+#include "gop_scrambler.h"
 #include "middleware_start.h"
 #include "mw_event.h"
 #include "vstick_control.h"
@@ -34,8 +38,8 @@ extern "C" {
 // atomic inside it, so TSan does not see that the last av_buffer_unref (on the decoding task) comes
 // after the allocation on one of libavcodec's frame threads. Both ends are inside libav; races on
 // our own buffers around the decoder stay visible. Built in, as a test's environment setting does
-// not reach it.
-extern "C" const char *__tsan_default_suppressions() { return "race:av_buffer_unref\n"; }
+// not reach it. av_frame_unref frees a frame's buffers the same way, inlined.
+extern "C" const char *__tsan_default_suppressions() { return "race:av_buffer_unref\nrace:av_frame_unref\n"; }
 #endif
 
 namespace e2e {
@@ -60,13 +64,19 @@ std::string md5Of(const u8 *data, size_t size) {
     return text;
 }
 
+std::condition_variable g_pictureCame;
+
 void capture(u8 *picture, int width, int height, void *, float aspect) {
     const size_t luma = static_cast<size_t>(width) * static_cast<size_t>(height);
     const size_t bytes = luma * 3 / 2;
     const bool black = width == 1920 && height == 1080 && picture[0] == 0 && picture[luma] == 128 &&
                        picture[bytes - 1] == 128 && picture[luma - 1] == 0;
-    std::lock_guard<std::mutex> lock(g_capturedLock);
-    g_captured.push_back({md5Of(picture, bytes), width, height, aspect, black});
+    Picture taken{md5Of(picture, bytes), width, height, aspect, black};
+    {
+        std::lock_guard<std::mutex> lock(g_capturedLock);
+        g_captured.push_back(std::move(taken));
+    }
+    g_pictureCame.notify_all();
 }
 
 size_t capturedCount() {
@@ -80,26 +90,32 @@ std::vector<Picture> capturedFrom(size_t from) {
                                 g_captured.end());
 }
 
+// Shows each picture from `from` on to `done` once, as it comes (under the capture lock: keep it
+// short), until `done` returns true; false once `stallMs` passed without a picture. A build that
+// decodes slowly hands pictures slowly, not never: no total time limit of its own.
+template <typename Done>
+bool watchPictures(size_t from, Done done, int stallMs = kZapWaitMs, int totalMs = 300000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(totalMs);
+    std::unique_lock<std::mutex> lock(g_capturedLock);
+    for (;;) {
+        for (; from < g_captured.size(); ++from)
+            if (done(g_captured[from])) return true;
+        const size_t seen = g_captured.size();
+        if (std::chrono::steady_clock::now() > end ||
+            !g_pictureCame.wait_for(lock, std::chrono::milliseconds(stallMs), [&] { return g_captured.size() > seen; }))
+            return false;
+    }
+}
+
 // ffmpeg's framemd5 of one PID's video as yuv420p.
 std::vector<std::string> ffmpegFrameMd5(const std::string &file, u16 pid) {
     char command[1024];
     std::snprintf(command, sizeof command,
                   "ffmpeg -nostdin -v error -i '%s' -map '0:i:0x%x' -pix_fmt yuv420p -f framemd5 - 2>/dev/null",
                   file.c_str(), pid);
-    std::vector<std::string> out;
     FILE *pipe = ::popen(command, "r");
-    if (!pipe) return out;
-    char line[512];
-    while (std::fgets(line, sizeof line, pipe)) {
-        if (line[0] == '#') continue;
-        std::string text(line);
-        const size_t comma = text.rfind(',');
-        if (comma == std::string::npos) continue;
-        std::string md5 = text.substr(comma + 1);
-        md5.erase(0, md5.find_first_not_of(' '));
-        md5.erase(md5.find_last_not_of(" \r\n") + 1);
-        out.push_back(md5);
-    }
+    if (!pipe) return {};
+    std::vector<std::string> out = zeb::test::readFrameMd5(pipe);
     ::pclose(pipe);
     return out;
 }
@@ -113,6 +129,48 @@ long findRun(const std::vector<std::string> &all, const std::vector<std::string>
         if (match) return static_cast<long>(start);
     }
     return -1;
+}
+
+// Each picture's place in ffmpeg's framemd5, -1 where it is none of them (a reference's frames
+// are all different).
+class Places {
+public:
+    explicit Places(const std::vector<std::string> &reference) {
+        for (size_t i = 0; i < reference.size(); ++i) placeOf_.emplace(reference[i], static_cast<long>(i));
+    }
+    long at(const std::string &md5) const {
+        const auto it = placeOf_.find(md5);
+        return it == placeOf_.end() ? -1 : it->second;
+    }
+
+private:
+    std::unordered_map<std::string, long> placeOf_;
+};
+
+// The engine's standard output (its reset lines) in a file while the object lives.
+class StdoutToFile {
+public:
+    explicit StdoutToFile(const std::string &path) {
+        std::fflush(stdout);
+        saved_ = ::dup(1);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, 1);
+        ::close(fd);
+    }
+    ~StdoutToFile() {
+        std::fflush(stdout);
+        ::dup2(saved_, 1);
+        ::close(saved_);
+    }
+
+private:
+    int saved_;
+};
+
+size_t countOf(const std::string &text, const std::string &what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+    return n;
 }
 
 class Playback : public MiddlewareTest {
@@ -137,14 +195,12 @@ protected:
     }
 
     // The non-black pictures after `from`, once there are `count`.
-    std::vector<Picture> pictures(size_t from, size_t count, int timeoutMs = kZapWaitMs) {
+    std::vector<Picture> pictures(size_t from, size_t count, int stallMs = kZapWaitMs) {
         std::vector<Picture> got;
-        zeb::test::eventually([&] {
-            got.clear();
-            for (const Picture &p : capturedFrom(from))
-                if (!p.black) got.push_back(p);
+        watchPictures(from, [&](const Picture &p) {
+            if (!p.black) got.push_back(p);
             return got.size() >= count;
-        }, timeoutMs);
+        }, stallMs);
         return got;
     }
 
@@ -180,11 +236,7 @@ TEST_F(Playback, EveryTvServiceHandsFfmpegsPicturesAndAStopHandsBlack) {
     const size_t from = capturedCount();
     DecoderEsInfo_t none{};
     ASSERT_EQ(Analysis_DecoderStopMsgSend(&none), 1);
-    ASSERT_TRUE(zeb::test::eventually([&] {
-        for (const Picture &p : capturedFrom(from))
-            if (p.black) return true;
-        return false;
-    }, kZapWaitMs));
+    ASSERT_TRUE(watchPictures(from, [](const Picture &p) { return p.black; }));
     KS_Sleep(300);
     const std::vector<Picture> after = capturedFrom(from);
     size_t blacks = 0;
@@ -197,9 +249,15 @@ TEST_F(Playback, EveryTvServiceHandsFfmpegsPicturesAndAStopHandsBlack) {
 TEST_F(Playback, MpegTwoAspectsAreFourByThreeAndSixteenByNine) {
     for (const DemoService &e : demoServices()) {
         if (e.sid != 0x0101 && e.sid != 0x0401) continue;
+        // The service's own pictures: the last one's may come first.
+        const Places own(ffmpegFrameMd5(fileOf(e), e.videoPid));
         const size_t from = capturedCount();
         zapTo(e);
-        std::vector<Picture> got = pictures(from, 20);
+        std::vector<Picture> got;
+        watchPictures(from, [&](const Picture &p) {
+            if (own.at(p.md5) >= 0) got.push_back(p);
+            return got.size() >= 20;
+        });
         ASSERT_GE(got.size(), 20u);
         EXPECT_FLOAT_EQ(got.back().aspect, e.sid == 0x0101 ? 1.7777778f : 1.3333334f);
     }
@@ -230,10 +288,7 @@ TEST_F(Playback, ResetAndUpdateKeepThePictureAStopWithoutTheStickIsImmediate) {
     from = capturedCount();
     const auto begin = std::chrono::steady_clock::now();
     ASSERT_EQ(Analysis_DecoderStopMsgSend(&set), 1);
-    ASSERT_TRUE(zeb::test::eventually([&] {
-        const std::vector<Picture> got = capturedFrom(from);
-        return !got.empty() && got.back().black;
-    }, 5000));
+    ASSERT_TRUE(watchPictures(from, [](const Picture &p) { return p.black; }, 5000));
     EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(1));
     vstick_plug();
 }
@@ -251,29 +306,49 @@ TEST_F(Playback, AQuickSecondZapPlaysTheNewMultiplexWithoutAReset) {
     // Past the discarded bytes: the parse buffer holds the first multiplex's.
     KS_Sleep(800);
     const size_t from = capturedCount();
-    zapTo(second);
-    std::vector<Picture> got = pictures(from, 6, 7000);
-    ASSERT_GE(got.size(), 6u) << "pictures before the reset would come";
+    const std::string out = data_.file("stdout.txt");
+    // Six pictures from the new service's first on (the first service's last may come before it).
+    const Places placesIn(reference);
     std::vector<std::string> run;
-    for (size_t i = 0; i < 6; ++i) run.push_back(got[i].md5);
+    const auto begin = std::chrono::steady_clock::now();
+    {
+        StdoutToFile redirect(out);
+        zapTo(second);
+        watchPictures(from, [&](const Picture &p) {
+            if (run.empty() && placesIn.at(p.md5) < 0) return false;
+            run.push_back(p.md5);
+            return run.size() >= 6;
+        });
+    }
+    ASSERT_GE(run.size(), 6u);
+    // A sanitizer build parses slowly: there the reset's line tells, not the time.
+    if (zeb::test::kTimingChecked) {
+        EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(7)) << "pictures before the reset would come";
+    }
+    EXPECT_EQ(countOf(zeb::test::readFile(out), "--failed to get AV"), 0u);
     EXPECT_GE(findRun(reference, run), 0);
 }
 
-// A radio service is not reset: its audio stays arrived past the 8 s of the reset timer.
+// A radio service is not torn down by the 8 s reset timer, which waits only for the kinds it has.
 TEST_F(Playback, RadioPlaysWithoutAReset) {
     const std::vector<DemoService> all = demoServices();
     const DemoService &radio = *std::find_if(all.begin(), all.end(), [](const DemoService &e) { return e.sid == 0x0103; });
     ASSERT_EQ(radio.videoPid, 0);
-    zapTo(radio);
-    ASSERT_TRUE(zeb::test::eventually([] {
-        const codec_serviceInfo_t s = _codec_GetServiceInfo();
-        return s.serviceId == 0x0103 && s.audioArrived;
-    }, kZapWaitMs));
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(9500);
-    while (std::chrono::steady_clock::now() < end) {
-        ASSERT_TRUE(_codec_GetServiceInfo().audioArrived) << "the service was torn down";
-        KS_Sleep(20);
+    const std::string out = data_.file("stdout.txt");
+    {
+        StdoutToFile redirect(out);
+        zapTo(radio);
+        ASSERT_TRUE(zeb::test::eventually([] {
+            const codec_serviceInfo_t s = _codec_GetServiceInfo();
+            return s.serviceId == 0x0103 && s.audioArrived;
+        }, kZapWaitMs));
+        // Past the reset timer's 8 s. On a loaded machine (or a sanitizer build) the audio task may
+        // fall behind and its consumption check restart the channel: the reset timer's line tells
+        // the two apart.
+        KS_Sleep(9500);
+        EXPECT_TRUE(zeb::test::eventually([] { return _codec_GetServiceInfo().audioArrived; }, kZapWaitMs));
     }
+    EXPECT_EQ(countOf(zeb::test::readFile(out), "--failed to get AV"), 0u) << "the reset timer tore the radio down";
 }
 
 // Resident set size in kB, from /proc.
@@ -288,68 +363,52 @@ long residentKb() {
     return kb;
 }
 
-// The engine's standard output (its reset lines) in a file while the object lives.
-class StdoutToFile {
-public:
-    explicit StdoutToFile(const std::string &path) {
-        std::fflush(stdout);
-        saved_ = ::dup(1);
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(fd, 1);
-        ::close(fd);
-    }
-    ~StdoutToFile() {
-        std::fflush(stdout);
-        ::dup2(saved_, 1);
-        ::close(saved_);
-    }
-
-private:
-    int saved_;
-};
-
-size_t countOf(const std::string &text, const std::string &what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
-    return n;
-}
-
-// hr-hevc-corrupt.ts alone on the stick: HEVC whose parameter sets are damaged and a LATM stream the
-// PMT names but that never comes. Nothing decodable: no picture, no crash, the service reset every
-// 8 s, and memory stays flat once the first resets are through.
-class CorruptCapture : public MiddlewareTest {
+// One multiplex file on the stick at 474000 kHz, tuned as the manual scan page does and played
+// with the given streams.
+class OneFileOnTheStick : public MiddlewareTest {
 protected:
-    void SetUp() override {
-        engine_.render = capture;
-        path_ = zeb::test::streamPath("hr-hevc-corrupt.ts");
-        if (path_.empty()) GTEST_SKIP() << "capture hr-hevc-corrupt.ts not present";
-        ASSERT_EQ(::symlink(path_.c_str(), stick_.file(std::to_string(kKhz) + ".ts").c_str()), 0);
+    static constexpr u32 kKhz = 474000;
+    std::string fileOnStick() const { return stick_.file(std::to_string(kKhz) + ".ts"); }
+    void startStick() {
         std::FILE *ini = std::fopen(stick_.file("stick.ini").c_str(), "w");
         ASSERT_NE(ini, nullptr);
         std::fprintf(ini, "[%u]\nlock = 1\nstrength = 80\nquality = 70\n", kKhz);
         std::fclose(ini);
+        engine_.render = capture;
         start(stick_.path(), true, &engine_);
     }
-    static constexpr u32 kKhz = 474000;
+    void tuneAndPlay(u16 serviceId, std::vector<std::pair<u16, u32>> pidsAndTypes) {
+        manualLock(kKhz);
+        ASSERT_TRUE(waitForSignal(kKhz, -1, 1));
+        DecoderEsInfo_t set{};
+        set.serviceId = serviceId;
+        for (const auto &[pid, type] : pidsAndTypes) set.entries[set.count++] = {1, 0, pid, type, 0};
+        ASSERT_EQ(Analysis_DecoderStartMsgSend(&set), 1);
+    }
     zeb::test::TempDir stick_;
-    std::string path_;
     zeb::test::EngineStart engine_;
 };
 
+// hr-hevc-corrupt.ts alone on the stick: HEVC whose parameter sets are damaged and a LATM stream the
+// PMT names but that never comes. Nothing decodable: no picture, no crash, the service reset every
+// 8 s, and memory stays flat once the first resets are through.
+class CorruptCapture : public OneFileOnTheStick {
+protected:
+    void SetUp() override {
+        const std::string path = zeb::test::streamPath("hr-hevc-corrupt.ts");
+        if (path.empty()) GTEST_SKIP() << "capture hr-hevc-corrupt.ts not present";
+        ASSERT_EQ(::symlink(path.c_str(), fileOnStick().c_str()), 0);
+        startStick();
+    }
+};
+
 TEST_F(CorruptCapture, NoPictureNoCrashAResetEvery8SecondsAndFlatMemory) {
-    manualLock(kKhz);
-    ASSERT_TRUE(waitForSignal(kKhz, -1, 1));
     const std::string out = stick_.file("stdout.txt");
     long early = 0, late = 0;
     {
         StdoutToFile redirect(out);
-        DecoderEsInfo_t set{};
-        set.count = 2;
-        set.serviceId = 2011;
-        set.entries[0] = {1, 0, 0x7dc, 0x24, 0};
-        set.entries[1] = {1, 0, 0x7dd, 0x11, 0};
         const size_t from = capturedCount();
-        ASSERT_EQ(Analysis_DecoderStartMsgSend(&set), 1);
+        tuneAndPlay(2011, {{0x7dc, 0x24}, {0x7dd, 0x11}});
         // The first resets warm up the decoder's pools (65 to 83 MB here, by the third); from then
         // on it stays within 2 MB over a minute.
         KS_Sleep(24000);
@@ -371,6 +430,88 @@ TEST_F(CorruptCapture, NoPictureNoCrashAResetEvery8SecondsAndFlatMemory) {
     if (zeb::test::kTimingChecked) {
         EXPECT_LT(late - early, 5 * 1024) << "kB grown from 24 s to 40.5 s";
     }
+}
+
+// tsgen's HEVC (one-second GOPs) with one GOP turned to noise: after it the pictures are ffmpeg's
+// again from the next GOP's key picture on, none lost.
+class ScrambledGop : public OneFileOnTheStick {};
+
+TEST_F(ScrambledGop, PlaysOnFromTheNextGop) {
+    constexpr u16 kSid = 0x0202, kVideo = 0x0221, kAudio = 0x0222;
+    constexpr size_t kGop = 8, kFps = 25;
+    const std::string original = std::string(E2E_PLAY_FOLDER) + "/482000-plp0.ts";
+    const std::vector<std::string> reference = ffmpegFrameMd5(original, kVideo);
+    ASSERT_GE(reference.size(), (kGop + 3) * kFps);
+    const Places placesIn(reference);
+    std::string bytes = zeb::test::readFile(original);
+    std::vector<u8> ts(bytes.begin(), bytes.end());
+    bytes.clear();
+    ASSERT_GT(zeb::test::scrambleGop(ts, kVideo, kGop).endPacket, 0u);
+    std::FILE *file = std::fopen(fileOnStick().c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(std::fwrite(ts.data(), 1, ts.size(), file), ts.size());
+    std::fclose(file);
+    startStick();
+
+    const size_t from = capturedCount();
+    tuneAndPlay(kSid, {{kVideo, 0x24}, {kAudio, 0x11}});
+    // The damaged GOP passes once in the 20 s the stick takes for the file, wherever it started.
+    const long damageStart = static_cast<long>(kGop * kFps), nextGop = damageStart + static_cast<long>(kFps);
+    std::vector<long> after;  // the places of the pictures from the first one past the damage on
+    long last = -1;
+    ASSERT_TRUE(watchPictures(from, [&](const Picture &p) {
+        const long place = placesIn.at(p.md5);
+        if (after.empty()) {
+            if (place < 0) return false;
+            const bool crossed = last >= 0 && last < damageStart && place >= damageStart;
+            last = place;
+            if (!crossed) return false;
+        }
+        after.push_back(place);
+        return after.size() >= kFps;
+    })) << "no pictures came from both sides of the damaged GOP";
+    // A sanitizer build decodes too slowly to keep every picture: there it plays on, somewhere after.
+    if (!zeb::test::kTimingChecked) {
+        EXPECT_GE(after.front(), nextGop);
+        return;
+    }
+    EXPECT_EQ(after.front(), nextGop) << "the first good picture after the damage";
+    for (size_t i = 1; i < after.size(); ++i)
+        EXPECT_EQ(after[i], after[i - 1] + 1) << "picture " << i << " of the run after the damage";
+}
+
+// A 29.97 fps H.264 stream as ffmpeg's libx264 makes it: its picture times step 1001/30000 s, so
+// none falls behind the last and the store is never flushed: every picture is handed, in order.
+class NtscRate : public OneFileOnTheStick {};
+
+TEST_F(NtscRate, EveryPictureOfA2997FpsStreamIsHanded) {
+    const std::vector<std::string> reference = ffmpegFrameMd5(E2E_NTSC_H264, 0x100);
+    ASSERT_GE(reference.size(), 200u);
+    const Places placesIn(reference);
+    ASSERT_EQ(::symlink(E2E_NTSC_H264, fileOnStick().c_str()), 0);
+    startStick();
+    const size_t from = capturedCount();
+    tuneAndPlay(1, {{0x100, 0x1B}});
+    // Up to the end of a pass of the file: where the stick loops back the store is flushed.
+    std::vector<long> places;  // from the first known picture on
+    long lastKnown = -1;
+    ASSERT_TRUE(watchPictures(from, [&](const Picture &p) {
+        const long place = placesIn.at(p.md5);
+        if (places.empty() && place < 0) return false;
+        if (place >= 0 && place < lastKnown) return true;
+        places.push_back(place);
+        if (place >= 0) lastKnown = place;
+        return false;
+    })) << "no pass of the file came to its end";
+    EXPECT_GE(places.size(), 90u) << "pictures of the first pass";
+    if (!zeb::test::kTimingChecked) return;
+    // The file's last GOP is left out: where the stick splices the file to its start, the pictures
+    // still reordered in the decoder meet the next pass's key picture.
+    constexpr long kGop = 15;
+    const long lastChecked = static_cast<long>(reference.size()) - kGop;
+    EXPECT_GE(lastKnown, lastChecked) << "the pass's end";
+    for (size_t i = 1; i < places.size() && places[i] < lastChecked; ++i)
+        EXPECT_EQ(places[i], places[i - 1] + 1) << "picture " << i;
 }
 
 // Sound on the capture sink: what a TV service plays at rate 1.0 is ffmpeg's decode of its chosen
