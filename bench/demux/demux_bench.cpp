@@ -2,8 +2,8 @@
 // section filters of a tuned service and the EPG (PAT, every PMT, SDT, NIT, EIT) and one teletext
 // PES filter open, next to a plain loop that only counts packets per PID over the same bytes.
 //
-// What is timed is the work "Demux_Task" does for each chunk: every 188-byte packet of a
-// 48128-byte chunk through TSPacketCallbackDataGet, callbacks included (each copies what it gets,
+// What is timed is the work "Demux_Task" does for each chunk: a 48128-byte chunk cut into packets,
+// each through TSPacketCallbackDataGet, callbacks included (each copies what it gets,
 // as the real consumers do). The task's queue receive and its pause between chunks are not part of
 // it. Each loop runs three times; the best run counts.
 
@@ -20,6 +20,7 @@
 #include "byte_reader.h"
 #include "demux.h"
 #include "filter.h"
+#include "packet_cutter.h"
 #include "ts_packet.h"
 
 namespace {
@@ -78,11 +79,9 @@ u32 openSection(u16 pid, u8 tableId, u8 mask, Filter_NotifyCallback_t callback) 
 }
 
 void demuxChunks(const std::vector<u8> &stream) {
+    zeb::demux::PacketCutter cutter;
     for (size_t chunk = 0; chunk < stream.size(); chunk += DEMUX_CHUNK_MAX) {
-        const size_t end = std::min(stream.size(), chunk + DEMUX_CHUNK_MAX);
-        for (size_t pos = chunk; pos + kPacket <= end; pos += kPacket) {
-            TSPacketCallbackDataGet(static_cast<u32>(kPacket), stream.data() + pos);
-        }
+        cutter.cut(stream.data() + chunk, static_cast<u32>(std::min<size_t>(DEMUX_CHUNK_MAX, stream.size() - chunk)));
     }
 }
 

@@ -33,7 +33,7 @@ constexpr u32 kMaxPacketDescriptions = 512;
 constexpr i64 kTicksPerMs = 27000;
 constexpr i64 kMaxDrift = 40500000;  // 1.5 s
 constexpr u64 kClockMaxAgeMs = 1000;
-constexpr u32 kTraceModule = 8;
+constexpr u32 kTraceModule = KS_TRACE_MOD_TASK;
 
 // The audio ES ring: chunks from the feeder, taken by the task.
 struct EsEntry {

@@ -6,6 +6,7 @@
 
 #include "analysis.h"
 #include "ks_task.h"
+#include "psi_sections.h"
 
 namespace {
 
@@ -22,11 +23,15 @@ void banner(const char *what) {
 
 extern "C" {
 
-u8 _codec_IsVideoType(u32 streamType) { return streamType == 2 || streamType == 27 || streamType == 36; }
+u8 _codec_IsVideoType(u32 streamType) {
+    using namespace zeb::psi::stream_type;
+    return streamType == kMpeg2Video || streamType == kH264 || streamType == kHevc;
+}
 
 u8 _codec_IsAudioType(u32 streamType) {
-    return streamType == 3 || streamType == 4 || streamType == 15 || streamType == 17 || streamType == 6 ||
-           streamType == 129;
+    using namespace zeb::psi::stream_type;
+    return streamType == kMpeg1Audio || streamType == kMpeg2Audio || streamType == kAacAdts || streamType == kAacLatm ||
+           streamType == kPrivateData || streamType == kAc3;
 }
 
 void _codec_RecordService(const DecoderEsInfo_t *es) {

@@ -23,7 +23,7 @@ constexpr u32 kPcmRingEntries = 256;
 constexpr u32 kPcmQueueBuffers = 3;
 constexpr u32 kBlocksBeforeStart = 10;
 constexpr i64 kTicksPerMs = 27000;
-constexpr u32 kTraceModule = 8;
+constexpr u32 kTraceModule = KS_TRACE_MOD_TASK;
 
 std::atomic<u8> g_dolbyPathEnabled{0};
 std::atomic<u32> g_audioCodecTaskId{0};

@@ -20,10 +20,16 @@
 #include "ks_trace.h"
 #include "mc_demux_mp2.h"
 #include "mw_timer.h"
+#include "psi_sections.h"
 
 namespace {
 
-constexpr u32 kTraceModule = 8;
+constexpr u32 kTraceModule = KS_TRACE_MOD_TASK;
+
+// AC-3 and E-AC-3 come as user private AC-3 or as private data with a descriptor.
+bool isDolbyType(u32 type) {
+    return type == zeb::psi::stream_type::kPrivateData || type == zeb::psi::stream_type::kAc3;
+}
 
 // The context the kit hands back: the audio output callbacks find the audio fifo through its word.
 struct DemuxContext {
@@ -211,9 +217,9 @@ int startDemux(int option, const DecoderEsInfo_t *es) {
     const u32 count = es ? std::min<u32>(es->count, DECODER_ES_MAX) : 0;
     for (u32 i = 0; i < count; ++i) {
         const u32 type = es->entries[i].streamType;
-        if (type == 2 || type == 27 || type == 36)
+        if (_codec_IsVideoType(type))
             _codec_OpenVideoDecoder(type);
-        else if ((type == 6 || type == 129) && _codec_IsDolbyPathEnabled())
+        else if (isDolbyType(type) && _codec_IsDolbyPathEnabled())
             MC_Codec_CreateDolbyDecoder();
     }
     {
@@ -464,9 +470,9 @@ int MC_Codec_AddStreams(int) {
         add.stream_index = static_cast<u32>(streamIndex);
         if (_codec_IsVideoType(type)) {
             mc_stream_object_t &reader = g_context.video->reader;
-            reader.auxinfo = type == 2 ? _codec_mp2v_auxinfo_fifo
-                             : type == 27 ? _codec_avc_auxinfo_fifo
-                                          : _codec_hevc_auxinfo_fifo;
+            reader.auxinfo = type == zeb::psi::stream_type::kMpeg2Video ? _codec_mp2v_auxinfo_fifo
+                             : type == zeb::psi::stream_type::kH264   ? _codec_avc_auxinfo_fifo
+                                                                      : _codec_hevc_auxinfo_fifo;
             add.output = &g_context.video->writer;
             if (mp2DemuxStreamModeAddStream(g_demux, &add) != 0) {
                 std::printf("call mp2DemuxStreamModeAddStream Video failed!\n");
@@ -474,7 +480,7 @@ int MC_Codec_AddStreams(int) {
             }
         } else {
             mc_stream_object_t &reader = g_context.audio->reader;
-            reader.auxinfo = (type == 6 || type == 129) ? MC_Codec_DolbyStreamNotify : _codec_audio_auxinfo_fifo;
+            reader.auxinfo = isDolbyType(type) ? MC_Codec_DolbyStreamNotify : _codec_audio_auxinfo_fifo;
             reader.context = &g_context.audio;
             add.output = &g_context.audio->writer;
             if (mp2DemuxStreamModeAddStream(g_demux, &add) != 0) {

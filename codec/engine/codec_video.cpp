@@ -18,6 +18,7 @@
 #include "mc_dec_hevc.h"
 #include "mc_dec_mp2v.h"
 #include "mc_demux_mp2.h"
+#include "psi_sections.h"
 
 namespace {
 
@@ -777,7 +778,7 @@ int _codec_GetEarliestFrame(u8 *destination, int *width, int *height, i64 *time,
 
 int _codec_OpenVideoDecoder(u32 streamType) {
     mc_stream_object_t *decoder = nullptr;
-    if (streamType == 27) {
+    if (streamType == zeb::psi::stream_type::kH264) {
         std::lock_guard<std::mutex> copy(g_avcCopyLock);
         resetAvcState();
         decoder = open_h264in_Video_stream_ex(nullptr, nullptr, nullptr);
@@ -792,14 +793,14 @@ int _codec_OpenVideoDecoder(u32 streamType) {
         g_avc = decoder;
         return 0;
     }
-    if (streamType == 36) {
+    if (streamType == zeb::psi::stream_type::kHevc) {
         decoder = open_hevcin_Video_stream_ex(nullptr, nullptr, nullptr);
         if (!decoder) return -1;
         closeDecoder(g_hevc);
         g_hevc = decoder;
         return 0;
     }
-    if (streamType == 2) {
+    if (streamType == zeb::psi::stream_type::kMpeg2Video) {
         decoder = open_MPEGin_Video_stream_ex(nullptr, nullptr, nullptr);
         if (!decoder) return -1;
         decoder->auxinfo(decoder, 0xF10, MC_VDEC_SETUP_DEFAULTS, nullptr, 0);

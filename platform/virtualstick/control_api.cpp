@@ -27,6 +27,19 @@ int vstick_is_plugged(void) { return stick().plugged() ? 1 : 0; }
 
 unsigned vstick_generation(void) { return stick().generation(); }
 
+int vstick_read_status_tuning(const void *answer, size_t length, vstick_status_tuning_t *out) {
+    uint32_t khz = 0;
+    uint8_t bandwidth = 0, type = 0, plpId = 0;
+    if (!out || !vstick::readStatusTuning(static_cast<const uint8_t *>(answer), length, khz, bandwidth, type, plpId)) {
+        return -1;
+    }
+    out->khz = khz;
+    out->bandwidth = bandwidth;
+    out->tuner_type = type;
+    out->plp_id = plpId;
+    return 0;
+}
+
 void vstick_set_reset_absence_ms(unsigned ms) { stick().setResetAbsence(ms); }
 
 void vstick_get_violations(vstick_violations_t *out) {

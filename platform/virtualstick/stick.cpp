@@ -62,6 +62,10 @@ enum : uint16_t {
 constexpr uint8_t kTunerTypeT2 = 3;
 constexpr uint8_t kTunerTypeTerrestrial = 0;
 constexpr uint8_t kNoPlp = 0xFF;
+// The status answer: the tuning (frequency, bandwidth, type, PLP) in 13 bytes, then lock, strength
+// and quality.
+constexpr size_t kStatusTuningSize = 13;
+constexpr size_t kStatusRecordSize = 16;
 constexpr uint32_t kFirmwareBlockSize = 4096;
 
 // Firmware download results other than 0 (success).
@@ -476,6 +480,17 @@ SignalState Stick::signalNow(Clock::time_point now, Clock::time_point *changesAt
     return fading ? SignalState{} : s;
 }
 
+bool readStatusTuning(const uint8_t *answer, size_t length, uint32_t &khz, uint8_t &bandwidth, uint8_t &type,
+                      uint8_t &plpId) {
+    if (!answer || length < kStatusRecordSize) return false;
+    zeb::ByteReader in(answer, kStatusRecordSize);
+    khz = in.u32();
+    bandwidth = in.u8();
+    type = in.u8();
+    plpId = in.u8();
+    return in.ok();
+}
+
 std::vector<uint8_t> Stick::statusRecord(Clock::time_point now) const {
     const SignalState s = signalNow(now);
     zeb::ByteWriter out;
@@ -483,7 +498,7 @@ std::vector<uint8_t> Stick::statusRecord(Clock::time_point now) const {
         out.u32(tuner_.khz).u8(tuner_.bandwidth).u8(tuner_.type);
         out.u8(tuner_.plpId < 0 ? kNoPlp : static_cast<uint8_t>(tuner_.plpId));
     }
-    while (out.size() < 13) out.u8(0);
+    while (out.size() < kStatusTuningSize) out.u8(0);
     out.u8(static_cast<uint8_t>(s.lock)).u8(static_cast<uint8_t>(s.strength)).u8(static_cast<uint8_t>(s.quality));
     return out.take();
 }

@@ -178,4 +178,8 @@ private:
     size_t standbys_ = 0;
 };
 
+// The tuning of a status answer that statusRecord wrote (zeros while untuned); false when too short.
+bool readStatusTuning(const uint8_t *answer, size_t length, uint32_t &khz, uint8_t &bandwidth, uint8_t &type,
+                      uint8_t &plpId);
+
 }  // namespace vstick

@@ -55,6 +55,16 @@ void vstick_set_pacing(int mode, unsigned bits_per_second);
 void vstick_set_signal(unsigned khz, int lock, int strength, int quality);
 void vstick_clear_signal(unsigned khz);
 
+/* The tuning in bytes 0 to 12 of the stick's status answer, in the stick's own layout (the host
+ * passes these bytes on unread; zeros while untuned). 0, or -1 when the answer is shorter. */
+typedef struct {
+    unsigned khz;
+    unsigned char bandwidth;
+    unsigned char tuner_type;
+    unsigned char plp_id; /* 0xFF without a PLP */
+} vstick_status_tuning_t;
+int vstick_read_status_tuning(const void *answer, size_t length, vstick_status_tuning_t *out);
+
 /* Queues the unsolicited operator service information (private tag 82) with text as its data.
  * 0, or -1 when the stick is not plugged. */
 int vstick_send_operator_info(const char *text);

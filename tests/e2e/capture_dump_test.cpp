@@ -3,8 +3,9 @@
 // delivers per PID and table, the messages the PSI/SI module sends during a scan (NIT, SDT, PAT,
 // then the PMTs), and the service list the scan leaves. A change of behaviour shows as a diff.
 //
-// Each input is fed in 188-byte packets and in 48128-byte chunks, the USB link's read size, each
-// run in its own process; both must give the one dump. ZEB_UPDATE_DUMPS=1 writes the dumps anew.
+// Each input is fed in 1-byte chunks (every packet split across reads), in 188-byte packets and in
+// 48128-byte chunks, the USB link's read size, each run in its own process; all must give the one
+// dump. ZEB_UPDATE_DUMPS=1 writes the dumps anew.
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,7 @@ const Input kInputs[] = {
 
 void PrintTo(const Input &input, std::ostream *out) { *out << input.name; }
 
-constexpr u32 kChunkSizes[] = {zeb::ts::kPacketSize, DEMUX_CHUNK_MAX};
+constexpr u32 kChunkSizes[] = {1, zeb::ts::kPacketSize, DEMUX_CHUNK_MAX};
 
 // Sections delivered per (PID, table_id), counted by filters that match any table.
 std::mutex g_countLock;

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "channel.h"
 #include "ks_types.h"
 #include "network_description.h"
+#include "psi_sections.h"
 #include "si/dvb_text.h"
 #include "zeb_test.h"
 
@@ -22,21 +24,22 @@ struct DemoService {
     u8 plpId;
     std::vector<u8> name;  // as stored: as broadcast with its character table selector, or 0x15 and UTF-8
                            // for a selector holding a zero byte
-    u8 type;               // the service list's type: 1 TV, 2 radio, 3 HD TV
+    u8 type;               // the service list's type, CHANNEL_SERVICE_TYPE_*
     u16 lcn;
     bool valid;            // names holding "Internet" are kept out of the list
     u16 videoPid;          // 0 for radio
     u16 audioPid;          // the one decoded: the first German audio, else the first
 };
 
-// The service list's type of a service_type.
+// The service list's type of each service_type the demo set broadcasts; any other gives "other",
+// which no scan result matches.
 inline u8 listedType(u8 serviceType) {
+    using namespace zeb::psi::service_type;
     switch (serviceType) {
-    case 0x01: case 0x04: case 0x05: case 0x16: case 0x17: case 0x18: return 1;
-    case 0x02: case 0x07: case 0x0A: return 2;
-    case 0x0C: return 4;
-    case 0x11: return 3;
-    default: return serviceType >= 0x19 && serviceType <= 0x1F ? 3 : 0;
+    case kDigitalTelevision: case kAvcSdTelevision: return CHANNEL_SERVICE_TYPE_TV;
+    case kDigitalRadio: case kAdvancedCodecRadio: return CHANNEL_SERVICE_TYPE_RADIO;
+    case kAvcHdTelevision: case kHevcTelevision: return CHANNEL_SERVICE_TYPE_HD_TV;
+    default: return CHANNEL_SERVICE_TYPE_OTHER;
     }
 }
 

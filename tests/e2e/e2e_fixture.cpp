@@ -25,13 +25,11 @@ std::mutex g_signalLock;
 std::condition_variable g_signalChanged;
 std::vector<SignalReport> g_signals;
 
-// The user interface's signal callback: the status record of the stick (frequency in bytes 0 to 3,
-// PLP id in byte 6) with its lock state.
+// The user interface's signal callback: the stick's tuning in the status record, with its lock state.
 void signalCallback(const tuner_status_t *status, u32 length, void *) {
-    if (!status || length < TUNER_STATUS_SIZE) return;
-    const u8 *b = status->data;
-    const SignalReport report{static_cast<u32>(b[0]) << 24 | static_cast<u32>(b[1]) << 16 | static_cast<u32>(b[2]) << 8 | b[3],
-                              b[6], status->lockState};
+    vstick_status_tuning_t tuning{};
+    if (!status || length < TUNER_STATUS_SIZE || vstick_read_status_tuning(status, length, &tuning) != 0) return;
+    const SignalReport report{tuning.khz, tuning.plp_id, status->lockState};
     std::lock_guard<std::mutex> guard(g_signalLock);
     g_signals.push_back(report);
     g_signalChanged.notify_all();

@@ -63,7 +63,7 @@ TEST_F(Scan, AnAutomaticScanFindsEveryServiceOfTheDemoSetAndKeepsTheListInItsFil
         u16 tv = 0, radio = 0;
         for (const DemoService &e : expected) {
             if (e.khz != khz || !e.valid) continue;
-            const char *slot = e.type == 2 ? r.m_pbRadioNames[radio++] : r.m_pbTvNames[tv++];
+            const char *slot = e.type == CHANNEL_SERVICE_TYPE_RADIO ? r.m_pbRadioNames[radio++] : r.m_pbTvNames[tv++];
             EXPECT_EQ(std::memcmp(slot, e.name.data(), e.name.size()), 0) << khz;
         }
         EXPECT_EQ(r.m_wTvCount, tv) << khz;

@@ -188,7 +188,7 @@ void TestRenderViewEndToEnd::hdCaptureChild() {
     bool found = false;
     for (u32 i = 0; i < count && !found; ++i) {
         QCOMPARE(CHANNEL_GetServiceInfoFromListByIndex(&service, static_cast<u16>(i)), 0);
-        found = service.m_bSerType == 1 || service.m_bSerType == 3;
+        found = service.m_bSerType == CHANNEL_SERVICE_TYPE_TV || service.m_bSerType == CHANNEL_SERVICE_TYPE_HD_TV;
     }
     QVERIFY2(found, "a TV service");
     // A broadcast picture may have black rows: its width is what shows the shape.

@@ -14,15 +14,21 @@
 #include "filter.h"
 #include "ks_lock.h"
 #include "ks_task.h"
+#include "packet_cutter.h"
 #include "ts_buffer.h"
 #include "usb_link.h"
 
 namespace {
 
-constexpr u32 kPacketSize = 188;
 constexpr auto kTaskPause = std::chrono::microseconds(200);
-// Every chunk posted to "Demux_Task" starts with the tuning generation it was read in.
-constexpr u32 kGenerationSize = sizeof(u32);
+// Every chunk posted to "Demux_Task" starts with the tuning generation it was read in and its
+// number among the chunks read: a gap in the numbers is a chunk lost on the way (full queue, no
+// memory), after which a packet left partial by the chunk before cannot be completed.
+struct ChunkHead {
+    u32 generation;
+    u32 number;
+};
+constexpr u32 kHeadSize = sizeof(ChunkHead);
 
 struct CachedChunk {
     zeb::TsBuffer data;
@@ -50,6 +56,7 @@ u8 s_bReadUsbCacheFifo[DEMUX_CHUNK_MAX];
 std::atomic<u32> s_DemuxTaskid{0};
 // Odd while a lock request is out: what the stick delivers then may still be of the previous tuning.
 std::atomic<u32> g_tuningGeneration{0};
+std::atomic<u32> g_chunkNumber{0};
 
 bool isCurrentTuning(u32 generation) {
     return (generation & 1) == 0 && generation == g_tuningGeneration.load(std::memory_order_acquire);
@@ -81,22 +88,22 @@ struct RingLock : zeb::SemLock {
 
 void Demux_Task(void *raw) {
     auto *entry = static_cast<KS_TaskEntry_t *>(raw);
+    zeb::demux::PacketCutter cutter;
+    ChunkHead last{};
     KS_QueueShortMsg_t msg{};
     for (;;) {
         if (KS_ReceiveQueue(&entry->queue, &msg, KS_WAIT_FOREVER) != 1) {
             std::this_thread::sleep_for(kTaskPause);
             continue;
         }
-        if (msg.payload && msg.length > kGenerationSize) {
+        if (msg.payload && msg.length > kHeadSize) {
             const auto *bytes = static_cast<const u8 *>(msg.payload);
-            u32 generation;
-            std::memcpy(&generation, bytes, kGenerationSize);
-            const u8 *chunk = bytes + kGenerationSize;
-            const u32 packets = (msg.length - kGenerationSize) / kPacketSize;
+            ChunkHead head;
+            std::memcpy(&head, bytes, kHeadSize);
+            if (head.generation != last.generation || head.number != last.number + 1) cutter.restart();
+            last = head;
             // Checked per packet: a retune while a chunk is cut ends it there.
-            for (u32 i = 0; i < packets && isCurrentTuning(generation); ++i) {
-                TSPacketCallbackDataGet(kPacketSize, chunk + i * kPacketSize);
-            }
+            cutter.cut(bytes + kHeadSize, msg.length - kHeadSize, [&] { return isCurrentTuning(head.generation); });
         }
         KS_Free(msg.payload);
         std::this_thread::sleep_for(kTaskPause);
@@ -133,13 +140,14 @@ void UcamTsDataNotify(const void *chunk, u32 length) {
     // An empty read carries nothing for the feeder or the filters.
     if (!chunk || n == 0) return;
     CacheUsbTsdatatoFifo(chunk, static_cast<i32>(n));
+    const ChunkHead head{g_tuningGeneration.load(std::memory_order_acquire),
+                         g_chunkNumber.fetch_add(1, std::memory_order_relaxed) + 1};
     KS_QueueShortMsg_t msg{};
-    msg.payload = KS_Malloc(static_cast<int>(kGenerationSize + n));
+    msg.payload = KS_Malloc(static_cast<int>(kHeadSize + n));
     if (!msg.payload) return;
-    const u32 generation = g_tuningGeneration.load(std::memory_order_acquire);
-    std::memcpy(msg.payload, &generation, kGenerationSize);
-    std::memcpy(static_cast<u8 *>(msg.payload) + kGenerationSize, chunk, n);
-    msg.length = kGenerationSize + n;
+    std::memcpy(msg.payload, &head, kHeadSize);
+    std::memcpy(static_cast<u8 *>(msg.payload) + kHeadSize, chunk, n);
+    msg.length = kHeadSize + n;
     if (KS_SendQueueByTaskid(s_DemuxTaskid.load(), &msg) != KS_QUEUE_SENT) KS_Free(msg.payload);
 }
 

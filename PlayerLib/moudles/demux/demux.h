@@ -1,7 +1,8 @@
 #pragma once
 // Transport-stream intake: every chunk that the USB link reads goes into the cache ring that the
 // playback engine's feeder reads, and to "Demux_Task", which runs its packets through the section
-// and PES filters (filter.h).
+// and PES filters (filter.h). Reads need not end on a packet border: the task completes a packet
+// split across two reads (packet_cutter.h).
 //
 // Lock order: the ring lock is taken alone.
 

@@ -13,13 +13,14 @@
 
 #include "channel.h"
 #include "epg_db.h"
+#include "ks_trace.h"
 #include "ks_types.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-#define EPG_TRACE_MODULE 26
+#define EPG_TRACE_MODULE KS_TRACE_MOD_EPG
 
 // Section kinds: the command of the EIT tasks' messages.
 #define EPG_EIT_PF_ACTUAL 1

@@ -38,7 +38,7 @@ sqlite3_stmt *Connection::statement(const std::string &sql) {
     // A busy schema lock is waited for by the busy time-out; any other failure gives up.
     const int rc = sqlite3_prepare_v2(handle, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr);
     if (rc != SQLITE_OK || !stmt) {
-        diag_printf_error(26, "EPG - cannot prepare (%d) %s\r\n", rc, sql.c_str());
+        diag_printf_error(KS_TRACE_MOD_EPG, "EPG - cannot prepare (%d) %s\r\n", rc, sql.c_str());
         sqlite3_finalize(stmt);
         if ((rc & 0xFF) != SQLITE_BUSY && (rc & 0xFF) != SQLITE_LOCKED) broken_ = true;
         return nullptr;

@@ -12,7 +12,7 @@ namespace zeb::epg {
 
 namespace {
 
-constexpr u32 kTrace = 26;
+constexpr u32 kTrace = KS_TRACE_MOD_EPG;
 constexpr u8 kShortEventTag = 0x4D;
 constexpr u8 kExtendedEventTag = 0x4E;
 constexpr u8 kContentTag = 0x54;

@@ -19,7 +19,6 @@ namespace {
 
 constexpr u32 kTraceModule = MONITOR_PSISI_TRACE_MODULE;
 constexpr u32 kDirectoryBufferSize = 4096;
-constexpr u8 kTunerTypeT2 = 3;
 // A filter for any other version looks at section bytes 0 to 5: table_id and the version field.
 constexpr u8 kVersionFilterPairs = 6;
 constexpr u8 kVersionBits = 5;
@@ -164,7 +163,7 @@ bool sameMultiplex(const MonitorService_t &next) {
     const dvb_service_t &b = next.service;
     if (a.m_dwFrqn != b.m_dwFrqn || a.m_bTunerType != b.m_bTunerType) return false;
     if (b.m_bTunerType == TUNER_TYPE_TERRESTRIAL) return true;
-    return b.m_bTunerType == kTunerTypeT2 && g_monitor.service.plpId == next.plpId &&
+    return b.m_bTunerType == TUNER_TYPE_DVBT2 && g_monitor.service.plpId == next.plpId &&
            g_monitor.service.profile == next.profile;
 }
 

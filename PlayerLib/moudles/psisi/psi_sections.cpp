@@ -315,14 +315,18 @@ bool decodeDescriptors(Span loop, std::vector<Descriptor> &out) {
 }
 
 uint8_t internalServiceType(uint8_t serviceType) {
+    using namespace service_type;
     switch (serviceType) {
-    case 0x01: case 0x04: case 0x05: case 0x16: case 0x17: case 0x18:
+    case kDigitalTelevision: case kNvodReference: case kNvodTimeShifted:
+    case kAvcSdTelevision: case kAvcSdNvodTimeShifted: case kAvcSdNvodReference:
         return CHANNEL_SERVICE_TYPE_TV;
-    case 0x02: case 0x07: case 0x0A:
+    case kDigitalRadio: case kFmRadio: case kAdvancedCodecRadio:
         return CHANNEL_SERVICE_TYPE_RADIO;
-    case 0x0C:
+    case kDataBroadcast:
         return CHANNEL_SERVICE_TYPE_DATA;
-    case 0x11: case 0x19: case 0x1A: case 0x1B: case 0x1C: case 0x1D: case 0x1E: case 0x1F:
+    case kMpeg2HdTelevision: case kAvcHdTelevision: case kAvcHdNvodTimeShifted: case kAvcHdNvodReference:
+    case kAvcStereoHdTelevision: case kAvcStereoHdNvodTimeShifted: case kAvcStereoHdNvodReference:
+    case kHevcTelevision:
         return CHANNEL_SERVICE_TYPE_HD_TV;
     default:
         return CHANNEL_SERVICE_TYPE_OTHER;

@@ -187,8 +187,29 @@ bool decodeDescriptors(Span loop, std::vector<Descriptor> &out);
 // Every descriptor header of the loop fits in the loop.
 bool checkDescriptorLoop(Span loop);
 
-// service_type of a service descriptor to the service record's type: 0 other, 1 television,
-// 2 radio, 3 high-definition television, 4 data.
+// The service_type values of a service descriptor that the service list tells apart.
+namespace service_type {
+constexpr uint8_t kDigitalTelevision = 0x01;
+constexpr uint8_t kDigitalRadio = 0x02;
+constexpr uint8_t kNvodReference = 0x04;
+constexpr uint8_t kNvodTimeShifted = 0x05;
+constexpr uint8_t kFmRadio = 0x07;
+constexpr uint8_t kAdvancedCodecRadio = 0x0A;
+constexpr uint8_t kDataBroadcast = 0x0C;
+constexpr uint8_t kMpeg2HdTelevision = 0x11;
+constexpr uint8_t kAvcSdTelevision = 0x16;
+constexpr uint8_t kAvcSdNvodTimeShifted = 0x17;
+constexpr uint8_t kAvcSdNvodReference = 0x18;
+constexpr uint8_t kAvcHdTelevision = 0x19;
+constexpr uint8_t kAvcHdNvodTimeShifted = 0x1A;
+constexpr uint8_t kAvcHdNvodReference = 0x1B;
+constexpr uint8_t kAvcStereoHdTelevision = 0x1C;  // frame-compatible plano-stereoscopic
+constexpr uint8_t kAvcStereoHdNvodTimeShifted = 0x1D;
+constexpr uint8_t kAvcStereoHdNvodReference = 0x1E;
+constexpr uint8_t kHevcTelevision = 0x1F;
+}  // namespace service_type
+
+// service_type of a service descriptor to the service record's type (CHANNEL_SERVICE_TYPE_*).
 uint8_t internalServiceType(uint8_t serviceType);
 
 // The bandwidth field of a delivery descriptor to the tuning record's bandwidth byte; 0 when unknown.

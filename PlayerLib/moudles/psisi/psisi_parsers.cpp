@@ -249,11 +249,10 @@ void appendProgram(u16 programNumber, u16 pid) {
     ++dwCurrPmtPidCnt;
 }
 
-void patIntoList(const psi::Pat &pat, u8 status) {
+void patIntoList(const psi::Pat &pat, u8 status, const Tuning &tuning) {
     const u16 tsid = pat.section.tableIdExtension;
     PSISI_SetCurTsId(tsid);
     const u16 originalNetworkId = PSISI_GetCurOrgNetId();
-    const Tuning tuning = currentTuning();
     if (pat.programs.empty()) diag_printf_error(kTrace, "ProcessPmtPidInfo()- invalid parameters. \r\n");
     for (const psi::PatProgram &program : pat.programs) {
         if (program.programNumber == 0) continue;  // the network PID
@@ -427,22 +426,99 @@ void nitComplete(const psi::Nit &nit, u8 status) {
     }
 }
 
-// Runs the bookkeeping of a decoded section on its locked slot; true when the section is to be
-// parsed. A new version (or the repetition after a complete table) starts a new collection.
-bool takeSection(TableSlot &slot, const psi::LongSection &section, bool &newCollection) {
-    return slot.takeSection(section.version, section.currentNext, section.sectionNumber, section.lastSectionNumber,
-                            newCollection);
-}
-
-// After a parsed section: when every section has come, the table is complete and its next
-// repetition is collected anew.
-bool finishSection(TableSlot &slot) {
-    if (!slot.complete()) return false;
-    slot.version = kVersionDone;
-    return true;
-}
-
 bool isListStatus(u8 status) { return status == PSISI_STATUS_SCANNING || status == PSISI_STATUS_MONITORING; }
+bool isActiveStatus(u8 status) { return status != PSISI_STATUS_IDLE; }
+
+// A decoded section of a table with its descriptor loops, and what the parser acts for.
+template <typename Table>
+struct Collected {
+    u8 status = PSISI_STATUS_IDLE;
+    Tuning tuning;
+    Table table;
+    std::vector<DescriptorList> loops;
+};
+
+// What tells one table parser from another in the steps they share.
+template <typename Table>
+struct TableRule {
+    const char *parser;       // in the argument trace
+    const char *invalidName;  // in the invalid-data trace; kept word for word, even where it names another parser
+    bool (*accepts)(u8 status);
+    bool (*owns)(const TableSlot &slot);
+    // Decodes the whole section and the descriptor loops the status needs; false when one does not fit.
+    bool (*decode)(const u8 *section, u32 length, u8 status, Table &table, std::vector<DescriptorList> &loops);
+};
+
+struct NoAction {
+    template <typename... Args>
+    void operator()(Args &&...) const {}
+};
+
+// The steps every table parser shares: arguments, task status, the table's slot (held locked to
+// the end), its timer, the section decoded whole or dropped with one trace, its bookkeeping. Then
+// parse(c) for a section to take, and complete(c, slot) once every section of the version has come;
+// started() when the section starts a new collection, skipped(c) for a section not taken.
+template <typename Table, typename Parse, typename Complete, typename Started = NoAction, typename Skipped = NoAction>
+void collectSection(const TableRule<Table> &rule, u32 handle, const u8 *section, u32 length, Parse &&parse,
+                    Complete &&complete, Started &&started = {}, Skipped &&skipped = {}) {
+    if (!checkArguments(rule.parser, section, length)) return;
+    Collected<Table> c;
+    c.status = PSISI_GetPsisiTaskStatus();
+    if (!rule.accepts(c.status)) return;
+    std::optional<LockedSlot> locked = lockSlotByHandle(handle);
+    if (!locked || !rule.owns(locked->slot)) return;
+    TableSlot &slot = locked->slot;
+    c.tuning = currentTuning();
+    slot.restartTimer();
+    if (!rule.decode(section, length, c.status, c.table, c.loops)) return traceInvalidData(rule.invalidName, section, length);
+    const psi::LongSection &head = c.table.section;
+    bool newCollection = false;
+    const bool take = slot.takeSection(head.version, head.currentNext, head.sectionNumber, head.lastSectionNumber,
+                                       newCollection);
+    if (newCollection) started();
+    if (!take) return skipped(c);
+    parse(c);
+    if (!slot.complete()) return;
+    // The next repetition is collected anew.
+    slot.version = kVersionDone;
+    complete(c, slot);
+}
+
+bool decodePat(const u8 *section, u32 length, u8, psi::Pat &pat, std::vector<DescriptorList> &) {
+    return psi::decodePat(section, length, pat);
+}
+
+bool decodePmt(const u8 *section, u32 length, u8 status, psi::Pmt &pmt, std::vector<DescriptorList> &loops) {
+    if (!psi::decodePmt(section, length, pmt)) return false;
+    // Descriptors act on the lists only while scanning or monitoring.
+    if (!isListStatus(status)) return true;
+    std::vector<psi::Span> spans{pmt.programDescriptors};
+    for (const psi::PmtStream &stream : pmt.streams) spans.push_back(stream.descriptors);
+    return decodeLoops(spans, loops);
+}
+
+bool decodeSdt(const u8 *section, u32 length, u8, psi::Sdt &sdt, std::vector<DescriptorList> &loops) {
+    if (!psi::decodeSdt(section, length, sdt)) return false;
+    std::vector<psi::Span> spans;
+    for (const psi::SdtService &service : sdt.services) spans.push_back(service.descriptors);
+    return decodeLoops(spans, loops);
+}
+
+bool decodeNit(const u8 *section, u32 length, u8, psi::Nit &nit, std::vector<DescriptorList> &loops) {
+    if (!psi::decodeNit(section, length, nit)) return false;
+    std::vector<psi::Span> spans{nit.networkDescriptors};
+    for (const psi::NitTransportStream &ts : nit.transportStreams) spans.push_back(ts.descriptors);
+    return decodeLoops(spans, loops);
+}
+
+const TableRule<psi::Pat> kPatRule{"ProcessPatTable", "ProcessPatTable", isActiveStatus,
+                                   [](const TableSlot &slot) { return slot.pid == kPatPid; }, decodePat};
+const TableRule<psi::Pmt> kPmtRule{"ProcessPmtTable", "ProcessSdtTable", isActiveStatus,
+                                   [](const TableSlot &slot) { return slot.tableId == kPmtTable; }, decodePmt};
+const TableRule<psi::Sdt> kSdtRule{"ProcessSdtTable", "ProcessSdtTable", isListStatus,
+                                   [](const TableSlot &slot) { return slot.pid == kSdtPid; }, decodeSdt};
+const TableRule<psi::Nit> kNitRule{"ProcessNitTable", "ProcessNitTable", isListStatus,
+                                   [](const TableSlot &slot) { return slot.pid == kNitPid; }, decodeNit};
 
 }  // namespace
 
@@ -452,122 +528,71 @@ void resetProgramList() {
 }
 
 void ProcessPatTable(u32 handle, const u8 *section, u32 length) {
-    if (!checkArguments("ProcessPatTable", section, length)) return;
-    const u8 status = PSISI_GetPsisiTaskStatus();
-    if (status == PSISI_STATUS_IDLE) return;
-    std::optional<LockedSlot> locked = lockSlotByHandle(handle);
-    if (!locked || locked->slot.pid != kPatPid) return;
-    TableSlot &slot = locked->slot;
-    slot.restartTimer();
-    psi::Pat pat;
-    if (!psi::decodePat(section, length, pat)) return traceInvalidData("ProcessPatTable", section, length);
-    bool newCollection = false;
-    const bool take = takeSection(slot, pat.section, newCollection);
-    if (newCollection) {
-        resetProgramList();
-        g_serviceListedInCycle = false;
-    }
-    if (!take) return;
-    if (status == PSISI_STATUS_ZAPPING) {
-        patForZapper(pat);
-    } else {
-        patIntoList(pat, status);
-    }
-    if (finishSection(slot)) patComplete(pat, status);
+    collectSection(
+        kPatRule, handle, section, length,
+        [](const Collected<psi::Pat> &c) {
+            if (c.status == PSISI_STATUS_ZAPPING) {
+                patForZapper(c.table);
+            } else {
+                patIntoList(c.table, c.status, c.tuning);
+            }
+        },
+        [](const Collected<psi::Pat> &c, TableSlot &) { patComplete(c.table, c.status); },
+        [] {
+            resetProgramList();
+            g_serviceListedInCycle = false;
+        });
 }
 
 void ProcessPmtTable(u32 handle, const u8 *section, u32 length) {
-    if (!checkArguments("ProcessPmtTable", section, length)) return;
-    const u8 status = PSISI_GetPsisiTaskStatus();
-    if (status == PSISI_STATUS_IDLE) return;
-    std::optional<LockedSlot> locked = lockSlotByHandle(handle);
-    if (!locked || locked->slot.tableId != kPmtTable) return;
-    TableSlot &slot = locked->slot;
-    const Tuning tuning = currentTuning();
-    slot.restartTimer();
-    psi::Pmt pmt;
-    std::vector<DescriptorList> loops;
-    bool fits = psi::decodePmt(section, length, pmt);
-    // Descriptors act on the lists only while scanning or monitoring.
-    if (fits && isListStatus(status)) {
-        std::vector<psi::Span> spans{pmt.programDescriptors};
-        for (const psi::PmtStream &stream : pmt.streams) spans.push_back(stream.descriptors);
-        fits = decodeLoops(spans, loops);
-    }
-    if (!fits) return traceInvalidData("ProcessSdtTable", section, length);
-    bool newCollection = false;
-    if (!takeSection(slot, pmt.section, newCollection)) {
-        if (status == PSISI_STATUS_ZAPPING) post(Receiver::Zapper, PSISI_ZAPPER_MSG_TABLE, 0, section, length);
-        return;
-    }
-    if (isListStatus(status)) pmtIntoRecord(pmt, loops, tuning, listOf(status));
-    if (finishSection(slot)) pmtComplete(slot.pid, pmt, section, length, status);
+    collectSection(
+        kPmtRule, handle, section, length,
+        [](const Collected<psi::Pmt> &c) {
+            if (isListStatus(c.status)) pmtIntoRecord(c.table, c.loops, c.tuning, listOf(c.status));
+        },
+        [&](const Collected<psi::Pmt> &c, TableSlot &slot) { pmtComplete(slot.pid, c.table, section, length, c.status); },
+        NoAction{},
+        [&](const Collected<psi::Pmt> &c) {
+            if (c.status == PSISI_STATUS_ZAPPING) post(Receiver::Zapper, PSISI_ZAPPER_MSG_TABLE, 0, section, length);
+        });
 }
 
 void ProcessSdtTable(u32 handle, const u8 *section, u32 length) {
-    if (!checkArguments("ProcessSdtTable", section, length)) return;
-    const u8 status = PSISI_GetPsisiTaskStatus();
-    if (!isListStatus(status)) return;
-    std::optional<LockedSlot> locked = lockSlotByHandle(handle);
-    if (!locked || locked->slot.pid != kSdtPid) return;
-    TableSlot &slot = locked->slot;
-    const Tuning tuning = currentTuning();
-    slot.restartTimer();
-    psi::Sdt sdt;
-    std::vector<DescriptorList> loops;
-    bool fits = psi::decodeSdt(section, length, sdt);
-    if (fits) {
-        std::vector<psi::Span> spans;
-        for (const psi::SdtService &service : sdt.services) spans.push_back(service.descriptors);
-        fits = decodeLoops(spans, loops);
-    }
-    if (!fits) return traceInvalidData("ProcessSdtTable", section, length);
-    bool newCollection = false;
-    if (!takeSection(slot, sdt.section, newCollection)) return;
     std::vector<service_info_t> records;
-    for (size_t i = 0; i < sdt.services.size(); ++i) {
-        records.push_back(sdtServiceIntoList(sdt, sdt.services[i], loops[i], tuning, listOf(status)));
-    }
-    if (finishSection(slot)) sdtComplete(sdt, status);
+    u8 version = 0;
+    collectSection(
+        kSdtRule, handle, section, length,
+        [&](const Collected<psi::Sdt> &c) {
+            const psi::Sdt &sdt = c.table;
+            version = sdt.section.version;
+            for (size_t i = 0; i < sdt.services.size(); ++i) {
+                records.push_back(sdtServiceIntoList(sdt, sdt.services[i], c.loops[i], c.tuning, listOf(c.status)));
+            }
+        },
+        [](const Collected<psi::Sdt> &c, TableSlot &) { sdtComplete(c.table, c.status); });
     // The programme database is written once the slot is let go: a write may wait for an EIT task.
-    locked.reset();
-    for (const service_info_t &record : records) EPG_SaveServiceInfo(&record, sdt.section.version);
+    for (const service_info_t &record : records) EPG_SaveServiceInfo(&record, version);
 }
 
 void ProcessNitTable(u32 handle, const u8 *section, u32 length) {
-    if (!checkArguments("ProcessNitTable", section, length)) return;
-    const u8 status = PSISI_GetPsisiTaskStatus();
-    if (!isListStatus(status)) return;
-    std::optional<LockedSlot> locked = lockSlotByHandle(handle);
-    if (!locked || locked->slot.pid != kNitPid) return;
-    TableSlot &slot = locked->slot;
-    const Tuning tuning = currentTuning();
-    slot.restartTimer();
-    psi::Nit nit;
-    std::vector<DescriptorList> loops;
-    bool fits = psi::decodeNit(section, length, nit);
-    if (fits) {
-        std::vector<psi::Span> spans{nit.networkDescriptors};
-        for (const psi::NitTransportStream &ts : nit.transportStreams) spans.push_back(ts.descriptors);
-        fits = decodeLoops(spans, loops);
-    }
-    if (!fits) return traceInvalidData("ProcessNitTable", section, length);
-    bool newCollection = false;
-    if (!takeSection(slot, nit.section, newCollection)) return;
-    const u32 list = listOf(status);
-    service_info_t network{};
-    ProcessDescriptor(loops[0], network, list);
-    for (size_t i = 0; i < nit.transportStreams.size(); ++i) {
-        service_info_t record{};
-        record.m_stService.m_dwTsId = nit.transportStreams[i].transportStreamId;
-        record.m_stService.m_dwNetId = nit.transportStreams[i].originalNetworkId;
-        if (tuning.isT2()) {
-            record.m_bPlpId = tuning.t2.m_bPlpId;
-            record.m_bProfileType = tuning.t2.m_bProfileType;
-        }
-        ProcessDescriptor(loops[i + 1], record, list);
-    }
-    if (finishSection(slot)) nitComplete(nit, status);
+    collectSection(
+        kNitRule, handle, section, length,
+        [](const Collected<psi::Nit> &c) {
+            const u32 list = listOf(c.status);
+            service_info_t network{};
+            ProcessDescriptor(c.loops[0], network, list);
+            for (size_t i = 0; i < c.table.transportStreams.size(); ++i) {
+                service_info_t record{};
+                record.m_stService.m_dwTsId = c.table.transportStreams[i].transportStreamId;
+                record.m_stService.m_dwNetId = c.table.transportStreams[i].originalNetworkId;
+                if (c.tuning.isT2()) {
+                    record.m_bPlpId = c.tuning.t2.m_bPlpId;
+                    record.m_bProfileType = c.tuning.t2.m_bProfileType;
+                }
+                ProcessDescriptor(c.loops[i + 1], record, list);
+            }
+        },
+        [](const Collected<psi::Nit> &c, TableSlot &) { nitComplete(c.table, c.status); });
 }
 
 void ProcessTdtTable(const u8 *section, u32 length) {

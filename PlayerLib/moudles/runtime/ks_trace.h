@@ -18,12 +18,12 @@ extern "C" {
 enum {
     KS_TRACE_MOD_CI_MSG = 0,         // CI message layer (x-messages, allocator)
     KS_TRACE_MOD_SYSTEM = 7,         // USB link, host clock, APDU decoding, CI timers and resources
-    KS_TRACE_MOD_TASK = 8,           // tasks, queues, OS layer
+    KS_TRACE_MOD_TASK = 8,           // tasks, queues, OS layer; also the playback engine
     KS_TRACE_MOD_CI_MMI = 10,        // CI MMI resource
     KS_TRACE_MOD_CAS = 11,           // CA support, CA PMT
     KS_TRACE_MOD_MSG_STORE = 12,     // operator message store
     KS_TRACE_MOD_HOST_CONTROL = 13,  // host control
-    KS_TRACE_MOD_STICK = 14,         // stick command channel and private messages
+    KS_TRACE_MOD_STICK = 14,         // stick command channel and private messages; also a failed timer start
     KS_TRACE_MOD_TUNER = 15,         // tuner task; also the PES filter service and the scan's command entry
     KS_TRACE_MOD_SEARCH = 16,        // channel scan
     KS_TRACE_MOD_CHANNEL = 17,       // service lists

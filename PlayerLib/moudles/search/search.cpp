@@ -956,9 +956,9 @@ void Scan::followTableWait(u8 stateBefore, u32 cmd) {
 void Scan::tableWaitExpired() {
     diag_printf_error(kTraceModule, "ProcessReceivePSITimeoutCmd()- no table in time, state %d.\r\n", state_);
     const u16 pid = state_ == kWaitNit ? PSISI_NIT_PID : state_ == kWaitSdt ? PSISI_SDT_PID : PSISI_PAT_PID;
-    const u8 notice[4] = {static_cast<u8>(pid >> 8), static_cast<u8>(pid), 0, stageTable(state_)};
+    const std::vector<u8> notice = zeb::psisi::writeHeadNotice(pid, stageTable(state_));
     if (state_ == kReadPmts) abortTables();
-    else ProcessReceivePSITimeoutCmd(notice, sizeof notice);
+    else ProcessReceivePSITimeoutCmd(notice.data(), static_cast<u32>(notice.size()));
 }
 
 void Scan::onReceiveTimeout() {

@@ -9,7 +9,7 @@
 namespace {
 
 constexpr u32 kTraceModule = KS_TRACE_MOD_MONITOR;
-constexpr u32 kStartTraceModule = 14;
+constexpr u32 kStartTraceModule = KS_TRACE_MOD_STICK;  // a failed start traces there
 
 struct TIMER_AppTimer_t {
     u64 timeoutMs;  // 0 = not set

@@ -132,6 +132,51 @@ TEST(DemuxTask, ChunksReachTheFiltersAndTheRing) {
     EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(length)), stream);
 }
 
+TEST(DemuxTask, APacketSplitAcrossUsbReadsIsCompletedFromTheNextRead) {
+    DemuxInit();
+    DemuxStart();
+    Deliveries::clear();
+    const u32 handle = openSectionFilter(0x0000, {{0x00, 0xFF}}, true);
+    const Bytes pat = psiSection(0x00, 0x0001, counting(300));
+    TsWriter ts;
+    ts.sections(0x0000, {pat}).sections(0x0000, {pat});
+    const Bytes stream = ts.stream();
+    ASSERT_EQ(stream.size(), 188u * 4);
+    // Reads that end one byte into a packet, one byte before its end, one past it, and in between.
+    size_t at = 0;
+    for (size_t size : {1, 186, 190, 188, 100, 87}) {
+        UcamTsDataNotify(stream.data() + at, static_cast<u32>(size));
+        at += size;
+    }
+    ASSERT_EQ(at, stream.size());
+    ASSERT_TRUE(Deliveries::waitFor(2));
+    EXPECT_EQ(Deliveries::of(handle), (std::vector<Bytes>{pat, pat}));
+    ClearUsbCacheFifo();
+}
+
+TEST(DemuxTask, APartialPacketIsDroppedWhenTheTuningChanges) {
+    DemuxInit();
+    DemuxStart();
+    Deliveries::clear();
+    const u32 handle = openSectionFilter(0x0000, {{0x00, 0xFF}}, true);
+    const auto stream = [](u16 tsid) {
+        TsWriter ts;
+        ts.sections(0x0000, {psiSection(0x00, tsid, counting(8))});
+        return ts.stream();
+    };
+    const Bytes before = stream(1);
+    UcamTsDataNotify(before.data(), 100);  // the previous frequency's read, cut inside its packet
+    DemuxNewTuning();
+    DemuxTuningAnswered();
+    const Bytes after = stream(2);
+    UcamTsDataNotify(after.data(), static_cast<u32>(after.size()));
+    ASSERT_TRUE(Deliveries::waitFor(1));
+    const std::vector<Bytes> got = Deliveries::of(handle);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0][4], 2) << "the new tuning's packets start at its first read";
+    ClearUsbCacheFifo();
+}
+
 // The first delivery holds "Demux_Task" until released, so the chunks posted meanwhile wait in its
 // queue.
 class HeldDeliveries {

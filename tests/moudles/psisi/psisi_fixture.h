@@ -19,6 +19,7 @@
 #include "channel.h"
 #include "dt_clock.h"
 #include "filter.h"
+#include "packet_cutter.h"
 #include "psi_builders.h"
 #include "psisi.h"
 #include "psisi_notice.h"
@@ -102,17 +103,15 @@ protected:
     static void feed(const zeb::test::TsWriter &ts) {
         for (const Bytes &packet : ts.packets()) TSPacketCallbackDataGet(static_cast<u32>(packet.size()), packet.data());
     }
-    // The file in chunks of `chunk` bytes, each one's whole packets through the filters, as
-    // "Demux_Task" runs a chunk.
+    // The file in chunks of `chunk` bytes, cut into packets for the filters as "Demux_Task" cuts
+    // the USB reads.
     static void feedFile(const std::string &path, size_t chunk = zeb::test::kTsPacketSize) {
         const std::string content = zeb::test::readFile(path);
         ASSERT_FALSE(content.empty()) << path;
         const auto *bytes = reinterpret_cast<const u8 *>(content.data());
+        zeb::demux::PacketCutter cutter;
         for (size_t at = 0; at < content.size(); at += chunk) {
-            const size_t end = std::min(content.size(), at + chunk);
-            for (size_t pos = at; pos + zeb::test::kTsPacketSize <= end; pos += zeb::test::kTsPacketSize) {
-                TSPacketCallbackDataGet(zeb::test::kTsPacketSize, bytes + pos);
-            }
+            cutter.cut(bytes + at, static_cast<u32>(std::min(chunk, content.size() - at)));
         }
     }
     // The sections, each from a new payload unit, on the PID.

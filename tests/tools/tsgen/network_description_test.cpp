@@ -1,6 +1,7 @@
 // Network description files: the demo set's coverage, and the faults a description can have.
 
 #include "network_description.h"
+#include "si/descriptors.h"
 #include "zeb_test.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +30,7 @@ TEST(NetworkDescription, DemoSetCoversEveryCodecOnItsFrequencies) {
         for (const AudioSpec &a : s.audio) audio.insert(a.codec);
         dvbSubtitles |= !s.subtitles.empty();
         teletextSubtitles |= s.teletext && s.teletext->subtitlePage == 888;
-        radio |= s.serviceType == 0x02 || s.serviceType == 0x0A;
+        radio |= s.serviceType == desc::service_type::kDigitalRadio || s.serviceType == desc::service_type::kAdvancedCodecRadio;
         internet |= s.name.find("Internet") != std::string::npos;
         ASSERT_TRUE(s.lcn);
         EXPECT_TRUE(lcns.insert(*s.lcn).second) << "LCN " << *s.lcn << " twice";

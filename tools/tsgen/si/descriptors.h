@@ -33,7 +33,11 @@ struct ServiceListEntry {
 };
 Bytes serviceList(const std::vector<ServiceListEntry> &services);
 
-// 0x48.
+// 0x48. The radio service_types the generator's descriptions name.
+namespace service_type {
+constexpr uint8_t kDigitalRadio = 0x02;
+constexpr uint8_t kAdvancedCodecRadio = 0x0A;
+}  // namespace service_type
 Bytes service(uint8_t serviceType, std::string_view provider, std::string_view name, const TextCoding &coding = {});
 
 // 0x4D.
