@@ -9,6 +9,7 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <vector>
 
 #include "analysis.h"
 #include "filter.h"
@@ -52,7 +53,6 @@ CacheRing &ring() {
 
 KS_Sem_t g_stTsDataInfoSem = 0;    // the ring lock
 KS_Sem_t g_stTsDataNotifySem = 0;  // released once per chunk cached; wakes the reader
-u8 s_bReadUsbCacheFifo[DEMUX_CHUNK_MAX];
 std::atomic<u32> s_DemuxTaskid{0};
 // Odd while a lock request is out: what the stick delivers then may still be of the previous tuning.
 std::atomic<u32> g_tuningGeneration{0};
@@ -217,11 +217,19 @@ int UsbTsFifoClear(u64 *length, void *buffer) {
 }
 
 void ClearUsbCacheFifo(void) {
-    u64 length = 0;
-    do {
-        length = 0;
-        UsbTsFifoClear(&length, s_bReadUsbCacheFifo);
-    } while (length != 0);
+    // The chunks are dropped, not copied out one by one: after an unpaced stream the ring holds
+    // a thousand full chunks, and the zapper empties it between a lock answer and its PAT filter.
+    std::vector<zeb::TsBuffer> dropped;
+    dropped.reserve(DEMUX_CACHE_SLOTS);
+    {
+        RingLock lock;
+        if (!lock.held()) return;
+        CacheRing &r = ring();
+        for (; r.read != r.write; r.read = nextIndex(r.read)) {
+            dropped.push_back(std::move(r.slots[r.read].data));
+            r.slots[r.read].length = 0;
+        }
+    }
 }
 
 }  // extern "C"

@@ -87,6 +87,9 @@ public:
     // False for a message the zapper did not ask for and dropped, which needs no pause after it.
     bool handle(const KS_QueueMsg_t &msg);
     u32 receiveTimeout() const { return deadline_.remainingMs(); }
+    // The stick streams the new tuning from its lock answer on, and what comes before the PAT
+    // filter is lost: the task's pause must not hold back the answer it waits for.
+    bool awaitsLockAnswer() const { return waiting_ == Wait::LockAnswer; }
     void onReceiveTimeout();
 
 private:
@@ -570,8 +573,8 @@ void Zapper_task(void *raw) {
     zeb::serveQueue(
         entry->taskId, [&] { return zapper->receiveTimeout(); },
         [&](const KS_QueueMsg_t &msg) {
-            // An answer the zapper did not ask for costs no pause.
-            if (zapper->handle(msg)) KS_OsThreadSleep(kTaskPauseMs);
+            // An answer the zapper did not ask for costs no pause, nor does a lock request.
+            if (zapper->handle(msg) && !zapper->awaitsLockAnswer()) KS_OsThreadSleep(kTaskPauseMs);
         },
         [&] {
             if (zapper->receiveTimeout() == KS_WAIT_FOREVER) diag_printf_error(kTrace, "Zapper_task recv msg error\r\n");

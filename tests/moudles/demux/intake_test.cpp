@@ -72,6 +72,13 @@ TEST_F(CacheRing, ReadAfterAClearFindsNothing) {
     EXPECT_EQ(length, 0u);
 }
 
+TEST_F(CacheRing, AClearOfAWrappedFullRingEmptiesItAndNewChunksFollowInOrder) {
+    for (u32 id = 0; id < 1500; ++id) CacheUsbTsdatatoFifo(chunk(id).data(), 188);
+    ClearUsbCacheFifo();
+    for (u32 id = 2000; id < 2003; ++id) CacheUsbTsdatatoFifo(chunk(id).data(), 188);
+    EXPECT_EQ(drain(), (std::vector<u32>{2000, 2001, 2002}));
+}
+
 TEST_F(CacheRing, BlockingReadWaitsForTheNextChunk) {
     std::vector<u8> buffer(DEMUX_CHUNK_MAX);
     u64 length = 0;
