@@ -158,14 +158,15 @@ TEST(StickInfo, StickAnswersGcinAtEveryArrival) {
     directory = data.withSlash();
     ASSERT_TRUE(zeb::test::startMiddleware(directory.c_str(), nullptr));
     const Strings expected{"A1", "V2.0", "0B00", "12345678", "46003871921"};
-    ASSERT_TRUE(log.waitFor(EVENT_STICK_INFO, 1, 0, std::chrono::seconds(10)));
+    // At every arrival both the detection thread and the upgrade task (after the type reply) ask.
+    ASSERT_TRUE(log.waitFor(EVENT_STICK_INFO, 2, 0, std::chrono::seconds(10)));
     EXPECT_EQ(fieldsOf(log.payloads(EVENT_STICK_INFO).back()), expected);
 
     const size_t from = log.mark();
     vstick_unplug();
     ASSERT_TRUE(log.waitFor(EVENT_STICK_REMOVE, 1, from));
     vstick_plug();
-    ASSERT_TRUE(log.waitFor(EVENT_STICK_INFO, 1, from, std::chrono::seconds(10)));
+    ASSERT_TRUE(log.waitFor(EVENT_STICK_INFO, 2, from, std::chrono::seconds(10)));
     const std::vector<u32> order = log.events(from);
     const auto ready = std::find(order.begin(), order.end(), EVENT_STICK_READY);
     const auto info = std::find(order.begin(), order.end(), EVENT_STICK_INFO);
