@@ -71,9 +71,13 @@ protected:
         const size_t out = log_.mark();
         vstick_unplug();
         ASSERT_GE(log_.waitForEvent(out, EVENT_STICK_REMOVE, kStickWaitMs), 0);
+        // What the earlier arrival still had on its way is delivered before the stick comes back.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        settleEvents();
         BulkWriteSpy::clear();
+        const size_t back = log_.mark();
         vstick_plug();
-        const long ready = log_.waitForEvent(out, EVENT_STICK_READY, kStickWaitMs);
+        const long ready = log_.waitForEvent(back, EVENT_STICK_READY, kStickWaitMs);
         ASSERT_GE(ready, 0);
         // The detection thread asks "GCIN" at once, the upgrade task once the type reply is in: after
         // both answers the task is in status 1.
@@ -125,11 +129,20 @@ protected:
 
 TEST_F(StickServicesE2E, AReadyStickIsAskedItsTypeThenItsIdentity) {
     startWith();
-    const std::vector<u16> tags = sentTags();
+    // The spy notes a write once it returned, which may be after its answer came.
+    std::vector<u16> tags;
+    const auto sent = [&](u16 tag) { return std::count(tags.begin(), tags.end(), tag); };
+    zeb::test::eventually([&] {
+        tags = sentTags();
+        return sent(SAS_PRIVATE_TAG_GET_STICK_INFO) >= 2 && sent(SAS_PRIVATE_TAG_GET_STICK_TYPE) >= 1;
+    }, kStickWaitMs);
     const auto type = std::find(tags.begin(), tags.end(), SAS_PRIVATE_TAG_GET_STICK_TYPE);
     ASSERT_NE(type, tags.end());
-    EXPECT_EQ(std::count(type, tags.end(), SAS_PRIVATE_TAG_GET_STICK_INFO), 1) << "GCIN after the type reply";
-    EXPECT_EQ(std::count(tags.begin(), tags.end(), SAS_PRIVATE_TAG_GET_STICK_TYPE), 1);
+    // The detection thread's "GCIN" and the upgrade task's "GTYP" race; the task's own "GCIN" follows
+    // the type reply.
+    EXPECT_GE(std::count(type, tags.end(), SAS_PRIVATE_TAG_GET_STICK_INFO), 1) << ::testing::PrintToString(tags);
+    EXPECT_EQ(sent(SAS_PRIVATE_TAG_GET_STICK_INFO), 2) << ::testing::PrintToString(tags);
+    EXPECT_EQ(sent(SAS_PRIVATE_TAG_GET_STICK_TYPE), 1);
     EXPECT_EQ(versionOf(log_.payloads(EVENT_STICK_INFO).back()), "V2.0");
 }
 
