@@ -193,6 +193,7 @@ TEST_P(StickUploadE2E, ACheckedImageGoesInBlocksAndTheStickComesBackWithItsVersi
         ASSERT_EQ(block.id, i + 1);
         ASSERT_EQ(block.count, count);
         ASSERT_EQ(block.total, GetParam().size);
+        ASSERT_EQ(block.length, std::min<size_t>(4096, GetParam().size - i * 4096));
         const Bytes field(block.length_field, block.length_field + block.length_field_size);
         if (block.length == 4096) ASSERT_EQ(field, (Bytes{0x82, 0x10, 0x09}));
         else EXPECT_EQ(field, Bytes{static_cast<u8>(block.length + 9)});
@@ -206,16 +207,6 @@ INSTANTIATE_TEST_SUITE_P(Sizes, StickUploadE2E,
                          ::testing::Values(UploadCase{"blocks100_readonly", 409600, true},
                                            UploadCase{"blocks101", 409601, false}),
                          [](const auto &info) { return std::string(info.param.name); });
-
-TEST_F(StickServicesE2E, The409601ByteImageEndsWithAOneByteBlock) {
-    startWith();
-    ASSERT_EQ(upload(writeImage("fw.bin", zeb::test::checkedFirmwareImage(409601, "V3.0"))), kUpgraded);
-    vstick_firmware_block_t last{};
-    ASSERT_EQ(vstick_firmware_block(100, &last), 0);
-    EXPECT_EQ(last.id, 101u);
-    EXPECT_EQ(last.length, 1u);
-    EXPECT_EQ(Bytes(last.length_field, last.length_field + last.length_field_size), Bytes{0x0A});
-}
 
 TEST_F(StickServicesE2E, ATooShortFileSendsNoBlock) {
     startWith();
