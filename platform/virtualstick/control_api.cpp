@@ -55,6 +55,12 @@ size_t vstick_ca_pmt_count(void) { return stick().caPmtCount(); }
 long vstick_ca_pmt(size_t index, void *buf, size_t capacity) { return stick().caPmt(index, buf, capacity); }
 
 size_t vstick_enter_menu_count(void) { return stick().enterMenuCount(); }
+
+size_t vstick_upgrade_request_count(void) { return stick().upgradeRequestCount(); }
+long vstick_upgrade_request(size_t index, void *buf, size_t capacity) { return stick().upgradeRequest(index, buf, capacity); }
+size_t vstick_firmware_block_count(void) { return stick().firmwareBlockCount(); }
+int vstick_firmware_block(size_t index, vstick_firmware_block_t *out) { return stick().firmwareBlock(index, out); }
+long vstick_firmware_image(void *buf, size_t capacity) { return stick().firmwareImage(buf, capacity); }
 size_t vstick_standby_count(void) { return stick().standbyCount(); }
 
 void vstick_set_pacing(int mode, unsigned bits_per_second) {

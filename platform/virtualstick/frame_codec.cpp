@@ -110,23 +110,25 @@ void HostFrameReader::parseApdu(const uint8_t *apdu, size_t size, const Sink &si
         ++violations_.lengthMismatch;
         return;
     }
-    if (tag == kSasAsyncMsgTag) return parseSasAsyncMsg(in.current(), in.remaining(), lengthField, sink);
+    HostMessage msg;
+    msg.lengthField = apdu + 3;
+    msg.lengthFieldSize = in.position() - 3;
+    if (tag == kSasAsyncMsgTag) return parseSasAsyncMsg(in.current(), in.remaining(), lengthField, msg, sink);
     if (lengthField != in.remaining()) {
         ++violations_.lengthMismatch;
         return;
     }
-    HostMessage msg;
     msg.apduTag = tag;
     msg.data = in.current();
     msg.size = in.remaining();
     sink(msg);
 }
 
-void HostFrameReader::parseSasAsyncMsg(const uint8_t *body, size_t size, uint64_t lengthField, const Sink &sink) {
+void HostFrameReader::parseSasAsyncMsg(const uint8_t *body, size_t size, uint64_t lengthField, HostMessage &msg,
+                                       const Sink &sink) {
     zeb::ByteReader in(body, size);
     const uint8_t messageNb = in.u8();
     const uint16_t messageLen = in.u16();
-    HostMessage msg;
     msg.isPrivate = true;
     msg.apduTag = kSasAsyncMsgTag;
     msg.privateTag = in.u16();

@@ -34,6 +34,8 @@ struct HostMessage {
     bool blockForm = false;      // message_nb and message_len were FF FF FF (firmware blocks)
     const uint8_t *data = nullptr;  // private data, or the APDU body; valid during the callback
     size_t size = 0;
+    const uint8_t *lengthField = nullptr;  // the APDU's length_field as written, valid likewise
+    size_t lengthFieldSize = 0;
 };
 
 class HostFrameReader {
@@ -49,7 +51,7 @@ private:
     void noteJunk();
     void compact(size_t from);  // drops the bytes before from
     void parseApdu(const uint8_t *apdu, size_t size, const Sink &sink);
-    void parseSasAsyncMsg(const uint8_t *body, size_t size, uint64_t lengthField, const Sink &sink);
+    void parseSasAsyncMsg(const uint8_t *body, size_t size, uint64_t lengthField, HostMessage &msg, const Sink &sink);
 
     std::vector<uint8_t> pending_;
     bool inJunk_ = false;  // one junk run counts once, however many writes it spans

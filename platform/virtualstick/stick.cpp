@@ -73,6 +73,35 @@ constexpr uint32_t kFirmwareOutOfSequence = 1;
 constexpr uint32_t kFirmwareBadSize = 2;
 constexpr uint32_t kFirmwareRefused = 3;
 
+constexpr char kFirmwareMagic[4] = {'V', 'S', 'F', 'W'};
+
+// CRC-32 as zlib computes it (reflected 0xEDB88320), written here so the stick checks the host's
+// images with code of its own.
+uint32_t imageCrc32(const uint8_t *data, size_t size) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// The version a checked image carries in its trailer, or "" when the image fails its check.
+std::string checkedImageVersion(const std::vector<uint8_t> &image) {
+    if (image.size() < VSTICK_FIRMWARE_TRAILER_SIZE) return {};
+    const uint8_t *trailer = image.data() + image.size() - VSTICK_FIRMWARE_TRAILER_SIZE;
+    zeb::ByteReader crcField(trailer + VSTICK_FIRMWARE_TRAILER_SIZE - 4, 4);
+    if (std::memcmp(trailer, kFirmwareMagic, sizeof kFirmwareMagic) != 0 ||
+        crcField.u32() != imageCrc32(image.data(), image.size() - 4))
+        return {};
+    const char *text = reinterpret_cast<const char *>(trailer + sizeof kFirmwareMagic);
+    const std::string version(text, strnlen(text, VSTICK_FIRMWARE_VERSION_SIZE));
+    // It becomes a field of the stick information, where '#' ends a field.
+    if (version.empty() || version.size() >= VSTICK_FIRMWARE_VERSION_SIZE || version.find('#') != std::string::npos)
+        return {};
+    return version;
+}
+
 void report(const std::string &text) { std::fprintf(stderr, "vstick: %s\n", text.c_str()); }
 
 bool isWord(const HostMessage &msg, const char *word) {
@@ -171,6 +200,10 @@ void Stick::configureLocked(const std::string &dir, bool fromEnvironment) {
     reader_.violations() = Violations{};
     caPmts_.clear();
     enterMenus_ = 0;
+    upgradeRequests_.clear();
+    firmwareBlocks_.clear();
+    haveImage_ = false;
+    lastImage_.clear();
     standbys_ = 0;
     returnPending_ = false;
     CaModule::instance().configure(cfg_.ci);
@@ -672,6 +705,7 @@ void Stick::handleUpgradeRequest(const HostMessage &msg, Clock::time_point now) 
         ++reader_.violations().malformed;
         return;
     }
+    upgradeRequests_.emplace_back(msg.data, msg.data + msg.size);
     bool accepted = cfg_.upgradeAccept == AcceptRule::Always;
     if (cfg_.upgradeAccept == AcceptRule::Match)
         accepted = hardwareVersion == cfg_.typeC && hardwareModel == cfg_.typeA && softwareModel == cfg_.typeB;
@@ -695,6 +729,7 @@ void Stick::handleFirmwareBlock(const HostMessage &msg, Clock::time_point now) {
         if (!download_.failed) failDownload(kFirmwareBadSize, now);
         return;
     }
+    recordFirmwareBlock(msg);
     Download &d = download_;
     if (id == 1) {
         d = Download{};
@@ -714,10 +749,34 @@ void Stick::handleFirmwareBlock(const HostMessage &msg, Clock::time_point now) {
         return failDownload(kFirmwareBadSize, now);
     d.received += length;
     ++d.nextId;
-    if (id != d.count) return;
-    d.active = false;
+    d.image.insert(d.image.end(), in.current(), in.current() + length);
+    if (id == d.count) finishDownload(now);
+}
+
+void Stick::recordFirmwareBlock(const HostMessage &msg) {
+    zeb::ByteReader in(msg.data, msg.size);
+    vstick_firmware_block_t block{};
+    block.total = in.u32();
+    block.count = in.u16();
+    block.id = in.u16();
+    block.length = in.u16();
+    block.length_field_size = static_cast<unsigned>(std::min(msg.lengthFieldSize, sizeof block.length_field));
+    if (msg.lengthField) std::memcpy(block.length_field, msg.lengthField, block.length_field_size);
+    firmwareBlocks_.push_back(block);
+}
+
+// The last block is in: only a download that passes every check changes the stick's version.
+void Stick::finishDownload(Clock::time_point now) {
+    download_.active = false;
+    lastImage_ = std::move(download_.image);
+    haveImage_ = true;
     if (cfg_.firmwareAccept != AcceptRule::Always) return failDownload(kFirmwareRefused, now);
-    pendingVersion_ = cfg_.upgradedVersion;
+    std::string version = cfg_.upgradedVersion;
+    if (cfg_.firmwareCheck) {
+        version = checkedImageVersion(lastImage_);
+        if (version.empty()) return failDownload(VSTICK_FIRMWARE_BAD_IMAGE, now);
+    }
+    pendingVersion_ = version;
     queueResult(kTagFirmwareResult, 0, now, 0, true);
 }
 
@@ -787,6 +846,38 @@ long Stick::caPmt(size_t index, void *buf, size_t capacity) {
 size_t Stick::enterMenuCount() {
     std::lock_guard<std::mutex> lock(stateLock_);
     return enterMenus_;
+}
+
+size_t Stick::upgradeRequestCount() {
+    std::lock_guard<std::mutex> lock(stateLock_);
+    return upgradeRequests_.size();
+}
+
+long Stick::upgradeRequest(size_t index, void *buf, size_t capacity) {
+    std::lock_guard<std::mutex> lock(stateLock_);
+    if (index >= upgradeRequests_.size()) return -1;
+    const auto &body = upgradeRequests_[index];
+    if (buf && body.size() <= capacity) std::memcpy(buf, body.data(), body.size());
+    return static_cast<long>(body.size());
+}
+
+size_t Stick::firmwareBlockCount() {
+    std::lock_guard<std::mutex> lock(stateLock_);
+    return firmwareBlocks_.size();
+}
+
+int Stick::firmwareBlock(size_t index, vstick_firmware_block_t *out) {
+    std::lock_guard<std::mutex> lock(stateLock_);
+    if (index >= firmwareBlocks_.size() || !out) return -1;
+    *out = firmwareBlocks_[index];
+    return 0;
+}
+
+long Stick::firmwareImage(void *buf, size_t capacity) {
+    std::lock_guard<std::mutex> lock(stateLock_);
+    if (!haveImage_) return -1;
+    if (buf && lastImage_.size() <= capacity) std::memcpy(buf, lastImage_.data(), lastImage_.size());
+    return static_cast<long>(lastImage_.size());
 }
 
 size_t Stick::standbyCount() {

@@ -21,6 +21,7 @@
 #include "stick_config.h"
 #include "ts_source.h"
 #include "usb_types.h"
+#include "vstick_control.h"
 
 namespace vstick {
 
@@ -63,6 +64,11 @@ public:
     size_t caPmtCount();
     long caPmt(size_t index, void *buf, size_t capacity);
     size_t enterMenuCount();
+    size_t upgradeRequestCount();
+    long upgradeRequest(size_t index, void *buf, size_t capacity);
+    size_t firmwareBlockCount();
+    int firmwareBlock(size_t index, vstick_firmware_block_t *out);
+    long firmwareImage(void *buf, size_t capacity);
     size_t standbyCount();
     void setPacing(Pacing pacing, uint32_t bitsPerSecond);
     void setSignal(uint32_t khz, const SignalState &signal);
@@ -105,6 +111,7 @@ private:
         uint16_t count = 0;
         uint16_t nextId = 0;
         uint32_t received = 0;
+        std::vector<uint8_t> image;  // the blocks so far, joined
     };
     struct Wait {
         int result = 0;  // bytes delivered; 0: wait until wakeAt
@@ -130,6 +137,8 @@ private:
     void handleUpgradeRequest(const HostMessage &msg, Clock::time_point now);
     void handleCaPmt(const HostMessage &msg);
     void failDownload(uint32_t code, Clock::time_point now);
+    void recordFirmwareBlock(const HostMessage &msg);
+    void finishDownload(Clock::time_point now);
     std::vector<uint8_t> statusRecord(Clock::time_point now) const;
     // The signal now; with fades also when it changes next and since when it has been as it is.
     SignalState signalNow(Clock::time_point now, Clock::time_point *changesAt = nullptr,
@@ -175,6 +184,10 @@ private:
     Download download_;
     std::vector<std::vector<uint8_t>> caPmts_;
     size_t enterMenus_ = 0;
+    std::vector<std::vector<uint8_t>> upgradeRequests_;
+    std::vector<vstick_firmware_block_t> firmwareBlocks_;
+    bool haveImage_ = false;
+    std::vector<uint8_t> lastImage_;
     size_t standbys_ = 0;
 };
 

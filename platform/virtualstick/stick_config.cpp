@@ -107,6 +107,7 @@ bool setStickKey(const std::string &key, const std::string &value, Config &cfg) 
     if (key == "reply_coalesce") return setBool(value, cfg.replyCoalesce);
     if (key == "upgrade_accept") return setRule(value, true, cfg.upgradeAccept);
     if (key == "firmware_accept") return setRule(value, false, cfg.firmwareAccept);
+    if (key == "firmware_check") return setBool(value, cfg.firmwareCheck);
     return false;
 }
 

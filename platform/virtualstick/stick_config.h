@@ -73,6 +73,7 @@ struct Config {
 
     AcceptRule upgradeAccept = AcceptRule::Always;   // update check, tag 49
     AcceptRule firmwareAccept = AcceptRule::Always;  // firmware download (Always or Never)
+    bool firmwareCheck = false;  // a downloaded image must carry its own trailer (vstick_control.h)
 
     Pacing pacing = Pacing::Pcr;
     uint32_t rateBps = 5000000;  // fixed pacing, and PCR pacing of a file without usable PCRs

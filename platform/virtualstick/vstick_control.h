@@ -44,6 +44,35 @@ size_t vstick_enter_menu_count(void);
 /* Standby requests (private tag 7) received. */
 size_t vstick_standby_count(void);
 
+/* Firmware upgrade. Update checks (private tag 49) received: their 11-byte bodies, in order. */
+size_t vstick_upgrade_request_count(void);
+/* Copies body number index into buf when it fits; its length, or -1. */
+long vstick_upgrade_request(size_t index, void *buf, size_t capacity);
+
+/* Firmware blocks (private tag 4096) received, in order, as the host framed them. */
+typedef struct {
+    unsigned id;
+    unsigned count;
+    unsigned total;                 /* file size the block names */
+    unsigned length;                /* data bytes it carries */
+    unsigned char length_field[4];  /* the APDU's length_field as written */
+    unsigned length_field_size;
+} vstick_firmware_block_t;
+size_t vstick_firmware_block_count(void);
+/* 0 with block number index, -1 none. */
+int vstick_firmware_block(size_t index, vstick_firmware_block_t *out);
+/* The blocks of the last download that reached its last block, joined: copied into buf when it
+ * fits; its length, or -1 when no download got that far. */
+long vstick_firmware_image(void *buf, size_t capacity);
+
+/* With firmware_check = yes in stick.ini an image must end with this trailer: "VSFW", the version
+ * the stick then reports (up to 31 characters without '#', NUL-padded to 32 bytes) and the CRC-32
+ * (zlib's) of every byte before that CRC, big-endian. An image that fails the check ends its
+ * download with result VSTICK_FIRMWARE_BAD_IMAGE and the stick keeps its version. */
+#define VSTICK_FIRMWARE_TRAILER_SIZE 40
+#define VSTICK_FIRMWARE_VERSION_SIZE 32
+#define VSTICK_FIRMWARE_BAD_IMAGE 4
+
 /* Pacing of the transport stream: by the file's PCRs, at a fixed rate, or as fast as read. */
 enum { VSTICK_PACE_PCR = 0, VSTICK_PACE_FIXED = 1, VSTICK_PACE_NONE = 2 };
 /* bits_per_second is the fixed rate, and the rate of a file without usable PCRs. */

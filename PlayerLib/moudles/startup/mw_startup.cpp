@@ -17,6 +17,7 @@
 #include "play.h"
 #include "psisi.h"
 #include "psisi_monitor.h"
+#include "sas_upgrade.h"
 #include "search.h"
 #include "signal_monitor.h"
 #include "st_api.h"
@@ -71,6 +72,7 @@ void MW_Init(void) {
     MONITOR_Psisi_Init();
     PLAY_Init();
     ZAPPER_Init();
+    SAS_UPGRADE_Init();
     ST_Init();
     Stick_Info_Init();
     KS_Sleep(50);
@@ -83,6 +85,7 @@ void MW_DongleOutNotify(u32 module, u32 event, void *, const void *, u32) {
     Tuner_SendCmd(TUNER_CMD_DONGLE_OUT, nullptr, 0);
     SEARCH_SendCmd(SEARCH_CMD_RESET, nullptr, 0);
     ZAPPER_SendMsg(ZAPPER_CMD_RESET, nullptr, 0);
+    SAS_UPGRADE_SendMsg(SAS_UPGRADE_CMD_RESET, nullptr, 0);
     PLAY_SendMsg(PLAY_CMD_CLOSE, nullptr, 0);
     MONITOR_Stop(MONITOR_KIND_BOTH);
     StopGetStickInfoTimer();
@@ -95,6 +98,7 @@ void MW_DongleSasReadyNotify(u32 module, u32 event, void *, const void *, u32) {
     if (!isMine(module, event, EVENT_STICK_READY)) return;
     diag_printf_notify(kTraceModule, "MW_DongleSasReadyNotify() - stick ready\r\n");
     ZAPPER_SendMsg(ZAPPER_CMD_RESET, nullptr, 0);
+    SAS_UPGRADE_SendMsg(SAS_UPGRADE_CMD_SAS_READY, nullptr, 0);
     StartGetStickInfoTimer();
 }
 

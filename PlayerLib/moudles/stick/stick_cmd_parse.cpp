@@ -4,6 +4,7 @@
 #include "byte_reader.h"
 #include "ci_apdu.h"
 #include "ks_trace.h"
+#include "sas_upgrade.h"
 #include "stick_cmd_channel.h"
 #include "stick_cmd_frame.h"
 #include "stick_info.h"
@@ -42,6 +43,12 @@ void dispatch(u16 privateTag, const u8 *data, u16 length) {
         break;
     case SAS_PRIVATE_TAG_REPLY_CUSTOMISE_INFO:
         SAS_Dongle_SaveCustomiseInfo(data, length);
+        break;
+    case SAS_PRIVATE_TAG_REPLY_STICK_TYPE:
+    case SAS_PRIVATE_TAG_REPLY_UPGRADE_REQUEST:
+    case SAS_PRIVATE_TAG_REPLY_FIRMWARE_BLOCK:
+    case SAS_PRIVATE_TAG_REPLY_LOADER_REQUEST:
+        SAS_UPGRADE_Process(privateTag, data, length);
         break;
     default:
         break;

@@ -161,16 +161,17 @@ TEST(StickInfo, StickAnswersGcinAtEveryArrival) {
     ASSERT_TRUE(log.waitFor(EVENT_STICK_INFO, 1, 0, std::chrono::seconds(10)));
     EXPECT_EQ(fieldsOf(log.payloads(EVENT_STICK_INFO).back()), expected);
 
+    // The upgrade task asks "GCIN" too, after the type reply: an answer may come at any time, so the
+    // one that counts is the first after the new arrival's event 7.
     const size_t from = log.mark();
     vstick_unplug();
     ASSERT_TRUE(log.waitFor(EVENT_STICK_REMOVE, 1, from));
     vstick_plug();
-    ASSERT_TRUE(log.waitFor(EVENT_STICK_INFO, 1, from, std::chrono::seconds(10)));
-    const std::vector<u32> order = log.events(from);
-    const auto ready = std::find(order.begin(), order.end(), EVENT_STICK_READY);
-    const auto info = std::find(order.begin(), order.end(), EVENT_STICK_INFO);
-    EXPECT_LT(ready - order.begin(), info - order.begin()) << "GCIN goes after the stick is ready";
-    EXPECT_EQ(fieldsOf(log.payloads(EVENT_STICK_INFO, from).back()), expected);
+    const long ready = log.waitForEvent(from, EVENT_STICK_READY, 10000);
+    ASSERT_GE(ready, 0);
+    const long info = log.waitForEvent(static_cast<size_t>(ready), EVENT_STICK_INFO, 10000);
+    ASSERT_GE(info, 0) << "GCIN goes after the stick is ready";
+    EXPECT_EQ(fieldsOf(log.entries(static_cast<size_t>(info)).front().payload), expected);
 
     std::vector<u8> buffer(SOLVANE_INFO_SIZE);
     std::thread reader([&] { solvane_MenuEnter(buffer.data(), static_cast<u32>(buffer.size())); });

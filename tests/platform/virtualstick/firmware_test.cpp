@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "firmware_image.h"
 #include "stick_test_host.h"
 #include "zeb_test.h"
 
@@ -66,6 +67,14 @@ protected:
     TestHost host;
     Bytes file = Bytes(409601 + 4096);
 };
+
+// The stick's current version, asked anew after it came back.
+std::string currentVersion(TestHost &host) {
+    host.close();
+    if (!host.open()) return "no stick";
+    const auto info = host.ask(wordFrame(17, "GCIN"));
+    return info ? versionIn(*info) : "no answer";
+}
 
 }  // namespace
 
@@ -158,4 +167,91 @@ TEST_F(FirmwareTest, ABlockWhoseLengthDisagreesIsAViolationAndAnError) {
     vstick_violations_t v{};
     vstick_get_violations(&v);
     EXPECT_EQ(v.malformed, 1u);
+}
+
+TEST_F(FirmwareTest, WithTheCheckOnlyAnIntactImageChangesTheVersion) {
+    const Bytes good = zeb::test::checkedFirmwareImage(409601, "3.1.4");
+    Bytes flipped = good;
+    flipped[200000] ^= 0x01;
+    Bytes noMagic = good;
+    noMagic[good.size() - VSTICK_FIRMWARE_TRAILER_SIZE] = 'X';
+    struct Case {
+        const char *what;
+        Bytes image;
+        uint32_t result;
+        const char *version;
+    } const cases[] = {
+        {"intact", good, 0, "3.1.4"},
+        {"one bit changed", flipped, VSTICK_FIRMWARE_BAD_IMAGE, "1.0.0"},
+        {"no trailer", noMagic, VSTICK_FIRMWARE_BAD_IMAGE, "1.0.0"},
+        {"a version with '#'", zeb::test::checkedFirmwareImage(409600, "3#1"), VSTICK_FIRMWARE_BAD_IMAGE, "1.0.0"},
+        {"an empty version", zeb::test::checkedFirmwareImage(409600, ""), VSTICK_FIRMWARE_BAD_IMAGE, "1.0.0"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        start("firmware_check = yes\n");
+        file = c.image;
+        send(blocksOf(static_cast<uint32_t>(file.size())));
+        const auto result = host.reply();
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->data, u32be(c.result));
+        if (c.result == 0) {
+            EXPECT_EQ(host.reply(200), std::nullopt);
+            EXPECT_TRUE(zeb::test::eventually([] { return vstick_is_plugged() == 0; }, 2000)) << "re-enumerates";
+            EXPECT_TRUE(zeb::test::eventually([] { return vstick_is_plugged() == 1; }, 2000));
+        }
+        EXPECT_EQ(currentVersion(host), c.version);
+        // The stick joined the blocks into a copy of the file.
+        Bytes joined(file.size());
+        ASSERT_EQ(vstick_firmware_image(joined.data(), joined.size()), static_cast<long>(file.size()));
+        EXPECT_EQ(joined, file);
+        host.close();
+    }
+}
+
+TEST_F(FirmwareTest, ACutDownloadChangesNothingAndTheBlocksAreRecorded) {
+    start("firmware_check = yes\n");
+    file = zeb::test::checkedFirmwareImage(409601, "3.1.4");
+    std::vector<Block> blocks = blocksOf(409601);
+    blocks.resize(40);
+    send(blocks);
+    vstick_unplug();
+    vstick_plug();
+    EXPECT_EQ(currentVersion(host), "1.0.0");
+    EXPECT_EQ(vstick_firmware_image(nullptr, 0), -1) << "no download reached its last block";
+    EXPECT_EQ(host.reply(200), std::nullopt) << "no result for a cut download";
+
+    ASSERT_EQ(vstick_firmware_block_count(), 40u);
+    vstick_firmware_block_t block{};
+    ASSERT_EQ(vstick_firmware_block(39, &block), 0);
+    EXPECT_EQ(block.id, 40u);
+    EXPECT_EQ(block.count, 101u);
+    EXPECT_EQ(block.total, 409601u);
+    EXPECT_EQ(block.length, 4096u);
+    EXPECT_EQ(Bytes(block.length_field, block.length_field + block.length_field_size), (Bytes{0x82, 0x10, 0x09}));
+    EXPECT_EQ(vstick_firmware_block(40, &block), -1);
+
+    // A whole download afterwards succeeds.
+    send(blocksOf(409601));
+    const auto result = host.reply();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->data, u32be(0));
+    ASSERT_EQ(vstick_firmware_block(140, &block), 0);
+    EXPECT_EQ(block.id, 101u);
+    EXPECT_EQ(Bytes(block.length_field, block.length_field + block.length_field_size), Bytes{0x0A});
+}
+
+TEST_F(FirmwareTest, UpdateCheckBodiesAreRecorded) {
+    start();
+    const Bytes body = {0x00, 0x01, 0x00, 0x02, 0x00, 0x03, 0xAB, 0xCD, 0xEF, 0x00, 0x09};
+    const auto answer = host.ask(privateFrame(49, body));
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->tag, 50);
+    ASSERT_EQ(vstick_upgrade_request_count(), 1u);
+    Bytes recorded(11);
+    EXPECT_EQ(vstick_upgrade_request(0, recorded.data(), recorded.size()), 11);
+    EXPECT_EQ(recorded, body);
+    EXPECT_EQ(vstick_upgrade_request(1, recorded.data(), recorded.size()), -1);
+    ASSERT_EQ(vstick_configure(dir.path().c_str()), 0);
+    EXPECT_EQ(vstick_upgrade_request_count(), 0u) << "a configuration starts the records anew";
 }
