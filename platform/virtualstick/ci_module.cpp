@@ -1,6 +1,8 @@
 #include "ci_module.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "vstick_control.h"
 
@@ -15,6 +17,7 @@ constexpr uint32_t kApplicationInfo = 0x00020041;
 constexpr uint32_t kCaSupport = 0x00030041;
 constexpr uint32_t kDateTime = 0x00240041;
 constexpr uint32_t kHostControl = 0x00200041;
+constexpr uint32_t kSas = 0x00961001;
 
 constexpr uint32_t kProfileEnq = 0x9F8010;
 constexpr uint32_t kProfileReply = 0x9F8011;
@@ -24,6 +27,12 @@ constexpr uint32_t kApplicationInfoTag = 0x9F8021;
 constexpr uint32_t kCaInfoEnq = 0x9F8030;
 constexpr uint32_t kCaInfo = 0x9F8031;
 constexpr uint32_t kDateTimeEnq = 0x9F8440;
+constexpr uint32_t kSasConnectRqst = 0x9F9A00;
+constexpr uint32_t kSasConnectCnf = 0x9F9A01;
+constexpr uint32_t kSasAsyncMsg = 0x9F9A07;
+
+constexpr size_t kSasIdSize = 8;
+constexpr uint16_t kOperatorMessageTag = 35;
 
 void putU16(std::vector<uint8_t> &out, uint16_t v) {
     out.push_back(static_cast<uint8_t>(v >> 8));
@@ -33,6 +42,16 @@ void putU16(std::vector<uint8_t> &out, uint16_t v) {
 void putU32(std::vector<uint8_t> &out, uint32_t v) {
     putU16(out, static_cast<uint16_t>(v >> 16));
     putU16(out, static_cast<uint16_t>(v));
+}
+
+// CRC-16/ARC (reflected 0x8005, initial 0), bit by bit: the module's own, not the host's table.
+uint16_t crc16(const std::vector<uint8_t> &bytes) {
+    uint16_t crc = 0;
+    for (uint8_t b : bytes) {
+        crc ^= b;
+        for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : static_cast<uint16_t>(crc >> 1);
+    }
+    return crc;
 }
 
 CiRequest sessionRequest(int kind, uint32_t resource, unsigned session) {
@@ -91,6 +110,7 @@ void CaModule::configure(const CiConfig &cfg) {
     cfg_ = cfg;
     connected_ = false;
     othersOpened_ = false;
+    sasMessageNb_ = 0;
     requests_.clear();
     sessions_.clear();
     statuses_.clear();
@@ -108,6 +128,7 @@ void CaModule::present(bool there) {
     if (!connected_) return;
     connected_ = false;
     othersOpened_ = false;
+    sasMessageNb_ = 0;
     sessions_.clear();
     requests_.clear();
     pushLocked(sessionRequest(VSTICK_CI_DISCONNECT, 0, 0));
@@ -196,6 +217,7 @@ void CaModule::onApduLocked(uint32_t resource, uint32_t tag, const std::vector<u
             if (!othersOpened_) {
                 othersOpened_ = true;
                 for (uint32_t id : {kApplicationInfo, kCaSupport, kDateTime, kHostControl}) openLocked(id);
+                if (!cfg_.sasApplications.empty()) openLocked(kSas);
             }
             break;
         case kApplicationInfoEnq: {
@@ -213,10 +235,42 @@ void CaModule::onApduLocked(uint32_t resource, uint32_t tag, const std::vector<u
             sendLocked(resource, kCaInfo, ids);
             break;
         }
+        case kSasConnectRqst: {
+            if (body.size() != kSasIdSize) break;
+            const std::string id(body.begin(), body.end());
+            const auto &known = cfg_.sasApplications;
+            std::vector<uint8_t> confirmation(body);
+            confirmation.push_back(std::find(known.begin(), known.end(), id) != known.end() ? 0 : 1);
+            sendLocked(resource, kSasConnectCnf, confirmation);
+            break;
+        }
         default:
-            (void)body;
             break;
     }
+}
+
+int CaModule::sasPrivate(unsigned tag, const uint8_t *data, size_t length) {
+    std::vector<uint8_t> payload(data, data + length);
+    if (tag == kOperatorMessageTag) {
+        // data: the destination, then the body; framed with their 12-bit length and a CRC-16.
+        if (payload.empty() || payload.size() - 1 > 0x0FFF) return -1;
+        const uint16_t head = static_cast<uint16_t>((payload[0] & 0x0F) << 12 | (payload.size() - 1));
+        std::vector<uint8_t> message;
+        putU16(message, head);
+        message.insert(message.end(), payload.begin() + 1, payload.end());
+        putU16(message, crc16(message));
+        payload = message;
+    }
+    if (payload.size() > 0xFFFF - 4) return -1;
+    std::lock_guard<std::mutex> lock(lock_);
+    if (sessions_.count(kSas) == 0) return -1;
+    std::vector<uint8_t> body{sasMessageNb_++};
+    putU16(body, static_cast<uint16_t>(payload.size() + 4));
+    putU16(body, static_cast<uint16_t>(tag));
+    putU16(body, static_cast<uint16_t>(payload.size()));
+    body.insert(body.end(), payload.begin(), payload.end());
+    sendLocked(kSas, kSasAsyncMsg, body);
+    return 0;
 }
 
 void CaModule::sessionClosed(unsigned session) {

@@ -42,6 +42,8 @@ public:
     void sessionClosed(unsigned session);
 
     int send(uint32_t resource, const uint8_t *apdu, size_t length);
+    // A private message in an SAS_async_msg on its SAS session; 0, or -1 without one.
+    int sasPrivate(unsigned tag, const uint8_t *data, size_t length);
     int close(uint32_t resource);
     int sessionStatus(uint32_t resource);
     size_t receivedCount(uint32_t resource);
@@ -69,6 +71,7 @@ private:
     bool attached_ = false;
     bool connected_ = false;
     bool othersOpened_ = false;
+    uint8_t sasMessageNb_ = 0;
     std::deque<CiRequest> requests_;
     std::map<uint32_t, unsigned> sessions_;  // resource -> open session
     std::map<uint32_t, int> statuses_;       // resource -> last open answer

@@ -146,6 +146,21 @@ bool setNumberList(const std::string &text, uint64_t max, std::vector<T> &out) {
     return true;
 }
 
+// Application ids of 8 characters, separated by commas or blanks.
+bool setApplicationIds(const std::string &text, std::vector<std::string> &out) {
+    std::vector<std::string> ids;
+    std::string item;
+    std::istringstream in(text);
+    while (in >> item) {
+        if (!item.empty() && item.back() == ',') item.pop_back();
+        if (item.empty()) continue;
+        if (item.size() != 8) return false;
+        ids.push_back(item);
+    }
+    out = ids;
+    return true;
+}
+
 bool setCiKey(const std::string &key, const std::string &value, CiConfig &ci) {
     if (key == "module") return setBool(value, ci.module);
     if (key == "resources") return setNumberList(value, 0xFFFFFFFFu, ci.resources);
@@ -165,6 +180,7 @@ bool setCiKey(const std::string &key, const std::string &value, CiConfig &ci) {
         ci.menu = value;
         return true;
     }
+    if (key == "sas_applications") return setApplicationIds(value, ci.sasApplications);
     return false;
 }
 

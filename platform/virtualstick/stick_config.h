@@ -42,6 +42,8 @@ struct CiConfig {
     uint16_t applicationManufacturer = 0x0B00;
     uint16_t manufacturerCode = 0x0001;
     std::string menu = "Virtual CA module";
+    // Private host applications it knows (8-character ids); with none it opens no SAS session.
+    std::vector<std::string> sasApplications;
 };
 
 struct Config {
