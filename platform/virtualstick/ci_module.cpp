@@ -18,6 +18,7 @@ constexpr uint32_t kCaSupport = 0x00030041;
 constexpr uint32_t kDateTime = 0x00240041;
 constexpr uint32_t kHostControl = 0x00200041;
 constexpr uint32_t kSas = 0x00961001;
+constexpr uint32_t kMmi = 0x00400041;
 
 constexpr uint32_t kProfileEnq = 0x9F8010;
 constexpr uint32_t kProfileReply = 0x9F8011;
@@ -27,6 +28,17 @@ constexpr uint32_t kApplicationInfoTag = 0x9F8021;
 constexpr uint32_t kCaInfoEnq = 0x9F8030;
 constexpr uint32_t kCaInfo = 0x9F8031;
 constexpr uint32_t kDateTimeEnq = 0x9F8440;
+constexpr uint32_t kEnterMenu = 0x9F8022;
+constexpr uint32_t kDisplayControl = 0x9F8801;
+constexpr uint32_t kDisplayReply = 0x9F8802;
+constexpr uint32_t kTextLast = 0x9F8803;
+constexpr uint32_t kEnq = 0x9F8807;
+constexpr uint32_t kAnsw = 0x9F8808;
+constexpr uint32_t kMenuLast = 0x9F8809;
+constexpr uint32_t kMenuAnsw = 0x9F880B;
+constexpr uint32_t kListLast = 0x9F880C;
+constexpr uint8_t kSetMmiMode = 0x01;
+constexpr uint8_t kHighLevelMmi = 0x01;
 constexpr uint32_t kSasConnectRqst = 0x9F9A00;
 constexpr uint32_t kSasConnectCnf = 0x9F9A01;
 constexpr uint32_t kSasAsyncMsg = 0x9F9A07;
@@ -111,6 +123,7 @@ void CaModule::configure(const CiConfig &cfg) {
     connected_ = false;
     othersOpened_ = false;
     sasMessageNb_ = 0;
+    mmiPage_ = kNoMmiPage;
     requests_.clear();
     sessions_.clear();
     statuses_.clear();
@@ -129,6 +142,7 @@ void CaModule::present(bool there) {
     connected_ = false;
     othersOpened_ = false;
     sasMessageNb_ = 0;
+    mmiPage_ = kNoMmiPage;
     sessions_.clear();
     requests_.clear();
     pushLocked(sessionRequest(VSTICK_CI_DISCONNECT, 0, 0));
@@ -176,8 +190,10 @@ bool CaModule::nextRequest(CiRequest &out, unsigned waitMs) {
 void CaModule::sessionAnswer(uint32_t resource, unsigned session, int status) {
     std::lock_guard<std::mutex> lock(lock_);
     statuses_[resource] = status;
+    if (resource == kMmi && status != 0) mmiPage_ = kNoMmiPage;
     if (status != 0 || !connected_) return;
     sessions_[resource] = session;
+    if (resource == kMmi && mmiPage_ != kNoMmiPage) startMmiLocked();
     if (resource == kDateTime && cfg_.dateTimeInterval >= 0) {
         sendLocked(resource, kDateTimeEnq, {static_cast<uint8_t>(cfg_.dateTimeInterval)});
     }
@@ -235,6 +251,22 @@ void CaModule::onApduLocked(uint32_t resource, uint32_t tag, const std::vector<u
             sendLocked(resource, kCaInfo, ids);
             break;
         }
+        case kEnterMenu:
+            if (resource == kApplicationInfo) enterMenuLocked();
+            break;
+        case kDisplayReply:
+            // The host takes high-level MMI: the script's first page.
+            if (resource == kMmi && body.size() >= 2 && body[0] == kSetMmiMode && body[1] == kHighLevelMmi) {
+                sendMmiPageLocked();
+            }
+            break;
+        case kMenuAnsw:
+        case kAnsw:
+            if (resource == kMmi && mmiPage_ != kNoMmiPage) {
+                ++mmiPage_;
+                sendMmiPageLocked();
+            }
+            break;
         case kSasConnectRqst: {
             if (body.size() != kSasIdSize) break;
             const std::string id(body.begin(), body.end());
@@ -247,6 +279,53 @@ void CaModule::onApduLocked(uint32_t resource, uint32_t tag, const std::vector<u
         default:
             break;
     }
+}
+
+void CaModule::enterMenu() {
+    std::lock_guard<std::mutex> lock(lock_);
+    enterMenuLocked();
+}
+
+void CaModule::enterMenuLocked() {
+    if (!connected_ || cfg_.mmiPages.empty()) return;
+    mmiPage_ = 0;
+    if (sessions_.count(kMmi) != 0) {
+        startMmiLocked();
+    } else {
+        openLocked(kMmi);
+    }
+}
+
+void CaModule::startMmiLocked() {
+    mmiPage_ = 0;
+    sendLocked(kMmi, kDisplayControl, {kSetMmiMode, kHighLevelMmi});
+}
+
+void CaModule::sendMmiPageLocked() {
+    if (mmiPage_ >= cfg_.mmiPages.size()) {
+        // The script is done: the module closes its MMI session.
+        mmiPage_ = kNoMmiPage;
+        const auto it = sessions_.find(kMmi);
+        if (it == sessions_.end()) return;
+        const CiRequest request = sessionRequest(VSTICK_CI_CLOSE, kMmi, it->second);
+        sessions_.erase(it);
+        pushLocked(request);
+        return;
+    }
+    const MmiPage &page = cfg_.mmiPages[mmiPage_];
+    const auto text = [](const std::string &t) { return encodeApdu(kTextLast, std::vector<uint8_t>(t.begin(), t.end())); };
+    if (page.kind == MmiPage::Enquiry) {
+        std::vector<uint8_t> body{static_cast<uint8_t>(page.blind ? 1 : 0), page.answerLength};
+        body.insert(body.end(), page.texts[0].begin(), page.texts[0].end());
+        sendLocked(kMmi, kEnq, body);
+        return;
+    }
+    std::vector<uint8_t> body{static_cast<uint8_t>(page.texts.size() - 3)};
+    for (const std::string &t : page.texts) {
+        const std::vector<uint8_t> one = text(t);
+        body.insert(body.end(), one.begin(), one.end());
+    }
+    sendLocked(kMmi, page.kind == MmiPage::Menu ? kMenuLast : kListLast, body);
 }
 
 int CaModule::sasPrivate(unsigned tag, const uint8_t *data, size_t length) {
@@ -277,6 +356,7 @@ void CaModule::sessionClosed(unsigned session) {
     std::lock_guard<std::mutex> lock(lock_);
     const uint32_t resource = resourceOfLocked(session);
     if (resource != 0) sessions_.erase(resource);
+    if (resource == kMmi) mmiPage_ = kNoMmiPage;
 }
 
 int CaModule::send(uint32_t resource, const uint8_t *apdu, size_t length) {
@@ -295,6 +375,7 @@ int CaModule::close(uint32_t resource) {
     if (it == sessions_.end()) return -1;
     const CiRequest request = sessionRequest(VSTICK_CI_CLOSE, resource, it->second);
     sessions_.erase(it);
+    if (resource == kMmi) mmiPage_ = kNoMmiPage;
     pushLocked(request);
     return 0;
 }

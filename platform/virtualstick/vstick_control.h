@@ -67,7 +67,9 @@ int vstick_current_tune(unsigned *khz, int *plp_id);
  * answers back. The module connects (connection 1) when the stick is there and a stand-in has
  * attached, and opens its resource manager session; after the host's profile_reply it opens
  * application information, CA support, date-time and host control. It answers profile_enq,
- * profile_changed, application_info_enq and ca_info_enq from stick.ini's [ci] settings. */
+ * profile_changed, application_info_enq and ca_info_enq from stick.ini's [ci] settings. With an MMI
+ * script in [ci] (mmi_page lines), enter_menu on the command channel or its application session
+ * opens an MMI session and shows the script's pages one answer after another, then closes it. */
 enum { VSTICK_CI_OPEN = 1, VSTICK_CI_APDU = 2, VSTICK_CI_CLOSE = 3, VSTICK_CI_DISCONNECT = 4 };
 typedef struct {
     int kind;              /* VSTICK_CI_* */

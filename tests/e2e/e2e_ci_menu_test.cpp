@@ -11,6 +11,7 @@
 
 #include "ci_mmi.h"
 #include "ci_proxy.h"
+#include "ci_rm.h"
 #include "ci_sas.h"
 #include "ci_session_standin.h"
 #include "e2e_fixture.h"
@@ -612,6 +613,104 @@ TEST_F(CiMenuSasE2E, SasConfirmationsThatRefuse) {
     EXPECT_EQ(sentOnTestSession(kSasConnectRqst), (std::vector<Bytes>{askStick, askTest, askStick}));
     sendOnTestSession(connectCnf(kTestApp, 0));
     EXPECT_EQ(appCallCount(), 0u) << "a different id than asked for refuses";
+}
+
+// The stick's CA module runs its MMI script: a menu, a list, a blind four-digit enquiry, then
+// it closes. Started by enter_menu on the command channel, then on its application session.
+TEST_F(CiMenuSasE2E, TheModulesMenuScriptFromBothEntries) {
+    register_ci_mmi_menu_display(onMenu, nullptr);
+    register_ci_mmi_enq_display(onEnquiry, nullptr);
+    register_ci_mmi_close_display(onClose, nullptr);
+    demoFolderWithCi(folder_, E2E_DEMO_FOLDER,
+                     "mmi_page = menu|Main menu|Smart card|Press OK|Menu CI+ Setup|Status\n"
+                     "mmi_page = list|Status|Card 1|Back|Card inserted|Entitlements valid\n"
+                     "mmi_page = enq|yes|4|Enter PIN\n");
+    start(folder_.path());
+    ci_ = &zeb::test::startCiStack();
+    ASSERT_TRUE(eventually([&] { return ci_->moduleSession(CI_RESS_AI) != 0; }, kWaitMs));
+    ci_->settle();
+
+    const auto moduleMmi = [] {
+        std::vector<Bytes> out;
+        for (const ModuleApdu &a : moduleReceived(CI_RESS_MMI)) out.push_back(a.apdu);
+        return out;
+    };
+    const auto waitForModule = [&](size_t count) {
+        EXPECT_TRUE(eventually([&] { return moduleMmi().size() >= count; }, kWaitMs)) << count;
+        settleEvents();
+        ::usleep(100 * 1000);
+        return moduleMmi();
+    };
+    const auto enquiries = [] {
+        std::lock_guard<std::mutex> lock(display().lock);
+        return display().enquiries.size();
+    };
+    const auto closes = [] {
+        std::lock_guard<std::mutex> lock(display().lock);
+        return display().closes;
+    };
+
+    struct Entry {
+        const char *what;
+        int (*enter)();
+    };
+    const Entry entries[] = {{"the command channel", enterDongleMainMenu}, {"the application session", cimmi_enter_menu_event}};
+    for (const Entry &entry : entries) {
+        SCOPED_TRACE(entry.what);
+        const size_t received = moduleMmi().size();
+        const size_t shown = menusShown();
+        const size_t asked = enquiries();
+        const int closed = closes();
+        zeb::test::BulkWriteSpy::clear();
+        ASSERT_EQ(entry.enter(), 0);
+        if (entry.enter == enterDongleMainMenu) {
+            const Bytes frames = zeb::test::commandBytes(zeb::test::BulkWriteSpy::writes());
+            const Bytes expected{0x2F, 0x63, 0xFE, 0x00, 0x00, 0x00, 0x04, 0x9F, 0x80, 0x22, 0x00};
+            EXPECT_NE(std::search(frames.begin(), frames.end(), expected.begin(), expected.end()), frames.end());
+        }
+
+        // display_control answered 01 01; the menu reaches the callback, which answers later.
+        ASSERT_TRUE(eventually([&] { return menusShown() == shown + 1; }, kWaitMs));
+        std::vector<Bytes> got = waitForModule(received + 1);
+        ASSERT_EQ(got.size(), received + 1) << "nothing but the display reply";
+        EXPECT_EQ(got.back(), (Bytes{0x9F, 0x88, 0x02, 0x02, 0x01, 0x01}));
+        ShownMenu menu = lastMenu();
+        EXPECT_TRUE(menu.onDisplayTask);
+        EXPECT_EQ(menu.title, "Main menu");
+        EXPECT_EQ(menu.subtitle, "Smart card");
+        EXPECT_EQ(menu.bottom, "Press OK");
+        EXPECT_EQ(menu.items, (std::vector<std::string>{"Menu CP Setup", "Status"}));
+        EXPECT_EQ(menu.lengths, (std::vector<int>{13, 6}));
+
+        // The second item: the module's list.
+        EXPECT_EQ(mmi_enter_choice(2), 0);
+        ASSERT_TRUE(eventually([&] { return menusShown() == shown + 2; }, kWaitMs));
+        EXPECT_EQ(moduleMmi().at(received + 1), (Bytes{0x9F, 0x88, 0x0B, 0x01, 0x02}));
+        menu = lastMenu();
+        EXPECT_EQ(menu.title, "Status");
+        EXPECT_EQ(menu.items, (std::vector<std::string>{"Card inserted", "Entitlements valid"}));
+
+        // Back from the list: the enquiry, blind, four digits.
+        EXPECT_EQ(mmi_enter_choice(0), 0);
+        ASSERT_TRUE(eventually([&] { return enquiries() == asked + 1; }, kWaitMs));
+        {
+            std::lock_guard<std::mutex> lock(display().lock);
+            const ShownEnquiry &enquiry = display().enquiries.back();
+            EXPECT_EQ(enquiry.blind, 1);
+            EXPECT_EQ(enquiry.answerLength, 4);
+            EXPECT_EQ(enquiry.text, "Enter PIN");
+        }
+
+        // The answer ends the script: the module closes, the close callback runs, answers find no session.
+        EXPECT_EQ(mmi_enter_input(1, "1234", 4), 0);
+        ASSERT_TRUE(eventually([&] { return closes() == closed + 1; }, kWaitMs));
+        got = moduleMmi();
+        ASSERT_EQ(got.size(), received + 4);
+        EXPECT_EQ(got[received + 2], (Bytes{0x9F, 0x88, 0x0B, 0x01, 0x00}));
+        EXPECT_EQ(got[received + 3], (Bytes{0x9F, 0x88, 0x08, 0x05, 0x01, 0x31, 0x32, 0x33, 0x34}));
+        EXPECT_EQ(mmi_enter_choice(1), -1);
+        EXPECT_EQ(mmi_enter_input(1, "1", 1), -4);
+    }
 }
 
 }  // namespace

@@ -115,7 +115,9 @@ void sendConnectRequest(u16 ssnb, const u8 *id) {
     send_app_apdu_to_proxy(ssnb, APDU_TAG_SAS_CONNECT_RQST, id, SAS_APP_ID_SIZE);
 }
 
-void ProcessSASConnectCommand(u8 slot, u16 ssnb) {
+}  // namespace
+
+extern "C" void ProcessSASConnectCommand(u8 slot, u16 ssnb) {
     if (slot >= SAS_MAX_SLOTS) {
         diag_printf_error(kTraceModule, "ProcessSASConnectCommand() found u32SlotId error\r\n");
         return;
@@ -140,6 +142,8 @@ void ProcessSASConnectCommand(u8 slot, u16 ssnb) {
     session.release();
     sendConnectRequest(ssnb, id);
 }
+
+namespace {
 
 void ProcessSASConnectCnfAPDU(LockedSession &session, u8 slot, u16 ssnb, const u8 *body, u32 bodyLength) {
     // The status byte lies behind the id: a shorter confirmation has none.
@@ -202,12 +206,14 @@ void ProcessAsyncMessage(LockedSession &session, u8 slot, u16 ssnb, const u8 *bo
     if (callback) callback(slot, ssnb, SAS_DATA_MESSAGE, body + kAsyncHeadSize, messageLen);
 }
 
-// The copy holds the whole APDU: SASAPDURecv checked it against the message.
-void ProcessReceiveSASData(u8 slot, u16 ssnb, const u8 *apdu, u32 length) {
+}  // namespace
+
+extern "C" void ProcessReceiveSASData(u8 slot, u16 ssnb, const u8 *apdu, u32 length) {
     if (slot >= SAS_MAX_SLOTS) {
         diag_printf_error(kTraceModule, "ProcessReceiveSASData() found u32SlotId error\r\n");
         return;
     }
+    if (zeb::ci::wholeApduLength(apdu, length) == 0) return;
     LockedSession session = SAS_SessionLockBySlotIdAndNo(slot, ssnb);
     if (!session) return;
     u32 tag = 0;
@@ -232,11 +238,13 @@ void ProcessReceiveSASData(u8 slot, u16 ssnb, const u8 *apdu, u32 length) {
     }
 }
 
-void ProcessCloseCommand(u8 slot, u16 ssnb) {
+extern "C" void ProcessSASCloseCommand(u8 slot, u16 ssnb) {
     if (slot >= SAS_MAX_SLOTS) return;
     LockedSession session = SAS_SessionLockBySlotIdAndNo(slot, ssnb);
     if (session) SAS_SessionClose(*session.entry);
 }
+
+namespace {
 
 void ProcessSendMessage(u8 slot, u16 ssnb, const u8 *data, u32 length) {
     if (slot >= SAS_MAX_SLOTS || !data || length == 0) return;
@@ -269,7 +277,7 @@ void handle(const KS_QueueMsg_t &msg) {
             if (data) ProcessReceiveSASData(slot, ssnb, data, msg.length);
             break;
         case SAS_CMD_CLOSE:
-            ProcessCloseCommand(slot, ssnb);
+            ProcessSASCloseCommand(slot, ssnb);
             break;
         case SAS_CMD_SEND:
             ProcessSendMessage(slot, ssnb, data, msg.length);

@@ -64,6 +64,11 @@ void SASSessionCloseReq(u8 slot, u16 ssnb);
 // Copies the APDU (its head and body must lie within apduLength) and posts it to "sas".
 void SASAPDURecv(u8 slot, u16 ssnb, const u8 *apdu, u32 apduLength);
 
+// The task's handlers of the connect, APDU and close commands; called on task "sas" only.
+void ProcessSASConnectCommand(u8 slot, u16 ssnb);
+void ProcessReceiveSASData(u8 slot, u16 ssnb, const u8 *apdu, u32 length);
+void ProcessSASCloseCommand(u8 slot, u16 ssnb);
+
 // The stick application.
 int SAS_Dongle_Init(void);
 // Sends {tag, length, data} on the stick application's session: SAS_SendMsg's result, -1 without data.
