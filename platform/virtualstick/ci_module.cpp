@@ -1,6 +1,8 @@
 #include "ci_module.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "vstick_control.h"
 
@@ -15,6 +17,8 @@ constexpr uint32_t kApplicationInfo = 0x00020041;
 constexpr uint32_t kCaSupport = 0x00030041;
 constexpr uint32_t kDateTime = 0x00240041;
 constexpr uint32_t kHostControl = 0x00200041;
+constexpr uint32_t kSas = 0x00961001;
+constexpr uint32_t kMmi = 0x00400041;
 
 constexpr uint32_t kProfileEnq = 0x9F8010;
 constexpr uint32_t kProfileReply = 0x9F8011;
@@ -24,6 +28,23 @@ constexpr uint32_t kApplicationInfoTag = 0x9F8021;
 constexpr uint32_t kCaInfoEnq = 0x9F8030;
 constexpr uint32_t kCaInfo = 0x9F8031;
 constexpr uint32_t kDateTimeEnq = 0x9F8440;
+constexpr uint32_t kEnterMenu = 0x9F8022;
+constexpr uint32_t kDisplayControl = 0x9F8801;
+constexpr uint32_t kDisplayReply = 0x9F8802;
+constexpr uint32_t kTextLast = 0x9F8803;
+constexpr uint32_t kEnq = 0x9F8807;
+constexpr uint32_t kAnsw = 0x9F8808;
+constexpr uint32_t kMenuLast = 0x9F8809;
+constexpr uint32_t kMenuAnsw = 0x9F880B;
+constexpr uint32_t kListLast = 0x9F880C;
+constexpr uint8_t kSetMmiMode = 0x01;
+constexpr uint8_t kHighLevelMmi = 0x01;
+constexpr uint32_t kSasConnectRqst = 0x9F9A00;
+constexpr uint32_t kSasConnectCnf = 0x9F9A01;
+constexpr uint32_t kSasAsyncMsg = 0x9F9A07;
+
+constexpr size_t kSasIdSize = 8;
+constexpr uint16_t kOperatorMessageTag = 35;
 
 void putU16(std::vector<uint8_t> &out, uint16_t v) {
     out.push_back(static_cast<uint8_t>(v >> 8));
@@ -33,6 +54,16 @@ void putU16(std::vector<uint8_t> &out, uint16_t v) {
 void putU32(std::vector<uint8_t> &out, uint32_t v) {
     putU16(out, static_cast<uint16_t>(v >> 16));
     putU16(out, static_cast<uint16_t>(v));
+}
+
+// CRC-16/ARC (reflected 0x8005, initial 0), bit by bit: the module's own, not the host's table.
+uint16_t crc16(const std::vector<uint8_t> &bytes) {
+    uint16_t crc = 0;
+    for (uint8_t b : bytes) {
+        crc ^= b;
+        for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : static_cast<uint16_t>(crc >> 1);
+    }
+    return crc;
 }
 
 CiRequest sessionRequest(int kind, uint32_t resource, unsigned session) {
@@ -91,6 +122,8 @@ void CaModule::configure(const CiConfig &cfg) {
     cfg_ = cfg;
     connected_ = false;
     othersOpened_ = false;
+    sasMessageNb_ = 0;
+    mmiPage_ = kNoMmiPage;
     requests_.clear();
     sessions_.clear();
     statuses_.clear();
@@ -108,6 +141,8 @@ void CaModule::present(bool there) {
     if (!connected_) return;
     connected_ = false;
     othersOpened_ = false;
+    sasMessageNb_ = 0;
+    mmiPage_ = kNoMmiPage;
     sessions_.clear();
     requests_.clear();
     pushLocked(sessionRequest(VSTICK_CI_DISCONNECT, 0, 0));
@@ -155,8 +190,10 @@ bool CaModule::nextRequest(CiRequest &out, unsigned waitMs) {
 void CaModule::sessionAnswer(uint32_t resource, unsigned session, int status) {
     std::lock_guard<std::mutex> lock(lock_);
     statuses_[resource] = status;
+    if (resource == kMmi && status != 0) mmiPage_ = kNoMmiPage;
     if (status != 0 || !connected_) return;
     sessions_[resource] = session;
+    if (resource == kMmi && mmiPage_ != kNoMmiPage) startMmiLocked();
     if (resource == kDateTime && cfg_.dateTimeInterval >= 0) {
         sendLocked(resource, kDateTimeEnq, {static_cast<uint8_t>(cfg_.dateTimeInterval)});
     }
@@ -196,6 +233,7 @@ void CaModule::onApduLocked(uint32_t resource, uint32_t tag, const std::vector<u
             if (!othersOpened_) {
                 othersOpened_ = true;
                 for (uint32_t id : {kApplicationInfo, kCaSupport, kDateTime, kHostControl}) openLocked(id);
+                if (!cfg_.sasApplications.empty()) openLocked(kSas);
             }
             break;
         case kApplicationInfoEnq: {
@@ -213,16 +251,112 @@ void CaModule::onApduLocked(uint32_t resource, uint32_t tag, const std::vector<u
             sendLocked(resource, kCaInfo, ids);
             break;
         }
+        case kEnterMenu:
+            if (resource == kApplicationInfo) enterMenuLocked();
+            break;
+        case kDisplayReply:
+            // The host takes high-level MMI: the script's first page.
+            if (resource == kMmi && body.size() >= 2 && body[0] == kSetMmiMode && body[1] == kHighLevelMmi) {
+                sendMmiPageLocked();
+            }
+            break;
+        case kMenuAnsw:
+        case kAnsw:
+            if (resource == kMmi && mmiPage_ != kNoMmiPage) {
+                ++mmiPage_;
+                sendMmiPageLocked();
+            }
+            break;
+        case kSasConnectRqst: {
+            if (body.size() != kSasIdSize) break;
+            const std::string id(body.begin(), body.end());
+            const auto &known = cfg_.sasApplications;
+            std::vector<uint8_t> confirmation(body);
+            confirmation.push_back(std::find(known.begin(), known.end(), id) != known.end() ? 0 : 1);
+            sendLocked(resource, kSasConnectCnf, confirmation);
+            break;
+        }
         default:
-            (void)body;
             break;
     }
+}
+
+void CaModule::enterMenu() {
+    std::lock_guard<std::mutex> lock(lock_);
+    enterMenuLocked();
+}
+
+void CaModule::enterMenuLocked() {
+    if (!connected_ || cfg_.mmiPages.empty()) return;
+    mmiPage_ = 0;
+    if (sessions_.count(kMmi) != 0) {
+        startMmiLocked();
+    } else {
+        openLocked(kMmi);
+    }
+}
+
+void CaModule::startMmiLocked() {
+    mmiPage_ = 0;
+    sendLocked(kMmi, kDisplayControl, {kSetMmiMode, kHighLevelMmi});
+}
+
+void CaModule::sendMmiPageLocked() {
+    if (mmiPage_ >= cfg_.mmiPages.size()) {
+        // The script is done: the module closes its MMI session.
+        mmiPage_ = kNoMmiPage;
+        const auto it = sessions_.find(kMmi);
+        if (it == sessions_.end()) return;
+        const CiRequest request = sessionRequest(VSTICK_CI_CLOSE, kMmi, it->second);
+        sessions_.erase(it);
+        pushLocked(request);
+        return;
+    }
+    const MmiPage &page = cfg_.mmiPages[mmiPage_];
+    const auto text = [](const std::string &t) { return encodeApdu(kTextLast, std::vector<uint8_t>(t.begin(), t.end())); };
+    if (page.kind == MmiPage::Enquiry) {
+        std::vector<uint8_t> body{static_cast<uint8_t>(page.blind ? 1 : 0), page.answerLength};
+        body.insert(body.end(), page.texts[0].begin(), page.texts[0].end());
+        sendLocked(kMmi, kEnq, body);
+        return;
+    }
+    std::vector<uint8_t> body{static_cast<uint8_t>(page.texts.size() - 3)};
+    for (const std::string &t : page.texts) {
+        const std::vector<uint8_t> one = text(t);
+        body.insert(body.end(), one.begin(), one.end());
+    }
+    sendLocked(kMmi, page.kind == MmiPage::Menu ? kMenuLast : kListLast, body);
+}
+
+int CaModule::sasPrivate(unsigned tag, const uint8_t *data, size_t length) {
+    std::vector<uint8_t> payload(data, data + length);
+    if (tag == kOperatorMessageTag) {
+        // data: the destination, then the body; framed with their 12-bit length and a CRC-16.
+        if (payload.empty() || payload.size() - 1 > 0x0FFF) return -1;
+        const uint16_t head = static_cast<uint16_t>((payload[0] & 0x0F) << 12 | (payload.size() - 1));
+        std::vector<uint8_t> message;
+        putU16(message, head);
+        message.insert(message.end(), payload.begin() + 1, payload.end());
+        putU16(message, crc16(message));
+        payload = message;
+    }
+    if (payload.size() > 0xFFFF - 4) return -1;
+    std::lock_guard<std::mutex> lock(lock_);
+    if (sessions_.count(kSas) == 0) return -1;
+    std::vector<uint8_t> body{sasMessageNb_++};
+    putU16(body, static_cast<uint16_t>(payload.size() + 4));
+    putU16(body, static_cast<uint16_t>(tag));
+    putU16(body, static_cast<uint16_t>(payload.size()));
+    body.insert(body.end(), payload.begin(), payload.end());
+    sendLocked(kSas, kSasAsyncMsg, body);
+    return 0;
 }
 
 void CaModule::sessionClosed(unsigned session) {
     std::lock_guard<std::mutex> lock(lock_);
     const uint32_t resource = resourceOfLocked(session);
     if (resource != 0) sessions_.erase(resource);
+    if (resource == kMmi) mmiPage_ = kNoMmiPage;
 }
 
 int CaModule::send(uint32_t resource, const uint8_t *apdu, size_t length) {
@@ -241,6 +375,7 @@ int CaModule::close(uint32_t resource) {
     if (it == sessions_.end()) return -1;
     const CiRequest request = sessionRequest(VSTICK_CI_CLOSE, resource, it->second);
     sessions_.erase(it);
+    if (resource == kMmi) mmiPage_ = kNoMmiPage;
     pushLocked(request);
     return 0;
 }

@@ -41,7 +41,11 @@ public:
     void deliver(unsigned session, const uint8_t *apdu, size_t length);
     void sessionClosed(unsigned session);
 
+    // enter_menu on the command channel: the MMI script starts (on a new MMI session if needed).
+    void enterMenu();
     int send(uint32_t resource, const uint8_t *apdu, size_t length);
+    // A private message in an SAS_async_msg on its SAS session; 0, or -1 without one.
+    int sasPrivate(unsigned tag, const uint8_t *data, size_t length);
     int close(uint32_t resource);
     int sessionStatus(uint32_t resource);
     size_t receivedCount(uint32_t resource);
@@ -61,6 +65,11 @@ private:
     void pushLocked(CiRequest request);
     void onApduLocked(uint32_t resource, uint32_t tag, const std::vector<uint8_t> &body);
     uint32_t resourceOfLocked(unsigned session) const;
+    void enterMenuLocked();
+    void startMmiLocked();
+    void sendMmiPageLocked();
+
+    static constexpr size_t kNoMmiPage = static_cast<size_t>(-1);
 
     std::mutex lock_;
     std::condition_variable requested_;
@@ -69,6 +78,8 @@ private:
     bool attached_ = false;
     bool connected_ = false;
     bool othersOpened_ = false;
+    uint8_t sasMessageNb_ = 0;
+    size_t mmiPage_ = kNoMmiPage;  // the script's page shown, or none running
     std::deque<CiRequest> requests_;
     std::map<uint32_t, unsigned> sessions_;  // resource -> open session
     std::map<uint32_t, int> statuses_;       // resource -> last open answer

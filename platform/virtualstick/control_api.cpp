@@ -128,6 +128,11 @@ int vstick_ci_send(unsigned resource, const void *apdu, size_t length) {
     return vstick::CaModule::instance().send(resource, static_cast<const uint8_t *>(apdu), length);
 }
 
+int vstick_ci_sas_private(unsigned tag, const void *data, size_t length) {
+    if (!data && length != 0) return -1;
+    return vstick::CaModule::instance().sasPrivate(tag, static_cast<const uint8_t *>(data), length);
+}
+
 int vstick_ci_close(unsigned resource) { return vstick::CaModule::instance().close(resource); }
 
 int vstick_ci_session_status(unsigned resource) { return vstick::CaModule::instance().sessionStatus(resource); }

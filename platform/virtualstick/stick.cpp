@@ -566,8 +566,12 @@ void Stick::queueResult(uint16_t tag, uint32_t result, Clock::time_point now, ui
 void Stick::onHostMessage(const HostMessage &msg, Clock::time_point now) {
     Violations &v = reader_.violations();
     if (!msg.isPrivate) {
-        if (msg.apduTag == kEnterMenuTag && msg.size == 0) ++enterMenus_;
-        else ++v.malformed;
+        if (msg.apduTag == kEnterMenuTag && msg.size == 0) {
+            ++enterMenus_;
+            CaModule::instance().enterMenu();
+        } else {
+            ++v.malformed;
+        }
         return;
     }
     if (msg.blockForm && msg.privateTag != kTagFirmwareBlock) {

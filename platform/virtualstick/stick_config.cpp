@@ -147,6 +147,50 @@ bool setNumberList(const std::string &text, uint64_t max, std::vector<T> &out) {
     return true;
 }
 
+// Application ids of 8 characters, separated by commas or blanks.
+bool setApplicationIds(const std::string &text, std::vector<std::string> &out) {
+    std::vector<std::string> ids;
+    std::string item;
+    std::istringstream in(text);
+    while (in >> item) {
+        if (!item.empty() && item.back() == ',') item.pop_back();
+        if (item.empty()) continue;
+        if (item.size() != 8) return false;
+        ids.push_back(item);
+    }
+    out = ids;
+    return true;
+}
+
+// "menu|title|subtitle|bottom|item|...", "list|..." or "enq|yes|4|text", appended to the script.
+bool addMmiPage(const std::string &text, std::vector<MmiPage> &pages) {
+    std::vector<std::string> fields;
+    std::string field;
+    std::istringstream in(text);
+    while (std::getline(in, field, '|')) fields.push_back(trim(field));
+    if (!text.empty() && text.back() == '|') fields.emplace_back();
+    if (fields.empty()) return false;
+    MmiPage page;
+    if (fields[0] == "menu" || fields[0] == "list") {
+        if (fields.size() < 4 || fields.size() > 4 + 255) return false;
+        page.kind = fields[0] == "menu" ? MmiPage::Menu : MmiPage::List;
+        page.texts.assign(fields.begin() + 1, fields.end());
+    } else if (fields[0] == "enq") {
+        if (fields.size() != 4 || !setBool(fields[1], page.blind) || !setUnsigned(fields[2], 255, page.answerLength, 10)) {
+            return false;
+        }
+        page.kind = MmiPage::Enquiry;
+        page.texts.push_back(fields[3]);
+    } else {
+        return false;
+    }
+    for (const std::string &t : page.texts) {
+        if (t.size() > 255) return false;
+    }
+    pages.push_back(page);
+    return true;
+}
+
 bool setCiKey(const std::string &key, const std::string &value, CiConfig &ci) {
     if (key == "module") return setBool(value, ci.module);
     if (key == "resources") return setNumberList(value, 0xFFFFFFFFu, ci.resources);
@@ -166,6 +210,8 @@ bool setCiKey(const std::string &key, const std::string &value, CiConfig &ci) {
         ci.menu = value;
         return true;
     }
+    if (key == "sas_applications") return setApplicationIds(value, ci.sasApplications);
+    if (key == "mmi_page") return addMmiPage(value, ci.mmiPages);
     return false;
 }
 

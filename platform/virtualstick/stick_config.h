@@ -32,6 +32,14 @@ struct FrequencyConfig {
     uint32_t fadeMs = 0;
 };
 
+// A page of the CA module's MMI script.
+struct MmiPage {
+    enum Kind { Menu, List, Enquiry } kind = Menu;
+    std::vector<std::string> texts;  // menu and list: title, subtitle, bottom, items; enquiry: its text
+    bool blind = false;
+    uint8_t answerLength = 0;
+};
+
 // The CA module behind the stick's common interface ([ci] of stick.ini).
 struct CiConfig {
     bool module = true;                  // a module answers the host's CI stack
@@ -42,6 +50,11 @@ struct CiConfig {
     uint16_t applicationManufacturer = 0x0B00;
     uint16_t manufacturerCode = 0x0001;
     std::string menu = "Virtual CA module";
+    // Private host applications it knows (8-character ids); with none it opens no SAS session.
+    std::vector<std::string> sasApplications;
+    // The MMI script, one page per mmi_page line: "menu|title|subtitle|bottom|item|...",
+    // "list|..." alike, or "enq|blind (yes/no)|answer length|text".
+    std::vector<MmiPage> mmiPages;
 };
 
 struct Config {

@@ -106,7 +106,9 @@ int vstick_current_tune(unsigned *khz, int *plp_id);
  * answers back. The module connects (connection 1) when the stick is there and a stand-in has
  * attached, and opens its resource manager session; after the host's profile_reply it opens
  * application information, CA support, date-time and host control. It answers profile_enq,
- * profile_changed, application_info_enq and ca_info_enq from stick.ini's [ci] settings. */
+ * profile_changed, application_info_enq and ca_info_enq from stick.ini's [ci] settings. With an MMI
+ * script in [ci] (mmi_page lines), enter_menu on the command channel or its application session
+ * opens an MMI session and shows the script's pages one answer after another, then closes it. */
 enum { VSTICK_CI_OPEN = 1, VSTICK_CI_APDU = 2, VSTICK_CI_CLOSE = 3, VSTICK_CI_DISCONNECT = 4 };
 typedef struct {
     int kind;              /* VSTICK_CI_* */
@@ -129,6 +131,13 @@ void vstick_ci_session_closed(unsigned session);
  * date_time_enq ...), or closes that session. 0, or -1 with no such session open. */
 int vstick_ci_send(unsigned resource, const void *apdu, size_t length);
 int vstick_ci_close(unsigned resource);
+/* With [ci] sas_applications set, the module also opens a session to the host's specific
+ * application support resource (0x00961001) and confirms SAS_connect_rqst with status 0 for the ids
+ * it knows, 1 for others. This sends one private message {tag, length, data} in an SAS_async_msg
+ * (message_nb counting up) on that session. For tag 35 (operator message) data is the destination
+ * (low 4 bits) and the body, which the module frames with their length and its own CRC-16.
+ * 0, or -1 with no SAS session open. */
+int vstick_ci_sas_private(unsigned tag, const void *data, size_t length);
 /* The last open answer for resource, -1 none. */
 int vstick_ci_session_status(unsigned resource);
 /* What the module received on its session to resource, in order, with the milliseconds since

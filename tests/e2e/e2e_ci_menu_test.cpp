@@ -7,13 +7,17 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "ci_mmi.h"
 #include "ci_proxy.h"
+#include "ci_rm.h"
+#include "ci_sas.h"
 #include "ci_session_standin.h"
 #include "e2e_fixture.h"
 #include "ks_task.h"
 #include "mw_event.h"
+#include "stick_info.h"
 #include "stick_test_support.h"
 #include "vstick_control.h"
 #include "zeb_test.h"
@@ -26,6 +30,13 @@ using zeb::test::eventually;
 constexpr u8 kTestConnection = 2;
 constexpr int kWaitMs = 10000;
 constexpr u32 kTextLast = 0x9F8803;
+constexpr u32 kSasConnectRqst = 0x9F9A00;
+constexpr u32 kSasConnectCnf = 0x9F9A01;
+constexpr u32 kSasAsyncMsg = 0x9F9A07;
+const Bytes kStickApp{'Q', 'U', 'R', 'T', 'V', 'E', 'X', 'A'};
+const Bytes kTestApp{'T', 'E', 'S', 'T', 'A', 'P', 'P', '2'};
+// Not the virtual stick's own answer on the command channel.
+const std::string kStickInfoText = "SASINFO0001#2.0.0#0B00#87654321";
 
 Bytes apdu(u32 tag, const Bytes &body = {}) {
     Bytes out;
@@ -121,6 +132,48 @@ ShownMenu lastMenu() {
     return display().menus.back();
 }
 
+// What a private application registered by the test was given.
+struct AppCalls {
+    std::mutex lock;
+    std::vector<std::pair<u8, Bytes>> calls;  // data type, data
+};
+AppCalls &appCalls() {
+    static AppCalls *calls = new AppCalls();
+    return *calls;
+}
+int onTestApp(u16, u16, u8 dataType, const u8 *data, u32 length) {
+    std::lock_guard<std::mutex> lock(appCalls().lock);
+    appCalls().calls.emplace_back(dataType, Bytes(data, data + length));
+    return 0;
+}
+size_t appCallCount() {
+    std::lock_guard<std::mutex> lock(appCalls().lock);
+    return appCalls().calls.size();
+}
+
+Bytes privateMessage(u16 tag, const Bytes &data) {
+    Bytes out{static_cast<u8>(tag >> 8), static_cast<u8>(tag), static_cast<u8>(data.size() >> 8),
+              static_cast<u8>(data.size())};
+    out.insert(out.end(), data.begin(), data.end());
+    return out;
+}
+
+// SAS_async_msg carrying the private messages.
+Bytes asyncMsg(u8 messageNb, const Bytes &messages) {
+    return apdu(kSasAsyncMsg, cat({Bytes{messageNb, static_cast<u8>(messages.size() >> 8), static_cast<u8>(messages.size())},
+                                   messages}));
+}
+
+Bytes connectCnf(const Bytes &id, u8 status) { return apdu(kSasConnectCnf, cat({id, Bytes{status}})); }
+
+std::vector<Bytes> apdusOfTag(const std::vector<zeb::test::CiApduRecord> &records, u32 tag) {
+    std::vector<Bytes> out;
+    for (const auto &r : records) {
+        if (tagOf(r.apdu) == tag) out.push_back(r.apdu);
+    }
+    return out;
+}
+
 class CiMenuSasE2E : public MiddlewareTest {
 protected:
     void startMenus(bool withCallbacks = true) {
@@ -152,8 +205,68 @@ protected:
         return out;
     }
 
+    // The module knows these applications and opens its SAS session; the stack starts after the
+    // middleware, as the stick is ready.
+    void startWithModuleApplications(const std::string &known, bool withTestApp = false) {
+        demoFolderWithCi(folder_, E2E_DEMO_FOLDER, "sas_applications = " + known + "\n");
+        startMiddleware(folder_.path(), withTestApp);
+        ci_ = &zeb::test::startCiStack();
+        ASSERT_TRUE(eventually([&] { return ci_->moduleSession(CI_RESS_SAS) != 0; }, kWaitMs));
+        settle();
+    }
+
+    // The test's own session to the resource (the module opens none).
+    void startWithTestSession(bool withTestApp = false) {
+        startMiddleware(E2E_DEMO_FOLDER, withTestApp);
+        ci_ = &zeb::test::startCiStack();
+        sas_ = ci_->openSession(kTestConnection, CI_RESS_SAS);
+        const auto answer = ci_->answer(sas_);
+        ASSERT_TRUE(answer);
+        ASSERT_EQ(answer->status, CI_SS_OK);
+        settle();
+    }
+
+    // Starts the middleware, which registers the stick application, and waits for the stick's
+    // information from the command channel. The test's application is registered behind it.
+    void startMiddleware(const std::string &folder, bool withTestApp) {
+        const size_t started = log_.mark();
+        start(folder);
+        ASSERT_GE(log_.waitForEvent(started, EVENT_STICK_INFO, kStickWaitMs), 0);
+        settleEvents();
+        if (withTestApp) {
+            ASSERT_EQ(SAS_AddSasApplication(onTestApp, kTestApp.data()), 0);
+        }
+        from_ = log_.mark();
+    }
+
+    // Lets what was sent pass the proxy, task "sas" and the tasks it posts to.
+    void settle() {
+        ci_->settle();
+        ::usleep(100 * 1000);
+        ci_->settle();
+        settleEvents();
+    }
+
+    void sendOnTestSession(const Bytes &apdus) {
+        ci_->sendApdu(sas_, apdus);
+        settle();
+    }
+
+    std::vector<Bytes> sentOnTestSession(u32 tag) {
+        return apdusOfTag(ci_->received(sas_, 0, std::chrono::milliseconds(0)), tag);
+    }
+
+    static std::vector<Bytes> moduleGot(u32 tag) {
+        std::vector<Bytes> out;
+        for (const ModuleApdu &a : moduleReceivedTag(CI_RESS_SAS, tag)) out.push_back(a.apdu);
+        return out;
+    }
+
     zeb::test::CiSessionStandIn *ci_ = nullptr;
     u16 mmi_ = 0;
+    zeb::test::TempDir folder_;
+    size_t from_ = 0;
+    u16 sas_ = 0;
 };
 
 TEST_F(CiMenuSasE2E, EnterMenuGoesToTheStickOverTheCommandChannel) {
@@ -328,6 +441,276 @@ TEST_F(CiMenuSasE2E, EnquiriesAnswersAndASecondSession) {
     const std::vector<u16> closes = ci_->closes();
     EXPECT_NE(std::find(closes.begin(), closes.end(), mmi_), closes.end());
     EXPECT_EQ(mmi_enter_choice(1), -1);
+}
+
+TEST_F(CiMenuSasE2E, SasTheStickApplicationConnectsAndItsMessagesReachTheirReceivers) {
+    startWithModuleApplications("QURTVEXA");
+    ASSERT_TRUE(eventually([] { return !moduleGot(kSasConnectRqst).empty(); }, kWaitMs));
+    EXPECT_EQ(moduleGot(kSasConnectRqst), (std::vector<Bytes>{cat({Bytes{0x9F, 0x9A, 0x00, 0x08}, kStickApp})}));
+    ASSERT_GE(log_.waitForEvent(from_, EVENT_STICK_READY, kWaitMs), 0) << "the confirmation raises event 7";
+
+    // Stick information: event 13 with the stick's fields.
+    size_t from = log_.mark();
+    ASSERT_EQ(vstick_ci_sas_private(18, kStickInfoText.data(), kStickInfoText.size()), 0);
+    const long info = log_.waitForEvent(from, EVENT_STICK_INFO, kWaitMs);
+    ASSERT_GE(info, 0);
+    const Bytes payload = log_.entries(static_cast<size_t>(info)).front().payload;
+    ASSERT_EQ(payload.size(), sizeof(dongle_info));
+    dongle_info fields;
+    std::memcpy(&fields, payload.data(), sizeof fields);
+    EXPECT_STREQ(fields.field[0], "SASINFO0001");
+    EXPECT_STREQ(fields.field[3], "87654321");
+
+    // An operator message asking for a rescan (destination 1, type 5, recovery 2): event 25; the
+    // same with a wrong CRC before it raises nothing.
+    from = log_.mark();
+    const Bytes wrongCrc = privateMessage(35, Bytes{0x10, 0x02, 0x50, 0x20, 0x00, 0x00});
+    ASSERT_EQ(vstick_ci_send(CI_RESS_SAS, asyncMsg(0, wrongCrc).data(), asyncMsg(0, wrongCrc).size()), 0);
+    const Bytes rescan{0x01, 0x50, 0x20};
+    ASSERT_EQ(vstick_ci_sas_private(35, rescan.data(), rescan.size()), 0);
+    ASSERT_GE(log_.waitForEvent(from, EVENT_CHANNEL_FORCE_SCAN, kWaitMs), 0);
+    settle();
+    EXPECT_EQ(log_.count(EVENT_CHANNEL_FORCE_SCAN, from), 1u) << "the wrong CRC raised nothing";
+
+    // Operator service information fills the operator record.
+    Bytes record(SOLVANE_INFO_SIZE);
+    std::thread reader([&] { solvane_MenuEnter(record.data(), static_cast<u32>(record.size())); });
+    ::usleep(200 * 1000);
+    const std::string operatorInfo = "12345678901##Operator##0000000042##";
+    ASSERT_EQ(vstick_ci_sas_private(82, operatorInfo.data(), operatorInfo.size()), 0);
+    reader.join();
+    EXPECT_STREQ(reinterpret_cast<const char *>(&record[0]), "12345678901");
+    EXPECT_STREQ(reinterpret_cast<const char *>(&record[SOLVANE_INFO_FIELD_SIZE]), "Operator");
+
+    // The stick application's messages to the module count message_nb up.
+    const Bytes data{0x01, 0x02};
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(SAS_Dongle_SendMsgByte(0x1234, data.data(), static_cast<u32>(data.size())), 0);
+    ASSERT_TRUE(eventually([] { return moduleGot(kSasAsyncMsg).size() == 3; }, kWaitMs));
+    const std::vector<Bytes> sent = moduleGot(kSasAsyncMsg);
+    for (u8 nb = 0; nb < 3; ++nb) {
+        EXPECT_EQ(sent[nb], asyncMsg(nb, privateMessage(0x1234, data))) << "message " << int{nb};
+    }
+    EXPECT_EQ(SAS_Dongle_SendMsgByte(0x1234, nullptr, 2), -1);
+    EXPECT_EQ(SAS_Dongle_SendMsgByte(0x1234, data.data(), 0), -1);
+}
+
+TEST_F(CiMenuSasE2E, SasARefusedApplicationGivesWayToTheNextRegistered) {
+    EXPECT_EQ(SAS_AddSasApplication(nullptr, kTestApp.data()), -1);
+    EXPECT_EQ(SAS_AddSasApplication(onTestApp, nullptr), -1);
+    // Registered behind the stick application, which the module does not know.
+    startWithModuleApplications("TESTAPP2", true);
+    ASSERT_TRUE(eventually([] { return moduleGot(kSasConnectRqst).size() == 2; }, kWaitMs));
+    EXPECT_EQ(moduleGot(kSasConnectRqst),
+              (std::vector<Bytes>{cat({Bytes{0x9F, 0x9A, 0x00, 0x08}, kStickApp}),
+                                  cat({Bytes{0x9F, 0x9A, 0x00, 0x08}, kTestApp})}));
+    ASSERT_TRUE(eventually([] { return appCallCount() == 1; }, kWaitMs));
+    {
+        std::lock_guard<std::mutex> lock(appCalls().lock);
+        EXPECT_EQ(appCalls().calls[0], std::make_pair(u8{SAS_DATA_CONNECTED}, kTestApp));
+    }
+    EXPECT_EQ(log_.count(EVENT_STICK_READY, from_), 0u);
+
+    // The module's messages now go to the test's application, whole.
+    ASSERT_EQ(vstick_ci_sas_private(4100, "\x01", 1), 0);
+    ASSERT_TRUE(eventually([] { return appCallCount() == 2; }, kWaitMs));
+    std::lock_guard<std::mutex> lock(appCalls().lock);
+    EXPECT_EQ(appCalls().calls[1], std::make_pair(u8{SAS_DATA_MESSAGE}, privateMessage(4100, Bytes{0x01})));
+}
+
+TEST_F(CiMenuSasE2E, SasWithOneApplicationARefusalEndsTheSession) {
+    // Registering the stick application again keeps one entry: one request, then nothing.
+    EXPECT_EQ(SAS_Dongle_Init(), 0);
+    startWithModuleApplications("NOTHERE1");
+    EXPECT_EQ(SAS_Dongle_Init(), 0);
+    ASSERT_TRUE(eventually([] { return moduleGot(kSasConnectRqst).size() == 1; }, kWaitMs));
+    settle();
+    EXPECT_EQ(moduleGot(kSasConnectRqst).size(), 1u);
+    EXPECT_EQ(log_.count(EVENT_STICK_READY, from_), 0u);
+    // Refused: the module's messages reach nobody.
+    ASSERT_EQ(vstick_ci_sas_private(18, kStickInfoText.data(), kStickInfoText.size()), 0);
+    settle();
+    EXPECT_EQ(log_.count(EVENT_STICK_INFO, from_), 0u);
+}
+
+TEST_F(CiMenuSasE2E, SasSessionCasesAtTheResource) {
+    startWithTestSession();
+    const std::vector<Bytes> requests = sentOnTestSession(kSasConnectRqst);
+    ASSERT_EQ(requests, (std::vector<Bytes>{cat({Bytes{0x9F, 0x9A, 0x00, 0x08}, kStickApp})}));
+    const Bytes info = privateMessage(18, Bytes(kStickInfoText.begin(), kStickInfoText.end()));
+
+    struct Case {
+        const char *what;
+        Bytes apdus;
+        u32 event;  // raised when the case is handled
+        bool raised;
+    };
+    const Bytes justId = apdu(kSasConnectCnf, kStickApp);
+    const Bytes pastMessage = cat({Bytes{0x9F, 0x9A, 0x07, 0x82, 0x01, 0x00}, Bytes{0x00, 0x00, 0x04}, Bytes(10, 0)});
+    Bytes longLen = asyncMsg(0, info);
+    longLen[5] = static_cast<u8>(longLen[5] + 1);  // message_len one past the body
+    const std::vector<Case> cases{
+        {"a message while the connection is asked for", asyncMsg(0, info), EVENT_STICK_INFO, false},
+        {"a confirmation without its status byte", justId, EVENT_STICK_READY, false},
+        {"an APDU longer than the message", pastMessage, EVENT_STICK_INFO, false},
+        {"the confirmation", connectCnf(kStickApp, 0), EVENT_STICK_READY, true},
+        {"message_len past the body", longLen, EVENT_STICK_INFO, false},
+        {"a message once connected", asyncMsg(0, info), EVENT_STICK_INFO, true},
+        {"a second confirmation", connectCnf(kStickApp, 0), EVENT_STICK_READY, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t from = log_.mark();
+        sendOnTestSession(c.apdus);
+        EXPECT_EQ(log_.count(c.event, from), c.raised ? 1u : 0u);
+    }
+
+    // A second connect on the connected session, and one for slot 2, send nothing.
+    SASSessionOpenReq(0, sas_);
+    SASSessionOpenReq(2, sas_);
+    settle();
+    EXPECT_EQ(sentOnTestSession(kSasConnectRqst).size(), 1u);
+
+    // The stick application's messages carry message_nb 0, 1, 2 on this session.
+    const Bytes data{0xAB};
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(SAS_Dongle_SendMsgByte(4101, data.data(), 1), 0);
+    settle();
+    EXPECT_EQ(sentOnTestSession(kSasAsyncMsg),
+              (std::vector<Bytes>{asyncMsg(0, privateMessage(4101, data)), asyncMsg(1, privateMessage(4101, data)),
+                                  asyncMsg(2, privateMessage(4101, data))}));
+
+    // Closed, the session takes no more messages.
+    ci_->closeSession(sas_);
+    settle();
+    const size_t from = log_.mark();
+    EXPECT_EQ(SAS_Dongle_SendMsgByte(4101, data.data(), 1), 0);
+    settle();
+    EXPECT_EQ(log_.count(EVENT_STICK_INFO, from), 0u);
+}
+
+TEST_F(CiMenuSasE2E, SasConfirmationsThatRefuse) {
+    startWithTestSession(true);
+    struct Case {
+        const char *what;
+        Bytes confirmation;
+        std::vector<Bytes> requested;  // connect requests after it
+    };
+    const Bytes askStick = cat({Bytes{0x9F, 0x9A, 0x00, 0x08}, kStickApp});
+    const Bytes askTest = cat({Bytes{0x9F, 0x9A, 0x00, 0x08}, kTestApp});
+    const std::vector<Case> cases{
+        {"no such application: the next one", connectCnf(kStickApp, 1), {askStick, askTest}},
+        {"status 2: refused", connectCnf(kTestApp, 2), {askStick, askTest}},
+        {"refused sessions take no confirmation", connectCnf(kTestApp, 0), {askStick, askTest}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        sendOnTestSession(c.confirmation);
+        EXPECT_EQ(sentOnTestSession(kSasConnectRqst), c.requested);
+    }
+    EXPECT_EQ(appCallCount(), 0u);
+    // A new connect asks again from the first application.
+    SASSessionOpenReq(0, sas_);
+    settle();
+    EXPECT_EQ(sentOnTestSession(kSasConnectRqst), (std::vector<Bytes>{askStick, askTest, askStick}));
+    sendOnTestSession(connectCnf(kTestApp, 0));
+    EXPECT_EQ(appCallCount(), 0u) << "a different id than asked for refuses";
+}
+
+// The stick's CA module runs its MMI script: a menu, a list, a blind four-digit enquiry, then
+// it closes. Started by enter_menu on the command channel, then on its application session.
+TEST_F(CiMenuSasE2E, TheModulesMenuScriptFromBothEntries) {
+    register_ci_mmi_menu_display(onMenu, nullptr);
+    register_ci_mmi_enq_display(onEnquiry, nullptr);
+    register_ci_mmi_close_display(onClose, nullptr);
+    demoFolderWithCi(folder_, E2E_DEMO_FOLDER,
+                     "mmi_page = menu|Main menu|Smart card|Press OK|Menu CI+ Setup|Status\n"
+                     "mmi_page = list|Status|Card 1|Back|Card inserted|Entitlements valid\n"
+                     "mmi_page = enq|yes|4|Enter PIN\n");
+    start(folder_.path());
+    ci_ = &zeb::test::startCiStack();
+    ASSERT_TRUE(eventually([&] { return ci_->moduleSession(CI_RESS_AI) != 0; }, kWaitMs));
+    ci_->settle();
+
+    const auto moduleMmi = [] {
+        std::vector<Bytes> out;
+        for (const ModuleApdu &a : moduleReceived(CI_RESS_MMI)) out.push_back(a.apdu);
+        return out;
+    };
+    const auto waitForModule = [&](size_t count) {
+        EXPECT_TRUE(eventually([&] { return moduleMmi().size() >= count; }, kWaitMs)) << count;
+        settleEvents();
+        ::usleep(100 * 1000);
+        return moduleMmi();
+    };
+    const auto enquiries = [] {
+        std::lock_guard<std::mutex> lock(display().lock);
+        return display().enquiries.size();
+    };
+    const auto closes = [] {
+        std::lock_guard<std::mutex> lock(display().lock);
+        return display().closes;
+    };
+
+    struct Entry {
+        const char *what;
+        int (*enter)();
+    };
+    const Entry entries[] = {{"the command channel", enterDongleMainMenu}, {"the application session", cimmi_enter_menu_event}};
+    for (const Entry &entry : entries) {
+        SCOPED_TRACE(entry.what);
+        const size_t received = moduleMmi().size();
+        const size_t shown = menusShown();
+        const size_t asked = enquiries();
+        const int closed = closes();
+        zeb::test::BulkWriteSpy::clear();
+        ASSERT_EQ(entry.enter(), 0);
+        if (entry.enter == enterDongleMainMenu) {
+            const Bytes frames = zeb::test::commandBytes(zeb::test::BulkWriteSpy::writes());
+            const Bytes expected{0x2F, 0x63, 0xFE, 0x00, 0x00, 0x00, 0x04, 0x9F, 0x80, 0x22, 0x00};
+            EXPECT_NE(std::search(frames.begin(), frames.end(), expected.begin(), expected.end()), frames.end());
+        }
+
+        // display_control answered 01 01; the menu reaches the callback, which answers later.
+        ASSERT_TRUE(eventually([&] { return menusShown() == shown + 1; }, kWaitMs));
+        std::vector<Bytes> got = waitForModule(received + 1);
+        ASSERT_EQ(got.size(), received + 1) << "nothing but the display reply";
+        EXPECT_EQ(got.back(), (Bytes{0x9F, 0x88, 0x02, 0x02, 0x01, 0x01}));
+        ShownMenu menu = lastMenu();
+        EXPECT_TRUE(menu.onDisplayTask);
+        EXPECT_EQ(menu.title, "Main menu");
+        EXPECT_EQ(menu.subtitle, "Smart card");
+        EXPECT_EQ(menu.bottom, "Press OK");
+        EXPECT_EQ(menu.items, (std::vector<std::string>{"Menu CP Setup", "Status"}));
+        EXPECT_EQ(menu.lengths, (std::vector<int>{13, 6}));
+
+        // The second item: the module's list.
+        EXPECT_EQ(mmi_enter_choice(2), 0);
+        ASSERT_TRUE(eventually([&] { return menusShown() == shown + 2; }, kWaitMs));
+        EXPECT_EQ(moduleMmi().at(received + 1), (Bytes{0x9F, 0x88, 0x0B, 0x01, 0x02}));
+        menu = lastMenu();
+        EXPECT_EQ(menu.title, "Status");
+        EXPECT_EQ(menu.items, (std::vector<std::string>{"Card inserted", "Entitlements valid"}));
+
+        // Back from the list: the enquiry, blind, four digits.
+        EXPECT_EQ(mmi_enter_choice(0), 0);
+        ASSERT_TRUE(eventually([&] { return enquiries() == asked + 1; }, kWaitMs));
+        {
+            std::lock_guard<std::mutex> lock(display().lock);
+            const ShownEnquiry &enquiry = display().enquiries.back();
+            EXPECT_EQ(enquiry.blind, 1);
+            EXPECT_EQ(enquiry.answerLength, 4);
+            EXPECT_EQ(enquiry.text, "Enter PIN");
+        }
+
+        // The answer ends the script: the module closes, the close callback runs, answers find no session.
+        EXPECT_EQ(mmi_enter_input(1, "1234", 4), 0);
+        ASSERT_TRUE(eventually([&] { return closes() == closed + 1; }, kWaitMs));
+        got = moduleMmi();
+        ASSERT_EQ(got.size(), received + 4);
+        EXPECT_EQ(got[received + 2], (Bytes{0x9F, 0x88, 0x0B, 0x01, 0x00}));
+        EXPECT_EQ(got[received + 3], (Bytes{0x9F, 0x88, 0x08, 0x05, 0x01, 0x31, 0x32, 0x33, 0x34}));
+        EXPECT_EQ(mmi_enter_choice(1), -1);
+        EXPECT_EQ(mmi_enter_input(1, "1", 1), -4);
+    }
 }
 
 }  // namespace

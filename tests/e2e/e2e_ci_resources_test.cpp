@@ -4,7 +4,6 @@
 // sessions, announces its resources from stick.ini and answers as a module does; the tests check
 // what it receives and what the host does with its requests.
 
-#include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -68,41 +67,12 @@ Bytes ids(std::initializer_list<u32> list) {
     return out;
 }
 
-u32 tagOf(const Bytes &a) { return a.size() >= 3 ? (u32{a[0]} << 16 | u32{a[1]} << 8 | a[2]) : 0; }
 Bytes bodyOf(const Bytes &a) { return a.size() >= 4 ? Bytes(a.begin() + 4, a.end()) : Bytes{}; }
 
 std::vector<u32> idsOf(const Bytes &body) {
     std::vector<u32> out;
     for (size_t i = 0; i + 4 <= body.size(); i += 4) {
         out.push_back(u32{body[i]} << 24 | u32{body[i + 1]} << 16 | u32{body[i + 2]} << 8 | body[i + 3]);
-    }
-    return out;
-}
-
-struct ModuleApdu {
-    unsigned long long ms;
-    Bytes apdu;
-};
-
-// What the module received on its session to the resource.
-std::vector<ModuleApdu> moduleReceived(u32 resource) {
-    std::vector<ModuleApdu> out;
-    const size_t count = vstick_ci_received_count(resource);
-    for (size_t i = 0; i < count; ++i) {
-        Bytes buf(4096);
-        unsigned long long ms = 0;
-        const long n = vstick_ci_received(resource, i, buf.data(), buf.size(), &ms);
-        if (n < 0) continue;
-        buf.resize(static_cast<size_t>(n));
-        out.push_back(ModuleApdu{ms, buf});
-    }
-    return out;
-}
-
-std::vector<ModuleApdu> moduleReceivedTag(u32 resource, u32 tag) {
-    std::vector<ModuleApdu> out;
-    for (ModuleApdu &a : moduleReceived(resource)) {
-        if (tagOf(a.apdu) == tag) out.push_back(a);
     }
     return out;
 }
@@ -161,19 +131,7 @@ class CiResourcesE2E : public MiddlewareTest {
 protected:
     // The demo set with a stick.ini whose CA module provides a private and a public resource.
     void startWithModule(bool withStack = true) {
-        DIR *demo = ::opendir(E2E_DEMO_FOLDER);
-        ASSERT_NE(demo, nullptr);
-        while (const dirent *entry = ::readdir(demo)) {
-            const std::string name = entry->d_name;
-            if (name.size() < 4 || name.compare(name.size() - 3, 3, ".ts") != 0) continue;
-            const std::string from = std::string(E2E_DEMO_FOLDER) + "/" + name;
-            EXPECT_EQ(::symlink(from.c_str(), folder_.file(name).c_str()), 0) << name;
-        }
-        ::closedir(demo);
-        std::ofstream ini(folder_.file("stick.ini"));
-        ini << zeb::test::readFile(std::string(E2E_DEMO_FOLDER) + "/stick.ini") << "\n[ci]\nresources = 0xC0CA0041, 0x00410041\n"
-            << "ca_system_ids = 0x0000, 0x0001\n";
-        ini.close();
+        demoFolderWithCi(folder_, E2E_DEMO_FOLDER, "resources = 0xC0CA0041, 0x00410041\nca_system_ids = 0x0000, 0x0001\n");
         start(folder_.path());
         if (withStack) startStack();
     }
@@ -235,11 +193,10 @@ TEST_F(CiResourcesE2E, ProfileHoldsTheHostsAndTheModulesResourcesOnce) {
     startWithModule();
     // The module's profile_enq after the host took its resources.
     std::vector<u32> profile = lastHostProfile();
-    const std::vector<u32> host{CI_RESS_RM, CI_RESS_AI, CI_RESS_CAS, CI_RESS_DT, CI_RESS_MMI, CI_RESS_HC};
-    std::vector<u32> hostInOrder;
-    std::copy_if(profile.begin(), profile.end(), std::back_inserter(hostInOrder),
-                 [&](u32 id) { return std::find(host.begin(), host.end(), id) != host.end(); });
-    EXPECT_EQ(hostInOrder, host) << "the host's identifiers in table order";
+    const std::vector<u32> host{CI_RESS_RM, CI_RESS_AI, CI_RESS_CAS, CI_RESS_DT, CI_RESS_MMI, CI_RESS_SAS, CI_RESS_HC};
+    ASSERT_GE(profile.size(), host.size());
+    EXPECT_EQ(std::vector<u32>(profile.begin(), profile.begin() + static_cast<long>(host.size())), host)
+        << "the host's seven identifiers (28 bytes) first, in table order";
     EXPECT_EQ(profile.size(), host.size() + 2);
     EXPECT_EQ(std::count(profile.begin(), profile.end(), kModulePrivate), 1);
     EXPECT_EQ(std::count(profile.begin(), profile.end(), kModulePublic), 1);
@@ -295,7 +252,8 @@ TEST_F(CiResourcesE2E, ProfileHoldsTheHostsAndTheModulesResourcesOnce) {
     ASSERT_TRUE(eventually([&] { got = ci_->received(other, 0, std::chrono::milliseconds(0));
                                  return tagOf(got.back().apdu) == kProfileReply; }, kWaitMs));
     EXPECT_EQ(idsOf(bodyOf(got.back().apdu)),
-              (std::vector<u32>{CI_RESS_RM, CI_RESS_AI, CI_RESS_CAS, CI_RESS_DT, CI_RESS_MMI, CI_RESS_HC, 0xC0CB0041}));
+              (std::vector<u32>{CI_RESS_RM, CI_RESS_AI, CI_RESS_CAS, CI_RESS_DT, CI_RESS_MMI, CI_RESS_SAS, CI_RESS_HC,
+                                0xC0CB0041}));
     const u16 gone = ci_->openSession(kTestConnection, kModulePrivate);
     answer = ci_->answer(gone);
     ASSERT_TRUE(answer);

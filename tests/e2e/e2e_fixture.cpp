@@ -1,9 +1,12 @@
 #include "e2e_fixture.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <deque>
+#include <fstream>
 #include <mutex>
 
 #include "epg_db.h"
@@ -143,6 +146,44 @@ service_info_t recordOf(u16 onid, u16 tsid, u16 sid) {
     service_info_t out{};
     EXPECT_EQ(CHANNEL_ServiceInfoGet(&key, &out, SERVICE_LIST_ORIGINAL), 0) << "service 0x" << std::hex << sid;
     return out;
+}
+
+u32 tagOf(const Bytes &apdu) { return apdu.size() >= 3 ? (u32{apdu[0]} << 16 | u32{apdu[1]} << 8 | apdu[2]) : 0; }
+
+std::vector<ModuleApdu> moduleReceived(u32 resource) {
+    std::vector<ModuleApdu> out;
+    const size_t count = vstick_ci_received_count(resource);
+    for (size_t i = 0; i < count; ++i) {
+        Bytes buf(4096);
+        unsigned long long ms = 0;
+        const long n = vstick_ci_received(resource, i, buf.data(), buf.size(), &ms);
+        if (n < 0) continue;
+        buf.resize(static_cast<size_t>(n));
+        out.push_back(ModuleApdu{ms, buf});
+    }
+    return out;
+}
+
+std::vector<ModuleApdu> moduleReceivedTag(u32 resource, u32 tag) {
+    std::vector<ModuleApdu> out;
+    for (ModuleApdu &a : moduleReceived(resource)) {
+        if (tagOf(a.apdu) == tag) out.push_back(a);
+    }
+    return out;
+}
+
+void demoFolderWithCi(const zeb::test::TempDir &folder, const std::string &demo, const std::string &ciLines) {
+    DIR *listing = ::opendir(demo.c_str());
+    ASSERT_NE(listing, nullptr) << demo;
+    while (const dirent *entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name.size() < 4 || name.compare(name.size() - 3, 3, ".ts") != 0) continue;
+        const std::string from = demo + "/" + name;
+        EXPECT_EQ(::symlink(from.c_str(), folder.file(name).c_str()), 0) << name;
+    }
+    ::closedir(listing);
+    std::ofstream ini(folder.file("stick.ini"));
+    ini << zeb::test::readFile(demo + "/stick.ini") << "\n[ci]\n" << ciLines;
 }
 
 }  // namespace e2e

@@ -27,4 +27,14 @@ bool walkApdus(const u8 *data, u64 length, Visit visit) {
     return true;
 }
 
+// The bytes of the APDU at the start of the block, head and body, when they lie within it; else 0.
+inline u32 wholeApduLength(const u8 *apdu, u32 length) {
+    u32 tag = 0;
+    u32 bodyLength = 0;
+    const u8 *body = decode_apdu(apdu, length, &tag, &bodyLength);
+    if (!body) return 0;
+    const u64 total = static_cast<u64>(body - apdu) + bodyLength;
+    return total <= length ? static_cast<u32>(total) : 0;
+}
+
 }  // namespace zeb::ci

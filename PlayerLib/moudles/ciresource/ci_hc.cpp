@@ -1,11 +1,11 @@
 #include "ci_hc.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cstring>
 
 #include "byte_reader.h"
 #include "ci_apdu.h"
+#include "ci_apdu_walk.h"
 #include "ci_proxy.h"
 #include "ks_task.h"
 #include "ks_trace.h"
@@ -117,13 +117,9 @@ int hc_init(void) {
 void HcAPDURecv(u8 slot, u16 ssnb, const u8 *apdu, u32 apduLength) {
     diag_printf_info(kTraceModule, "HcAPDURecv entry, u8CISlot = %d, u16SessionNB = %d, pu8RxAPDU = %p\r\n", slot, ssnb,
                      static_cast<const void *>(apdu));
-    u32 tag = 0;
-    u32 bodyLength = 0;
-    const u8 *body = decode_apdu(apdu, apduLength, &tag, &bodyLength);
     // The copy is what the APDU claims, and that must lie within the message.
-    if (!body) return;
-    const u64 total = static_cast<u64>(body - apdu) + bodyLength;
-    if (total > apduLength) {
+    const u32 total = zeb::ci::wholeApduLength(apdu, apduLength);
+    if (total == 0) {
         diag_printf_error(kTraceModule, "HcAPDURecv length error in apdu\r\n");
         return;
     }
@@ -135,7 +131,7 @@ void HcAPDURecv(u8 slot, u16 ssnb, const u8 *apdu, u32 apduLength) {
     msg.m_u8Slotnb = slot;
     msg.m_u16Ssnb = ssnb;
     msg.apdu = copy;
-    msg.length = static_cast<u32>(total);
+    msg.length = total;
     if (KS_SendQueueByTaskid(s_stHc.taskId, &msg) != KS_QUEUE_SENT) KS_Free(copy);
 }
 
@@ -165,8 +161,7 @@ int hc_on_message(const xmsg_t *msg) {
             HcSessionCloseReq(0, msg->m_bd.session.ssnb);
             break;
         case APP_APDU:
-            HcAPDURecv(0, msg->m_bd.m_app_apdu.ssnb, msg->m_bd.m_app_apdu.m_pbApdu,
-                       static_cast<u32>(std::min<u64>(msg->m_bd.m_app_apdu.length, 0xFFFFFFFFu)));
+            HcAPDURecv(0, msg->m_bd.m_app_apdu.ssnb, msg->m_bd.m_app_apdu.m_pbApdu, app_apdu_length(msg));
             break;
         case APP_TMPEND: {
             const u16 ssnb = static_cast<u16>(msg->m_bd.timer.param);
@@ -174,11 +169,7 @@ int hc_on_message(const xmsg_t *msg) {
                              "hc_on_message() - is timer event, will send APP_CLOSE_SS_REQ to PROXY, ssnb=%d\r\n",
                              ssnb);
             HcSessionCloseReq(0, ssnb);
-            xmsg_t close{};
-            close.type = APP_CLOSE_SS_REQ;
-            close.sndrcver = ITC_SNDRCVER(ITC_AID_RM, ITC_AID_RM);
-            close.m_bd.session.ssnb = ssnb;
-            ITC_SendXmsg(&close);
+            proxy_request_close(ssnb);
             break;
         }
         default:

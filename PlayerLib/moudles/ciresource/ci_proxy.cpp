@@ -1,5 +1,6 @@
 #include "ci_proxy.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "ci_hc.h"
 #include "ci_mmi.h"
 #include "ci_rm.h"
+#include "ci_sas.h"
 #include "ks_trace.h"
 
 proxy_ress_t g_tab_ress[PROXY_MAX_RESOURCES];
@@ -37,14 +39,13 @@ struct HostResource {
     u32 ressId;
     proxy_handler_t handler;
 };
-// Entry 5 (specific application support) stays free until that resource exists.
 constexpr std::array<HostResource, PROXY_HOST_RESOURCES> kHostResources{{
     {CI_RESS_RM, rm_on_message},
     {CI_RESS_AI, ai_on_message},
     {CI_RESS_CAS, cas_on_message},
     {CI_RESS_DT, dt_on_message},
     {CI_RESS_MMI, mmi_on_message},
-    {0, nullptr},
+    {CI_RESS_SAS, SAS_on_message},
     {CI_RESS_HC, hc_on_message},
 }};
 
@@ -321,12 +322,13 @@ struct ResourceStart {
 
 // Starts the host's resources in their fixed order; false at the first that fails.
 bool startResources() {
-    const std::array<ResourceStart, 6> starts{{
+    const std::array<ResourceStart, 7> starts{{
         {rm_init, "app_proxy_init() - rm init error\n"},
         {dt_init, "app_proxy_init() - dt init errro\n"},
         {ai_init, "app_proxy_init() - ai init errro\n"},
         {cas_init, "app_proxy_init() - cas init errro\n"},
         {mmi_init, "app_proxy_init() - mmi init errro\n"},
+        {SAS_Init, "app_proxy_init() - sas init errro\n"},
         {hc_init, "app_proxy_init() - hc init errro\n"},
     }};
     for (const ResourceStart &start : starts) {
@@ -351,6 +353,18 @@ void proxy_answer_open_ss(const xmsg_t *request, u8 status) {
     answer.m_bd.open_ss_rsp.tcid = request->m_bd.open_ss_req.tcid;
     answer.m_bd.open_ss_rsp.ressId = request->m_bd.open_ss_req.ressId;
     ITC_SendXmsg(&answer);
+}
+
+void proxy_request_close(u16 ssnb) {
+    xmsg_t close{};
+    close.type = APP_CLOSE_SS_REQ;
+    close.sndrcver = kToResource;
+    close.m_bd.session.ssnb = ssnb;
+    ITC_SendXmsg(&close);
+}
+
+u32 app_apdu_length(const xmsg_t *msg) {
+    return static_cast<u32>(std::min<u64>(msg->m_bd.m_app_apdu.length, 0xFFFFFFFFu));
 }
 
 int send_app_apdu_to_proxy(u16 ssnb, u32 tag, const u8 *body, u32 length) {
@@ -385,7 +399,7 @@ void appproxy_task(void *) {
     ITC_Init(ITC_AID_RM);
     for (size_t i = 0; i < PROXY_MAX_RESOURCES; ++i) {
         g_tab_ress[i] = proxy_ress_t{};
-        if (i < kHostResources.size() && kHostResources[i].ressId != 0) {
+        if (i < kHostResources.size()) {
             g_tab_ress[i] = proxy_ress_t{kHostResources[i].ressId, 1, kHostResources[i].handler, 0};
         }
     }

@@ -62,6 +62,12 @@ int send_app_apdu_to_proxy(u16 ssnb, u32 tag, const u8 *body, u32 length);
 // answer).
 void proxy_answer_open_ss(const xmsg_t *request, u8 status);
 
+// Asks the proxy to close the session (APP_CLOSE_SS_REQ), as a resource does on its timer event.
+void proxy_request_close(u16 ssnb);
+
+// The APDU length of an APP_APDU, held to 32 bits.
+u32 app_apdu_length(const xmsg_t *msg);
+
 #ifdef __cplusplus
 }
 #endif

@@ -9,6 +9,7 @@
 #include "channel.h"
 #include "ci_cas.h"
 #include "ci_mmi.h"
+#include "ci_sas.h"
 #include "epg.h"
 #include "ks_trace.h"
 #include "mw_event.h"
@@ -76,6 +77,7 @@ void MW_Init(void) {
     ST_Init();
     Stick_Info_Init();
     KS_Sleep(50);
+    SAS_Dongle_Init();
     StartGetStickInfoTimer();
 }
 

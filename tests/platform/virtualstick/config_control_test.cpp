@@ -39,6 +39,15 @@ std::string command(const std::string &path, const std::string &line) {
     return answer;
 }
 
+// The configuration's complaints name the bad lines and none of the good ones.
+void expectReported(const std::string &errors, std::initializer_list<int> bad, std::initializer_list<int> good) {
+    for (const int line : bad) {
+        const std::string where = ": line " + std::to_string(line) + ":";
+        EXPECT_NE(errors.find(where), std::string::npos) << where << " in\n" << errors;
+    }
+    for (const int line : good) EXPECT_EQ(errors.find(": line " + std::to_string(line) + ":"), std::string::npos) << errors;
+}
+
 }  // namespace
 
 TEST(VirtualStickConfig, BadLinesKeepTheirDefaultsAndAreReported) {
@@ -62,12 +71,7 @@ TEST(VirtualStickConfig, BadLinesKeepTheirDefaultsAndAreReported) {
     testing::internal::CaptureStderr();
     ASSERT_EQ(vstick_configure(dir.path().c_str()), 0);
     const std::string errors = testing::internal::GetCapturedStderr();
-    for (const int line : {5, 7, 8, 9, 11, 13, 14, 15}) {
-        const std::string where = ": line " + std::to_string(line) + ":";
-        EXPECT_NE(errors.find(where), std::string::npos) << where << " in\n" << errors;
-    }
-    for (const int line : {3, 4, 6, 12})
-        EXPECT_EQ(errors.find(": line " + std::to_string(line) + ":"), std::string::npos) << errors;
+    expectReported(errors, {5, 7, 8, 9, 11, 13, 14, 15}, {3, 4, 6, 12});
 
     TestHost host;
     EXPECT_FALSE(host.open()) << "the default ids are replaced";
@@ -78,6 +82,26 @@ TEST(VirtualStickConfig, BadLinesKeepTheirDefaultsAndAreReported) {
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->data.size(), 18u + 4u) << "the PLPs of stick.ini";
     EXPECT_EQ(answer->data[19], 2) << "profile";
+}
+
+TEST(VirtualStickConfig, TheModulesMenuScriptAndApplicationsAreChecked) {
+    zeb::test::TempDir dir;
+    writeText(dir.file("stick.ini"),
+              "[ci]\n"
+              "mmi_page = menu|Title|Sub|Bottom|One|Two\n"
+              "mmi_page = list|Title|Sub|Bottom\n"
+              "mmi_page = list|Title|Sub\n"
+              "mmi_page = enq|yes|4|PIN\n"
+              "mmi_page = enq|maybe|4|PIN\n"
+              "mmi_page = enq|no|256|PIN\n"
+              "mmi_page = enq|no|4\n"
+              "mmi_page = dialog|Title\n"
+              "sas_applications = QURTVEXA, OTHERAPP\n"
+              "sas_applications = QURTVEXA, SHORT\n");
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(vstick_configure(dir.path().c_str()), 0);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    expectReported(errors, {4, 6, 7, 8, 9, 11}, {2, 3, 5, 10});
 }
 
 TEST(VirtualStickConfig, AMissingFolderGivesAWorkingStickWithoutStreams) {
