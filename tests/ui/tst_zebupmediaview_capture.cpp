@@ -127,12 +127,13 @@ QString difference(const QImage &ours, const QImage &theirs) {
         .arg(worstRgb);
 }
 
-// The overlay as it paints itself, on a transparent canvas of its size.
+// The overlay as it paints itself, on a transparent canvas of its size (painted in the compared
+// format: a conversion would run on Qt's thread pool, which TSan cannot follow).
 QImage shown(ZebUpMediaView *overlay) {
-    QImage canvas(overlay->size(), QImage::Format_ARGB32_Premultiplied);
+    QImage canvas(overlay->size(), QImage::Format_ARGB32);
     canvas.fill(Qt::transparent);
     overlay->render(&canvas, QPoint(), QRegion(), QWidget::RenderFlags());
-    return canvas.convertToFormat(QImage::Format_ARGB32);
+    return canvas;
 }
 
 }  // namespace
