@@ -10,11 +10,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "channel.h"
+#include "codec_play.h"
+#include "codec_video.h"
 #include "e2e_demo.h"
 #include "epg_db.h"
 #include "middleware_start.h"
@@ -60,11 +65,72 @@ QRect shapeOf(float aspect) {
                                       : QRect((kViewSize.width() - width) / 2, 0, width, kViewSize.height());
 }
 
+// Where the time of a channel change goes, sampled every millisecond from the zapper's command on:
+// the stick tuned to the frequency, the engine collecting the stream (PSI read, the service's
+// streams known), done with its parse, and the first picture handed to the view.
+class ZapTimeline {
+public:
+    explicit ZapTimeline(u32 khz) : khz_(khz), start_(Clock::now()) {
+        s_firstPicture = -1;
+        s_decoding = false;
+        s_start = start_;
+        MC_Codec_RegisterRenderCallback(&ZapTimeline::picture, s_view);
+        sampler_ = std::thread([this] {
+            while (!stop_) {
+                unsigned tuned = 0;
+                int plp = 0;
+                if (tunedMs_ < 0 && vstick_current_tune(&tuned, &plp) == 1 && tuned == khz_) tunedMs_ = since();
+                const int state = _codec_GetDemuxState();
+                if (collectingMs_ < 0 && state == CODEC_DEMUX_COLLECTING) collectingMs_ = since();
+                if (collectingMs_ >= 0 && decodingMs_ < 0 && state == CODEC_DEMUX_DECODING) {
+                    decodingMs_ = since();
+                    s_decoding = true;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+    }
+    ~ZapTimeline() {
+        stop_ = true;
+        sampler_.join();
+        MC_Codec_RegisterRenderCallback(&RenderView::FrameCallback, s_view);
+    }
+    void report(qint64 movingMs) const {
+        qInfo("zap timeline (ms): tuned %lld, collecting %lld, decoding %lld, first picture %lld, moving %lld",
+              tunedMs_.load(), collectingMs_.load(), decodingMs_.load(), s_firstPicture.load(),
+              static_cast<long long>(movingMs));
+    }
+    static void setView(RenderView *view) { s_view = view; }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    long long since() const {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_).count();
+    }
+    static void picture(u8 *data, int width, int height, void *view, float aspect) {
+        if (s_decoding && s_firstPicture < 0)
+            s_firstPicture = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - s_start).count();
+        RenderView::FrameCallback(data, width, height, view, aspect);
+    }
+
+    const u32 khz_;
+    const Clock::time_point start_;
+    std::atomic<bool> stop_{false};
+    std::atomic<long long> tunedMs_{-1}, collectingMs_{-1}, decodingMs_{-1};
+    std::thread sampler_;
+    // Pictures before the engine decodes the new service are the last one's and the stop's.
+    static inline std::atomic<bool> s_decoding{false};
+    static inline std::atomic<long long> s_firstPicture{-1};
+    static inline Clock::time_point s_start;
+    static inline RenderView *s_view = nullptr;
+};
+
 class Player {
 public:
     // The view first, then the middleware and the engine over the stick serving `folder`, paced.
     bool start(const std::string &folder) {
         view_ = std::make_unique<RenderView>(nullptr);
+        ZapTimeline::setView(view_.get());
         view_->resize(kViewSize);
         view_->show();
         if (!QTest::qWaitForWindowExposed(view_.get())) return false;
@@ -101,6 +167,7 @@ public:
     // Changes to the service and waits for its picture to move in the expected rectangle (± 1
     // pixel); empty when it did, else what the view showed.
     QString zapAndWatch(const dvb_service_t &key, const QRect &expected, bool widthOnly = false) {
+        const ZapTimeline timeline(key.m_dwFrqn);
         if (ZAPPER_SendMsg(ZAPPER_CMD_SWITCH_AND_DECODE, &key, sizeof key) != 1) return "the zapper refused";
         QElapsedTimer clock;
         clock.start();
@@ -113,7 +180,7 @@ public:
             const bool moved = !previous.isNull() && shown != previous;
             previous = shown;
             if (moved && within(lit, expected, 1, widthOnly)) {
-                qInfo("moving in its shape after %lld ms", static_cast<long long>(clock.elapsed()));
+                timeline.report(clock.elapsed());
                 return {};
             }
         }

@@ -11,9 +11,14 @@
 
 #include <cstring>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include "ComponentPart.h"
 #include "channelsbt.h"
 #include "globalapplication.h"
+#include "layer.h"
 #include "nosignallayer.h"
 #include "playlist.h"
 #include "playlistnoitemview.h"
@@ -44,6 +49,7 @@ private slots:
     void childClickOnThePictureClosesTheList();
     void childDemoRowClickAndSignalLoss();
     void childReorderSavedOnceWhileRefresherLoops();
+    void childUnplugShowsTheNoStickPage();
 
 private:
     // A window of 1338 x 753 shown on the video page.
@@ -62,7 +68,8 @@ void TestZebPlayerNavigation::inChild_data() {
     QTest::addColumn<QString>("function");
     for (const char *name : {"childZones", "childTabOpensTheList", "childLayoutFollowsResizes",
                              "childFirstPaintKeepsFullScreen", "childClickOnThePictureClosesTheList",
-                             "childDemoRowClickAndSignalLoss", "childReorderSavedOnceWhileRefresherLoops"}) {
+                             "childDemoRowClickAndSignalLoss", "childReorderSavedOnceWhileRefresherLoops",
+                             "childUnplugShowsTheNoStickPage"}) {
         QTest::newRow(name) << QString::fromLatin1(name);
     }
 }
@@ -366,11 +373,77 @@ void TestZebPlayerNavigation::childReorderSavedOnceWhileRefresherLoops() {
     endChild();
 }
 
+namespace {
+
+// One command line over the virtual stick's control socket, as a person types it with socat; the
+// answer line.
+QByteArray stickControl(const QString &socket, const QByteArray &command) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = QFile::encodeName(socket);
+    std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
+    QByteArray answer;
+    if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0) {
+        const QByteArray line = command + '\n';
+        if (::write(fd, line.constData(), static_cast<size_t>(line.size())) == line.size()) {
+            char c = 0;
+            while (::read(fd, &c, 1) == 1 && c != '\n') answer += c;
+        }
+    }
+    ::close(fd);
+    return answer;
+}
+
+}  // namespace
+
+// The stick pulled through the control socket: the no-stick page over the whole window; plugged
+// back, the page goes.
+void TestZebPlayerNavigation::childUnplugShowsTheNoStickPage() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    using zeb::uitest::waitFor;
+    // As scripts/run starts the stick: from the environment, which opens the control socket.
+    const QString socket = zeb::uitest::homePath() + QStringLiteral("/vstick-unplug.sock");
+    qputenv("VSTICK_DIR", ZEB_DEMO_FOLDER);
+    qputenv("VSTICK_CONTROL", QFile::encodeName(socket));
+    char name[] = "tst_zebplayer_navigation";
+    char *argv[] = {name, nullptr};
+    std::unique_ptr<ZebPlayer> window;
+    QVERIFY(ProgramStart(1, argv, window) == 0);
+    ZebPlayer *w = window.get();
+    QVERIFY(waitFor([&] { return w->StickState() == 2; }, 20000));
+    zeb::uitest::leaveFirstRun(w);
+    w->SetOSDLanguage(1);  // English, whatever the machine's locale
+    w->showNormal();
+    w->move(0, 0);
+    w->resize(1338, 753);
+    QVERIFY(waitFor([&] { return w->size() == QSize(1338, 753); }, 5000));
+    QVERIFY(!w->m_pLoadLayer->isVisible());
+    QVERIFY(QFile::exists(socket));
+
+    QCOMPARE(stickControl(socket, "unplug"), QByteArray("ok"));
+    QVERIFY(waitFor([&] { return w->m_pLoadLayer->isVisible(); }, 10000));
+    QCOMPARE(w->m_pLoadLayer->geometry(), w->rect());
+    QCOMPARE(w->m_pLoadLayer->GetCurrentPage(), int(Layer::NoStick));
+    QTest::qWait(300);
+    const QString differs = zeb::uitest::compareWithGolden(w->grab().toImage(), QStringLiteral("zebplayer_no_stick"));
+    QVERIFY2(differs.isEmpty(), qPrintable(differs));
+
+    QVERIFY(stickControl(socket, "plug").startsWith("ok"));
+    QVERIFY(waitFor([&] { return !w->m_pLoadLayer->isVisible(); }, 20000));
+
+    QTimer::singleShot(0, w, &QWidget::close);
+    qApp->exec();
+    ProgramStop(window);
+    endChild();
+}
+
 int main(int argc, char **argv) {
     ::zeb::uitest::prepareEnvironment();
     GlobalApplication application(argc, argv);
     TestZebPlayerNavigation test;
     return ::zeb::uitest::run(&test, argc, argv);
 }
+
 
 #include "tst_zebplayer_navigation.moc"

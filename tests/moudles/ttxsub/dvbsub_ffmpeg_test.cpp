@@ -16,6 +16,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "dvbsub_pes.h"
 #include "png_reader.h"
 #include "st_dvbsub.h"
 #include "st_frame.h"
@@ -25,6 +26,9 @@ extern "C" {
 namespace {
 
 using Bytes = std::vector<u8>;
+using zeb::test::firstPage;
+using zeb::test::isAcquisitionPoint;
+using zeb::test::pesPackets;
 
 struct Picture {
     int x = 0;
@@ -111,20 +115,6 @@ private:
     bool ok_ = false;
 };
 
-// The PES packets of a raw PES file.
-std::vector<Bytes> pesPackets(const std::string &content) {
-    std::vector<Bytes> out;
-    size_t at = 0;
-    while (at + 6 <= content.size()) {
-        const auto *p = reinterpret_cast<const u8 *>(content.data() + at);
-        const size_t length = (size_t{p[4]} << 8 | p[5]) + 6;
-        if (at + length > content.size()) break;
-        out.emplace_back(p, p + length);
-        at += length;
-    }
-    return out;
-}
-
 // The PES packets of one PID of a transport stream, as the PES filter hands them over.
 std::vector<Bytes> pesOfPid(const std::string &ts, u16 pid) {
     std::vector<Bytes> out;
@@ -149,20 +139,6 @@ std::vector<Bytes> pesOfPid(const std::string &ts, u16 pid) {
         if (pes.size() >= 6) pes.resize(std::min(pes.size(), (size_t{pes[4]} << 8 | pes[5]) + 6));
     }
     return out;
-}
-
-// The page of the packet's first segment, -1 without one.
-int firstPage(const Bytes &pes) {
-    const size_t at = pes.size() > 8 ? 9 + pes[8] + 2 : pes.size();
-    if (at + 6 > pes.size() || pes[at] != 0x0F) return -1;
-    return pes[at + 2] << 8 | pes[at + 3];
-}
-
-bool isAcquisitionPoint(const Bytes &pes) {
-    const size_t at = pes.size() > 8 ? 9 + pes[8] + 2 : pes.size();
-    if (at + 8 > pes.size() || pes[at] != 0x0F || pes[at + 1] != 0x10) return false;
-    const int state = (pes[at + 7] >> 2) & 3;
-    return state == 1 || state == 2;
 }
 
 std::string describe(const DisplaySet &set) {
