@@ -1,7 +1,5 @@
 #include "playlist.h"
 
-#include <QMutexLocker>
-
 #include "ComponentPart.h"
 #include "ui_playlist.h"
 
@@ -41,7 +39,7 @@ void PlayList::AddRows() {
 void PlayList::Clear() { ui->listWidget->ClearItems(); }
 
 void PlayList::UpdateItems() {
-    QMutexLocker locker(&g_PlayListMutex);
+    std::lock_guard<PlayListMutex> locker(g_PlayListMutex);
     const int count = m_currentPlayList->GetCount();
     for (int i = 0; i < count; ++i) {
         pPlaylistItemInfo_t entry = m_currentPlayList->GetItemInfo(i);
@@ -81,7 +79,7 @@ void PlayList::ItemDoubleClicked(int nIndex) { emit ItemDoubleClickedSig(nIndex)
 
 void PlayList::ItemMove(int startIndex, int endIndex) {
     {
-        QMutexLocker locker(&g_PlayListMutex);
+        std::lock_guard<PlayListMutex> locker(g_PlayListMutex);
         m_currentPlayList->MoveNode(startIndex, endIndex);
         if (m_playListType == 1) m_customPlayList->MoveNode(startIndex, endIndex);
     }

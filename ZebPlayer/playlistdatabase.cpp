@@ -5,7 +5,7 @@
 #include "ks_task.h"
 #include "zebplayermanager.h"
 
-QMutex g_PlayListMutex;
+PlayListMutex g_PlayListMutex;
 
 namespace {
 

@@ -7,8 +7,9 @@
 // recursive) is held by whoever edits the lists or the entries' programme data.
 
 #include <QList>
-#include <QMutex>
 #include <QObject>
+
+#include <mutex>
 
 #include "channel.h"
 
@@ -35,7 +36,20 @@ typedef PlaylistItemInfo *pPlaylistItemInfo_t;
 // The one empty text that entries share; never freed.
 char *SharedEmptyText();
 
-extern QMutex g_PlayListMutex;
+// The play-list mutex: not recursive, with the calls of a QMutex the code needs. Over std::mutex,
+// whose lock ThreadSanitizer sees; QMutex locks through futexes inside Qt, which is not
+// instrumented. Scopes take it with std::lock_guard or std::unique_lock.
+class PlayListMutex {
+public:
+    void lock() { m_mutex.lock(); }
+    void unlock() { m_mutex.unlock(); }
+    bool tryLock() { return m_mutex.try_lock(); }
+
+private:
+    std::mutex m_mutex;
+};
+
+extern PlayListMutex g_PlayListMutex;
 
 class PlayListDataBase : public QObject {
     Q_OBJECT

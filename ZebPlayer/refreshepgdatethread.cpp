@@ -68,12 +68,12 @@ void RefreshEpgDateThread::SetStop(bool stop) {
 }
 
 void RefreshEpgDateThread::RetranslateTexts() {
-    const QByteArray text = QByteArray(1, '\x15') + tr("no information").toUtf8();
+    const std::string text = '\x15' + tr("no information").toStdString();
     std::lock_guard<std::mutex> locker(m_lock);
     m_noInformation = text;
 }
 
-QByteArray RefreshEpgDateThread::NoInformationText() {
+std::string RefreshEpgDateThread::NoInformationText() {
     std::lock_guard<std::mutex> locker(m_lock);
     return m_noInformation;
 }
@@ -109,7 +109,7 @@ void RefreshEpgDateThread::UpdateEpgInfo(const QSet<quint64> &services) {
     // time under the mutex, which is held for one entry only.
     for (int index = 0; !Stopping(); ++index) {
         {
-            QMutexLocker locker(&g_PlayListMutex);
+            std::lock_guard<PlayListMutex> locker(g_PlayListMutex);
             PlayListDataBase *list = PlayListDataBase::GetCurrentPlayList();
             if (!list || index >= list->GetCount()) break;
             pPlaylistItemInfo_t entry = list->GetItemInfo(index);
@@ -186,8 +186,8 @@ void RefreshEpgDateThread::UpdateChannelEpgInfo(const service_info_t *service, C
         item->progress = (now - start) * 100 / duration;
         return;
     }
-    const QByteArray noInformation = NoInformationText();
-    char *text = CopyText(noInformation.constData(), noInformation.size());
+    const std::string noInformation = NoInformationText();
+    char *text = CopyText(noInformation.data(), static_cast<int>(noInformation.size()));
     if (!text) return;
     ReplaceText(item->eventName, text);
     ReplaceText(item->startTimeChr, SharedEmptyText());

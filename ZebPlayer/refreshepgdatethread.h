@@ -4,12 +4,12 @@
 // for requests every second; a pass holds g_PlayListMutex for one entry at a time, so the main
 // thread never waits for more than one query.
 
-#include <QByteArray>
 #include <QSet>
 #include <QThread>
 
 #include <condition_variable>
 #include <mutex>
+#include <string>
 
 #include "playlistdatabase.h"
 
@@ -44,8 +44,9 @@ protected:
 private:
     friend class TestRefreshEpgDateThread;
 
-    // "no information" as DVB text: 0x15 and UTF-8.
-    QByteArray NoInformationText();
+    // "no information" as DVB text: 0x15 and UTF-8. A deep copy: Qt's shared buffers count their
+    // owners in Qt's own code, which ThreadSanitizer does not see.
+    std::string NoInformationText();
     bool Stopping();
 
     // Guards every member below; never held together with g_PlayListMutex. A standard mutex, so
@@ -55,5 +56,5 @@ private:
     bool m_request = false;
     bool m_stop = false;
     QSet<quint64> m_services;
-    QByteArray m_noInformation;
+    std::string m_noInformation;
 };

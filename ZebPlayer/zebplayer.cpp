@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLocale>
-#include <QMutexLocker>
 #include <QScreen>
 #include <QSettings>
 #include <QStyle>
@@ -126,7 +125,7 @@ ZebPlayer::~ZebPlayer() {
     for (int i = m_pAllServiceList->GetCount() - 1; i >= 0; --i) m_pAllServiceList->DeleteNodeAndContent(i);
     m_pAllServiceList->ClearNode();
     {
-        QMutexLocker lock(&g_PlayListMutex);
+        std::lock_guard<PlayListMutex> lock(g_PlayListMutex);
         for (int i = m_pCustomList->GetCount() - 1; i >= 0; --i) m_pCustomList->DeleteNodeAndContent(i);
         m_pCustomList->ClearNode();
         PlayListDataBase::DestroyPlayLists();
@@ -418,7 +417,7 @@ void ZebPlayer::SaveRunTime() {
 
 void ZebPlayer::RefreshUI() {
     if (m_bPlayListShown) m_pPlayList->UpdateItems();
-    QMutexLocker lock(&g_PlayListMutex);
+    std::lock_guard<PlayListMutex> lock(g_PlayListMutex);
     if (HasCurrentService()) m_nCurrentIndex = m_pCurrentList->GetNodeIndex(m_pCurrentItem);
     // The play-list panel, the progress and media panels and the guide are refreshed here.
 }
@@ -540,7 +539,7 @@ void ZebPlayer::ReleaseEntry(PlaylistItemInfo *entry) const { PlayListDataBase::
 void ZebPlayer::CreateChannelList(int type) {
     QList<PlaylistItemInfo *> replaced;
     {
-        QMutexLocker lock(&g_PlayListMutex);
+        std::lock_guard<PlayListMutex> lock(g_PlayListMutex);
         PlayListRefresh->stop();
         for (int i = m_pAllServiceList->GetCount() - 1; i >= 0; --i) m_pAllServiceList->DeleteNodeAndContent(i);
         m_pAllServiceList->ClearNode();
@@ -668,7 +667,7 @@ void ZebPlayer::ClearAllPlayLists() {
     PlayListRefresh->stop();
     // The shown list points into the others and the refresher edits their entries: it is emptied
     // first, and the mutex held until no list holds a released entry.
-    QMutexLocker lock(&g_PlayListMutex);
+    std::lock_guard<PlayListMutex> lock(g_PlayListMutex);
     m_pCurrentList->ClearNode();
     for (PlayListDataBase *list : {m_pCustomList, m_pAllServiceList, m_pDeleteList}) {
         for (int i = list->GetCount() - 1; i >= 0; --i) list->DeleteNodeAndContent(i);

@@ -7,7 +7,6 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
-#include <QMutexLocker>
 #include <QSet>
 
 #include "chnanellistdatabase.h"
@@ -120,7 +119,7 @@ void ZebPlayer::LoadCurrentChannelList() {
     ZebPlayerManager *manager = ZebPlayerManager::GetInstance();
     manager->SetPlayListChanged(false);
     {
-        QMutexLocker lock(&g_PlayListMutex);
+        std::lock_guard<PlayListMutex> lock(g_PlayListMutex);
         manager->ReadCustomPlayList();
         manager->ReadDeletePlayList();
     }
@@ -139,7 +138,7 @@ void ZebPlayer::LoadPlayListChannelListPro(const QString &name) {
     m_bPlayListChanged = false;
     manager->SetPlayListChanged(false);
     {
-        QMutexLocker lock(&g_PlayListMutex);
+        std::lock_guard<PlayListMutex> lock(g_PlayListMutex);
         manager->ReadCustomPlayList();
         manager->ReadDeletePlayList();
     }
@@ -227,7 +226,7 @@ void ZebPlayer::CancelBackToNoSignalViewPro() {
 void ZebPlayer::CancelBackToMenuAutoSearchPro() {
     ZebPlayerManager *manager = ZebPlayerManager::GetInstance();
     {
-        QMutexLocker lock(&g_PlayListMutex);
+        std::lock_guard<PlayListMutex> lock(g_PlayListMutex);
         manager->ReadCustomPlayList();
         manager->ReadDeletePlayList();
     }

@@ -5,7 +5,6 @@
 
 #include <QGuiApplication>
 #include <QMouseEvent>
-#include <QMutexLocker>
 #include <QPaintEvent>
 #include <QResizeEvent>
 
@@ -107,7 +106,7 @@ void ZebPlayer::ShowPlayerListView() {
         m_pPlayList->show();
         m_pPlayList->ListView()->setFocus(Qt::OtherFocusReason);
         {
-            QMutexLocker lock(&g_PlayListMutex);
+            std::lock_guard<PlayListMutex> lock(g_PlayListMutex);
             if (HasCurrentService()) {
                 const int found = m_pCurrentList->GetNodeIndex(m_pCurrentItem);
                 if (found >= 0) m_nCurrentIndex = found;
@@ -127,7 +126,7 @@ void ZebPlayer::HidePlayerListView() {
     m_bPlayListChanged = false;
     {
         // The refresher replaces the entries' texts under this mutex while the save reads them.
-        QMutexLocker lock(&g_PlayListMutex);
+        std::lock_guard<PlayListMutex> lock(g_PlayListMutex);
         ZebPlayerManager::GetInstance()->SaveCustomPlayList();
     }
     ZebPlayerManager::GetInstance()->SetPlayListChanged(false);

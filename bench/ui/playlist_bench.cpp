@@ -1,11 +1,11 @@
 // Rebuilding the shown channel list panel: PlayList::Refresh replacing 500 rows until the list's
 // viewport has painted, next to a bare QListView whose QStringListModel is reset to the same 500
-// names until it has painted. Median of 9 of each.
+// names until it has painted. Median of 9 refreshes; the bare reset, a few milliseconds that the
+// scheduler's noise moves by half, takes the median of 45.
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QListView>
-#include <QMutexLocker>
 #include <QStringListModel>
 #include <QTemporaryDir>
 
@@ -24,6 +24,7 @@ namespace {
 
 constexpr int kRows = 500;
 constexpr int kRuns = 9;
+constexpr int kBareRuns = 45;
 
 char *textOf(const QByteArray &bytes) {
     auto *text = static_cast<char *>(KS_Malloc(static_cast<u32>(bytes.size()) + 1));
@@ -96,7 +97,7 @@ int main(int argc, char **argv) {
     std::vector<double> refresh;
     for (int run = 0; run < kRuns; ++run) {
         refresh.push_back(untilPainted(panel.ListView()->viewport(), panelPaints, [&] {
-            QMutexLocker locker(&g_PlayListMutex);
+            std::lock_guard<PlayListMutex> locker(g_PlayListMutex);
             panel.Refresh();
         }));
     }
@@ -110,7 +111,7 @@ int main(int argc, char **argv) {
     PaintCounter barePaints;
     bare.viewport()->installEventFilter(&barePaints);
     std::vector<double> reset;
-    for (int run = 0; run < kRuns; ++run) {
+    for (int run = 0; run < kBareRuns; ++run) {
         reset.push_back(untilPainted(bare.viewport(), barePaints, [&] {
             model.setStringList({});
             model.setStringList(names);

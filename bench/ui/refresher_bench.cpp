@@ -9,7 +9,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QMutexLocker>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -150,7 +149,7 @@ int main(int argc, char **argv) {
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < list->GetCount(); ++i) {
-        QMutexLocker locker(&g_PlayListMutex);
+        std::lock_guard<PlayListMutex> locker(g_PlayListMutex);
         refresher.UpdateChannelEpgInfo(list->GetItemInfo(i)->pServiceInfo, list->GetItemInfo(i)->pChannelsItem);
     }
     const double queryAll = double(timer.nsecsElapsed()) / 1e6;

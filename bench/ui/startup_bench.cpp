@@ -4,13 +4,9 @@
 // five seconds later. Prints the medians. Needs an X display: run it under xvfb-run.
 
 #include <fcntl.h>
-#include <sched.h>
 #include <signal.h>
-#include <sys/ipc.h>
-#include <sys/shm.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <chrono>
@@ -23,7 +19,13 @@
 #include <thread>
 #include <vector>
 
+#include "program_start.h"
+
 namespace {
+
+using zeb::bench::MapWatcher;
+using zeb::bench::medianOfRuns;
+using zeb::bench::removeLeftSegments;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -36,23 +38,6 @@ struct Sample {
     double startupMs = -1;
     double rssMb = -1;
 };
-
-// The first two processors this process may run on; children inherit the mask.
-void pinToTwoCores() {
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
-    cpu_set_t two;
-    CPU_ZERO(&two);
-    int taken = 0;
-    for (int cpu = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu) {
-        if (CPU_ISSET(cpu, &allowed)) {
-            CPU_SET(cpu, &two);
-            ++taken;
-        }
-    }
-    sched_setaffinity(0, sizeof two, &two);
-}
 
 double residentMb(pid_t pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -67,56 +52,6 @@ double residentMb(pid_t pid) {
     }
     return -1;
 }
-
-// Removes the shared-memory segments that a killed Qt program left for its keys in `tmp`.
-void removeLeftSegments(const fs::path &tmp) {
-    std::error_code error;
-    for (const auto &entry : fs::directory_iterator(tmp, error)) {
-        if (entry.path().filename().string().rfind("qipc_sharedmemory_", 0) != 0) continue;
-        const key_t key = ftok(entry.path().c_str(), 'Q');
-        const int id = key == -1 ? -1 : shmget(key, 0, 0);
-        if (id != -1) shmctl(id, IPC_RMID, nullptr);
-    }
-}
-
-class MapWatcher {
-public:
-    MapWatcher() {
-        connection_ = xcb_connect(nullptr, nullptr);
-        if (xcb_connection_has_error(connection_)) return;
-        root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
-        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-        xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
-        xcb_flush(connection_);
-        ok_ = true;
-    }
-    ~MapWatcher() { xcb_disconnect(connection_); }
-    bool ok() const { return ok_; }
-
-    void drain() {
-        while (xcb_generic_event_t *event = xcb_poll_for_event(connection_)) std::free(event);
-    }
-
-    // Waits for the next top-level map; false on a time-out.
-    bool waitForMap(Clock::time_point deadline) {
-        while (Clock::now() < deadline) {
-            xcb_generic_event_t *event = xcb_poll_for_event(connection_);
-            if (!event) {
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
-                continue;
-            }
-            const bool mapped = (event->response_type & 0x7F) == XCB_MAP_NOTIFY;
-            std::free(event);
-            if (mapped) return true;
-        }
-        return false;
-    }
-
-private:
-    xcb_connection_t *connection_ = nullptr;
-    xcb_window_t root_ = 0;
-    bool ok_ = false;
-};
 
 Sample runOnce(MapWatcher &watcher, const char *program, bool player) {
     const fs::path home = fs::temp_directory_path() / ("zeb-startup-" + std::to_string(getpid()) + "-" +
@@ -164,14 +99,6 @@ Sample runOnce(MapWatcher &watcher, const char *program, bool player) {
     return sample;
 }
 
-double median(std::vector<double> values) {
-    values.erase(std::remove_if(values.begin(), values.end(), [](double v) { return v < 0; }), values.end());
-    if (values.empty()) return -1;
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 }  // namespace
 
 int main() {
@@ -179,7 +106,7 @@ int main() {
         std::fprintf(stderr, "startup_bench: needs an X display (run it under xvfb-run)\n");
         return 1;
     }
-    pinToTwoCores();
+    zeb::bench::pinToTwoCores();
     MapWatcher watcher;
     if (!watcher.ok()) {
         std::fprintf(stderr, "startup_bench: cannot connect to the X display\n");
@@ -194,9 +121,9 @@ int main() {
         playerMs.push_back(player.startupMs);
         playerMb.push_back(player.rssMb);
     }
-    std::printf("startup_player: %.0f ms\n", median(playerMs));
-    std::printf("startup_bare_qmainwindow: %.0f ms\n", median(bareMs));
-    std::printf("rss_idle_player: %.0f MB\n", median(playerMb));
-    std::printf("rss_idle_bare_qmainwindow: %.0f MB\n", median(bareMb));
+    std::printf("startup_player: %.0f ms\n", medianOfRuns(playerMs));
+    std::printf("startup_bare_qmainwindow: %.0f ms\n", medianOfRuns(bareMs));
+    std::printf("rss_idle_player: %.0f MB\n", medianOfRuns(playerMb));
+    std::printf("rss_idle_bare_qmainwindow: %.0f MB\n", medianOfRuns(bareMb));
     return 0;
 }

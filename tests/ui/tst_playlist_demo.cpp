@@ -85,7 +85,7 @@ void TestPlayListDemo::initTestCase() {
     panel_ = new PlayList;
     panel_->SetPlayListType(0);
     {
-        QMutexLocker locker(&g_PlayListMutex);
+        std::lock_guard<PlayListMutex> locker(g_PlayListMutex);
         panel_->Refresh();
     }
     panel_->ListView()->SetDragMoveEnabled(false);

@@ -221,7 +221,7 @@ void TestPlayListDrag::rebuildDuringDragChangesNothing() {
     QSignalSpy moved(panel_, &PlayList::ItemHaveMoved);
     drag(list_->viewport(), spotAt(1, Upper), spotAt(3, Lower), [this] {
         // As the window rebuilds the shown list on a channel-list update: a new order, new rows.
-        QMutexLocker locker(&g_PlayListMutex);
+        std::lock_guard<PlayListMutex> locker(g_PlayListMutex);
         PlayListDataBase::GetCurrentPlayList()->MoveNode(4, 0);
         PlayListDataBase::GetCustomPlayList()->MoveNode(4, 0);
         panel_->Refresh();

@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <functional>
+
 #include <QElapsedTimer>
 #include <QtTest>
 
@@ -78,6 +80,9 @@ private slots:
 private:
     // The clock at 2024-03-10 12:00 local; returns now.
     static qint64 setClock();
+    // The clock set, prepare() and a pass; all again when the clock's second ticked on during the
+    // pass, which moves "now" past the edge the case is about.
+    static void passAtTheSetClock(RefreshEpgDateThread &thread, const std::function<void(qint64 now)> &prepare);
     void exec(const QString &sql) const;
     // A present/following event of the service with its title (DVB text) in one language.
     void addEvent(const Service &service, qint64 start, int duration, const QByteArray &title, const char *lang = "deu");
@@ -92,6 +97,17 @@ qint64 TestRefreshEpgDateThread::setClock() {
     const KS_WallTime_t now{2024, 3, 10, 0, 12, 0, 0};
     dt_set_local_time(&now);
     return static_cast<qint64>(EPG_GetCurrentTimeStamp());
+}
+
+void TestRefreshEpgDateThread::passAtTheSetClock(RefreshEpgDateThread &thread,
+                                                 const std::function<void(qint64 now)> &prepare) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const qint64 now = setClock();
+        prepare(now);
+        thread.UpdateEpgInfo({});
+        if (static_cast<qint64>(EPG_GetCurrentTimeStamp()) == now) return;
+    }
+    QFAIL("the clock ticked during every pass");
 }
 
 void TestRefreshEpgDateThread::initTestCase() {
@@ -173,7 +189,7 @@ void TestRefreshEpgDateThread::storeEvent(ChannelsItem *item, const QByteArray &
 }
 
 QByteArray TestRefreshEpgDateThread::title(int index) {
-    QMutexLocker locker(&g_PlayListMutex);
+    std::lock_guard<PlayListMutex> locker(g_PlayListMutex);
     return QByteArray(PlayListDataBase::GetCurrentPlayList()->GetItemInfo(index)->pChannelsItem->eventName);
 }
 
@@ -190,9 +206,7 @@ void TestRefreshEpgDateThread::storedEventEdges() {
     QFETCH(int, progress);
     ChannelsItem *item = addEntry(kFirst)->pChannelsItem;
     RefreshEpgDateThread thread;
-    const qint64 now = setClock();
-    storeEvent(item, "Stored", now + startFromNow, 600);
-    thread.UpdateEpgInfo({});
+    passAtTheSetClock(thread, [&](qint64 now) { storeEvent(item, "Stored", now + startFromNow, 600); });
     // Still running: no query (the database has nothing for it), only the progress.
     QCOMPARE(QByteArray(item->eventName), QByteArray("Stored"));
     QCOMPARE(item->progress, qint64(progress));
@@ -201,9 +215,9 @@ void TestRefreshEpgDateThread::storedEventEdges() {
 void TestRefreshEpgDateThread::databaseEventThatStartsNowIsNotRunning() {
     ChannelsItem *item = addEntry(kFirst)->pChannelsItem;
     RefreshEpgDateThread thread;
-    const qint64 now = setClock();
-    addEvent(kFirst, now, 600, "Starts now");
-    thread.UpdateEpgInfo({});
+    addEvent(kFirst, setClock(), 600, "Starts now");
+    // Emptied before each pass: an entry shown as running would not be queried again.
+    passAtTheSetClock(thread, [&](qint64) { storeEvent(item, "", 0, 0); });
     QCOMPARE(QByteArray(item->eventName), QByteArray("\x15" "no information"));
     QCOMPARE(item->startTimeChr, SharedEmptyText());
     QCOMPARE(item->endTimeChr, SharedEmptyText());
@@ -353,7 +367,7 @@ void TestRefreshEpgDateThread::passesWhileTheWindowWorks() {
     PlayList panel;
     panel.SetPlayListType(0);
     {
-        QMutexLocker locker(&g_PlayListMutex);
+        std::lock_guard<PlayListMutex> locker(g_PlayListMutex);
         panel.Refresh();
     }
     RefreshEpgDateThread thread;
@@ -366,7 +380,7 @@ void TestRefreshEpgDateThread::passesWhileTheWindowWorks() {
         panel.ItemMove(round % 30, (round * 7) % 30);
         if (round % 5 == 0) {
             // As the window rebuilds the shown list from the all-services list.
-            QMutexLocker locker(&g_PlayListMutex);
+            std::lock_guard<PlayListMutex> locker(g_PlayListMutex);
             PlayListDataBase *shown = PlayListDataBase::GetCurrentPlayList();
             shown->ClearNode();
             shown->AddNodes(*PlayListDataBase::GetAllServicePlayList()->GetNodeList());

@@ -493,7 +493,7 @@ void TestZebPlayerFirstRun::childClearing() {
     // item written.
     std::thread refresher([&] {
         while (!stop.load()) {
-            QMutexLocker lock(&g_PlayListMutex);
+            std::lock_guard<PlayListMutex> lock(g_PlayListMutex);
             for (int i = 0; i < shown->GetCount(); ++i) {
                 PlaylistItemInfo *entry = shown->GetItemInfo(i);
                 entry->pChannelsItem->lcnData = entry->pServiceInfo->m_dwLcn + 1;
@@ -502,7 +502,7 @@ void TestZebPlayerFirstRun::childClearing() {
     });
     for (int round = 0; round < 200; ++round) {
         {
-            QMutexLocker lock(&g_PlayListMutex);
+            std::lock_guard<PlayListMutex> lock(g_PlayListMutex);
             for (int i = 0; i < 20; ++i) {
                 service_info_t service{};
                 service.m_stService.m_dwServiceId = static_cast<u16>(i + 1);

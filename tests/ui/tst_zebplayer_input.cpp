@@ -159,7 +159,7 @@ void TestZebPlayerInput::childChannelKeys() {
         custom->AddNode(w->NewEntry(service));
     }
     {
-        QMutexLocker lock(&g_PlayListMutex);
+        std::lock_guard<PlayListMutex> lock(g_PlayListMutex);
         w->ZebPlayerCreatePlayList(1);
     }
     // Before the first-run flow hands over nothing moves.

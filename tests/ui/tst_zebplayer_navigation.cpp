@@ -116,7 +116,7 @@ void TestZebPlayerNavigation::fillList(ZebPlayer *w) {
         std::memcpy(service.m_pbServiceName, name.constData(), static_cast<size_t>(name.size()));
         custom->AddNode(w->NewEntry(service));
     }
-    QMutexLocker lock(&g_PlayListMutex);
+    std::lock_guard<PlayListMutex> lock(g_PlayListMutex);
     w->ZebPlayerCreatePlayList(1);
 }
 

@@ -1,0 +1,298 @@
+// A later start of the player until its channel is on the screen: one stored list (the demo set's
+// scan), the virtual stick serving the demo set paced by its PCRs, two cores, an X display (run it
+// under xvfb-run). Five runs per reachability host, alternately "127.0.0.1" and "" (offline). Each
+// run times fork to the map of the top-level window and fork to the first root-window picture,
+// polled every 20 ms, that shows the channel's colour bars. The get-started page covers the picture
+// while the list loads and the channel starts beneath: like a user in a hurry, the bench clicks its
+// "Get started" button at every poll (it takes a click once the tuner has locked). The floor is what the engine cannot
+// beat: its intake (the bytes it drops and collects before it parses) at the multiplex rate of the
+// channel that plays, plus a GOP, plus 100 ms. Prints the medians.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/xtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "codec_play.h"
+#include "program_start.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using zeb::bench::medianOfRuns;
+
+constexpr int kRuns = 5;
+constexpr auto kMapWait = std::chrono::seconds(30);
+constexpr auto kPictureWait = std::chrono::seconds(30);
+constexpr auto kPoll = std::chrono::milliseconds(20);
+// tsgen encodes a key frame every second.
+constexpr double kGopMs = 1000;
+constexpr double kFloorMarginMs = 100;
+constexpr const char *kListLeaf = "2026_01_02_03_04_05_006";
+constexpr const char *kPlayingMarker = "chanage to channel: ";
+
+struct Sample {
+    double mapMs = -1;
+    double pictureMs = -1;
+    std::string channel;
+};
+
+std::string readText(const fs::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeText(const fs::path &path, const std::string &text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// Multiplex rate in bit/s of each TV service of the network description, by service name.
+std::map<std::string, double> serviceRates(const std::string &description) {
+    std::map<std::string, double> muxRates;
+    std::map<std::string, double> rates;
+    std::istringstream lines(description);
+    std::string line, section, name, mux;
+    bool video = false;
+    auto trim = [](std::string s) {
+        s.erase(0, s.find_first_not_of(" \t\r"));
+        s.erase(s.find_last_not_of(" \t\r") + 1);
+        return s;
+    };
+    auto closeService = [&] {
+        if (section.rfind("service", 0) == 0 && video && muxRates.count(mux)) rates[name] = muxRates[mux];
+        name.clear();
+        mux.clear();
+        video = false;
+    };
+    while (std::getline(lines, line)) {
+        line = trim(line);
+        if (line.empty() || line[0] == '#') continue;
+        if (line[0] == '[') {
+            closeService();
+            section = trim(line.substr(1, line.find(']') - 1));
+            continue;
+        }
+        const size_t equals = line.find('=');
+        if (equals == std::string::npos) continue;
+        const std::string key = trim(line.substr(0, equals));
+        const std::string value = trim(line.substr(equals + 1));
+        if (section.rfind("mux ", 0) == 0 && key == "muxrate") {
+            double rate = std::strtod(value.c_str(), nullptr);
+            if (value.back() == 'M') rate *= 1e6;
+            if (value.back() == 'k') rate *= 1e3;
+            muxRates[trim(section.substr(4))] = rate;
+        } else if (key == "name") {
+            name = value;
+        } else if (key == "mux") {
+            mux = value;
+        } else if (key == "video") {
+            video = true;
+        }
+    }
+    closeService();
+    return rates;
+}
+
+// The X display: maps, the get-started click and the picture.
+class Screen : public zeb::bench::MapWatcher {
+public:
+    // A click where the get-started page has its button: centred, 645 of the main window's 778
+    // lines down. The main window is the largest top-level window shown.
+    void clickGetStarted() {
+        xcb_query_tree_reply_t *tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr);
+        if (!tree) return;
+        const xcb_window_t *children = xcb_query_tree_children(tree);
+        int bestArea = 0;
+        int16_t x = 0, y = 0;
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+            xcb_get_window_attributes_reply_t *attributes = xcb_get_window_attributes_reply(
+                connection_, xcb_get_window_attributes(connection_, children[i]), nullptr);
+            const bool shown = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+            std::free(attributes);
+            if (!shown) continue;
+            xcb_get_geometry_reply_t *geometry =
+                xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, children[i]), nullptr);
+            if (!geometry) continue;
+            const int area = geometry->width * geometry->height;
+            if (area > bestArea) {
+                bestArea = area;
+                x = static_cast<int16_t>(geometry->x + geometry->width / 2);
+                y = static_cast<int16_t>(geometry->y + geometry->height * 645 / 778);
+            }
+            std::free(geometry);
+        }
+        std::free(tree);
+        if (!bestArea) return;
+        xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, x, y, 0);
+        xcb_test_fake_input(connection_, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(connection_, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(connection_);
+    }
+
+    // Whether the root window shows colour bars: of a sparse grid, at least a tenth of the points
+    // strongly coloured. The player's pages are grey, white and black.
+    bool showsPicture() {
+        xcb_get_image_cookie_t cookie =
+            xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, 0, 0, width_, height_, ~0u);
+        xcb_get_image_reply_t *reply = xcb_get_image_reply(connection_, cookie, nullptr);
+        if (!reply) return false;
+        const uint8_t *pixels = xcb_get_image_data(reply);
+        const int length = xcb_get_image_data_length(reply);
+        const int stride = width_ * 4;
+        int points = 0, coloured = 0;
+        for (int y = 0; y < height_; y += 12) {
+            for (int x = 0; x < width_; x += 12) {
+                const int at = y * stride + x * 4;
+                if (at + 3 > length) break;
+                const int b = pixels[at], g = pixels[at + 1], r = pixels[at + 2];
+                const int high = std::max({r, g, b}), low = std::min({r, g, b});
+                ++points;
+                if (high > 120 && high - low > 90) ++coloured;
+            }
+        }
+        std::free(reply);
+        return points > 0 && coloured * 10 >= points;
+    }
+};
+
+// A home whose player has one stored list in use, as the wizard leaves it.
+void storeList(const fs::path &home) {
+    const fs::path data = home / "data" / "ZebPlayer" / "Brivo Vidlet Player";
+    const fs::path folder = data / "ChannelList" / kListLeaf;
+    fs::create_directories(folder);
+    fs::copy_file(fs::path(TV_ON_CHANNELLIST) / "channellist.txt", folder / "channellist.txt");
+    const std::string path = folder.string() + "/";
+    writeText(data / "Configure" / "ChannelListName.json", "[{\"Wohnzimmer\":\"" + path + "\"}]");
+    writeText(data / "Configure" / "Config.ini", "[CurrentChannelListConfig]\nCurrentChannelList=" + path + "\n");
+}
+
+std::string playingChannel(const fs::path &log) {
+    const std::string text = readText(log);
+    const size_t at = text.find(kPlayingMarker);
+    if (at == std::string::npos) return {};
+    const size_t from = at + std::strlen(kPlayingMarker);
+    return text.substr(from, text.find('\n', from) - from);
+}
+
+Sample runOnce(Screen &screen, const std::string &host) {
+    const fs::path home = fs::temp_directory_path() / ("zeb-tvon-" + std::to_string(getpid()) + "-" +
+                                                       std::to_string(Clock::now().time_since_epoch().count()));
+    for (const char *sub : {"data", "config", "cache", "runtime", "tmp"}) fs::create_directories(home / sub);
+    fs::permissions(home / "runtime", fs::perms::owner_all);
+    storeList(home);
+    const fs::path log = home / "player.log";
+    screen.drain();
+    const Clock::time_point start = Clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("HOME", home.c_str(), 1);
+        setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
+        setenv("TMPDIR", (home / "tmp").c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        setenv("ZEB_AUDIO_OUTPUT", "null", 1);
+        setenv("ZEB_REACHABILITY_HOST", host.c_str(), 1);
+        setenv("LD_PRELOAD", TV_ON_VSTICK, 1);
+        setenv("VSTICK_DIR", TV_ON_DEMO_FOLDER, 1);
+        setenv("VSTICK_CONTROL", (home / "vstick.sock").c_str(), 1);
+        const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out >= 0) {
+            dup2(out, STDOUT_FILENO);
+            dup2(out, STDERR_FILENO);
+        }
+        // Line-buffered, so that the killed player's log names the channel it played.
+        execlp("stdbuf", "stdbuf", "-oL", TV_ON_PLAYER, static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    Sample sample;
+    if (pid > 0 && screen.waitForMap(start + kMapWait)) {
+        sample.mapMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        for (Clock::time_point poll = Clock::now(); poll < start + kPictureWait; poll += kPoll) {
+            std::this_thread::sleep_until(poll);
+            if (screen.showsPicture()) {
+                sample.pictureMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+                break;
+            }
+            screen.clickGetStarted();
+        }
+    }
+    if (pid > 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    sample.channel = playingChannel(log);
+    if (sample.pictureMs < 0) {
+        std::fprintf(stderr, "tv_on_bench: no picture within %lld s (host \"%s\"), log %s kept\n",
+                     static_cast<long long>(kPictureWait.count()), host.c_str(), log.c_str());
+        return sample;
+    }
+    zeb::bench::removeLeftSegments(home / "tmp");
+    std::error_code ignored;
+    fs::remove_all(home, ignored);
+    return sample;
+}
+
+}  // namespace
+
+int main() {
+    if (!std::getenv("DISPLAY")) {
+        std::fprintf(stderr, "tv_on_bench: needs an X display (run it under xvfb-run)\n");
+        return 1;
+    }
+    if (!fs::exists(fs::path(TV_ON_CHANNELLIST) / "channellist.txt")) {
+        std::fprintf(stderr, "tv_on_bench: no %s/channellist.txt: run ctest -R e2e.channellist_export first\n",
+                     TV_ON_CHANNELLIST);
+        return 1;
+    }
+    zeb::bench::pinToTwoCores();
+    Screen screen;
+    if (!screen.ok()) {
+        std::fprintf(stderr, "tv_on_bench: cannot connect to the X display\n");
+        return 1;
+    }
+    const std::map<std::string, double> rates = serviceRates(readText(TV_ON_DEMO_DESCRIPTION));
+    std::vector<double> mapMs, onlineMs, offlineMs, floorMs;
+    for (int run = 0; run < kRuns; ++run) {
+        for (const char *host : {"127.0.0.1", ""}) {
+            const Sample sample = runOnce(screen, host);
+            mapMs.push_back(sample.mapMs);
+            (*host ? onlineMs : offlineMs).push_back(sample.pictureMs);
+            // The longest matching name: "Zeb HD" is also part of "Zeb Sport HD".
+            std::string service;
+            for (const auto &entry : rates) {
+                if (sample.channel.find(entry.first) != std::string::npos && entry.first.size() > service.size()) {
+                    service = entry.first;
+                }
+            }
+            if (!service.empty()) {
+                const double intakeBits = double(CODEC_DISCARD_BYTES + CODEC_PARSE_STEP) * 8;
+                floorMs.push_back(intakeBits / rates.at(service) * 1000 + kGopMs + kFloorMarginMs);
+            }
+        }
+    }
+    std::printf("window_map_ms: %.0f ms\n", medianOfRuns(mapMs));
+    std::printf("tv_on_ms: %.0f ms\n", medianOfRuns(onlineMs));
+    std::printf("tv_on_offline_ms: %.0f ms\n", medianOfRuns(offlineMs));
+    std::printf("tv_on_floor_ms: %.0f ms\n", medianOfRuns(floorMs));
+    return 0;
+}
