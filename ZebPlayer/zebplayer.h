@@ -210,6 +210,7 @@ private:
     static constexpr int kWelcomeGetStartMs = 30000;
     friend class TestZebPlayerNavigation;
     friend class TestZebPlayerInput;
+    friend class TestZebPlayerWizard;
 
     void InitMembers();
     void InitWindow();
