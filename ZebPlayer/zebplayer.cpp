@@ -882,6 +882,7 @@ void ZebPlayer::AutoSearchSearchBtClicked() {
     m_bAutoSearchRunning = true;
     ClearAllPlayLists();
     SavePlayListsIfChanged();
+    StopPlay();
 }
 
 void ZebPlayer::AutoSearchCancelBtclicked() {

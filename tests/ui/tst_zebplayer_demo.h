@@ -107,7 +107,8 @@ public:
     static constexpr u32 kObserverModule = EVENT_MAX_MODULES - 1;
 
     static void attach() {
-        for (u32 event : {u32(EVENT_SEARCH_PROGRESS), u32(EVENT_SEARCH_END), u32(EVENT_SET_DECODER_PLAY_START)})
+        for (u32 event : {u32(EVENT_SEARCH_PROGRESS), u32(EVENT_SEARCH_END), u32(EVENT_SET_DECODER_PLAY_START),
+                          u32(EVENT_SET_DECODER_PLAY_STOP)})
             EVENT_RegisterNotifyCallback(&observe, nullptr, kObserverModule, event);
     }
 
@@ -125,6 +126,10 @@ public:
     static bool scanOver() {
         std::lock_guard<std::mutex> hold(lock());
         return state().searchEnds > 0 || state().lastPercent == 100;
+    }
+    static int decoderStops() {
+        std::lock_guard<std::mutex> hold(lock());
+        return state().decoderStops;
     }
     static int searchEnds() {
         std::lock_guard<std::mutex> hold(lock());
@@ -170,6 +175,7 @@ private:
         QList<QStringList> tvNames;
         int searchEnds = 0;
         int lastPercent = -1;
+        int decoderStops = 0;
         QStringList trail;
         std::vector<DecoderEsInfo_t> decoderStarts;
     };
@@ -194,6 +200,8 @@ private:
         } else if (event == EVENT_SEARCH_END) {
             ++state().searchEnds;
             state().trail << QStringLiteral("end");
+        } else if (event == EVENT_SET_DECODER_PLAY_STOP) {
+            ++state().decoderStops;
         } else if (event == EVENT_SET_DECODER_PLAY_START && data && length >= sizeof(DecoderEsInfo_t)) {
             DecoderEsInfo_t set;
             std::memcpy(&set, data, sizeof set);

@@ -21,6 +21,7 @@
 
 #include "ComponentPart.h"
 #include "globalapplication.h"
+#include "messagebox.h"
 #include "nosignallayer.h"
 #include "playlist.h"
 #include "programstart.h"
@@ -53,6 +54,7 @@ private slots:
     void childRestoredPreferences();
     void childDefaultPreferences();
     void childDemoLeftKey();
+    void childMessageBoxes();
     void childDemoPreferencesAudioAndAspect();
 
 private:
@@ -86,7 +88,8 @@ void TestZebPlayerInput::inChild_data() {
     for (const char *name : {"childVolumeKeys", "childKeysLeaveTextEntries", "childChannelKeys", "childFullScreen",
                              "childFullScreenFromOutside", "childCursorPushedOnce", "childStacking", "childClose",
                              "childWindowSystemClose", "childCloseThroughTheSlot", "childRestoredPreferences",
-                             "childDefaultPreferences", "childDemoLeftKey", "childDemoPreferencesAudioAndAspect"}) {
+                             "childDefaultPreferences", "childDemoLeftKey", "childDemoPreferencesAudioAndAspect",
+                             "childMessageBoxes"}) {
         QTest::newRow(name) << QString::fromLatin1(name);
     }
 }
@@ -480,6 +483,21 @@ void TestZebPlayerInput::childCloseThroughTheSlot() {
     endChild();
 }
 
+void TestZebPlayerInput::childMessageBoxes() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    std::unique_ptr<ZebPlayer> window = shownWindow();
+    QVERIFY(window);
+    ZebPlayer *w = window.get();
+    UIMessageBox *const spared[] = {w->InfoMessageBox, w->NoStickBox};
+    UIMessageBox *const hidden[] = {w->NoSignalBox, w->ServiceNotExistBox, w->DeviceNotReadyBox};
+    for (UIMessageBox *box : spared) box->show();
+    for (UIMessageBox *box : hidden) box->show();
+    w->HideMessageBox();
+    for (UIMessageBox *box : spared) QVERIFY(box->isVisible());
+    for (UIMessageBox *box : hidden) QVERIFY(!box->isVisible());
+    endChild();
+}
+
 bool TestZebPlayerInput::scannedDemo(std::unique_ptr<ZebPlayer> &window) {
     using zeb::uitest::waitFor;
     if (vstick_configure(ZEB_DEMO_FOLDER) != 0) return false;
@@ -543,6 +561,11 @@ void TestZebPlayerInput::childDemoLeftKey() {
     if (service->videoPid) expected << service->videoPid;
     expected << service->audioPids.value(0);
     QCOMPARE(zeb::uitest::MiddlewareReports::pids(started).mid(0, expected.size()), expected);
+    // A new automatic scan stops playing: the logo page, the zapper reset (the decoder stops).
+    const int stopsBefore = zeb::uitest::MiddlewareReports::decoderStops();
+    w->AutoSearchSearchBtClicked();
+    QCOMPARE(w->ui->stackedWidget->currentWidget(), w->ui->mediaView);
+    QVERIFY(zeb::uitest::waitFor([&] { return zeb::uitest::MiddlewareReports::decoderStops() > stopsBefore; }, 10000));
     QTimer::singleShot(0, w, &QWidget::close);
     qApp->exec();
     ProgramStop(window);

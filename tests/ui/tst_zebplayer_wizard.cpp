@@ -354,6 +354,8 @@ void TestZebPlayerWizard::childReportsAfterHiding() {
     QVERIFY(startProgram(window, QStringLiteral(ZEB_DEMO_FOLDER)));
     ZebPlayer *w = window.get();
     InitialView *view = w->m_pInitialView;
+    // A slow stream: the later multiplexes report well after the wizard has gone.
+    vstick_set_pacing(VSTICK_PACE_FIXED, 4000000);
     startScan(view);
     // The first report with channels in it, then the wizard leaves as the welcome timer takes it
     // (the reachability reports end first: each would bring the wizard back before watching).
