@@ -302,7 +302,8 @@ void InitialView::AddTiles(QListWidget *list, QList<QListWidgetItem *> &items, c
     for (int i = 0; i < count; ++i) {
         QListWidgetItem *item = list->item(count - 1 - i);
         items.append(item);
-        auto *tile = new SearchListItem(list);
+        // Made in the viewport, where setItemWidget puts it: no second reparenting and repolish.
+        auto *tile = new SearchListItem(list->viewport());
         tile->setStyleSheet(kWhiteText);
         if (logos.at(i).isEmpty()) {
             tile->logoLabel->setText(names.at(i));

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <deque>
+#include <memory>
 #include <mutex>
 #include <new>
 
@@ -40,6 +42,11 @@ std::mutex s_TunerStatusLock;
 tuner_status_t s_TunerStatus;
 std::mutex s_SearchProgressLock;
 SearchProgressInfo_t s_SearchProgress;
+// Every record emitted and not yet taken, oldest first (under s_SearchProgressLock): a scan reports
+// its empty frequencies faster than the event loop may turn, and the last record alone would merge
+// them, losing the found services of the earlier ones.
+std::deque<std::unique_ptr<SearchProgressInfo_t>> s_PendingProgress;
+constexpr size_t kMaxPendingProgress = 256;
 std::mutex s_MoreInfoLock;
 MoreInfo_t s_MoreInfo;
 std::mutex s_UpgradeStatusLock;
@@ -165,6 +172,10 @@ ZebController::~ZebController() {
     s_ControllerAlive.store(false);
     // A callback that saw the flag set may still be on its way to its emit.
     while (s_CallbacksInFlight.load() != 0) QThread::yieldCurrentThread();
+    {
+        std::lock_guard<std::mutex> hold(s_SearchProgressLock);
+        s_PendingProgress.clear();
+    }
     FreeMenu(&m_stMenu);
     KS_Free(m_stEnq.text);
     std::memset(&m_stEnq, 0, sizeof m_stEnq);
@@ -277,6 +288,14 @@ void ZebController::CopyMmiEnq(mmiEnq_t *target, const mmiEnq_t *source) {
 
 tuner_status_t ZebController::GetTunerStatus() { return snapshot(s_TunerStatusLock, s_TunerStatus); }
 SearchProgressInfo_t ZebController::GetSearchProgress() { return snapshot(s_SearchProgressLock, s_SearchProgress); }
+
+SearchProgressInfo_t ZebController::TakeSearchProgress() {
+    std::lock_guard<std::mutex> hold(s_SearchProgressLock);
+    if (s_PendingProgress.empty()) return s_SearchProgress;
+    const std::unique_ptr<SearchProgressInfo_t> oldest = std::move(s_PendingProgress.front());
+    s_PendingProgress.pop_front();
+    return *oldest;
+}
 MoreInfo_t ZebController::GetMoreInfo() { return snapshot(s_MoreInfoLock, s_MoreInfo); }
 dongle_info ZebController::GetDongleInfo() { return snapshot(s_DongleInfoLock, s_DongleInfo); }
 dvb_service_t ZebController::GetForceTuneService() { return snapshot(s_ForceTuneLock, s_ForceTuneService); }
@@ -307,17 +326,24 @@ void ZebController::CallBackSignalQualityStrength(const tuner_status_t *status, 
 }
 
 void ZebController::CallBackSearchProgress(u32 module, u32 event, void *user, const void *data, u32 length) {
+    auto record = std::make_unique<SearchProgressInfo_t>();
+    if (event == EVENT_SEARCH_PROGRESS) {
+        copyRecord(*record, data, length);
+        record->m_bKind = 1;
+    } else {
+        std::memset(record.get(), 0, sizeof *record);
+        record->m_bKind = 2;
+    }
+    const bool emits = module == EVENT_MODULE_UI;
     {
         std::lock_guard<std::mutex> hold(s_SearchProgressLock);
-        std::memset(&s_SearchProgress, 0, sizeof s_SearchProgress);
-        if (event == EVENT_SEARCH_PROGRESS) {
-            copyRecord(s_SearchProgress, data, length);
-            s_SearchProgress.m_bKind = 1;
-        } else {
-            s_SearchProgress.m_bKind = 2;
+        s_SearchProgress = *record;
+        if (emits) {
+            if (s_PendingProgress.size() == kMaxPendingProgress) s_PendingProgress.pop_front();
+            s_PendingProgress.push_back(std::move(record));
         }
     }
-    if (module != EVENT_MODULE_UI) return;
+    if (!emits) return;
     if (AliveGuard alive{user}) emit controllerOf(user)->SearchProgressChangedSig(&s_SearchProgress);
 }
 

@@ -58,6 +58,9 @@ public:
     // Snapshots of the static buffers, taken under their locks.
     static tuner_status_t GetTunerStatus();
     static SearchProgressInfo_t GetSearchProgress();
+    // The oldest progress record emitted and not yet taken (the last record when none is left):
+    // taken once for each SearchProgressChangedSig, it gives every report in its order.
+    static SearchProgressInfo_t TakeSearchProgress();
     static MoreInfo_t GetMoreInfo();
     // Byte 0 the flag, then the text, always ending within the buffer.
     static QByteArray GetUpgradeStatus();

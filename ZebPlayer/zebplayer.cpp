@@ -733,7 +733,7 @@ void ZebPlayer::HideNoStickMessage() {
 }
 
 void ZebPlayer::SearchProgressChangedSlot(SearchProgressInfo_t *) {
-    const SearchProgressInfo_t info = ZebController::GetSearchProgress();
+    const SearchProgressInfo_t info = ZebController::TakeSearchProgress();
     // A scan that ends without its 100 % report (stick pulled, a frequency that cannot be tuned)
     // would leave the wizard searching for good.
     if (info.m_bKind == 2 && m_bInitialViewShown) {
@@ -881,6 +881,7 @@ void ZebPlayer::AutoSearchSearchBtClicked() {
     m_bAutoSearchRunning = true;
     ClearAllPlayLists();
     SavePlayListsIfChanged();
+    StopPlay();
 }
 
 void ZebPlayer::AutoSearchCancelBtclicked() {

@@ -211,6 +211,7 @@ private:
     friend class TestZebPlayerNavigation;
     friend class TestZebPlayerInput;
     friend class TestZebPlayerProgrammes;
+    friend class TestZebPlayerWizard;
 
     void InitMembers();
     void InitWindow();

@@ -23,11 +23,14 @@ constexpr int kNames = 100;
 
 QString nameOf(int report, int i) { return QStringLiteral("Programm %1-%2").arg(report).arg(i); }
 
-void settle() {
+// Before the timed reports: the events settled and one untimed grab, so that the first timed grab
+// does not carry the allocator's first mapping of a 1920 x 1080 picture.
+void settle(QWidget *shown) {
     for (int i = 0; i < 3; ++i) {
         QThread::msleep(2);
         QCoreApplication::processEvents();
     }
+    shown->grab();
 }
 
 }  // namespace
@@ -39,8 +42,7 @@ int main(int argc, char **argv) {
     wizard.resize(1920, 1080);
     wizard.show();
     wizard.on_ChannelsearchButton_clicked();
-    settle();
-
+    settle(&wizard);
     auto info = std::make_unique<SearchProgressInfo_t>();
     int total = 0;
     double worst = 0;
@@ -54,15 +56,22 @@ int main(int argc, char **argv) {
             const QByteArray name = nameOf(report, i).toUtf8();
             std::memcpy(info->m_pbTvNames[i], name.constData(), static_cast<size_t>(name.size()));
         }
+        double adding = 0;
+        double events = 0;
         const double taken = zeb::bench::seconds([&] {
-            total += info->m_wTvCount;
-            wizard.SetSearchCount(total);
-            wizard.SetSearchProgress(info->m_bPercent);
-            wizard.AddSearchChannelNodes(info.get());
-            QCoreApplication::processEvents();
+            adding = zeb::bench::seconds([&] {
+                total += info->m_wTvCount;
+                wizard.SetSearchCount(total);
+                wizard.SetSearchProgress(info->m_bPercent);
+                wizard.AddSearchChannelNodes(info.get());
+            });
+            events = zeb::bench::seconds([] { QCoreApplication::processEvents(); });
             wizard.grab();
         });
-        if (std::getenv("WIZARD_BENCH_VERBOSE")) std::printf("report %d: %.1f ms\n", report, taken * 1000);
+        if (std::getenv("WIZARD_BENCH_VERBOSE")) {
+            std::printf("report %d: %.1f ms (adding %.1f, events %.1f, grab %.1f)\n", report, taken * 1000,
+                        adding * 1000, events * 1000, (taken - adding - events) * 1000);
+        }
         worst = std::max(worst, taken);
         tiles += taken;
     }
@@ -77,7 +86,7 @@ int main(int argc, char **argv) {
     }
     bare.resize(1920, 1080);
     bare.show();
-    settle();
+    settle(&bare);
     double plain = 0;
     for (int report = 0; report < kReports; ++report) {
         plain += zeb::bench::seconds([&] {

@@ -110,6 +110,7 @@ private slots:
 
     void searchProgress_data();
     void searchProgress();
+    void progressRecordsTakenInTheirOrder();
     void stickEvents_data();
     void stickEvents();
     void byteEvents_data();
@@ -192,6 +193,28 @@ void TestZebController::searchProgress() {
     const SearchProgressInfo_t progress = ZebController::GetSearchProgress();
     QCOMPARE(bytesOf(progress), expected);
     QCOMPARE(bytesOf(*spy.at(0).at(0).value<SearchProgressInfo_t *>()), expected);
+}
+
+// A burst of reports, all in before the event loop turns: each signal takes its own record.
+void TestZebController::progressRecordsTakenInTheirOrder() {
+    QList<int> taken;
+    connect(controller_, &ZebController::SearchProgressChangedSig, this,
+            [&](SearchProgressInfo_t *) { taken << ZebController::TakeSearchProgress().m_bPercent; });
+    for (int percent : {10, 20, 30, -1, 100}) {
+        if (percent < 0) {
+            QCOMPARE(EVENT_SendEvent(EVENT_SEARCH_END, nullptr, 0), 1);
+            continue;
+        }
+        const QByteArray payload(int(EVENT_SEARCH_PROGRESS_SIZE), static_cast<char>(percent));
+        QCOMPARE(EVENT_SendEvent(EVENT_SEARCH_PROGRESS, payload.constData(), u32(payload.size())), 1);
+    }
+    // All five on the event bus's task before the signals are delivered.
+    QElapsedTimer timer;
+    timer.start();
+    while (ZebController::GetSearchProgress().m_bPercent != 100 && timer.elapsed() < 5000) QThread::msleep(5);
+    QTRY_COMPARE(taken, (QList<int>{10, 20, 30, 0, 100}));
+    // Nothing left: the last record again.
+    QCOMPARE(int(ZebController::TakeSearchProgress().m_bPercent), 100);
 }
 
 void TestZebController::stickEvents_data() {

@@ -3,22 +3,32 @@
 // process of its own.
 
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QStandardPaths>
 #include <QPushButton>
+#include <QScreen>
+#include <QTimer>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QtTest>
 
+#include <cstdlib>
 #include <cstring>
+
+#include <xcb/xcb.h>
 
 #include "ComponentPart.h"
 #include "globalapplication.h"
+#include "messagebox.h"
+#include "nosignallayer.h"
 #include "playlist.h"
 #include "programstart.h"
 #include "settings.h"
+#include "tst_zebplayer_demo.h"
 #include "tst_zebplayer_support.h"
+#include "vstick_control.h"
 #include "ui_zebplayer.h"
 #include "viocecontralbt.h"
 #include "zeb_uitest.h"
@@ -39,24 +49,47 @@ private slots:
     void childCursorPushedOnce();
     void childStacking();
     void childClose();
+    void childWindowSystemClose();
+    void childCloseThroughTheSlot();
     void childRestoredPreferences();
     void childDefaultPreferences();
+    void childDemoLeftKey();
+    void childMessageBoxes();
+    void childDemoPreferencesAudioAndAspect();
 
 private:
     std::unique_ptr<ZebPlayer> shownWindow();
+    // The program on the virtual stick serving the demo set, scanned, handed over to watching.
+    static bool scannedDemo(std::unique_ptr<ZebPlayer> &window);
+    static int rowOf(unsigned serviceId);
+    // Closes the window through ZebPlayerClose (the close button's slot) or as the window system
+    // does, and checks what the close leaves.
+    void closeAndCheck(bool throughTheSlot);
+    // Tunes the row as a channel change does; the decoder start for its service.
+    static bool play(ZebPlayer *w, int row, DecoderEsInfo_t *started);
     static void key(ZebPlayer *w, Qt::Key k) { QTest::keyClick(w, k); }
+    // 4:3, on top and English audio in the settings file, before the window reads them; with
+    // `zoomOff` also the zoom's off choice.
+    static void storePreferences(bool zoomOff);
     [[noreturn]] static void endChild();
 };
 
 void TestZebPlayerInput::initTestCase() {
-    if (!zeb::uitest::isChild()) QVERIFY(zeb::uitest::installBuiltBundle());
+    if (zeb::uitest::isChild()) return;
+    QVERIFY(zeb::uitest::installBuiltBundle());
+    // The single-instance guard's key file lies in the temporary folder: a folder of this run's own.
+    const QString tmp = zeb::uitest::homePath() + QStringLiteral("/tmp");
+    QDir().mkpath(tmp);
+    qputenv("TMPDIR", QFile::encodeName(tmp));
 }
 
 void TestZebPlayerInput::inChild_data() {
     QTest::addColumn<QString>("function");
     for (const char *name : {"childVolumeKeys", "childKeysLeaveTextEntries", "childChannelKeys", "childFullScreen",
                              "childFullScreenFromOutside", "childCursorPushedOnce", "childStacking", "childClose",
-                             "childRestoredPreferences", "childDefaultPreferences"}) {
+                             "childWindowSystemClose", "childCloseThroughTheSlot", "childRestoredPreferences",
+                             "childDefaultPreferences", "childDemoLeftKey", "childDemoPreferencesAudioAndAspect",
+                             "childMessageBoxes"}) {
         QTest::newRow(name) << QString::fromLatin1(name);
     }
 }
@@ -313,17 +346,19 @@ void TestZebPlayerInput::childClose() {
     endChild();
 }
 
+void TestZebPlayerInput::storePreferences(bool zoomOff) {
+    QSettings preset(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+                         QStringLiteral("/Brivo Vidlet Player/Configure/Config.ini"),
+                     QSettings::IniFormat);
+    preset.setValue(QStringLiteral("AspectRatioSettingNew/AspectRatio4:3Checked"), true);
+    preset.setValue(QStringLiteral("ForgrounSetting/ForgrounOn"), true);
+    preset.setValue(QStringLiteral("AudioLanguageSetting/AudioDeutschChecked"), false);
+    if (zoomOff) preset.setValue(QStringLiteral("ZoomSetting/ZoomInactiveChecked"), true);
+}
+
 void TestZebPlayerInput::childRestoredPreferences() {
     if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
-    {
-        QSettings preset(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
-                             QStringLiteral("/Brivo Vidlet Player/Configure/Config.ini"),
-                         QSettings::IniFormat);
-        preset.setValue(QStringLiteral("AspectRatioSettingNew/AspectRatio4:3Checked"), true);
-        preset.setValue(QStringLiteral("ForgrounSetting/ForgrounOn"), true);
-        preset.setValue(QStringLiteral("AudioLanguageSetting/AudioDeutschChecked"), false);
-        preset.setValue(QStringLiteral("ZoomSetting/ZoomInactiveChecked"), true);
-    }
+    storePreferences(true);
     std::unique_ptr<ZebPlayer> window = zeb::uitest::buildWindow();
     ZebPlayer *w = window.get();
     QVERIFY(w->windowFlags() & Qt::WindowStaysOnTopHint);
@@ -344,8 +379,262 @@ void TestZebPlayerInput::childDefaultPreferences() {
     endChild();
 }
 
+namespace {
+
+// Counts the close events a widget receives, and whether the window system sent them.
+class CloseCounter : public QObject {
+public:
+    int closes = 0;
+    int spontaneous = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Close) {
+            ++closes;
+            if (event->spontaneous()) ++spontaneous;
+        }
+        return false;
+    }
+};
+
+// The window manager's close: WM_DELETE_WINDOW to the window, over a connection of our own.
+bool sendDeleteWindow(WId window) {
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    if (!connection || xcb_connection_has_error(connection)) return false;
+    const auto atom = [connection](const char *name) {
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return value;
+    };
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = static_cast<xcb_window_t>(window);
+    message.type = atom("WM_PROTOCOLS");
+    message.data.data32[0] = atom("WM_DELETE_WINDOW");
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(connection, 0, message.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&message));
+    xcb_flush(connection);
+    xcb_disconnect(connection);
+    return message.type != xcb_atom_t(XCB_ATOM_NONE);
+}
+
+}  // namespace
+
+void TestZebPlayerInput::closeAndCheck(bool throughTheSlot) {
+    std::unique_ptr<ZebPlayer> window = shownWindow();
+    QVERIFY(window);
+    ZebPlayer *w = window.get();
+    QVERIFY(w->Controller());
+    w->m_nCurrentIndex = 4;
+    // Each run of ZebPlayerClose closes the no-signal layer; the window's own close event saves the row.
+    CloseCounter runs;
+    CloseCounter windowCloses;
+    w->m_pNoSignalLayer->installEventFilter(&runs);
+    w->installEventFilter(&windowCloses);
+    QPointer<VioceContralBt> volume = w->m_pVioceContralBt.data();
+    bool timedOut = false;
+    QTimer::singleShot(10000, qApp, [&] {
+        timedOut = true;
+        qApp->quit();
+    });
+    if (throughTheSlot) {
+        QTimer::singleShot(0, w, &ZebPlayer::ZebPlayerClose);
+    } else {
+        QVERIFY(sendDeleteWindow(w->winId()));
+    }
+    // The event loop ends with the last window closed.
+    qApp->exec();
+    QString open;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top->isVisible()) open += top->metaObject()->className() + QLatin1Char(' ');
+    }
+    QVERIFY2(!timedOut, qPrintable(QStringLiteral("closes %1, runs %2, open: %3").arg(windowCloses.closes).arg(runs.closes).arg(open)));
+    QVERIFY(!w->isVisible());
+    QCOMPARE(windowCloses.closes, 1);
+    QCOMPARE(windowCloses.spontaneous, throughTheSlot ? 0 : 1);
+    // The slot closes the window, whose close event runs it once more; a close from the window
+    // system starts at the close event, and Qt closes no window twice.
+    QCOMPARE(runs.closes, throughTheSlot ? 2 : 1);
+    QVERIFY(w->Controller() == nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(volume.isNull());
+    Settings::Sync();
+    QSettings *settings = Settings::Get();
+    QCOMPARE(settings->value(QStringLiteral("ZebPlayer/CurrentPlayListIndex")).toInt(), 4);
+    QVERIFY(settings->contains(QStringLiteral("VioceContral/VolumeValue")));
+    // The middleware's reports reach nothing any more.
+    QCOMPARE(EVENT_SendEvent(EVENT_STICK_REMOVE, nullptr, 0), 1);
+    QTest::qWait(300);
+    QVERIFY(!w->m_bNoStickShown);
+}
+
+void TestZebPlayerInput::childWindowSystemClose() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    closeAndCheck(false);
+    endChild();
+}
+
+void TestZebPlayerInput::childCloseThroughTheSlot() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    closeAndCheck(true);
+    endChild();
+}
+
+void TestZebPlayerInput::childMessageBoxes() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    std::unique_ptr<ZebPlayer> window = shownWindow();
+    QVERIFY(window);
+    ZebPlayer *w = window.get();
+    UIMessageBox *const spared[] = {w->InfoMessageBox, w->NoStickBox};
+    UIMessageBox *const hidden[] = {w->NoSignalBox, w->ServiceNotExistBox, w->DeviceNotReadyBox};
+    for (UIMessageBox *box : spared) box->show();
+    for (UIMessageBox *box : hidden) box->show();
+    w->HideMessageBox();
+    for (UIMessageBox *box : spared) QVERIFY(box->isVisible());
+    for (UIMessageBox *box : hidden) QVERIFY(!box->isVisible());
+    endChild();
+}
+
+bool TestZebPlayerInput::scannedDemo(std::unique_ptr<ZebPlayer> &window) {
+    using zeb::uitest::waitFor;
+    if (vstick_configure(ZEB_DEMO_FOLDER) != 0) return false;
+    vstick_set_reset_absence_ms(100);
+    vstick_set_pacing(VSTICK_PACE_FIXED, 40000000);
+    char name[] = "tst_zebplayer_input";
+    char *argv[] = {name, nullptr};
+    if (ProgramStart(1, argv, window) != 0) return false;
+    zeb::uitest::MiddlewareReports::attach();
+    ZebPlayer *w = window.get();
+    if (!waitFor([&] { return w->StickState() == 2; }, 20000)) return false;
+    zeb::uitest::leaveFirstRun(w);
+    w->AutoSearchSearchBtClicked();
+    PlayListDataBase *shown = PlayListDataBase::GetCurrentPlayList();
+    if (!waitFor([&] { return shown->GetCount() > 3; }, 120000)) return false;
+    // What the first-run flow does when it hands over to watching.
+    w->m_bPlayStarted = true;
+    w->move(0, 0);
+    w->resize(1338, 753);
+    w->activateWindow();
+    w->setFocus();
+    return waitFor([&] { return w->size() == QSize(1338, 753); }, 2000);
+}
+
+int TestZebPlayerInput::rowOf(unsigned serviceId) {
+    PlayListDataBase *shown = PlayListDataBase::GetCurrentPlayList();
+    for (int row = 0; row < shown->GetCount(); ++row) {
+        if (shown->GetItemInfo(row)->pServiceInfo->m_stService.m_dwServiceId == serviceId) return row;
+    }
+    return -1;
+}
+
+bool TestZebPlayerInput::play(ZebPlayer *w, int row, DecoderEsInfo_t *started) {
+    const size_t before = zeb::uitest::MiddlewareReports::decoderStarts().size();
+    w->m_nCurrentIndex = row;
+    w->ChanageChannel();
+    const unsigned id = PlayListDataBase::GetCurrentPlayList()->GetItemInfo(row)->pServiceInfo->m_stService.m_dwServiceId;
+    return zeb::uitest::MiddlewareReports::waitForStart(id, before, 20000, started);
+}
+
+void TestZebPlayerInput::childDemoLeftKey() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    std::unique_ptr<ZebPlayer> window;
+    QVERIFY(scannedDemo(window));
+    ZebPlayer *w = window.get();
+    DecoderEsInfo_t started{};
+    QVERIFY(play(w, 3, &started));
+    const dvb_service_t row2 = PlayListDataBase::GetCurrentPlayList()->GetItemInfo(2)->pServiceInfo->m_stService;
+    const size_t before = zeb::uitest::MiddlewareReports::decoderStarts().size();
+    key(w, Qt::Key_Left);
+    QCOMPARE(w->CurrentIndex(), 2);
+    QCOMPARE(static_cast<QListWidget *>(w->m_pPlayList->ListView())->currentRow(), 2);
+    unsigned tuned = 0;
+    int plp = 0;
+    QVERIFY(zeb::uitest::waitFor([&] { return vstick_current_tune(&tuned, &plp) == 1 && tuned == row2.m_dwFrqn; }, 20000));
+    QVERIFY(zeb::uitest::MiddlewareReports::waitForStart(row2.m_dwServiceId, before, 20000, &started));
+    const QList<zeb::uitest::DemoService> demo = zeb::uitest::demoServices(QStringLiteral(ZEB_DEMO_INI));
+    const zeb::uitest::DemoService *service = zeb::uitest::demoService(demo, row2.m_dwServiceId);
+    QVERIFY(service);
+    QList<unsigned> expected;
+    if (service->videoPid) expected << service->videoPid;
+    expected << service->audioPids.value(0);
+    QCOMPARE(zeb::uitest::MiddlewareReports::pids(started).mid(0, expected.size()), expected);
+    // A new automatic scan stops playing: the logo page, the zapper reset (the decoder stops).
+    const int stopsBefore = zeb::uitest::MiddlewareReports::decoderStops();
+    w->AutoSearchSearchBtClicked();
+    QCOMPARE(w->ui->stackedWidget->currentWidget(), w->ui->mediaView);
+    QVERIFY(zeb::uitest::waitFor([&] { return zeb::uitest::MiddlewareReports::decoderStops() > stopsBefore; }, 10000));
+    QTimer::singleShot(0, w, &QWidget::close);
+    qApp->exec();
+    ProgramStop(window);
+    endChild();
+}
+
+void TestZebPlayerInput::childDemoPreferencesAudioAndAspect() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    storePreferences(false);
+    std::unique_ptr<ZebPlayer> window;
+    QVERIFY(scannedDemo(window));
+    ZebPlayer *w = window.get();
+    QCOMPARE(w->windowFlags() & (Qt::WindowStaysOnTopHint | Qt::WindowStaysOnBottomHint),
+             Qt::WindowFlags(Qt::WindowStaysOnTopHint));
+    const int eins = rowOf(0x0101);
+    const int zwei = rowOf(0x0102);
+    QVERIFY(eins >= 0 && zwei >= 0);
+
+    // English at start.
+    DecoderEsInfo_t started{};
+    QVERIFY(play(w, eins, &started));
+    QCOMPARE(zeb::uitest::MiddlewareReports::pids(started).value(1), 0x0113u);
+
+    // Mode 4 on the 16:9 picture at 1338 x 753: a 1004-pixel 4:3 picture between black bars.
+    QCOMPARE(w->ui->VideoView->size(), QSize(1338, 753));
+    const auto litColumns = [w](int *first, int *last) {
+        const QImage shot = w->screen()->grabWindow(w->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const QPoint origin = w->ui->VideoView->mapTo(w, QPoint(0, 0));
+        *first = -1;
+        *last = -1;
+        for (int x = 0; x < 1338; ++x) {
+            for (int y = 0; y < 753; y += 3) {
+                if (qGray(shot.pixel(origin.x() + x, origin.y() + y)) > 24) {
+                    if (*first < 0) *first = x;
+                    *last = x;
+                    break;
+                }
+            }
+        }
+    };
+    int first = -1;
+    int last = -1;
+    QVERIFY(zeb::uitest::waitFor(
+        [&] {
+            litColumns(&first, &last);
+            return first >= 0 && std::abs(first - 167) <= 1 && std::abs(last - 1170) <= 1;
+        },
+        15000));
+
+    // German, then Zeb Eins again: its German audio; English once more: the English one.
+    w->AudioDeutschBttoggledSlot();
+    QVERIFY(play(w, zwei, &started));
+    QVERIFY(play(w, eins, &started));
+    QCOMPARE(zeb::uitest::MiddlewareReports::pids(started).value(1), 0x0112u);
+    w->AudioEnglishBttoggledSlot();
+    QVERIFY(play(w, zwei, &started));
+    QVERIFY(play(w, eins, &started));
+    QCOMPARE(zeb::uitest::MiddlewareReports::pids(started).value(1), 0x0113u);
+
+    QTimer::singleShot(0, w, &QWidget::close);
+    qApp->exec();
+    ProgramStop(window);
+    endChild();
+}
+
 int main(int argc, char **argv) {
     ::zeb::uitest::prepareEnvironment();
+    // As the program: the video view's shaders need the program's surface format.
+    SetProgramSurfaceFormat();
     GlobalApplication application(argc, argv);
     TestZebPlayerInput test;
     return ::zeb::uitest::run(&test, argc, argv);

@@ -3,6 +3,7 @@
 // the first paint. Each case builds the window in a child process of its own.
 
 #include <QDir>
+#include <QFile>
 #include <QListWidget>
 #include <QScreen>
 #include <QStackedWidget>
@@ -25,6 +26,7 @@
 #include "settings.h"
 #include "programstart.h"
 #include "vstick_control.h"
+#include "tst_zebplayer_demo.h"
 #include "tst_zebplayer_support.h"
 #include "ui_channelsbt.h"
 #include "ui_zebplayer.h"
@@ -61,7 +63,12 @@ private:
 };
 
 void TestZebPlayerNavigation::initTestCase() {
-    if (!zeb::uitest::isChild()) QVERIFY(zeb::uitest::installBuiltBundle());
+    if (zeb::uitest::isChild()) return;
+    QVERIFY(zeb::uitest::installBuiltBundle());
+    // The single-instance guard's key file lies in the temporary folder: a folder of this run's own.
+    const QString tmp = zeb::uitest::homePath() + QStringLiteral("/tmp");
+    QDir().mkpath(tmp);
+    qputenv("TMPDIR", QFile::encodeName(tmp));
 }
 
 void TestZebPlayerNavigation::inChild_data() {
@@ -297,6 +304,7 @@ void TestZebPlayerNavigation::childDemoRowClickAndSignalLoss() {
     char *argv[] = {name, nullptr};
     std::unique_ptr<ZebPlayer> window;
     QVERIFY(ProgramStart(1, argv, window) == 0);
+    zeb::uitest::MiddlewareReports::attach();
     ZebPlayer *w = window.get();
     QVERIFY(waitFor([&] { return w->StickState() == 2; }, 20000));
     zeb::uitest::leaveFirstRun(w);
@@ -311,11 +319,20 @@ void TestZebPlayerNavigation::childDemoRowClickAndSignalLoss() {
     const dvb_service_t row3 = shown->GetItemInfo(3)->pServiceInfo->m_stService;
     auto *list = static_cast<QListWidget *>(w->m_pPlayList->ListView());
     const QRect cell = list->visualItemRect(list->item(3));
+    const size_t startsBefore = zeb::uitest::MiddlewareReports::decoderStarts().size();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
     QCOMPARE(w->CurrentIndex(), 3);
     unsigned tuned = 0;
     int plp = 0;
     QVERIFY(waitFor([&] { return vstick_current_tune(&tuned, &plp) == 1 && tuned == row3.m_dwFrqn; }, 20000));
+    // Decoding follows with the service's video and its first (German) audio.
+    DecoderEsInfo_t started{};
+    QVERIFY(zeb::uitest::MiddlewareReports::waitForStart(row3.m_dwServiceId, startsBefore, 20000, &started));
+    const QList<zeb::uitest::DemoService> demo = zeb::uitest::demoServices(QStringLiteral(ZEB_DEMO_INI));
+    const zeb::uitest::DemoService *service = zeb::uitest::demoService(demo, row3.m_dwServiceId);
+    QVERIFY(service);
+    QCOMPARE(zeb::uitest::MiddlewareReports::pids(started).mid(0, 2),
+             (QList<unsigned>{service->videoPid, service->audioPids.value(0)}));
     QCOMPARE(w->CurrentItem()->pServiceInfo->m_stService.m_dwServiceId, row3.m_dwServiceId);
     QCOMPARE(Settings::Get()->value(QStringLiteral("ZebPlayer/CurrentPlayListIndex")).toInt(), 3);
 
