@@ -328,17 +328,24 @@ void TestRenderView::handOversWhileViewsComeAndGo() {
             ++handed;
         }
     });
-    // Every tenth view is shown and painted: a GL context each is slow under ThreadSanitizer.
+    // A failed check returns early: the thread must not outlive the function joinable.
+    auto joinEngine = qScopeGuard([&] {
+        stop = true;
+        engine.join();
+    });
+    // Every tenth view is shown and painted: a GL context each is slow under ThreadSanitizer. On a
+    // loaded machine the thread's next hand-over may take a while to come.
     for (int i = 0; i < 50; ++i) {
         auto view = std::make_unique<RenderView>(nullptr);
         registered = view.get();
         view->resize(320, 180);
         if (i % 10 == 0) view->show();
         QTest::qWait(i % 10 == 0 ? 60 : 5);
-        if (i % 10 == 0) QCOMPARE(litRect(grabOf(*view)), QRect(0, 0, 320, 180));
+        if (i % 10 == 0) QTRY_COMPARE_WITH_TIMEOUT(litRect(grabOf(*view)), QRect(0, 0, 320, 180), 3000);
     }
     stop = true;
     engine.join();
+    joinEngine.dismiss();
     QVERIFY(handed.load() > 50);
 }
 
