@@ -60,9 +60,9 @@ TEST(FilePath, DirectoryAndNameFitOrAreRefused) {
 // The task names that MW_Init's modules create, in the order of their steps.
 const std::vector<std::string> kTasksInStartOrder = {
     "apptimer", "tuner", "ccamsg", "Search", "psisi", "pes", "epg_PFA", "epg_PFO", "epg_Sch", "epg_manage",
-    "Monitorpsisi", "play", "zapper", "ST_0", "ST_1", "ST_2", "ST_3", "ST_4"};
-// The "have run" texts of the same modules on a second call (the version monitor's trace module
-// prints nothing at its start level).
+    "Monitorpsisi", "play", "zapper", "sas_upgrade", "ST_0", "ST_1", "ST_2", "ST_3", "ST_4"};
+// The "have run" texts of the same modules on a second call (the trace modules of the version
+// monitor and the upgrade print nothing at their start level).
 const std::vector<std::string> kHaveRunInStartOrder = {
     "TIMER_Init() have run\r\n", "Tuner_Init() have run\r\n",   "SEARCH_Init() have run\r\n", "PSISI_Init() have run\r\n",
     "PES_Init() have run\r\n",   "CHANNEL_Init() have run\r\n", "PLAY_Init() have run\r\n",  "ZAPPER_Init() have run\r\n"};
