@@ -334,17 +334,20 @@ void ZebController::CallBackSearchProgress(u32 module, u32 event, void *user, co
         std::memset(record.get(), 0, sizeof *record);
         record->m_bKind = 2;
     }
-    const bool emits = module == EVENT_MODULE_UI;
     {
         std::lock_guard<std::mutex> hold(s_SearchProgressLock);
         s_SearchProgress = *record;
-        if (emits) {
+    }
+    if (module != EVENT_MODULE_UI) return;
+    if (AliveGuard alive{user}) {
+        // Kept only for a signal that goes out, so each signal finds its own record.
+        {
+            std::lock_guard<std::mutex> hold(s_SearchProgressLock);
             if (s_PendingProgress.size() == kMaxPendingProgress) s_PendingProgress.pop_front();
             s_PendingProgress.push_back(std::move(record));
         }
+        emit controllerOf(user)->SearchProgressChangedSig(&s_SearchProgress);
     }
-    if (!emits) return;
-    if (AliveGuard alive{user}) emit controllerOf(user)->SearchProgressChangedSig(&s_SearchProgress);
 }
 
 void ZebController::CallBackStickStatus(u32, u32 event, void *user, const void *, u32) {
