@@ -13,8 +13,11 @@ using Bytes = std::vector<u8>;
 constexpr u16 kPage = 1;
 
 inline Bytes segment(u8 type, const Bytes &data, u16 page = kPage) {
-    Bytes s{0x0F, type, static_cast<u8>(page >> 8), static_cast<u8>(page), static_cast<u8>(data.size() >> 8),
-            static_cast<u8>(data.size())};
+    // Sized first: GCC 12 at -O3 takes the growth of a short vector by insert for an overflow.
+    Bytes s;
+    s.reserve(6 + data.size());
+    s = {0x0F, type, static_cast<u8>(page >> 8), static_cast<u8>(page), static_cast<u8>(data.size() >> 8),
+         static_cast<u8>(data.size())};
     s.insert(s.end(), data.begin(), data.end());
     return s;
 }
@@ -27,7 +30,9 @@ struct Place {
 
 // Page composition: page_state 0 normal case, 1 acquisition point, 2 mode change.
 inline Bytes pcs(u8 version, u8 state, std::initializer_list<Place> regions, u8 timeout = 5) {
-    Bytes d{timeout, static_cast<u8>(version << 4 | state << 2)};
+    Bytes d;
+    d.reserve(2 + 6 * regions.size());
+    d = {timeout, static_cast<u8>(version << 4 | state << 2)};
     for (const Place &r : regions) {
         d.insert(d.end(), {static_cast<u8>(r.id), 0xFF, static_cast<u8>(r.x >> 8), static_cast<u8>(r.x),
                            static_cast<u8>(r.y >> 8), static_cast<u8>(r.y)});
