@@ -17,6 +17,7 @@
 #include "e2e_fixture.h"
 #include "ks_task.h"
 #include "mw_event.h"
+#include "sas_upgrade.h"
 #include "stick_info.h"
 #include "stick_test_support.h"
 #include "vstick_control.h"
@@ -449,11 +450,19 @@ TEST_F(CiMenuSasE2E, SasTheStickApplicationConnectsAndItsMessagesReachTheirRecei
     EXPECT_EQ(moduleGot(kSasConnectRqst), (std::vector<Bytes>{cat({Bytes{0x9F, 0x9A, 0x00, 0x08}, kStickApp})}));
     ASSERT_GE(log_.waitForEvent(from_, EVENT_STICK_READY, kWaitMs), 0) << "the confirmation raises event 7";
 
-    // Stick information: event 13 with the stick's fields.
+    // Stick information: event 13 with the stick's fields. It also moves the upgrade on: a request
+    // for new software made before it is answered (events 16 and 18) only once it came.
     size_t from = log_.mark();
+    settle();
+    const Bytes noVersion{0x00, 0x00};
+    ASSERT_EQ(SAS_UPGRADE_SendMsg(SAS_UPGRADE_CMD_REQ_CAM_NEW_VER, noVersion.data(), 2), 1);
+    settle();
+    EXPECT_EQ(log_.count(EVENT_STICK_STORED, from), 0u);
     ASSERT_EQ(vstick_ci_sas_private(18, kStickInfoText.data(), kStickInfoText.size()), 0);
     const long info = log_.waitForEvent(from, EVENT_STICK_INFO, kWaitMs);
     ASSERT_GE(info, 0);
+    EXPECT_GE(log_.waitForEvent(from, EVENT_STICK_STORED, kWaitMs), 0);
+    EXPECT_GE(log_.waitForEvent(from, EVENT_NO_UPGRADE_SW, kWaitMs), 0);
     const Bytes payload = log_.entries(static_cast<size_t>(info)).front().payload;
     ASSERT_EQ(payload.size(), sizeof(dongle_info));
     dongle_info fields;

@@ -10,6 +10,7 @@
 #include "ci_sas.h"
 #include "ks_trace.h"
 #include "mw_event.h"
+#include "sas_upgrade.h"
 #include "stick_cmd_channel.h"
 #include "stick_info.h"
 #include "tuner.h"
@@ -38,7 +39,13 @@ void dispatch(u16 privateTag, const u8 *data, u16 length) {
             Tuner_SASNotifyRsp(privateTag, data, length);
             break;
         case SAS_PRIVATE_TAG_REPLY_STICK_INFO:
+            SAS_UPGRADE_Process(privateTag, data, length);
             SAS_Dongle_SaveDongleInfo(data, length);
+            break;
+        case SAS_PRIVATE_TAG_REPLY_STICK_TYPE:
+        case SAS_PRIVATE_TAG_REPLY_FIRMWARE_BLOCK:
+        case SAS_PRIVATE_TAG_REPLY_LOADER_REQUEST:
+            SAS_UPGRADE_Process(privateTag, data, length);
             break;
         case kPrivateTagOperatorMessage:
             if (CCAMsg_SasDataProc(data, length) != 0) {
