@@ -28,6 +28,7 @@
 #include "vstick_control.h"
 #include "zapper.h"
 #include "zeb_test.h"
+#include "ts_packet.h"
 
 namespace e2e {
 namespace {
@@ -106,13 +107,9 @@ std::vector<Bytes> tdtTimes(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     std::vector<u8> packet(188);
     while (in.read(reinterpret_cast<char *>(packet.data()), 188)) {
-        if (packet[0] != 0x47 || !(packet[1] & 0x40)) continue;
-        const u16 pid = static_cast<u16>((packet[1] & 0x1F) << 8 | packet[2]);
-        if (pid != 0x14) continue;
-        size_t at = 4;
-        const u8 control = (packet[3] >> 4) & 3;
-        if (!(control & 1)) continue;
-        if (control == 3) at += 1 + packet[4];
+        const zeb::ts::TsPacketView view(packet.data());
+        if (!view.synced() || !view.payloadUnitStart() || view.pid() != 0x14 || !view.hasPayload()) continue;
+        size_t at = view.payloadOffset();
         if (at >= 188) continue;
         at += 1 + packet[at];  // pointer_field
         if (at + 8 > 188 || packet[at] != 0x70) continue;

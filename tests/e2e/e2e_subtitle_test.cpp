@@ -17,6 +17,7 @@
 #include "st_subtitle_ring.h"
 #include "vstick_control.h"
 #include "zapper.h"
+#include "ts_packet.h"
 
 namespace e2e {
 namespace {
@@ -44,8 +45,9 @@ std::vector<SubtitleTime> subtitleTimes(const std::string &file) {
     std::vector<SubtitleTime> out;
     for (size_t at = 0; at + 188 <= ts.size(); at += 188) {
         const auto *p = reinterpret_cast<const u8 *>(ts.data() + at);
-        if (((p[1] & 0x1F) << 8 | p[2]) != kSubtitlePid || !(p[1] & 0x40)) continue;
-        size_t o = 4 + ((p[3] & 0x20) ? 1 + p[4] : 0);
+        const zeb::ts::TsPacketView packet(p);
+        if (packet.pid() != kSubtitlePid || !packet.payloadUnitStart()) continue;
+        size_t o = packet.payloadOffset();
         if (o + 14 > 188 || p[o + 3] != 0xBD || !(p[o + 7] & 0x80)) continue;
         const u8 *t = p + o + 9;
         const i64 pts = i64{(t[0] >> 1) & 7} << 30 | i64{t[1]} << 22 | i64{t[2] >> 1} << 15 | i64{t[3]} << 7 | t[4] >> 1;

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "ts_packet.h"
+
 namespace zeb::test {
 
 struct ScrambledGop {
@@ -24,16 +26,11 @@ inline ScrambledGop scrambleGop(std::vector<uint8_t> &ts, uint16_t pid, size_t g
     const size_t packets = ts.size() / 188;
     for (size_t i = 0; i < packets; ++i) {
         uint8_t *p = ts.data() + 188 * i;
-        if (p[0] != 0x47 || ((p[1] & 0x1F) << 8 | p[2]) != pid) continue;
-        const bool unitStart = p[1] & 0x40;
-        const int control = (p[3] >> 4) & 3;
-        size_t payload = 4;
-        bool randomAccess = false;
-        if (control & 2) {
-            const size_t length = p[4];
-            randomAccess = length > 0 && (p[5] & 0x40);
-            payload = 5 + length;
-        }
+        const zeb::ts::TsPacketView packet(p);
+        if (!packet.synced() || packet.pid() != pid) continue;
+        const bool unitStart = packet.payloadUnitStart();
+        size_t payload = packet.payloadOffset();
+        const bool randomAccess = packet.adaptationLength() > 0 && (p[5] & 0x40);
         if (randomAccess && unitStart) {
             if (out.keyPictures == gop) {
                 inside = true;
@@ -44,7 +41,7 @@ inline ScrambledGop scrambleGop(std::vector<uint8_t> &ts, uint16_t pid, size_t g
             }
             ++out.keyPictures;
         }
-        if (!inside || !(control & 1) || payload >= 188) continue;
+        if (!inside || !packet.hasPayload() || payload >= 188) continue;
         if (unitStart && payload + 9 <= 188 && p[payload] == 0 && p[payload + 1] == 0 && p[payload + 2] == 1)
             payload += 9 + p[payload + 8];
         for (size_t b = payload; b < 188; ++b) {

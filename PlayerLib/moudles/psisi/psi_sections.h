@@ -59,6 +59,7 @@ constexpr uint8_t kHevc = 0x24;
 constexpr uint8_t kAvs = 0x42;
 constexpr uint8_t kAc3 = 0x81;      // user private, AC-3 in common use
 constexpr uint8_t kDts = 0x82;      // user private, DTS in common use
+constexpr uint8_t kEac3 = 0x87;     // user private, E-AC-3 in common use
 }  // namespace stream_type
 
 struct PmtStream {

@@ -5,8 +5,12 @@
 
 #include "byte_reader.h"
 #include "crc32_mpeg.h"
+#include "psi_sections.h"
+#include "ts_packet.h"
 
 namespace mckit {
+
+namespace stream_type = zeb::psi::stream_type;
 namespace {
 
 constexpr size_t kPacket = MP2DMUX_PACKET_SIZE;
@@ -210,11 +214,12 @@ TsDemux::PidState &TsDemux::state(uint16_t pid) {
 
 int TsDemux::kindOf(const EsInfo &es) {
     switch (es.streamType) {
-    case 0x01: case 0x02: case 0x1B: case 0x24:
+    case stream_type::kMpeg1Video: case stream_type::kMpeg2Video: case stream_type::kH264: case stream_type::kHevc:
         return MP2DMUX_KIND_VIDEO;
-    case 0x03: case 0x04: case 0x0F: case 0x11: case 0x81: case 0x87:
+    case stream_type::kMpeg1Audio: case stream_type::kMpeg2Audio: case stream_type::kAacAdts:
+    case stream_type::kAacLatm: case stream_type::kAc3: case stream_type::kEac3:
         return MP2DMUX_KIND_AUDIO;
-    case 0x06:
+    case stream_type::kPrivateData:
         return es.ac3Descriptor ? MP2DMUX_KIND_AUDIO : MP2DMUX_KIND_OTHER;
     default:
         return MP2DMUX_KIND_OTHER;
@@ -231,9 +236,10 @@ void TsDemux::addStream(const EsInfo &es, ChunkSink *sink) {
     s.pes.clear();
     if (kindOf(es) == MP2DMUX_KIND_AUDIO) {
         AudioFormat format = AudioFormat::Ac3;
-        if (es.streamType == 0x03 || es.streamType == 0x04) format = AudioFormat::Mpeg;
-        else if (es.streamType == 0x0F) format = AudioFormat::Adts;
-        else if (es.streamType == 0x11) format = AudioFormat::Loas;
+        if (es.streamType == stream_type::kMpeg1Audio || es.streamType == stream_type::kMpeg2Audio)
+            format = AudioFormat::Mpeg;
+        else if (es.streamType == stream_type::kAacAdts) format = AudioFormat::Adts;
+        else if (es.streamType == stream_type::kAacLatm) format = AudioFormat::Loas;
         s.framer = make<AudioFramer>(heap_, heap_, format);
     }
 }
@@ -305,32 +311,32 @@ void TsDemux::feed(const uint8_t *data, size_t size) {
 }
 
 void TsDemux::packet(const uint8_t *p) {
-    const uint16_t pid = static_cast<uint16_t>(((p[1] & 0x1F) << 8) | p[2]);
-    PidState *s = pids_[pid];
+    const zeb::ts::TsPacketView packet(p);
+    PidState *s = pids_[packet.pid()];
     if (!s || (!s->psi && !s->sink)) return;
-    if (p[1] & 0x80) {  // transport_error_indicator
+    if (packet.transportError()) {
         damage(*s);
         return;
     }
-    const bool unitStart = p[1] & 0x40;
-    const unsigned scrambling = p[3] >> 6;
-    const unsigned afc = (p[3] >> 4) & 3;
-    const uint8_t cc = p[3] & 0x0F;
-    if (afc == 0) return;
+    const bool unitStart = packet.payloadUnitStart();
+    const unsigned scrambling = packet.scrambling();
+    const bool hasPayload = packet.hasPayload();
+    const uint8_t cc = packet.continuityCounter();
+    if (!packet.hasAdaptationField() && !hasPayload) return;
     const uint8_t *payload = p + 4;
     size_t size = kPacket - 4;
     bool discontinuity = false;
-    if (afc & 2) {
-        const size_t length = p[4];
-        if ((afc == 3 && length > 182) || (afc == 2 && length != 183)) {
+    if (packet.hasAdaptationField()) {
+        const size_t length = packet.adaptationLength();
+        if ((hasPayload && length > 182) || (!hasPayload && length != 183)) {
             damage(*s);
             return;
         }
         if (length > 0) discontinuity = p[5] & 0x80;
-        payload = p + 5 + length;
-        size = kPacket - 5 - length;
+        payload = p + packet.payloadOffset();
+        size = kPacket - packet.payloadOffset();
     }
-    if (!(afc & 1)) return;
+    if (!hasPayload) return;
     if (s->ccKnown && !discontinuity) {
         if (cc == s->cc) return;  // a repeated packet
         if (cc != ((s->cc + 1) & 0x0F)) damage(*s);

@@ -22,6 +22,7 @@ extern "C" {
 #include "st_frame.h"
 #include "st_png.h"
 #include "zeb_test.h"
+#include "ts_packet.h"
 
 namespace {
 
@@ -122,11 +123,11 @@ std::vector<Bytes> pesOfPid(const std::string &ts, u16 pid) {
     bool started = false;
     for (size_t at = 0; at + 188 <= ts.size(); at += 188) {
         const auto *p = reinterpret_cast<const u8 *>(ts.data() + at);
-        if (p[0] != 0x47 || ((p[1] & 0x1F) << 8 | p[2]) != pid) continue;
-        const bool unitStart = p[1] & 0x40;
-        size_t offset = 4;
-        if (p[3] & 0x20) offset += 1 + p[4];
-        if (!(p[3] & 0x10) || offset >= 188) continue;
+        const zeb::ts::TsPacketView packet(p);
+        if (!packet.synced() || packet.pid() != pid) continue;
+        const bool unitStart = packet.payloadUnitStart();
+        const size_t offset = packet.payloadOffset();
+        if (!packet.hasPayload() || offset >= 188) continue;
         if (unitStart) {
             if (started && !current.empty()) out.push_back(current);
             current.clear();

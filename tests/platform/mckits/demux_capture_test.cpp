@@ -7,6 +7,7 @@
 
 #include "kit_harness.h"
 #include "ts_builder.h"
+#include "ts_packet.h"
 #include "zeb_test.h"
 
 namespace {
@@ -147,13 +148,13 @@ Damage damageOn(const Bytes &ts, uint16_t pid) {
     Damage d;
     int last = -1;
     for (size_t i = 0; i + 188 <= ts.size(); i += 188) {
-        const uint8_t *p = &ts[i];
-        if (p[0] != 0x47 || (((p[1] & 0x1F) << 8) | p[2]) != pid) continue;
-        if (p[3] >> 6) d.scrambled = true;
-        if (p[1] & 0x80) ++d.hits;
-        if (p[1] & 0x40) ++d.units;
-        if (!(p[3] & 0x10)) continue;
-        const int cc = p[3] & 0x0F;
+        const zeb::ts::TsPacketView p(&ts[i]);
+        if (!p.synced() || p.pid() != pid) continue;
+        if (p.scrambling()) d.scrambled = true;
+        if (p.transportError()) ++d.hits;
+        if (p.payloadUnitStart()) ++d.units;
+        if (!p.hasPayload()) continue;
+        const int cc = p.continuityCounter();
         if (last >= 0 && cc != last && cc != ((last + 1) & 0x0F)) ++d.hits;
         last = cc;
     }

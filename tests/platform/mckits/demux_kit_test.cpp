@@ -9,6 +9,7 @@
 #include "kit_harness.h"
 #include "kit_resources.h"
 #include "ts_builder.h"
+#include "ts_packet.h"
 #include "zeb_test.h"
 
 namespace {
@@ -254,7 +255,7 @@ TEST(DemuxKit, DamageCostsOnlyTheUnitItHits) {
         std::vector<size_t> audio, video;
         for (size_t i = 0; i < ts.packets().size(); ++i) {
             const auto &p = ts.packets()[i];
-            const uint16_t pid = static_cast<uint16_t>(((p[1] & 0x1F) << 8) | p[2]);
+            const uint16_t pid = zeb::ts::TsPacketView(p.data()).pid();
             if (pid == 0x200) audio.push_back(i);
             if (pid == 0x300) video.push_back(i);
         }
