@@ -39,6 +39,19 @@ const Bytes kTestApp{'T', 'E', 'S', 'T', 'A', 'P', 'P', '2'};
 // Not the virtual stick's own answer on the command channel.
 const std::string kStickInfoText = "SASINFO0001#2.0.0#0B00#87654321";
 
+// Event 13s carrying the text above. The command channel raises its own for each GCIN answer, and
+// the upgrade task asks for one after each arrival, whenever that comes.
+size_t sasStickInfos(size_t from) {
+    size_t n = 0;
+    for (const auto &entry : zeb::test::UiEventLog::instance().entries(from)) {
+        if (entry.event != EVENT_STICK_INFO || entry.payload.size() != sizeof(dongle_info)) continue;
+        dongle_info fields;
+        std::memcpy(&fields, entry.payload.data(), sizeof fields);
+        if (std::strcmp(fields.field[0], "SASINFO0001") == 0) ++n;
+    }
+    return n;
+}
+
 Bytes apdu(u32 tag, const Bytes &body = {}) {
     Bytes out;
     for (int shift = 16; shift >= 0; shift -= 8) out.push_back(static_cast<u8>(tag >> shift));
@@ -538,7 +551,7 @@ TEST_F(CiMenuSasE2E, SasWithOneApplicationARefusalEndsTheSession) {
     // Refused: the module's messages reach nobody.
     ASSERT_EQ(vstick_ci_sas_private(18, kStickInfoText.data(), kStickInfoText.size()), 0);
     settle();
-    EXPECT_EQ(log_.count(EVENT_STICK_INFO, from_), 0u);
+    EXPECT_EQ(sasStickInfos(from_), 0u);
 }
 
 TEST_F(CiMenuSasE2E, SasSessionCasesAtTheResource) {
@@ -593,7 +606,7 @@ TEST_F(CiMenuSasE2E, SasSessionCasesAtTheResource) {
     const size_t from = log_.mark();
     EXPECT_EQ(SAS_Dongle_SendMsgByte(4101, data.data(), 1), 0);
     settle();
-    EXPECT_EQ(log_.count(EVENT_STICK_INFO, from), 0u);
+    EXPECT_EQ(sasStickInfos(from), 0u);
 }
 
 TEST_F(CiMenuSasE2E, SasConfirmationsThatRefuse) {
