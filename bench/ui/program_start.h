@@ -1,21 +1,47 @@
 #pragma once
-// What the benchmarks that start the player as a program share: two cores, the X server's report
-// of a top-level map, the clean-up after a killed Qt program, and the median of the runs that
-// gave a value.
+// What the benchmarks that start the player as a program share: two cores, a fresh home for each
+// start, the X server's report of a top-level map, the clean-up after a killed Qt program, and the
+// median of the runs that gave a value.
 
 #include <sched.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <thread>
 #include <vector>
 
 namespace zeb::bench {
+
+// An empty home with the XDG folders below it, named by the prefix, this process and the time.
+inline std::filesystem::path makeFreshHome(const std::string &prefix) {
+    namespace fs = std::filesystem;
+    const fs::path home =
+        fs::temp_directory_path() / (prefix + std::to_string(getpid()) + "-" +
+                                     std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    for (const char *sub : {"data", "config", "cache", "runtime", "tmp"}) fs::create_directories(home / sub);
+    fs::permissions(home / "runtime", fs::perms::owner_all);
+    return home;
+}
+
+// In the forked child: HOME, the XDG folders and TMPDIR at the fresh home, Qt on the X display,
+// no sound.
+inline void useFreshHome(const std::filesystem::path &home) {
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
+    setenv("TMPDIR", (home / "tmp").c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("ZEB_AUDIO_OUTPUT", "null", 1);
+}
 
 // The first two processors this process may run on; children inherit the mask.
 inline void pinToTwoCores() {

@@ -54,22 +54,12 @@ double residentMb(pid_t pid) {
 }
 
 Sample runOnce(MapWatcher &watcher, const char *program, bool player) {
-    const fs::path home = fs::temp_directory_path() / ("zeb-startup-" + std::to_string(getpid()) + "-" +
-                                                       std::to_string(Clock::now().time_since_epoch().count()));
-    for (const char *sub : {"data", "config", "cache", "runtime", "tmp"}) fs::create_directories(home / sub);
-    fs::permissions(home / "runtime", fs::perms::owner_all);
+    const fs::path home = zeb::bench::makeFreshHome("zeb-startup-");
     watcher.drain();
     const Clock::time_point start = Clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
-        setenv("HOME", home.c_str(), 1);
-        setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-        setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
-        setenv("TMPDIR", (home / "tmp").c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-        setenv("ZEB_AUDIO_OUTPUT", "null", 1);
+        zeb::bench::useFreshHome(home);
         if (player) {
             setenv("LD_PRELOAD", STARTUP_VSTICK, 1);
             setenv("VSTICK_DIR", STARTUP_DEMO_FOLDER, 1);
