@@ -29,15 +29,11 @@ std::atomic<u64> st_sas_dongle_sess{0};
 u64 sessionValue(u16 slot, u16 ssnb) { return kSessionKnown | (u64{slot} << 16) | ssnb; }
 
 void dispatch(u16 privateTag, const u8 *data, u16 length) {
+    if (SAS_IsTunerReplyTag(privateTag)) {
+        Tuner_SASNotifyRsp(privateTag, data, length);
+        return;
+    }
     switch (privateTag) {
-        case SAS_PRIVATE_TAG_REPLY_TUNER_RESET:
-        case SAS_PRIVATE_TAG_REPLY_TUNER_LOCK:
-        case SAS_PRIVATE_TAG_REPLY_SIGNAL_STATUS:
-        case SAS_PRIVATE_TAG_REPLY_STANDBY:
-        case SAS_PRIVATE_TAG_REPLY_RESUME:
-        case SAS_PRIVATE_TAG_REPLY_LOCK_STATUS:
-            Tuner_SASNotifyRsp(privateTag, data, length);
-            break;
         case SAS_PRIVATE_TAG_REPLY_STICK_INFO:
             SAS_UPGRADE_Process(privateTag, data, length);
             SAS_Dongle_SaveDongleInfo(data, length);

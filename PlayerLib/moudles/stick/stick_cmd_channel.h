@@ -47,6 +47,13 @@ typedef enum {
     SAS_PRIVATE_TAG_REPLY_LOADER_REQUEST = 4100,
 } SAS_PRIVATE_TAG_REPLY;
 
+// The tuner's answers, which the command channel and the SAS session both hand to the tuner task.
+static inline int SAS_IsTunerReplyTag(u32 privateTag) {
+    return privateTag == SAS_PRIVATE_TAG_REPLY_TUNER_RESET || privateTag == SAS_PRIVATE_TAG_REPLY_TUNER_LOCK ||
+           privateTag == SAS_PRIVATE_TAG_REPLY_SIGNAL_STATUS || privateTag == SAS_PRIVATE_TAG_REPLY_STANDBY ||
+           privateTag == SAS_PRIVATE_TAG_REPLY_RESUME || privateTag == SAS_PRIVATE_TAG_REPLY_LOCK_STATUS;
+}
+
 // Big-endian field writers (return the value written; nothing is written without a buffer) and
 // readers (0 without a buffer).
 u16 asnWriteInt16(u8 *dest, u16 value);

@@ -29,15 +29,11 @@ void handleApdu(const u8 *apdu, u32 length) {
 }
 
 void dispatch(u16 privateTag, const u8 *data, u16 length) {
-    switch (privateTag) {
-    case SAS_PRIVATE_TAG_REPLY_TUNER_RESET:
-    case SAS_PRIVATE_TAG_REPLY_TUNER_LOCK:
-    case SAS_PRIVATE_TAG_REPLY_SIGNAL_STATUS:
-    case SAS_PRIVATE_TAG_REPLY_STANDBY:
-    case SAS_PRIVATE_TAG_REPLY_RESUME:
-    case SAS_PRIVATE_TAG_REPLY_LOCK_STATUS:
+    if (SAS_IsTunerReplyTag(privateTag)) {
         Tuner_SASNotifyRsp(privateTag, data, length);
-        break;
+        return;
+    }
+    switch (privateTag) {
     case SAS_PRIVATE_TAG_REPLY_STICK_INFO:
         SAS_Dongle_SaveDongleInfo(data, length);
         break;
