@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
@@ -49,7 +50,9 @@ KS_Sem_t g_esLock = 0;
 i64 g_lastReceivedPts = -1;
 KS_Sem_t g_lastPtsLock = 0;
 
+// The clock as the timer last worked it out, and when (under the clock lock).
 i64 g_publishedClock = -1;
+std::chrono::steady_clock::time_point g_publishedAt{};
 KS_Sem_t g_clockLock = 0;
 
 std::atomic<int> g_volume{100};
@@ -413,6 +416,7 @@ void clockTimerCallback(u64) {
     }
     zeb::SemLock lock(&g_clockLock);
     g_publishedClock = clock;
+    g_publishedAt = std::chrono::steady_clock::now();
     // The subtitle timing (clock + 400 ms) is not built yet.
 }
 
@@ -667,8 +671,12 @@ void MC_Codec_SetVolume(int volume) { g_volume = std::clamp(volume, 0, 100); }
 int MC_Codec_GetVolume(void) { return g_volume; }
 
 i64 _codec_GetAudioQueuePts(void) {
+    // Refreshed every 5 ms: held as it is, a reading would be 2.5 ms late on average and up to a
+    // whole step (more when the timer task is late). It is carried on to the moment of reading.
     zeb::SemLock lock(&g_clockLock);
-    return g_publishedClock;
+    if (g_publishedClock == -1) return -1;
+    const auto age = std::chrono::steady_clock::now() - g_publishedAt;
+    return g_publishedClock + std::chrono::duration_cast<std::chrono::microseconds>(age).count() * (kTicksPerMs / 1000);
 }
 
 int _codec_audio_auxinfo_fifo(mc_stream_object_t *object, u32, u32 option, void *info, u32 size) {

@@ -31,7 +31,7 @@ int MC_Codec_AudioQueueSendMsg(u32 command, const void *data, u32 length);
 // 0 to 100; applied by message 3.
 void MC_Codec_SetVolume(int volume);
 int MC_Codec_GetVolume(void);
-// The published audio clock (27 MHz), -1 for none.
+// The published audio clock (27 MHz) carried on to the moment of reading, -1 for none.
 i64 _codec_GetAudioQueuePts(void);
 // The audio fifo's output callback for stream types 3, 4, 15 and 17 (option 0xD1000, 82-byte info).
 int _codec_audio_auxinfo_fifo(mc_stream_object_t *object, u32 offset, u32 option, void *info, u32 size);

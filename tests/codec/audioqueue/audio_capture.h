@@ -77,6 +77,8 @@ public:
         if (!best || us - best->first > 20000) return -1;
         return best->second + (us - best->first) * 27;
     }
+    // Every sample taken; read once finished.
+    const std::vector<std::pair<long long, int64_t>> &samples() const { return samples_; }
 
 private:
     std::atomic<bool> stop_{false};

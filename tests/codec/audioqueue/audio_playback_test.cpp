@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -55,8 +56,8 @@ protected:
     }
 
     // The WAV stretch played at rate 1.0 matches the reference; each click in it is heard when the
-    // clock says its time. The clock is published every 5 ms, so a reading is up to one step old:
-    // the clicks' mean error stays within 5 ms, each (on a busy machine) within three steps more.
+    // clock says its time: the clicks' mean error stays within 5 ms, each (on a busy machine, where
+    // the queue may run dry for a moment) within 15 ms.
     // Until the queue has played a while the clock runs from the first frame's arrival: clicks of
     // the first 300 ms are left out.
     void checkCapture(const Capture &c, const std::vector<int16_t> &reference, int64_t referencePts) {
@@ -121,6 +122,34 @@ TEST_F(AudioPlayback, AacInBurstsOfSixFramesIsNoSlowdown) {
     if (!kTimingChecked) return;
     EXPECT_EQ(std::string::npos, out.find("average consumption slag")) << "a slowdown was seen";
     EXPECT_EQ(1u, captures.size());
+}
+
+// The clock is worked out every 5 ms; read in between it is the clock of the moment of reading, not
+// of the last refresh: against the steady clock it keeps still, where a value held for 5 ms would
+// fall behind by up to a whole step before each refresh.
+TEST_F(AudioPlayback, TheClockReadBetweenRefreshesIsTheClockOfThatMoment) {
+    const std::string es = encodeTone(dir_.path(), "mp2", 2, 3, 192);
+    const std::vector<Capture> captures = play(audioTrackOfEs(es, kFirstPts).chunks, 100);
+    ASSERT_EQ(1u, captures.size());
+    if (!kTimingChecked) return;
+    // The clock's lead over the steady clock (ms) at each valid reading of steady play.
+    std::vector<std::pair<long long, double>> lead;
+    for (const auto &[us, clock] : sampler_->samples())
+        if (clock >= 0) lead.emplace_back(us, static_cast<double>(clock) / 27000 - static_cast<double>(us) / 1000);
+    ASSERT_GT(lead.size(), 1000u);
+    const long long from = lead.front().first + 300000, to = lead.back().first - 100000;
+    // Its spread within each 10 ms: the whole-millisecond counts make some, a step would make 5 ms.
+    std::vector<double> spreads;
+    for (size_t i = 0; i < lead.size(); ++i) {
+        if (lead[i].first < from || lead[i].first + 10000 > to) continue;
+        double low = lead[i].second, high = low;
+        for (size_t j = i; j < lead.size() && lead[j].first < lead[i].first + 10000; ++j)
+            low = std::min(low, lead[j].second), high = std::max(high, lead[j].second);
+        spreads.push_back(high - low);
+    }
+    ASSERT_GT(spreads.size(), 1000u);
+    std::nth_element(spreads.begin(), spreads.begin() + spreads.size() / 2, spreads.end());
+    EXPECT_LT(spreads[spreads.size() / 2], 2.5) << "median spread of the clock within 10 ms";
 }
 
 TEST_F(AudioPlayback, VolumeFiftyHalvesTheSamples) {
