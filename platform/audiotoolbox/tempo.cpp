@@ -11,6 +11,7 @@ extern "C" {
 
 #include <dlfcn.h>
 
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -72,12 +73,17 @@ const FilterApi *filterApi() {
     return loaded.graphAlloc ? &loaded : nullptr;
 }
 
-// Joined at exit, so no load runs on while the process tears down.
+// The loading thread is detached: a process that ends with _exit (the middleware's tasks never
+// end) leaves no thread unjoined. An exit through the static destructors waits for the load, so
+// none runs on while the process tears down.
 struct Prefetch {
-    std::thread thread;
     std::once_flag started;
+    std::mutex mutex;
+    std::condition_variable done;
+    bool loading = false;
     ~Prefetch() {
-        if (thread.joinable()) thread.join();
+        std::unique_lock<std::mutex> lock(mutex);
+        done.wait(lock, [this] { return !loading; });
     }
 };
 
@@ -86,7 +92,18 @@ Prefetch prefetch;
 }  // namespace
 
 void prefetchTempoFilter() {
-    std::call_once(prefetch.started, [] { prefetch.thread = std::thread([] { filterApi(); }); });
+    std::call_once(prefetch.started, [] {
+        {
+            std::lock_guard<std::mutex> lock(prefetch.mutex);
+            prefetch.loading = true;
+        }
+        std::thread([] {
+            filterApi();
+            std::lock_guard<std::mutex> lock(prefetch.mutex);  // held: the waiter may end `prefetch` once woken
+            prefetch.loading = false;
+            prefetch.done.notify_all();
+        }).detach();
+    });
 }
 
 Tempo::~Tempo() { reset(); }
