@@ -252,9 +252,10 @@ void SvgRenderWidget::paintEvent(QPaintEvent *) {
         m_renderer.render(&painter, QRectF(0, 0, w, h));
     } else {
         // Rendered only when the cache is made: rendering over the previous image would build up
-        // translucent and antialiased pixels with every paint.
+        // translucent and antialiased pixels with every paint. Premultiplied, so that drawing it
+        // is a plain blend with no per-pixel conversion.
         if (m_cache.isNull() || m_cache.size() != QSize(w, h)) {
-            m_cache = QImage(w, h, QImage::Format_ARGB32);
+            m_cache = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
             m_cache.fill(QColor(255, 255, 255, 0));
             QPainter cachePainter(&m_cache);
             m_renderer.render(&cachePainter);

@@ -130,6 +130,7 @@ private slots:
     void arrowsOnAnEmptyList();
     void tilesNewestFirstInBothLists();
     void tileGeometry();
+    void tilesShownWithTheirList();
     void resizeOnPageSixSizesResultTilesOnly();
     void namesAsText_data();
     void namesAsText();
@@ -791,6 +792,25 @@ void TestInitialView::tileGeometry() {
     QCOMPARE(tile->logoLabel->minimumHeight(), 20);
     QCOMPARE(tile->styleSheet(), QStringLiteral("color: rgb(255, 255, 255);"));
     QCOMPARE(view.SearchSucceedListWidget->item(0)->sizeHint(), tile->size());
+    settle();
+}
+
+// Tiles go into a list whose viewport may be taken down while they are added: it must come back
+// as it was, the shown list's tiles up, the hidden page's viewport still hidden.
+void TestInitialView::tilesShownWithTheirList() {
+    InitialView view;
+    view.resize(960, 540);
+    view.show();
+    showPage(view, InitialView::kSearchingPage);
+    QVERIFY(view.SearchingListWidget->viewport()->isVisible());
+    QVERIFY(view.SearchSucceedListWidget->viewport()->isHidden());
+    int total = 0;
+    feed(view, *report(10, {"A1", "A2"}), total);
+    QVERIFY(view.SearchingListWidget->viewport()->isVisible());
+    QVERIFY(view.SearchingListWidget->itemWidget(view.SearchingListWidget->item(0))->isVisible());
+    QVERIFY(view.SearchSucceedListWidget->viewport()->isHidden());
+    showPage(view, InitialView::kSearchSucceedPage);
+    QVERIFY(view.SearchSucceedListWidget->itemWidget(view.SearchSucceedListWidget->item(1))->isVisible());
     settle();
 }
 

@@ -23,6 +23,7 @@
 #include "globalapplication.h"
 #include "messagebox.h"
 #include "nosignallayer.h"
+#include "play.h"
 #include "playlist.h"
 #include "programstart.h"
 #include "settings.h"
@@ -56,6 +57,7 @@ private slots:
     void childDemoLeftKey();
     void childMessageBoxes();
     void childDemoPreferencesAudioAndAspect();
+    void childDemoDefaultPreferences();
 
 private:
     std::unique_ptr<ZebPlayer> shownWindow();
@@ -71,6 +73,8 @@ private:
     // 4:3, on top and English audio in the settings file, before the window reads them; with
     // `zoomOff` also the zoom's off choice.
     static void storePreferences(bool zoomOff);
+    // The first and last columns of the video view holding a lit pixel, from a screenshot.
+    static void litColumns(ZebPlayer *w, int *first, int *last);
     [[noreturn]] static void endChild();
 };
 
@@ -89,7 +93,7 @@ void TestZebPlayerInput::inChild_data() {
                              "childFullScreenFromOutside", "childCursorPushedOnce", "childStacking", "childClose",
                              "childWindowSystemClose", "childCloseThroughTheSlot", "childRestoredPreferences",
                              "childDefaultPreferences", "childDemoLeftKey", "childDemoPreferencesAudioAndAspect",
-                             "childMessageBoxes"}) {
+                             "childDemoDefaultPreferences", "childMessageBoxes"}) {
         QTest::newRow(name) << QString::fromLatin1(name);
     }
 }
@@ -591,26 +595,11 @@ void TestZebPlayerInput::childDemoPreferencesAudioAndAspect() {
 
     // Mode 4 on the 16:9 picture at 1338 x 753: a 1004-pixel 4:3 picture between black bars.
     QCOMPARE(w->ui->VideoView->size(), QSize(1338, 753));
-    const auto litColumns = [w](int *first, int *last) {
-        const QImage shot = w->screen()->grabWindow(w->winId()).toImage().convertToFormat(QImage::Format_RGB32);
-        const QPoint origin = w->ui->VideoView->mapTo(w, QPoint(0, 0));
-        *first = -1;
-        *last = -1;
-        for (int x = 0; x < 1338; ++x) {
-            for (int y = 0; y < 753; y += 3) {
-                if (qGray(shot.pixel(origin.x() + x, origin.y() + y)) > 24) {
-                    if (*first < 0) *first = x;
-                    *last = x;
-                    break;
-                }
-            }
-        }
-    };
     int first = -1;
     int last = -1;
     QVERIFY(zeb::uitest::waitFor(
         [&] {
-            litColumns(&first, &last);
+            litColumns(w, &first, &last);
             return first >= 0 && std::abs(first - 167) <= 1 && std::abs(last - 1170) <= 1;
         },
         15000));
@@ -625,6 +614,57 @@ void TestZebPlayerInput::childDemoPreferencesAudioAndAspect() {
     QVERIFY(play(w, eins, &started));
     QCOMPARE(zeb::uitest::MiddlewareReports::pids(started).value(1), 0x0113u);
 
+    QTimer::singleShot(0, w, &QWidget::close);
+    qApp->exec();
+    ProgramStop(window);
+    endChild();
+}
+
+void TestZebPlayerInput::litColumns(ZebPlayer *w, int *first, int *last) {
+    const QImage shot = w->screen()->grabWindow(w->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QPoint origin = w->ui->VideoView->mapTo(w, QPoint(0, 0));
+    const QSize view = w->ui->VideoView->size();
+    *first = -1;
+    *last = -1;
+    for (int x = 0; x < view.width(); ++x) {
+        for (int y = 0; y < view.height(); y += 3) {
+            if (qGray(shot.pixel(origin.x() + x, origin.y() + y)) > 24) {
+                if (*first < 0) *first = x;
+                *last = x;
+                break;
+            }
+        }
+    }
+}
+
+// No settings file: the picture's own aspect, neither stacking hint, zoom on and German audio,
+// whatever the middleware held before.
+void TestZebPlayerInput::childDemoDefaultPreferences() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    QVERIFY(!QFile::exists(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+                           QStringLiteral("/Brivo Vidlet Player/Configure/Config.ini")));
+    SetDefaultAudioLanguage(PLAY_LANG_ENGLISH);
+    std::unique_ptr<ZebPlayer> window;
+    QVERIFY(scannedDemo(window));
+    ZebPlayer *w = window.get();
+    QCOMPARE(w->windowFlags() & (Qt::WindowStaysOnTopHint | Qt::WindowStaysOnBottomHint), Qt::WindowFlags());
+    QVERIFY(w->m_bZoomActive);
+    const int eins = rowOf(0x0101);
+    QVERIFY(eins >= 0);
+    DecoderEsInfo_t started{};
+    QVERIFY(play(w, eins, &started));
+    QCOMPARE(zeb::uitest::MiddlewareReports::pids(started).value(1), 0x0112u);
+    // Mode 0: the 16:9 picture fills the 1338 x 753 view, no side bars.
+    QCOMPARE(w->ui->VideoView->size(), QSize(1338, 753));
+    int first = -1;
+    int last = -1;
+    QVERIFY2(zeb::uitest::waitFor(
+                 [&] {
+                     litColumns(w, &first, &last);
+                     return first >= 0 && first <= 1 && last >= 1336;
+                 },
+                 15000),
+             qPrintable(QStringLiteral("lit columns %1 to %2").arg(first).arg(last)));
     QTimer::singleShot(0, w, &QWidget::close);
     qApp->exec();
     ProgramStop(window);

@@ -122,6 +122,8 @@ private slots:
     void childReportsAfterHiding();
     void stickPulledMidScan();
     void childStickPulledMidScan();
+    void stickPluggedBeforeGetStarted();
+    void childStickPluggedBeforeGetStarted();
 
 private:
     // The program on the virtual stick serving `folder`, the stick ready, the wizard on its welcome
@@ -129,6 +131,8 @@ private:
     static bool startProgram(std::unique_ptr<ZebPlayer> &window, const QString &folder);
     // The scan as the first-run flow starts it: the welcome page's search button (scan command 2).
     static void startScan(InitialView *view);
+    // "Save channel list" on the result page, the name typed into its popup, the list written.
+    static void saveThroughThePopup(InitialView *view);
     static void closeProgram(std::unique_ptr<ZebPlayer> &window);
     [[noreturn]] static void endChild();
 };
@@ -230,19 +234,9 @@ void TestZebPlayerWizard::childScanSaveAndGetStarted() {
     const QString records = scannedRecords();
 
     // Saved under a name through the popup.
-    // The page switch lands with the next turn of the event loop.
-    QVERIFY(waitFor([&] { return view->SearchStartButton->isVisible(); }, 2000));
-    QVERIFY(view->Search_SaveListButton->isEnabled());
-    QTest::mouseClick(view->Search_SaveListButton, Qt::LeftButton);
-    auto *popup = view->findChild<SaveChannelListView *>();
-    QVERIFY(popup);
-    QVERIFY(popup->isVisible());
-    popup->ChannelListNameLineEdit->setFocus();
-    QTest::keyClicks(popup->ChannelListNameLineEdit, QLatin1String(kListName));
-    QTest::mouseClick(popup->SaveChannelButton, Qt::LeftButton);
+    saveThroughThePopup(view);
+    if (QTest::currentTestFailed()) return;
     const QString folder = ZebPlayerManager::GetInstance()->GetCurrentChannelList();
-    QVERIFY(folder.startsWith(dataFolder() + QStringLiteral("ChannelList/")));
-    QVERIFY(waitFor([&] { return QFile::exists(folder + QStringLiteral("channellist.txt")); }, 10000));
 
     // "Get started": the lists hold the visible services, the stick tunes row 0, decoding follows.
     const size_t startsBefore = MiddlewareReports::decoderStarts().size();
@@ -269,6 +263,22 @@ void TestZebPlayerWizard::childScanSaveAndGetStarted() {
     writeReport({{QStringLiteral("folder"), folder}, {QStringLiteral("records"), records}});
     closeProgram(window);
     endChild();
+}
+
+void TestZebPlayerWizard::saveThroughThePopup(InitialView *view) {
+    // The page switch lands with the next turn of the event loop.
+    QVERIFY(waitFor([&] { return view->SearchStartButton->isVisible(); }, 2000));
+    QVERIFY(view->Search_SaveListButton->isEnabled());
+    QTest::mouseClick(view->Search_SaveListButton, Qt::LeftButton);
+    auto *popup = view->findChild<SaveChannelListView *>();
+    QVERIFY(popup);
+    QVERIFY(popup->isVisible());
+    popup->ChannelListNameLineEdit->setFocus();
+    QTest::keyClicks(popup->ChannelListNameLineEdit, QLatin1String(kListName));
+    QTest::mouseClick(popup->SaveChannelButton, Qt::LeftButton);
+    const QString folder = ZebPlayerManager::GetInstance()->GetCurrentChannelList();
+    QVERIFY(folder.startsWith(dataFolder() + QStringLiteral("ChannelList/")));
+    QVERIFY(waitFor([&] { return QFile::exists(folder + QStringLiteral("channellist.txt")); }, 10000));
 }
 
 void TestZebPlayerWizard::childSavedListLoads() {
@@ -408,6 +418,58 @@ void TestZebPlayerWizard::childStickPulledMidScan() {
     QTest::qWait(500);
     QVERIFY(ended());
     QVERIFY(view->isVisible());
+    closeProgram(window);
+    endChild();
+}
+
+// ---- the stick plugged again on the result page after the save, before "Get started" ----
+
+void TestZebPlayerWizard::stickPluggedBeforeGetStarted() {
+    QCOMPARE(zeb::uitest::runChild(QStringLiteral("childStickPluggedBeforeGetStarted"), kChildTimeoutMs), 0);
+}
+
+void TestZebPlayerWizard::childStickPluggedBeforeGetStarted() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    std::unique_ptr<ZebPlayer> window;
+    QVERIFY(startProgram(window, QStringLiteral(ZEB_DEMO_FOLDER)));
+    ZebPlayer *w = window.get();
+    InitialView *view = w->m_pInitialView;
+    startScan(view);
+    QVERIFY(waitFor([&] { return view->GetCurrentPage() == InitialView::kSearchSucceedPage; }, kScanWaitMs));
+    // The save fills the window's lists; "Get started" is not pressed.
+    saveThroughThePopup(view);
+    if (QTest::currentTestFailed()) return;
+    PlayListDataBase *shown = PlayListDataBase::GetCurrentPlayList();
+    QVERIFY(waitFor([&] { return shown->GetCount() > 0; }, 5000));
+    QVERIFY(!w->m_bPlayStarted);
+
+    // The current row on another multiplex than the scan's last one, so that its tune is the
+    // stick-ready report's doing.
+    unsigned tuned = 0;
+    int plp = 0;
+    QVERIFY(vstick_current_tune(&tuned, &plp) == 1);
+    int row = 0;
+    for (int i = 0; i < shown->GetCount(); ++i) {
+        if (shown->GetItemInfo(i)->pServiceInfo->m_stService.m_dwFrqn != tuned) {
+            row = i;
+            break;
+        }
+    }
+    const dvb_service_t current = shown->GetItemInfo(row)->pServiceInfo->m_stService;
+    QVERIFY(current.m_dwFrqn != tuned);
+    w->m_nCurrentIndex = row;
+
+    vstick_unplug();
+    QVERIFY(waitFor([&] { return w->StickState() == 0; }, kStickWaitMs));
+    const size_t startsBefore = MiddlewareReports::decoderStarts().size();
+    vstick_plug();
+    QVERIFY(waitFor([&] { return w->StickState() == 2; }, kStickWaitMs));
+    QVERIFY(waitFor([&] { return vstick_current_tune(&tuned, &plp) == 1 && tuned == current.m_dwFrqn; }, 20000));
+    // Tuned only: nothing decodes before "Get started".
+    QTest::qWait(2000);
+    QCOMPARE(MiddlewareReports::decoderStarts().size(), startsBefore);
+    QVERIFY(!w->m_bPlayStarted);
+    QCOMPARE(view->GetCurrentPage(), int(InitialView::kSearchSucceedPage));
     closeProgram(window);
     endChild();
 }
