@@ -1,12 +1,13 @@
 // A later start of the player until its channel is on the screen: one stored list (the demo set's
-// scan), the virtual stick serving the demo set paced by its PCRs, two cores, an X display (run it
-// under xvfb-run). Five runs per reachability host, alternately "127.0.0.1" and "" (offline). Each
-// run times fork to the map of the top-level window and fork to the first root-window picture,
-// polled every 20 ms, that shows the channel's colour bars. The get-started page covers the picture
-// while the list loads and the channel starts beneath: like a user in a hurry, the bench clicks its
-// "Get started" button at every poll (it takes a click once the tuner has locked). The floor is what the engine cannot
-// beat: its intake (the bytes it drops and collects before it parses) at the multiplex rate of the
-// channel that plays, plus a GOP, plus 100 ms. Prints the medians.
+// scan as the wizard saves it), the virtual stick serving the demo set paced by its PCRs, two
+// cores, an X display (run it under xvfb-run). Five runs per reachability host, alternately
+// "127.0.0.1" and "" (offline). Each run times fork to the map of the top-level window and fork to
+// the first root-window picture, polled every 20 ms, that shows the channel's colour bars. The
+// get-started page covers the picture while the list loads and the channel starts beneath: like a
+// user in a hurry, the bench clicks its "Get started" button at every poll (it takes a click once
+// the tuner has locked). The floor is what the engine cannot beat: its intake (the bytes it drops
+// and collects before it parses) at the multiplex rate of the channel that plays, plus a GOP, plus
+// 100 ms. Prints the medians.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -45,6 +46,8 @@ constexpr double kGopMs = 1000;
 constexpr double kFloorMarginMs = 100;
 constexpr const char *kListLeaf = "2026_01_02_03_04_05_006";
 constexpr const char *kPlayingMarker = "chanage to channel: ";
+// Where the fixture ui.firstrun_saved_list leaves the demo set's list as the wizard saves it.
+const fs::path kSavedList = fs::path(TV_ON_CHANNELLIST) / "wizard-saved";
 
 struct Sample {
     double mapMs = -1;
@@ -173,12 +176,16 @@ public:
     }
 };
 
-// A home whose player has one stored list in use, as the wizard leaves it.
+// A home whose player has one stored list in use, as the wizard leaves it: the scan's
+// channellist.txt and the custom and deleted list files of the save. Without the custom list the
+// window shows no channel, and its get-started button never becomes usable.
 void storeList(const fs::path &home) {
     const fs::path data = home / "data" / "ZebPlayer" / "Brivo Vidlet Player";
     const fs::path folder = data / "ChannelList" / kListLeaf;
     fs::create_directories(folder);
-    fs::copy_file(fs::path(TV_ON_CHANNELLIST) / "channellist.txt", folder / "channellist.txt");
+    for (const auto &file : fs::directory_iterator(kSavedList)) {
+        fs::copy_file(file.path(), folder / file.path().filename());
+    }
     const std::string path = folder.string() + "/";
     writeText(data / "Configure" / "ChannelListName.json", "[{\"Wohnzimmer\":\"" + path + "\"}]");
     writeText(data / "Configure" / "Config.ini", "[CurrentChannelListConfig]\nCurrentChannelList=" + path + "\n");
@@ -249,9 +256,10 @@ int main() {
         std::fprintf(stderr, "tv_on_bench: needs an X display (run it under xvfb-run)\n");
         return 1;
     }
-    if (!fs::exists(fs::path(TV_ON_CHANNELLIST) / "channellist.txt")) {
-        std::fprintf(stderr, "tv_on_bench: no %s/channellist.txt: run ctest -R e2e.channellist_export first\n",
-                     TV_ON_CHANNELLIST);
+    if (!fs::exists(kSavedList / "CustomPlayList.json")) {
+        std::fprintf(stderr, "tv_on_bench: no %s/CustomPlayList.json: run ctest -R "
+                     "'e2e.channellist_export|ui.firstrun_saved_list' first (on an X display)\n",
+                     kSavedList.c_str());
         return 1;
     }
     zeb::bench::pinToTwoCores();

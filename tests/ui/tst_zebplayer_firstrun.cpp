@@ -116,6 +116,8 @@ private slots:
     void namedListLoad();
     void childNamedListScans();
     void childNamedListRestart();
+    void savedListAtRestart();
+    void childSavedListSave();
     void clearingAgainstTheRefresher();
     void childClearing();
 
@@ -470,6 +472,49 @@ void TestZebPlayerFirstRun::childNamedListRestart() {
     QVERIFY(waitFor([&] { return wizard(w)->GetCurrentPage() == InitialView::kGetStartPage; }, 5000));
     QVERIFY(waitFor([&] { return shown->GetCount() > 0; }, kLoadWaitMs));
     writeReport({{QStringLiteral("restart"), QString::number(shown->GetCount())}});
+    endChild();
+}
+
+// ---- a loaded list saved as the wizard saves a scan, then shown at the next start ----
+
+// The saved folder is left beside the scan's channellist.txt: the start-up benchmark stores it as
+// the list in use.
+void TestZebPlayerFirstRun::savedListAtRestart() {
+    const QString folder = listFolder(QStringLiteral("2026_01_02_03_04_05_006"));
+    QDir().mkpath(folder);
+    QVERIFY(QFile::copy(QStringLiteral(ZEB_E2E_CHANNELLIST "/channellist.txt"), folder + QStringLiteral("channellist.txt")));
+    storeList(QStringLiteral("Wohnzimmer"), folder);
+    QCOMPARE(zeb::uitest::runChild(QStringLiteral("childSavedListSave"), kChildTimeoutMs), 0);
+    const int saved = readReport().value(QStringLiteral("saved")).toInt();
+    QVERIFY(saved > 0);
+    const QStringList files = {QStringLiteral("channellist.txt"), QStringLiteral("CustomPlayList.json"),
+                               QStringLiteral("CustomPlayList.data"), QStringLiteral("DeletePlayList.json")};
+    const QString exported = QStringLiteral(ZEB_E2E_CHANNELLIST "/wizard-saved/");
+    QDir(exported).removeRecursively();
+    QVERIFY(QDir().mkpath(exported));
+    for (const QString &file : files) QVERIFY2(QFile::copy(folder + file, exported + file), qPrintable(file));
+
+    QCOMPARE(zeb::uitest::runChild(QStringLiteral("childNamedListRestart"), kChildTimeoutMs), 0);
+    QCOMPARE(readReport().value(QStringLiteral("restart")).toInt(), saved);
+}
+
+void TestZebPlayerFirstRun::childSavedListSave() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    std::unique_ptr<ZebPlayer> window;
+    QVERIFY(startProgram(window));
+    ZebPlayer *w = window.get();
+    PlayListDataBase *all = PlayListDataBase::GetAllServicePlayList();
+    PlayListDataBase *shown = PlayListDataBase::GetCurrentPlayList();
+    QVERIFY(waitFor([&] { return wizard(w)->GetCurrentPage() == InitialView::kGetStartPage; }, 5000));
+    QVERIFY(waitFor([&] { return all->GetCount() > 0; }, kLoadWaitMs));
+    // Only the scan's file is stored: the custom list, which the window shows, is empty.
+    QCOMPARE(shown->GetCount(), 0);
+    w->SaveChannelListPro();
+    QCOMPARE(shown->GetCount(), all->GetCount());
+    writeReport({{QStringLiteral("saved"), QString::number(shown->GetCount())}});
+    QTimer::singleShot(0, w, &QWidget::close);
+    qApp->exec();
+    ProgramStop(window);
     endChild();
 }
 
