@@ -21,6 +21,7 @@
 #include "ks_task.h"
 #include "latm2adts.h"
 #include "mw_timer.h"
+#include "st_subtitle_ring.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ constexpr u32 kQueueBuffers = 3;
 constexpr u32 kQueueBufferBytes = 2048;
 constexpr u32 kMaxPacketDescriptions = 512;
 constexpr i64 kTicksPerMs = 27000;
+constexpr i64 kSubtitleLeadTicks = 400 * kTicksPerMs;
 constexpr i64 kMaxDrift = 40500000;  // 1.5 s
 constexpr u64 kClockMaxAgeMs = 1000;
 constexpr u32 kTraceModule = KS_TRACE_MOD_TASK;
@@ -413,7 +415,8 @@ void clockTimerCallback(u64) {
     }
     zeb::SemLock lock(&g_clockLock);
     g_publishedClock = clock;
-    // The subtitle timing (clock + 400 ms) is not built yet.
+    // Subtitles are paced 400 ms ahead of what is heard.
+    if (clock != -1) Module_UpdatePTSByAudioQueue(clock + kSubtitleLeadTicks);
 }
 
 // --- the task ---
