@@ -27,6 +27,7 @@
 #include "play.h"
 #include "renderview.h"
 #include "search.h"
+#include "subtitle_cues.h"
 #include "ts_packet.h"
 #include "tst_e2e_player.h"
 #include "tst_renderview_support.h"
@@ -401,6 +402,16 @@ void TestZebUpMediaViewEndToEnd::subtitlesChild() {
         cues.push_back(sets[i]);
     }
     QVERIFY2(cues.size() >= 3, "the generated file has three cues");
+    // The teletext subtitle page changes with the same cues, counted from its stream's first PTS.
+    const std::string teletextTs = zeb::test::readFile(std::string(E2E_PLAY_FOLDER) + "/" + teletextMux->file);
+    const std::vector<std::vector<u8>> frames = pesOfPid(teletextTs, teletext->teletext->pid);
+    QVERIFY(frames.size() > 2);
+    const i64 firstFrame = ptsOf(frames.front().data(), frames.front().size());
+    const i64 lastFrame = ptsOf(frames.back().data(), frames.back().size());
+    std::vector<i64> rowCues;
+    for (const zeb::tsgen::SubtitleCue &c : zeb::tsgen::subtitleCues(static_cast<int>((lastFrame - firstFrame) / 90000 + 1)))
+        rowCues.push_back(firstFrame + static_cast<i64>(c.start * 90000));
+    QVERIFY(rowCues.size() >= 3);
 
     Player player;
     QVERIFY(player.start(E2E_PLAY_FOLDER));
@@ -413,13 +424,17 @@ void TestZebUpMediaViewEndToEnd::subtitlesChild() {
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     const std::vector<Sample> before = player.screen().watch(2000);
     for (const Sample &s : before) QVERIFY2(blank(s), qPrintable(QString("white ink before any subtitle: %1").arg(s.inkPixels)));
+    // The clock when they open: the last known one (it may be gone for a moment).
+    i64 opened = -1;
+    for (const Sample &s : before) opened = std::max(opened, s.after);
+    QVERIFY(opened >= 0);
     QCOMPARE(PLAY_SendMsg(PLAY_CMD_SUBTITLE_OPEN, &choice, sizeof choice), 1);
-    const i64 opened = clockPts();
     // Past the file's loop at 20 s: seven cue times.
     const std::vector<Sample> samples = player.screen().watch(28000);
+    // Shows come 4 s apart, and so do clears: the nearest within 1.5 s is the one.
     const auto cueAt = [&](i64 pts, i64 offset) -> const DisplaySet * {
         for (const DisplaySet &c : cues)
-            if (std::abs(pts - (c.pts + offset)) < 1000 * kPtsPerMs) return &c;
+            if (std::abs(pts - (c.pts + offset)) < 1500 * kPtsPerMs) return &c;
         return nullptr;
     };
     const std::vector<Handed> handed = player.handed();
@@ -448,10 +463,8 @@ void TestZebUpMediaViewEndToEnd::subtitlesChild() {
         const i64 offset = c.appeared ? 0 : kCueSeconds * 90000;
         const DisplaySet *cue = cueAt(cause->clock, offset);
         if (!cue) {
-            QStringList all;
-            for (const Handed &h : handed) all << QString("%1@%2").arg(h.draw ? "picture" : "box").arg(h.clock);
-            QFAIL(qPrintable(QString("a subtitle %1 at clock %2 with no cue near (opened at %3; handed %4)")
-                                 .arg(c.appeared ? "appeared" : "went").arg(cause->clock).arg(opened).arg(all.join(' '))));
+            late << QString("a subtitle %1 at clock %2, no cue within 1.5 s").arg(c.appeared ? "appeared" : "went").arg(cause->clock);
+            continue;
         }
         // A cue whose display set was sent (1.2 s ahead) before the subtitles opened may be missed
         // or late: left out.
@@ -510,6 +523,16 @@ void TestZebUpMediaViewEndToEnd::subtitlesChild() {
                      qPrintable(QString("ink at %1, the rows at %2").arg(text(c.first->ink), text(place))));
             shownAt = c.first->ms;
             ++rowsShown;
+            // The engine shows teletext rows as they are decoded, not by their PTS: the generator sends
+            // them 600 ms ahead. Within a second of its cue, then; the file's loop is not timed.
+            const i64 clock = c.first->after;
+            i64 nearest = -1;
+            for (i64 cue : rowCues)
+                if (nearest < 0 || std::abs(cue - clock) < std::abs(nearest - clock)) nearest = cue;
+            const i64 offMs = (clock - nearest) / kPtsPerMs;
+            qInfo("teletext cue at PTS %lld on the screen %lld ms after its time", static_cast<long long>(nearest),
+                  static_cast<long long>(offMs));
+            if (clock >= 0) QVERIFY2(std::abs(offMs) <= 1000, qPrintable(QString("teletext rows %1 ms off their cue").arg(offMs)));
         } else if (shownAt >= 0) {
             // Each cue's rows stay for its three seconds.
             const qint64 lasted = c.first->ms - shownAt;
