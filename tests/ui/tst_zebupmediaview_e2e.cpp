@@ -62,6 +62,12 @@ constexpr i64 kDisplayTickMs = 50;
 constexpr i64 kRepaintMs = 41;
 // Two looks further apart than this do not time a change.
 constexpr i64 kLookGapMs = 150;
+// Sanitizer builds run several times slower: there what shows is checked, not how well it kept time.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kTimingChecked = false;
+#else
+constexpr bool kTimingChecked = true;
+#endif
 
 i64 ptsOf(const u8 *pes, size_t size) {
     if (size < 14 || !(pes[7] & 0x80)) return -1;
@@ -402,6 +408,9 @@ void TestZebUpMediaViewEndToEnd::subtitlesChild() {
         cues.push_back(sets[i]);
     }
     QVERIFY2(cues.size() >= 3, "the generated file has three cues");
+    // Every cue's picture has the same size and place: where the overlay must show each.
+    for (const DisplaySet &c : cues) QCOMPARE(c.region, cues.front().region);
+    const QRect region = scaled(cues.front().region, cues.front().display);
     // The teletext subtitle page changes with the same cues, counted from its stream's first PTS.
     const std::string teletextTs = zeb::test::readFile(std::string(E2E_PLAY_FOLDER) + "/" + teletextMux->file);
     const std::vector<std::vector<u8>> frames = pesOfPid(teletextTs, teletext->teletext->pid);
@@ -449,11 +458,16 @@ void TestZebUpMediaViewEndToEnd::subtitlesChild() {
         }
         latest = s.after;
     }
-    int shown = 0, cleared = 0, appeared = 0;
+    int shown = 0, cleared = 0, appeared = 0, went = 0;
     QStringList late;
     for (const Change &c : changesOf(samples)) {
         // The first picture over the video sets up the window's composition of the two: not timed.
         const bool first = c.appeared && appeared++ == 0;
+        went += !c.appeared;
+        if (c.appeared) {
+            const QString place = placeOf(*c.first, region);
+            QVERIFY2(place.isEmpty(), qPrintable(place));
+        }
         // What the bridge was handed last before the look that saw the change.
         const Handed *cause = nullptr;
         for (const Handed &h : handed)
@@ -463,7 +477,7 @@ void TestZebUpMediaViewEndToEnd::subtitlesChild() {
         const i64 offset = c.appeared ? 0 : kCueSeconds * 90000;
         const DisplaySet *cue = cueAt(cause->clock, offset);
         if (!cue) {
-            late << QString("a subtitle %1 at clock %2, no cue within 1.5 s").arg(c.appeared ? "appeared" : "went").arg(cause->clock);
+            if (kTimingChecked) late << QString("a subtitle %1 at clock %2, no cue within 1.5 s").arg(c.appeared ? "appeared" : "went").arg(cause->clock);
             continue;
         }
         // A cue whose display set was sent (1.2 s ahead) before the subtitles opened may be missed
@@ -479,22 +493,16 @@ void TestZebUpMediaViewEndToEnd::subtitlesChild() {
         const long long seenBy = ms(c.first->end - cause->at);
         qInfo("cue at PTS %lld %s: handed over %lld ms after its time, on the screen %lld to %lld ms later",
               static_cast<long long>(cue->pts), c.appeared ? "showed" : "went", static_cast<long long>(engineMs), notYet, seenBy);
-        if (engineMs < -kRingLeadMs || engineMs > kRingSpanMs)
+        if (kTimingChecked && (engineMs < -kRingLeadMs || engineMs > kRingSpanMs))
             late << QString("PTS %1 handed over %2 ms after its time").arg(due).arg(engineMs);
-        if (!first && seenBy - notYet <= kLookGapMs && notYet > kDisplayTickMs + kRepaintMs)
+        if (kTimingChecked && !first && seenBy - notYet <= kLookGapMs && notYet > kDisplayTickMs + kRepaintMs)
             late << QString("PTS %1 not on the screen %2 ms after the hand-over").arg(due).arg(notYet);
-        if (c.appeared) {
-            const QString place = placeOf(*c.first, scaled(cue->region, cue->display));
-            QVERIFY2(place.isEmpty(), qPrintable(place));
-            ++shown;
-        } else {
-            ++cleared;
-        }
+        ++(c.appeared ? shown : cleared);
     }
     QVERIFY2(late.isEmpty(), qPrintable(late.join("; ")));
     // The first cue may be missed, the loop's restart of the audio leaves one or two untimed.
-    QVERIFY2(appeared >= 4 && shown >= 2 && cleared >= 2,
-             qPrintable(QString("%1 cues shown, %2 of them timed, %3 timed clears").arg(appeared).arg(shown).arg(cleared)));
+    QVERIFY2(appeared >= 4 && went >= 3 && (!kTimingChecked || (shown >= 2 && cleared >= 2)),
+             qPrintable(QString("%1 cues shown, %2 of them timed; %3 cleared, %4 timed").arg(appeared).arg(shown).arg(went).arg(cleared)));
 
     // The media panel's close while a cue shows: the overlay clears, and the engine's subtitles are
     // closed, so no later cue comes.
@@ -526,18 +534,19 @@ void TestZebUpMediaViewEndToEnd::subtitlesChild() {
             // The engine shows teletext rows as they are decoded, not by their PTS: the generator sends
             // them 600 ms ahead. Within a second of its cue, then; the file's loop is not timed.
             const i64 clock = c.first->after;
-            i64 nearest = -1;
+            i64 nearest = rowCues.front();
             for (i64 cue : rowCues)
-                if (nearest < 0 || std::abs(cue - clock) < std::abs(nearest - clock)) nearest = cue;
+                if (std::abs(cue - clock) < std::abs(nearest - clock)) nearest = cue;
             const i64 offMs = (clock - nearest) / kPtsPerMs;
-            qInfo("teletext cue at PTS %lld on the screen %lld ms after its time", static_cast<long long>(nearest),
-                  static_cast<long long>(offMs));
-            if (clock >= 0) QVERIFY2(std::abs(offMs) <= 1000, qPrintable(QString("teletext rows %1 ms off their cue").arg(offMs)));
+            if (clock >= 0)
+                qInfo("teletext cue at PTS %lld on the screen %lld ms after its time", static_cast<long long>(nearest),
+                      static_cast<long long>(offMs));
+            if (kTimingChecked && clock >= 0) QVERIFY2(std::abs(offMs) <= 1000, qPrintable(QString("teletext rows %1 ms off their cue").arg(offMs)));
         } else if (shownAt >= 0) {
             // Each cue's rows stay for its three seconds.
             const qint64 lasted = c.first->ms - shownAt;
             qInfo("teletext cue shown for %lld ms", static_cast<long long>(lasted));
-            QVERIFY2(std::abs(lasted - kCueSeconds * 1000) <= 500, qPrintable(QString("shown for %1 ms").arg(lasted)));
+            QVERIFY2(!kTimingChecked || std::abs(lasted - kCueSeconds * 1000) <= 500, qPrintable(QString("shown for %1 ms").arg(lasted)));
             ++rowsCleared;
         }
     }
