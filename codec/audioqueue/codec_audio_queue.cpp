@@ -413,9 +413,11 @@ void clockTimerCallback(u64) {
         std::lock_guard<std::mutex> lock(g_outputLock);
         if (g_AudioQueueData) clock = codec_audio::clockFrom(g_cachedPts, g_cachedTick, KS_OsTickCountGet());
     }
-    zeb::SemLock lock(&g_clockLock);
-    g_publishedClock = clock;
-    // Subtitles are paced 400 ms ahead of what is heard.
+    {
+        zeb::SemLock lock(&g_clockLock);
+        g_publishedClock = clock;
+    }
+    // Subtitles are paced 400 ms ahead of what is heard; outside the lock the video's reads take.
     if (clock != -1) Module_UpdatePTSByAudioQueue(clock + kSubtitleLeadTicks);
 }
 
