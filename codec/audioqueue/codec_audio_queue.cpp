@@ -22,6 +22,7 @@
 #include "ks_task.h"
 #include "latm2adts.h"
 #include "mw_timer.h"
+#include "st_subtitle_ring.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ constexpr u32 kQueueBuffers = 3;
 constexpr u32 kQueueBufferBytes = 2048;
 constexpr u32 kMaxPacketDescriptions = 512;
 constexpr i64 kTicksPerMs = 27000;
+constexpr i64 kSubtitleLeadTicks = 400 * kTicksPerMs;
 constexpr i64 kMaxDrift = 40500000;  // 1.5 s
 constexpr u64 kClockMaxAgeMs = 1000;
 constexpr u32 kTraceModule = KS_TRACE_MOD_TASK;
@@ -414,10 +416,13 @@ void clockTimerCallback(u64) {
         std::lock_guard<std::mutex> lock(g_outputLock);
         if (g_AudioQueueData) clock = codec_audio::clockFrom(g_cachedPts, g_cachedTick, KS_OsTickCountGet());
     }
-    zeb::SemLock lock(&g_clockLock);
-    g_publishedClock = clock;
-    g_publishedAt = std::chrono::steady_clock::now();
-    // The subtitle timing (clock + 400 ms) is not built yet.
+    {
+        zeb::SemLock lock(&g_clockLock);
+        g_publishedClock = clock;
+        g_publishedAt = std::chrono::steady_clock::now();
+    }
+    // Subtitles are paced 400 ms ahead of what is heard; outside the lock the video's reads take.
+    if (clock != -1) Module_UpdatePTSByAudioQueue(clock + kSubtitleLeadTicks);
 }
 
 // --- the task ---

@@ -14,6 +14,7 @@
 #include "fifo_buf.h"
 #include "ks_lock.h"
 #include "ks_task.h"
+#include "st_subtitle_ring.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ constexpr u32 kPcmRingEntries = 256;
 constexpr u32 kPcmQueueBuffers = 3;
 constexpr u32 kBlocksBeforeStart = 10;
 constexpr i64 kTicksPerMs = 27000;
+constexpr i64 kSubtitleLeadTicks = 400 * kTicksPerMs;
 constexpr u32 kTraceModule = KS_TRACE_MOD_TASK;
 
 std::atomic<u8> g_dolbyPathEnabled{0};
@@ -166,7 +168,8 @@ void audioCodecTask(void *) {
                 clock = out->lastBlockPts + static_cast<i64>(KS_OsTickCountGet() - out->lastRefillTick) * kTicksPerMs;
         }
         publishClock(clock);
-        // The subtitle timing (clock + 400 ms) is not built yet.
+        // Subtitles are paced 400 ms ahead of what is heard.
+        if (clock != -1) Module_UpdatePTSByAudioQueue(clock + kSubtitleLeadTicks);
         const int volume = MC_Codec_GetVolume();
         if (volume != out->volumeApplied) {
             out->volumeApplied = volume;

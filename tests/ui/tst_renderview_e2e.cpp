@@ -29,6 +29,7 @@
 #include "vstick_control.h"
 #include "zapper.h"
 #include "zeb_test.h"
+#include "tst_e2e_player.h"
 #include "tst_renderview_support.h"
 #include "zeb_uitest.h"
 
@@ -134,20 +135,9 @@ public:
         view_->resize(kViewSize);
         view_->show();
         if (!QTest::qWaitForWindowExposed(view_.get())) return false;
-        zeb::test::UiEventLog &log = zeb::test::UiEventLog::instance();
-        if (vstick_configure(folder.c_str()) != 0) return false;
-        vstick_set_reset_absence_ms(100);
-        vstick_set_pacing(VSTICK_PACE_PCR, kFastRate);
-        // The middleware keeps both texts for the process.
-        static const std::string data = zeb::uitest::homePath().toStdString() + "/middleware/";
-        static const std::string database = data + "SqliteDateBase/";
-        if (!QDir().mkpath(QString::fromStdString(database))) return false;
-        DB_SetDatabaseFilePath(database.c_str());
-        const size_t from = log.mark();
-        // The view has registered the render callback; the start only reports a system version.
-        static const zeb::test::EngineStart engine{};
-        if (!zeb::test::startMiddleware(data.c_str(), nullptr, &engine)) return false;
-        return log.waitForEvent(from, EVENT_STICK_READY, kStickWaitMs) >= 0;
+        const long from = zeb::uitest::startPlayerOnStick(folder, kFastRate);
+        if (from < 0) return false;
+        return zeb::test::UiEventLog::instance().waitForEvent(static_cast<size_t>(from), EVENT_STICK_READY, kStickWaitMs) >= 0;
     }
 
     static bool scan() {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "audio_reference.h"
+#include "st_subtitle_ring.h"
 
 namespace zeb::test {
 
@@ -153,6 +154,23 @@ inline std::vector<ClickError> clickClockErrors(const Capture &c, const RateOneS
         errors.push_back({heardUs, static_cast<double>(clock - expected) / 27000});
     }
     return errors;
+}
+
+// After a playback: one display round of the subtitle timing, run here, shows a picture due at
+// `duePts` and holds one at `laterPts` (90 kHz, under 5 s ahead of the clock pushed last), which is
+// what it does only when the engine pushed its clock. No picture is left queued.
+inline bool subtitleRoundPacedByTheClock(int64_t duePts, int64_t laterPts) {
+    SubtitleDisplayItem_T due{};
+    due.pts = duePts;
+    SubtitleDisplayItem_T later{};
+    later.pts = laterPts;
+    module_SaveSubtitleInfo(&due);
+    module_SaveSubtitleInfo(&later);
+    module_SubtitleDisplayTick();
+    SubtitleDisplayItem_T next{};
+    const bool paced = module_GetSubtitleInfo(&next, laterPts) == 0 && next.pts == laterPts;
+    module_DropAllSubtitleInfo();
+    return paced;
 }
 
 }  // namespace zeb::test

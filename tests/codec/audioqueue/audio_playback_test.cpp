@@ -167,6 +167,14 @@ TEST_F(AudioPlayback, VolumeFiftyHalvesTheSamples) {
     EXPECT_GE(findStretch(halved, stretch.samples), 0);
 }
 
+// The clock paces the subtitles: pushed 400 ms ahead every 5 ms, their display round shows what is
+// due by it.
+TEST_F(AudioPlayback, TheClockPacesTheSubtitles) {
+    const std::string es = encodeTone(dir_.path(), "mp2", 2, 2, 192);
+    play(audioTrackOfEs(es, kFirstPts).chunks, 300);
+    EXPECT_TRUE(subtitleRoundPacedByTheClock(kFirstPts / 300 + 18000, kFirstPts / 300 + 5 * 90000));
+}
+
 // The HE-AAC (LATM) of a broadcast capture, converted to ADTS on the way: what is heard is ffmpeg's
 // decode of that ADTS (with the SBR found in the stream, as the converter writes the core rate).
 TEST_F(AudioPlayback, HeAacLatmOfACaptureIsDecodedAsItsAdts) {

@@ -188,6 +188,20 @@ TEST_F(DolbyPath, EnhancedAc3PlaysAsFfmpegsStereo) {
     for (const PeriodLine &l : captures[0].log) EXPECT_EQ(1.0, l.rate);
 }
 
+// The PCM clock paces the subtitles as the compressed one does.
+TEST_F(DolbyPath, ThePcmClockPacesTheSubtitles) {
+    const AudioTrack track = eac3(2);
+    ASSERT_EQ(0, MC_Codec_CreateDolbyDecoder());
+    {
+        AudioFeeder feeder(MC_Codec_DolbyStreamNotify);
+        feeder.play(track.chunks);
+        EXPECT_EQ(0, feeder.failures());
+    }
+    MC_Codec_DestroyDolbyDecoder();
+    ASSERT_TRUE(eventually([] { return _audioCodec_GetPts() == -1; }, 2000));
+    EXPECT_TRUE(subtitleRoundPacedByTheClock(kFirstPts / 300 + 18000, kFirstPts / 300 + 5 * 90000));
+}
+
 // Decoders made and destroyed while chunks decode and the PCM queue plays and stops.
 TEST_F(DolbyPath, CreateAndDestroyStorm) {
     const AudioTrack track = eac3(1);
