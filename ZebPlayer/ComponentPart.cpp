@@ -355,6 +355,7 @@ namespace {
 
 constexpr int kEdgeZone = 49;
 constexpr int kEdgeScrollMs = 100;
+const char kTimeSheet[] = "Timelabel\n{\n\tfont-family: \"Open Sans Light\";\n\tfont-size: 18px;\n}";
 const char kDragSheet[] = "QWidget#PlayListItem{background-color: rgba(255,255,255,102);}";
 const char kMarkAboveSheet[] = "QWidget#PlayListItem{border-top: 1px solid white;background-color: rgba(255,255,255,102);}";
 const char kMarkBelowSheet[] = "QWidget#PlayListItem{border-bottom: 1px solid white;background-color: rgba(255,255,255,102);}";
@@ -367,6 +368,10 @@ QString Utf8OrEmpty(const char *text) { return text ? QString::fromUtf8(text) : 
 
 PlayListItem::PlayListItem(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::PlayListItem>()) {
     ui->setupUi(this);
+    // The span's sheet goes on after the label is polished: polishing throws away the rules a
+    // sheet set before it had worked out, so a sheet from the form was parsed twice per row.
+    ui->Timelabel->ensurePolished();
+    ui->Timelabel->setStyleSheet(QString::fromLatin1(kTimeSheet));
 }
 
 PlayListItem::~PlayListItem() = default;
@@ -420,7 +425,9 @@ PlayListView::~PlayListView() {
 }
 
 void PlayListView::AddChannelsItem(const ChannelsItem *item, const service_info_t *service) {
-    auto *row = new PlayListItem(this);
+    // Made in the viewport, where setItemWidget puts it: no second parent change, and the span
+    // label is polished among the ancestors it keeps.
+    auto *row = new PlayListItem(viewport());
     auto *listItem = new QListWidgetItem(this, 0);
     listItem->setData(Qt::SizeHintRole, row->size());
 
@@ -468,8 +475,10 @@ void PlayListView::ClearItems() {
     // All at once: taking row 0 again and again moves every later row's index each time.
     QList<QWidget *> rows;
     for (int i = 0; i < count(); ++i) rows << itemWidget(item(i));
-    clear();
+    // Rows deleted before the items: clear() would otherwise hide each row widget and queue it
+    // for a later delete first.
     qDeleteAll(rows);
+    clear();
 }
 
 void PlayListView::TakeRow(unsigned int row) {
