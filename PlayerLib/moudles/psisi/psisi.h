@@ -113,6 +113,10 @@ u32 PSISI_GetTableTimeoutMs(u16 tableId);
 // slot (opened without a time-out when new), filter i taking the next counts[i] pairs.
 int PSISI_StartTableFilterEx(u16 pid, u16 tableId, const u8 *pairs, const u8 *counts, u8 filters, u8 single);
 int PSISI_CloseTableFilter(u16 pid, u16 tableId);
+// 1 while an open table of (pid, tableId) has its time-out still to come, else 0; PSISI_ANY_PID
+// matches every PID.
+#define PSISI_ANY_PID 0xFFFF
+int PSISI_IsTableTimeoutPending(u16 pid, u16 tableId);
 // Closes every open slot (the EIT slots too) and forgets the PAT program list.
 int PSISI_CloseAllTableFilter(void);
 

@@ -435,6 +435,14 @@ int PSISI_StartTableFilterEx(u16 pid, u16 tableId, const u8 *pairs, const u8 *co
 
 int PSISI_CloseTableFilter(u16 pid, u16 tableId) { return closeTableFilter(pid, tableId); }
 
+int PSISI_IsTableTimeoutPending(u16 pid, u16 tableId) {
+    const bool pending = lockFirst([&](const TableSlot &slot) {
+                             return slot.tableId == tableId && (pid == PSISI_ANY_PID || slot.pid == pid) &&
+                                    slot.timer != kNoTimer && TIMER_IsAppTimerRunning(slot.timer);
+                         }).has_value();
+    return pending ? 1 : 0;
+}
+
 int PSISI_CloseAllTableFilter(void) {
     for (TableSlot &slot : g_stTableInfo) {
         LockedSlot locked{slot, std::unique_lock<std::mutex>(slot.lock)};

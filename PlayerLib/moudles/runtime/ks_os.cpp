@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +13,10 @@
 #include <new>
 #include <mutex>
 #include <vector>
+
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "ks_trace.h"
 
@@ -75,16 +78,43 @@ constexpr u32 kSlotMask = (1u << kSlotBits) - 1;
 constexpr u32 kChunkSize = 1024;
 constexpr u32 kMaxChunks = (kSlotMask + 1) / kChunkSize;
 
-// A blocked thread's place in a semaphore's FIFO. Nodes come from a pool and are never freed, so a
-// releaser may notify after dropping the semaphore's lock (the woken thread then does not block on
-// that lock again); a late notify that reaches a node's next user is only a spurious wake-up.
+// A blocked thread's place in a semaphore's FIFO. The thread sleeps on its node's state word, which
+// the releaser sets under the semaphore's lock and wakes after dropping it: the woken thread reads
+// its grant without taking that lock again. Nodes come from a pool and are never freed, so a late
+// wake that reaches a node's next user is only a spurious wake-up.
+enum WaiterState : u32 { kWaiting = 0, kGranted = 1, kAborted = 2 };
+
 struct Waiter {
-    std::condition_variable wake;
-    bool granted = false;
-    bool aborted = false;
+    std::atomic<u32> state{kWaiting};
     Waiter *next = nullptr;
     Waiter *nextFree = nullptr;
 };
+
+void wakeWaiter(Waiter *w) {
+    syscall(SYS_futex, reinterpret_cast<u32 *>(&w->state), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
+// Sleeps while the node is still waiting, at most until the deadline (none for KS_WAIT_FOREVER);
+// returns its state when woken or at the deadline.
+u32 sleepOnWaiter(Waiter &self, u32 timeoutMs) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline =
+        timeoutMs == KS_WAIT_FOREVER ? Clock::time_point::max() : Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const u32 state = self.state.load(std::memory_order_acquire);
+        if (state != kWaiting) return state;
+        struct timespec left{};
+        struct timespec *limit = nullptr;
+        if (deadline != Clock::time_point::max()) {
+            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now()).count();
+            if (ns <= 0) return kWaiting;
+            left.tv_sec = static_cast<time_t>(ns / 1000000000);
+            left.tv_nsec = static_cast<long>(ns % 1000000000);
+            limit = &left;
+        }
+        syscall(SYS_futex, reinterpret_cast<u32 *>(&self.state), FUTEX_WAIT_PRIVATE, u32{kWaiting}, limit, nullptr, 0);
+    }
+}
 
 class WaiterPool {
 public:
@@ -256,9 +286,11 @@ void KS_OsSemDestroy(KS_Sem_t *sem) {
         std::lock_guard<std::mutex> slotGuard(s->lock);
         if (s->name.load(std::memory_order_relaxed) != *sem) return;
         s->name.store(0, std::memory_order_release);
-        for (Waiter *w = s->head; w; w = w->next) {
-            w->aborted = true;
-            w->wake.notify_one();
+        for (Waiter *w = s->head; w;) {
+            Waiter *next = w->next;  // read first: the woken thread may reuse its node at once
+            w->state.store(kAborted, std::memory_order_release);
+            wakeWaiter(w);
+            w = next;
         }
         s->head = s->tail = nullptr;
     }
@@ -281,18 +313,20 @@ int KS_OsSemWait(KS_Sem_t *sem, u32 timeoutMs) {
     if (timeoutMs == 0) return 0;
 
     Waiter &self = *t_waiter.node;
-    self.granted = self.aborted = false;
+    self.state.store(kWaiting, std::memory_order_relaxed);
     self.next = nullptr;
     if (s->tail) s->tail->next = &self; else s->head = &self;
     s->tail = &self;
-    const auto done = [&] { return self.granted || self.aborted; };
-    if (timeoutMs == KS_WAIT_FOREVER) {
-        self.wake.wait(guard, done);
-    } else {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        if (!self.wake.wait_until(guard, deadline, done)) unlinkWaiter(s, &self);
+    guard.unlock();
+    if (sleepOnWaiter(self, timeoutMs) == kWaiting) {
+        // At the deadline: a grant or an abort that came meanwhile still counts; else leave the FIFO.
+        guard.lock();
+        if (self.state.load(std::memory_order_acquire) == kWaiting) {
+            unlinkWaiter(s, &self);
+            return 0;
+        }
     }
-    return self.granted ? 1 : 0;
+    return self.state.load(std::memory_order_acquire) == kGranted ? 1 : 0;
 }
 
 int KS_OsSemRelease(KS_Sem_t *sem) {
@@ -306,13 +340,13 @@ int KS_OsSemRelease(KS_Sem_t *sem) {
             // Hand the count straight to the oldest waiter: first in, first out.
             s->head = w->next;
             if (!s->head) s->tail = nullptr;
-            w->granted = true;
+            w->state.store(kGranted, std::memory_order_release);
             woken = w;
         } else {
             ++s->count;
         }
     }
-    if (woken) woken->wake.notify_one();
+    if (woken) wakeWaiter(woken);
     return 0;
 }
 

@@ -229,9 +229,9 @@ private:
     void ProcessContinueCmd();
     void ProcessSaveChannelListCmd(const u8 *data, u32 length);
     void ProcessLoadChannelListCmd(const u8 *data, u32 length);
-    // A table that never comes, not even as a time-out notice, must not hold the scan: each stage
-    // waits no longer than its table's time-out, so a frequency waits no longer than its lock
-    // time-out and its tables' time-outs.
+    // A table that never comes, not even as a time-out notice, must not hold the scan: a stage whose
+    // table has no PSI/SI time-out to come waits no longer than that table's time-out, so a frequency
+    // waits no longer than its lock time-out and its tables' time-outs (on the timer's ticks).
     void followTableWait(u8 stateBefore, u32 cmd);
     void dispatch(const KS_QueueMsg_t &msg);
     void tableWaitExpired();
@@ -961,11 +961,30 @@ void Scan::tableWaitExpired() {
     else ProcessReceivePSITimeoutCmd(notice.data(), static_cast<u32>(notice.size()));
 }
 
+// The stage's table still has its PSI/SI time-out to come. That time-out counts the application
+// timer's 5 ms ticks, which fall behind the clock on a busy machine: the scan's own wait must not
+// end the table before it.
+bool stageTimeoutPending(u8 state) {
+    switch (state) {
+    case kWaitNit:
+        return PSISI_IsTableTimeoutPending(PSISI_NIT_PID, PSISI_NIT_ACTUAL_TABLE) ||
+               PSISI_IsTableTimeoutPending(PSISI_NIT_PID, PSISI_NIT_OTHER_TABLE);
+    case kWaitSdt: return PSISI_IsTableTimeoutPending(PSISI_SDT_PID, PSISI_SDT_ACTUAL_TABLE);
+    case kWaitPat: return PSISI_IsTableTimeoutPending(PSISI_PAT_PID, PSISI_PAT_TABLE);
+    case kReadPmts: return PSISI_IsTableTimeoutPending(PSISI_ANY_PID, PSISI_PMT_TABLE);
+    default: return false;
+    }
+}
+
 void Scan::onReceiveTimeout() {
     if (tableWait_.expired()) {
         const u8 before = state_;
-        if (stageTable(state_) != 0xFF) tableWaitExpired();
-        followTableWait(before, SEARCH_CMD_PSI_TIMEOUT);
+        if (stageTimeoutPending(state_)) {
+            tableWait_.arm(PSISI_GetTableTimeoutMs(stageTable(state_)));
+        } else {
+            if (stageTable(state_) != 0xFF) tableWaitExpired();
+            followTableWait(before, SEARCH_CMD_PSI_TIMEOUT);
+        }
     }
     if (!lockWait_.expired()) return;
     if (state_ < kAutoLocking || state_ > kManualRunning) return;

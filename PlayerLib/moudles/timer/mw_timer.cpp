@@ -124,6 +124,12 @@ void TIMER_StopAppTimer(u32 id) {
     diag_printf_error(kTraceModule, "TIMER_StopAppTimer() - failed, refId=%d.\r\n", static_cast<int>(id));
 }
 
+int TIMER_IsAppTimerRunning(u32 id) {
+    TimerTableLock lock;
+    const TIMER_AppTimer_t *timer = openTimer(id);
+    return timer && timer->running ? 1 : 0;
+}
+
 void TIMER_CloseAppTimer(u32 id) {
     {
         TimerTableLock lock;

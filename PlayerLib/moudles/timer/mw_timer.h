@@ -33,6 +33,8 @@ int TIMER_SetTimerParameter(u32 id, u64 timeoutMs, TIMER_Callback_t callback, u8
 void TIMER_StartAppTimer(u32 id);
 // Stops a running timer and resets its elapsed time.
 void TIMER_StopAppTimer(u32 id);
+// 1 while the timer is open and running (its expiry still to come), else 0.
+int TIMER_IsAppTimerRunning(u32 id);
 // Frees an open timer.
 void TIMER_CloseAppTimer(u32 id);
 void TIMER_CloseAllAppTimer(void);

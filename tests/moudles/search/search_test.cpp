@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "mw_timer.h"
+
 namespace {
 
 using namespace scantest;
@@ -70,14 +72,39 @@ TEST_F(ScanTest, ALockAnswerThatNeverComesCountsAsAFailedLock) {
 }
 
 TEST_F(ScanTest, TablesThatNeitherComeNorTimeOutHoldAFrequencyNoLongerThanTheirTimeOuts) {
-    // Every table slot taken: the scan's tables get no filter, hence no time-out notice either.
-    for (u16 pid = 0x100; pid < 0x100 + PSISI_TABLE_SLOTS; ++pid) PSISI_SetPmtTableFilter(pid, pid);
     send(SEARCH_CMD_AUTO_LOCK);
     ASSERT_EQ(nextLock().m_dwFrqn, 474000u);
     answer(kLocked);
-    // NIT 10 s, SDT 5 s and PAT 10 s, then the frequency ends as one whose tables failed.
+    // Each table's slot is closed under the scan as it opens, as another task letting go of it
+    // would: neither a section nor a time-out notice comes. NIT 10 s, SDT 5 s and PAT 10 s, then
+    // the frequency ends as one whose tables failed.
+    const std::pair<u16, u16> stages[] = {
+        {PSISI_NIT_PID, PSISI_NIT_ACTUAL_TABLE}, {PSISI_SDT_PID, PSISI_SDT_ACTUAL_TABLE}, {PSISI_PAT_PID, PSISI_PAT_TABLE}};
+    for (const auto &[pid, table] : stages) {
+        ASSERT_TRUE(zeb::test::eventually([&, pid = pid, table = table] { return PSISI_IsTableTimeoutPending(pid, table) == 1; }, 15000));
+        PSISI_CloseTableFilter(pid, table);
+    }
     EXPECT_EQ(nextLock(40000).m_dwFrqn, 482000u);
     EXPECT_EQ(trace_.count("ProcessReceivePSITimeoutCmd()- no table in time"), 3u);
+    send(SEARCH_CMD_AUTO_CANCEL);
+    PSISI_CloseAllTableFilter();
+}
+
+// The PSI/SI time-outs count the application timer's 5 ms ticks, which fall behind the clock on a
+// busy machine; here they do not move at all until the test steps them.
+TEST_F(ScanTest, ATableWhosePsisiTimeOutIsStillToComeIsNotEndedByTheScansOwnClock) {
+    send(SEARCH_CMD_AUTO_LOCK);
+    ASSERT_EQ(nextLock().m_dwFrqn, 474000u);
+    answer(kLocked);
+    ASSERT_TRUE(zeb::test::eventually([] { return PSISI_IsTableTimeoutPending(PSISI_NIT_PID, PSISI_NIT_ACTUAL_TABLE) == 1; }, 5000));
+    // The NIT's 10 s pass on the clock, none of them on the timer.
+    std::this_thread::sleep_for(std::chrono::milliseconds(10500));
+    EXPECT_EQ(trace_.count("ProcessReceivePSITimeoutCmd()- no table in time"), 0u);
+    EXPECT_EQ(PSISI_IsTableTimeoutPending(PSISI_NIT_PID, PSISI_NIT_ACTUAL_TABLE), 1) << "the NIT is still waited for";
+    // Its 10 s on the timer: the NIT times out and the SDT is waited for.
+    for (int tick = 0; tick < 2000; ++tick) TIMER_Tick();
+    EXPECT_TRUE(zeb::test::eventually([] { return PSISI_IsTableTimeoutPending(PSISI_SDT_PID, PSISI_SDT_ACTUAL_TABLE) == 1; }, 5000));
+    EXPECT_EQ(trace_.count("ProcessReceivePSITimeoutCmd()- no table in time"), 0u);
     send(SEARCH_CMD_AUTO_CANCEL);
     PSISI_CloseAllTableFilter();
 }
