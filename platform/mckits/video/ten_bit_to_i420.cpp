@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -59,6 +61,17 @@ void fill(AVFrame *f, Value value) {
         }
 }
 
+// What was learnt for a size, kept for the process: a kit opened for every service would otherwise
+// spend 100-200 ms on five conversions of fresh pictures at each zap.
+struct Learnt {
+    int width, height;
+    bool ready;
+    uint16_t dither[3][8][8];
+};
+std::mutex g_learntLock;
+std::vector<Learnt> g_learnt;  // the last few sizes
+constexpr size_t kLearntSizes = 8;
+
 }  // namespace
 
 bool TenBitToI420::prepare(int width, int height) {
@@ -66,7 +79,17 @@ bool TenBitToI420::prepare(int width, int height) {
     width_ = width;
     height_ = height;
     if (width <= 0 || height <= 0) return false;
+    std::lock_guard<std::mutex> lock(g_learntLock);
+    for (const Learnt &l : g_learnt)
+        if (l.width == width && l.height == height) {
+            std::memcpy(dither_, l.dither, sizeof dither_);
+            return ready_ = l.ready;
+        }
     ready_ = learn(width, height) && check(width, height);
+    if (g_learnt.size() >= kLearntSizes) g_learnt.erase(g_learnt.begin());
+    Learnt l{width, height, ready_, {}};
+    std::memcpy(l.dither, dither_, sizeof l.dither);
+    g_learnt.push_back(l);
     return ready_;
 }
 

@@ -2,9 +2,9 @@
 // 10-bit 4:2:0 pictures (HEVC Main10) to 8-bit I420 with the very bytes libswscale's unscaled
 // conversion makes (the reference the kits are checked against), in a fraction of its time.
 // libswscale rounds with an ordered dither that repeats every 8 rows and columns; the pattern is
-// learnt from libswscale itself for each picture size and used only once libswscale's conversion
-// of a random picture of that size came out byte for byte the same. Otherwise ready() stays false
-// and the caller converts with libswscale.
+// learnt from libswscale itself for each picture size (once a process) and used only once
+// libswscale's conversion of a random picture of that size came out byte for byte the same.
+// Otherwise ready() stays false and the caller converts with libswscale.
 
 #include <cstdint>
 
