@@ -420,8 +420,18 @@ constexpr HdFile kHd[] = {{"h264", "h264-1080p50.ts", 0x0101, 0x0101, 0x1B, 0x01
                           {"hevc", "hevc10-1080p50.ts", 0x0201, 0x0201, 0x24, 0x0202}};
 
 // Plays one 1080p50 file: pictures a second and our CPU a second over a stretch of the file's first
-// pass, next to ffmpeg's CPU a second of stream on the whole file.
+// pass, next to ffmpeg's CPU a second of stream on the whole file. ffmpeg runs first, alone on the
+// cores: run while the engine still played, it shared them with it and took 10-15 % more CPU.
 int partHd(const std::string &dir, const HdFile &hd) {
+    double ffmpegCpu = 0;
+    const std::string path = dir + "/" + hd.file;
+    const double duration = std::atof(output("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + path + "'").c_str());
+    if (!run({"ffmpeg", "-nostdin", "-v", "quiet", "-threads", "2", "-i", path, "-map", "0:v:0", "-map", "0:a:0", "-f",
+              "null", "-"},
+             &ffmpegCpu) ||
+        duration <= 0)
+        return std::fprintf(stderr, "hd %s: ffmpeg failed\n", hd.name), 1;
+
     const std::string folder = dir + "/stick-" + hd.name;
     fs::remove_all(folder);
     fs::create_directories(folder);
@@ -446,15 +456,6 @@ int partHd(const std::string &dir, const HdFile &hd) {
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
     const size_t pictures = pictureCount() - from;
     rss.finish();
-
-    double ffmpegCpu = 0;
-    const std::string path = dir + "/" + hd.file;
-    const double duration = std::atof(output("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + path + "'").c_str());
-    if (!run({"ffmpeg", "-nostdin", "-v", "quiet", "-threads", "2", "-i", path, "-map", "0:v:0", "-map", "0:a:0", "-f",
-              "null", "-"},
-             &ffmpegCpu) ||
-        duration <= 0)
-        return std::fprintf(stderr, "hd %s: ffmpeg failed\n", hd.name), 1;
     report(std::string("paced_") + hd.name + "_1080p50_fps", pictures / wall, "fps");
     report(std::string("paced_") + hd.name + "_1080p50_cpu_ratio", (ourCpu / wall) / (ffmpegCpu / duration), "ratio");
     // The parent reports the larger of the two files' resident sizes.

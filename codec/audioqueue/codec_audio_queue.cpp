@@ -140,21 +140,39 @@ void setCachedPosition(i64 pts, u64 tick) {
 
 void postToTask(u32 command) { MC_Codec_AudioQueueSendMsg(command, nullptr, 0); }
 
+// Something for the task to do: a message posted or a chunk put in the ring. An idle task waits for
+// it instead of waking every 200 microseconds for nothing, which cost more CPU than the sound did.
+std::mutex g_wakeLock;
+std::condition_variable g_wake;
+bool g_woken = false;  // under g_wakeLock
+constexpr auto kIdleWait = std::chrono::milliseconds(10);  // a bound only: every change wakes it
+
+void wakeTask() {
+    {
+        std::lock_guard<std::mutex> lock(g_wakeLock);
+        g_woken = true;
+    }
+    g_wake.notify_one();
+}
+
 // --- the audio ES ring ---
 
 void esPut(const u8 *data, u32 length, i64 pts, u64 tick) {
     u8 *copy = static_cast<u8 *>(KS_Malloc(static_cast<int>(length)));
     if (!copy) return;
     std::memcpy(copy, data, length);
-    zeb::SemLock lock(&g_esLock);
-    EsEntry &e = g_esRing[g_esWrite];
-    if ((g_esWrite + 1) % kEsRingEntries == g_esRead) {  // full: the oldest goes
-        KS_Free(g_esRing[g_esRead].data);
-        g_esRing[g_esRead].data = nullptr;
-        g_esRead = (g_esRead + 1) % kEsRingEntries;
+    {
+        zeb::SemLock lock(&g_esLock);
+        EsEntry &e = g_esRing[g_esWrite];
+        if ((g_esWrite + 1) % kEsRingEntries == g_esRead) {  // full: the oldest goes
+            KS_Free(g_esRing[g_esRead].data);
+            g_esRing[g_esRead].data = nullptr;
+            g_esRead = (g_esRead + 1) % kEsRingEntries;
+        }
+        e = EsEntry{copy, length, pts, tick};
+        g_esWrite = (g_esWrite + 1) % kEsRingEntries;
     }
-    e = EsEntry{copy, length, pts, tick};
-    g_esWrite = (g_esWrite + 1) % kEsRingEntries;
+    wakeTask();
 }
 
 // Copies the oldest entry into dest (at most room bytes; the rest of a longer entry is lost) when
@@ -604,6 +622,15 @@ void pass(AudioQueueData *d) {
     g_wantedRate = g_appliedRate = rate;
 }
 
+// Returns at once while the ring holds what a pass takes; otherwise after the next message or chunk.
+void waitForWork() {
+    const AudioQueueData *d = currentOutput();
+    if (d && !d->failed && codec_audio::esRingCount() >= g_ringThreshold) return;
+    std::unique_lock<std::mutex> lock(g_wakeLock);
+    g_wake.wait_for(lock, kIdleWait, [] { return g_woken; });
+    g_woken = false;
+}
+
 void audioQueueTask(void *) {
     const u32 timer = TIMER_OpenAppTimer();
     if (timer >= 33) {
@@ -616,6 +643,7 @@ void audioQueueTask(void *) {
     KS_QueueMsg_t msg{};
     for (;;) {
         usleep(200);
+        waitForWork();
         if (KS_ReceiveQueueByTaskid(g_audioQueueTaskId, &msg, 0) == 1) handleMessage(msg);
         AudioQueueData *d = currentOutput();
         if (!d || d->failed) continue;
@@ -668,7 +696,9 @@ int MC_Codec_AudioQueueInit(void) {
 
 int MC_Codec_AudioQueueSendMsg(u32 command, const void *data, u32 length) {
     // A full queue refuses the message; its copy is freed then (KS_SendCmd).
-    return KS_SendCmd(g_audioQueueTaskId, command, 0, data, data ? length : 0, kTraceModule);
+    const int sent = KS_SendCmd(g_audioQueueTaskId, command, 0, data, data ? length : 0, kTraceModule);
+    wakeTask();
+    return sent;
 }
 
 void MC_Codec_SetVolume(int volume) { g_volume = std::clamp(volume, 0, 100); }

@@ -50,8 +50,8 @@ std::atomic<mc_stream_object_t *> g_mp2v{nullptr};
 std::atomic<MC_Codec_RenderCallback_t> g_render{nullptr};
 std::atomic<void *> g_view{nullptr};
 
-// The picture buffer: HEVC packs into it on "videoProc", the stop paints black on "Codec_PlayTask";
-// both run under the timing lock.
+// The picture buffer: the stop paints black in it on "Codec_PlayTask", under the timing lock. (HEVC
+// pictures come out of the kit contiguous already and go to the store without passing through it.)
 std::vector<u8> g_pictureBuffer;
 
 // Video ES ring.
@@ -64,12 +64,15 @@ std::array<EsEntry, CODEC_VIDEO_ES_ENTRIES> g_es;
 u32 g_esWrite = 0;
 u32 g_esRead = 0;
 
-// Frame store.
+// Frame store. A slot freed alone keeps its buffer for the next picture (a fresh 3 MB at 50 a
+// second costs its page faults); pictures change hands with the decoder and "frameTask" by swapping
+// buffers, so a 1080p picture is not copied on its way from the decoder kit to the render callback.
 struct FrameSlot {
     u64 arrival = 0;  // order of storing, 1 up
     i64 time = 0;
     bool inUse = false;
-    std::vector<u8> picture;
+    std::vector<u8> picture;  // at least `bytes` long
+    size_t bytes = 0;
     int width = 0;
     int height = 0;
 };
@@ -86,13 +89,96 @@ std::vector<u8> g_avcPicture;
 mc_vdec_picture g_avcRecord{};
 std::vector<u8> g_avcInput;
 
-// The HEVC kit's picture (16-aligned inside the vector), "videoProc" only; kept between pictures, as
-// a fresh 3 MB a picture costs its zeroing and page faults at 50 a second.
+// The HEVC kit's picture, "videoProc" only; it goes to the store by a swap and comes back as a free
+// slot's buffer. (operator new's alignment is the kit's 16.)
 std::vector<u8> g_hevcPicture;
+static_assert(__STDCPP_DEFAULT_NEW_ALIGNMENT__ >= 16, "picture buffers must be 16-aligned");
 
 // MPEG-2 picture buffer (16-aligned inside the vector).
 std::vector<u8> g_mp2vPicture;
 mc_mp2v_picture g_mp2vRecord{};
+
+// Grows a picture buffer to hold `bytes` (a buffer that comes back from the store may be short).
+bool fitPicture(std::vector<u8> &buffer, size_t bytes) {
+    if (buffer.size() >= bytes) return true;
+    try {
+        buffer.resize(bytes);
+    } catch (const std::bad_alloc &) {
+        std::printf("malloc frame data buffer %d size failed\n", static_cast<int>(bytes));
+        return false;
+    }
+    return true;
+}
+
+size_t i420Bytes(int width, int height) {
+    return static_cast<size_t>(width) * static_cast<size_t>(height) * 3 / 2;
+}
+
+FrameSlot *freeSlot() {
+    for (FrameSlot &slot : g_store)
+        if (!slot.inUse) return &slot;
+    return nullptr;
+}
+
+void occupy(FrameSlot &slot, int width, int height, i64 time) {
+    slot.inUse = true;
+    slot.arrival = ++g_arrivals;
+    slot.time = time;
+    slot.bytes = i420Bytes(width, height);
+    slot.width = width;
+    slot.height = height;
+}
+
+// Stores a picture as _codec_PutFrame does, taking `picture`'s buffer instead of copying it; on
+// success `picture` holds a free slot's old buffer.
+int storeBySwap(std::vector<u8> &picture, int width, int height, i64 time) {
+    if (width <= 0 || height <= 0) return -1;
+    const size_t bytes = i420Bytes(width, height);
+    if (bytes > CODEC_PICTURE_BUFFER_BYTES || picture.size() < bytes) return -1;
+    std::lock_guard<std::mutex> lock(g_storeLock);
+    FrameSlot *slot = freeSlot();
+    if (!slot) return -1;
+    slot->picture.swap(picture);
+    occupy(*slot, width, height, time);
+    return 0;
+}
+
+// The oldest stored picture by arrival, of those below `clock` when given; -1 when none. Store lock
+// held.
+int oldestSlot(const i64 *clock) {
+    int found = -1;
+    for (int i = 0; i < CODEC_FRAME_SLOTS; ++i) {
+        const FrameSlot &s = g_store[static_cast<size_t>(i)];
+        if (s.inUse && (!clock || s.time < *clock) &&
+            (found < 0 || s.arrival < g_store[static_cast<size_t>(found)].arrival))
+            found = i;
+    }
+    return found;
+}
+
+// Hands a stored picture over by swapping buffers with `picture` and frees its slot: "frameTask"
+// then shows it without a copy. -1 when the slot holds none. Store lock held.
+int handOver(int index, std::vector<u8> &picture, int *width, int *height) {
+    if (index < 0 || index >= CODEC_FRAME_SLOTS || !g_store[static_cast<size_t>(index)].inUse) return -1;
+    FrameSlot &slot = g_store[static_cast<size_t>(index)];
+    slot.picture.swap(picture);
+    *width = slot.width;
+    *height = slot.height;
+    slot.inUse = false;
+    slot.arrival = 0;
+    return 0;
+}
+
+int takeFrame(int index, std::vector<u8> &picture, int *width, int *height) {
+    std::lock_guard<std::mutex> lock(g_storeLock);
+    return handOver(index, picture, width, height);
+}
+
+// The oldest picture whose time is below the clock, handed over as takeFrame does.
+int takeFrameBefore(i64 clock, std::vector<u8> &picture, int *width, int *height) {
+    std::lock_guard<std::mutex> lock(g_storeLock);
+    return handOver(oldestSlot(&clock), picture, width, height);
+}
 
 u8 *aligned16(std::vector<u8> &buffer) {
     const auto address = reinterpret_cast<uintptr_t>(buffer.data());
@@ -233,11 +319,11 @@ int avcReallocFrameBuffer(mc_stream_object_t *decoder) {
         g_avcRecord = mc_vdec_picture{};
         return 0;
     }
-    if (!g_avcPicture.empty() && g_avcRecord.width == width && g_avcRecord.height == height) return 1;
+    if (g_avcRecord.width == width && g_avcRecord.height == height) return 1;
     const size_t bytes = static_cast<size_t>(width) * height * 3 / 2;
     g_avcRecord = mc_vdec_picture{};
     try {
-        g_avcPicture.assign(bytes, 0);
+        if (g_avcPicture.size() < bytes) g_avcPicture.resize(bytes);
     } catch (const std::bad_alloc &) {
         g_avcPicture.clear();
         std::printf("[%s] Out memory.\n", "_avc_realloc_frame_buffer");
@@ -253,10 +339,15 @@ void avcTakePicture(mc_stream_object_t *decoder, u32 st) {
         return;
     }
     const i64 *time = timestampOf(decoder, MC_VDEC_GET_TIME, 8, "avc get timeStamp failed!");
-    if (g_avcPicture.empty()) return;
+    // No record: no sequence yet, or an odd size.
+    if (g_avcRecord.width == 0) return;
+    const u32 width = g_avcRecord.width, height = g_avcRecord.height;
+    // The buffer may be one the store gave back: sized and described afresh.
+    if (!fitPicture(g_avcPicture, static_cast<size_t>(width) * height * 3 / 2)) return;
+    describePlanes(g_avcRecord, g_avcPicture.data(), width, height);
     if (decoder->auxinfo(decoder, 0, MC_VDEC_GET_PICTURE, &g_avcRecord, sizeof g_avcRecord) != 0) return;
     const i64 pts = codec_video::pictureTime(time && *time != 0 ? time : nullptr, false);
-    _codec_PutFrame(g_avcPicture.data(), static_cast<int>(g_avcRecord.width), static_cast<int>(g_avcRecord.height), pts);
+    storeBySwap(g_avcPicture, static_cast<int>(width), static_cast<int>(height), pts);
 }
 
 // Feeds one whole unit; false when the call is to end.
@@ -336,19 +427,19 @@ void hevcTakePicture(mc_stream_object_t *decoder) {
     const u32 width = sequence->width, height = sequence->height;
     if (width == 0 || height == 0 || (width & 1) || (height & 1)) return;
     const size_t bytes = static_cast<size_t>(width) * height * 3 / 2;
-    if (g_hevcPicture.size() != bytes + 15) g_hevcPicture.assign(bytes + 15, 0);
+    if (!fitPicture(g_hevcPicture, bytes)) return;
     mc_vdec_picture record;
-    describePlanes(record, aligned16(g_hevcPicture), width, height);
+    describePlanes(record, g_hevcPicture.data(), width, height);
     i64 *time = nullptr;
     if (decoder->auxinfo(decoder, 0, MC_HEVC_GET_TIME, &time, 16) != 0)
         std::printf("get timeStamp failed!sTs1:0x%p, fps:%d\n", static_cast<void *>(time),
                     static_cast<int>(g_rateDen ? g_rateNum / g_rateDen : 0));
     if (decoder->auxinfo(decoder, 0, MC_VDEC_GET_PICTURE, &record, sizeof record) != 0) return;
     const i64 pts = codec_video::pictureTime(time, true);
-    // The picture buffer holds 3 MiB: a bigger picture is not shown.
-    if (bytes > g_pictureBuffer.size()) return;
-    std::memcpy(g_pictureBuffer.data(), record.plane[0], bytes);
-    _codec_PutFrame(g_pictureBuffer.data(), static_cast<int>(width), static_cast<int>(height), pts);
+    // The kit wrote contiguous I420 already; the store takes the buffer itself. Pictures over the
+    // 3 MiB of the picture buffer are not shown.
+    if (bytes > CODEC_PICTURE_BUFFER_BYTES) return;
+    storeBySwap(g_hevcPicture, static_cast<int>(width), static_cast<int>(height), pts);
 }
 
 void hevcDecodeEs(std::vector<u8> &work) {
@@ -476,13 +567,12 @@ bool storeFull() {
 }
 
 // The oldest stored picture's time; false when none.
-bool oldestTime(i64 *time) {
+bool oldestFrame(i64 *time, int *index) {
     std::lock_guard<std::mutex> lock(g_storeLock);
-    const FrameSlot *oldest = nullptr;
-    for (const FrameSlot &s : g_store)
-        if (s.inUse && (!oldest || s.arrival < oldest->arrival)) oldest = &s;
-    if (!oldest) return false;
-    *time = oldest->time;
+    const int found = oldestSlot(nullptr);
+    if (found < 0) return false;
+    *time = g_store[static_cast<size_t>(found)].time;
+    *index = found;
     return true;
 }
 
@@ -501,7 +591,8 @@ void videoEsProcTask(void *) {
         if (storeFull()) {
             const i64 clock = compressedOrPcmClock();
             i64 oldest = 0;
-            if (clock != -1 && oldestTime(&oldest) && oldest - clock >= kStoreAheadLimit) {
+            int index = -1;
+            if (clock != -1 && oldestFrame(&oldest, &index) && oldest - clock >= kStoreAheadLimit) {
                 std::printf("----------free all frame buffers!!!--------\n");
                 std::printf("timeStamp:%lld, curAudioPts:%lld\n", static_cast<long long>(oldest),
                             static_cast<long long>(clock));
@@ -542,12 +633,10 @@ void frameTask(void *) {
                     const i64 clock = hevc ? compressedOrPcmClock() : _codec_GetAudioQueuePts();
                     int width = 0, height = 0, index = -1;
                     i64 time = 0;
+                    // A picture leaves the store (its slot freed) as it is shown.
                     if (clock > 0) {
-                        if (_codec_GetFrameBeforePts(clock, picture.data(), &width, &height, &time, &index) == 0) {
-                            render(picture.data(), width, height);
-                            _codec_FreeFrame(index);
-                        }
-                    } else if (_codec_GetEarliestFrame(picture.data(), &width, &height, &time, &index) == 0) {
+                        if (takeFrameBefore(clock, picture, &width, &height) == 0) render(picture.data(), width, height);
+                    } else if (oldestFrame(&time, &index)) {
                         if (time < g_firstPts) {
                             std::printf("abandon frames pts:%lld\n", static_cast<long long>(time));
                             _codec_FreeFrame(index);
@@ -557,9 +646,8 @@ void frameTask(void *) {
                             if (now < due) {
                                 // Short steps: a rebuild waiting for the lock is not held up.
                                 KS_Sleep(static_cast<int>(std::min<u64>(due - now, 20)));
-                            } else {
+                            } else if (takeFrame(index, picture, &width, &height) == 0) {
                                 render(picture.data(), width, height);
-                                _codec_FreeFrame(index);
                             }
                         }
                     }
@@ -699,54 +787,48 @@ u32 _codec_VideoEsCount(void) {
 
 int _codec_PutFrame(const u8 *picture, int width, int height, i64 time) {
     if (!picture || width <= 0 || height <= 0) return -1;
-    const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 3 / 2;
+    const size_t bytes = i420Bytes(width, height);
     // The presentation buffer holds 3 MiB: a bigger picture is skipped.
     if (bytes > CODEC_PICTURE_BUFFER_BYTES) return -1;
     std::lock_guard<std::mutex> lock(g_storeLock);
-    for (FrameSlot &slot : g_store) {
-        if (slot.inUse) continue;
+    FrameSlot *slot = freeSlot();
+    if (!slot) return -1;
+    if (slot->picture.size() >= bytes) {
+        std::memcpy(slot->picture.data(), picture, bytes);
+    } else {
         try {
-            slot.picture.assign(picture, picture + bytes);
+            slot->picture.assign(picture, picture + bytes);
         } catch (const std::bad_alloc &) {
             std::printf("malloc frame data buffer %d size failed\n", static_cast<int>(bytes));
             return -1;
         }
-        slot.inUse = true;
-        slot.arrival = ++g_arrivals;
-        slot.time = time;
-        slot.width = width;
-        slot.height = height;
-        return 0;
     }
-    return -1;
+    occupy(*slot, width, height, time);
+    return 0;
 }
 
 void _codec_FreeFrame(int index) {
     std::lock_guard<std::mutex> lock(g_storeLock);
-    auto release = [](FrameSlot &slot) { slot = FrameSlot{}; };
     if (index == CODEC_FRAME_SLOTS) {
-        std::for_each(g_store.begin(), g_store.end(), release);
+        for (FrameSlot &slot : g_store) slot = FrameSlot{};
     } else if (index >= 0 && index < CODEC_FRAME_SLOTS) {
-        // A shown picture's slot keeps its memory for the next: at 50 pictures a second a fresh
-        // 3 MB each costs page faults. A flush gives it all back.
+        // A shown picture's slot keeps its buffer for the next; a flush gives it all back.
         FrameSlot &slot = g_store[static_cast<size_t>(index)];
-        std::vector<u8> kept = std::move(slot.picture);
-        kept.clear();
-        release(slot);
-        slot.picture = std::move(kept);
+        slot.inUse = false;
+        slot.arrival = 0;
     }
 }
 
 u8 _codec_HasFrame(void) {
     std::lock_guard<std::mutex> lock(g_storeLock);
-    return std::any_of(g_store.begin(), g_store.end(), [](const FrameSlot &s) { return s.inUse && !s.picture.empty(); });
+    return std::any_of(g_store.begin(), g_store.end(), [](const FrameSlot &s) { return s.inUse && s.bytes != 0; });
 }
 
 namespace {
 int copyOut(int found, u8 *destination, int *width, int *height, i64 *time, int *index) {
     if (found < 0) return -1;
     const FrameSlot &slot = g_store[static_cast<size_t>(found)];
-    if (destination) std::memcpy(destination, slot.picture.data(), slot.picture.size());
+    if (destination) std::memcpy(destination, slot.picture.data(), slot.bytes);
     *width = slot.width;
     *height = slot.height;
     *time = slot.time;
@@ -757,23 +839,12 @@ int copyOut(int found, u8 *destination, int *width, int *height, i64 *time, int 
 
 int _codec_GetFrameBeforePts(i64 clock, u8 *destination, int *width, int *height, i64 *time, int *index) {
     std::lock_guard<std::mutex> lock(g_storeLock);
-    int found = -1;
-    for (int i = 0; i < CODEC_FRAME_SLOTS; ++i) {
-        const FrameSlot &s = g_store[static_cast<size_t>(i)];
-        if (s.inUse && s.time < clock && (found < 0 || s.arrival < g_store[static_cast<size_t>(found)].arrival))
-            found = i;
-    }
-    return copyOut(found, destination, width, height, time, index);
+    return copyOut(oldestSlot(&clock), destination, width, height, time, index);
 }
 
 int _codec_GetEarliestFrame(u8 *destination, int *width, int *height, i64 *time, int *index) {
     std::lock_guard<std::mutex> lock(g_storeLock);
-    int found = -1;
-    for (int i = 0; i < CODEC_FRAME_SLOTS; ++i) {
-        const FrameSlot &s = g_store[static_cast<size_t>(i)];
-        if (s.inUse && (found < 0 || s.arrival < g_store[static_cast<size_t>(found)].arrival)) found = i;
-    }
-    return copyOut(found, destination, width, height, time, index);
+    return copyOut(oldestSlot(nullptr), destination, width, height, time, index);
 }
 
 int _codec_OpenVideoDecoder(u32 streamType) {

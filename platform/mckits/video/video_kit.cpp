@@ -13,6 +13,7 @@
 #include "mc_dec_avc.h"
 #include "mc_dec_hevc.h"
 #include "mc_dec_mp2v.h"
+#include "ten_bit_to_i420.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -304,19 +305,29 @@ private:
             record.stride[2] < u32(chromaWidth))
             return -1;
         const AVFrame *source = current_;
+        const int widths[3] = {width, chromaWidth, chromaWidth};
+        const int heights[3] = {height, chromaHeight, chromaHeight};
+        if (source->format == AV_PIX_FMT_YUV420P10LE) {
+            if (!tenBit_.prepared(source->width, source->height)) tenBit_.prepare(source->width, source->height);
+            if (tenBit_.ready(source->width, source->height)) {
+                for (int plane = 0; plane < 3; ++plane)
+                    tenBit_.convertPlane(plane, source->data[plane], source->linesize[plane], record.plane[plane],
+                                         static_cast<int>(record.stride[plane]), widths[plane], heights[plane]);
+                return 0;
+            }
+        }
         if (source->format != AV_PIX_FMT_YUV420P && source->format != AV_PIX_FMT_YUVJ420P) {
             source = converted();
             if (!source) return -1;
         }
-        const int widths[3] = {width, chromaWidth, chromaWidth};
-        const int heights[3] = {height, chromaHeight, chromaHeight};
         for (int plane = 0; plane < 3; ++plane)
             av_image_copy_plane(record.plane[plane], static_cast<int>(record.stride[plane]), source->data[plane],
                                 source->linesize[plane], widths[plane], heights[plane]);
         return 0;
     }
 
-    // The current picture converted to 8-bit I420 as ffmpeg's own conversion makes it.
+    // The current picture converted to 8-bit I420 as ffmpeg's own conversion makes it (Main10
+    // mostly goes the quicker way above).
     const AVFrame *converted() {
         const AVFrame *in = current_;
         sws_ = sws_getCachedContext(sws_, in->width, in->height, static_cast<AVPixelFormat>(in->format), in->width,
@@ -358,6 +369,7 @@ private:
     AVFrame *scratch_ = nullptr;
     AVFrame *converted_ = nullptr;
     SwsContext *sws_ = nullptr;
+    mckit::TenBitToI420 tenBit_;
     std::deque<AVFrame *> pictures_;
     AVFrame *current_ = nullptr;
     i64 currentTime_ = 0;
