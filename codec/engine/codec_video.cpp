@@ -51,8 +51,9 @@ std::atomic<MC_Codec_RenderCallback_t> g_render{nullptr};
 std::atomic<void *> g_view{nullptr};
 
 // The picture buffer: HEVC packs into it on "videoProc", the stop paints black on "Codec_PlayTask";
-// both run under the timing lock.
-std::vector<u8> g_pictureBuffer;
+// both run under the timing lock. Left uninitialised (every use writes it first): a player that has
+// not played keeps none of its pages.
+std::unique_ptr<u8[]> g_pictureBuffer;
 
 // Video ES ring.
 struct EsEntry {
@@ -346,17 +347,17 @@ void hevcTakePicture(mc_stream_object_t *decoder) {
     if (decoder->auxinfo(decoder, 0, MC_VDEC_GET_PICTURE, &record, sizeof record) != 0) return;
     const i64 pts = codec_video::pictureTime(time, true);
     // The picture buffer holds 3 MiB: a bigger picture is not shown.
-    if (bytes > g_pictureBuffer.size()) return;
-    std::memcpy(g_pictureBuffer.data(), record.plane[0], bytes);
-    _codec_PutFrame(g_pictureBuffer.data(), static_cast<int>(width), static_cast<int>(height), pts);
+    if (!g_pictureBuffer || bytes > CODEC_PICTURE_BUFFER_BYTES) return;
+    std::memcpy(g_pictureBuffer.get(), record.plane[0], bytes);
+    _codec_PutFrame(g_pictureBuffer.get(), static_cast<int>(width), static_cast<int>(height), pts);
 }
 
-void hevcDecodeEs(std::vector<u8> &work) {
+void hevcDecodeEs(u8 *work) {
     std::lock_guard<std::mutex> timing(g_timingLock);
     if (g_decodeState != CODEC_VIDEO_RUNNING) return;
     u32 length = 0;
     i64 time = 0;
-    if (_codec_GetVideoEs(&length, work.data(), &time) != 0) return;
+    if (_codec_GetVideoEs(&length, work, &time) != 0) return;
     mc_stream_object_t *decoder = g_hevc.load();
     if (!decoder) {
         std::printf("hevc_decoder NULL or ptr NULL!\n");
@@ -367,7 +368,7 @@ void hevcDecodeEs(std::vector<u8> &work) {
     decoder->auxinfo(decoder, 0, MC_HEVC_SET_TIME, times, sizeof times);
     u32 fed = 0;
     while (fed < length) {
-        const u32 took = decoder->copybytes(decoder, work.data() + fed, length - fed);
+        const u32 took = decoder->copybytes(decoder, work + fed, length - fed);
         fed += std::min(took, length - fed);
         const u32 st = status(decoder);
         if (st & MC_VDEC_REFUSED) {
@@ -420,12 +421,12 @@ void mp2vTakePicture(mc_stream_object_t *decoder) {
     _codec_PutFrame(p.plane[0], static_cast<int>(p.width), static_cast<int>(p.height), pts);
 }
 
-void mp2vDecodeEs(std::vector<u8> &work) {
+void mp2vDecodeEs(u8 *work) {
     std::lock_guard<std::mutex> timing(g_timingLock);
     if (g_decodeState != CODEC_VIDEO_RUNNING) return;
     u32 length = 0;
     i64 time = 0;
-    if (_codec_GetVideoEs(&length, work.data(), &time) != 0) return;
+    if (_codec_GetVideoEs(&length, work, &time) != 0) return;
     mc_stream_object_t *decoder = g_mp2v.load();
     if (!decoder) {
         std::printf("mp2v_decoder NULL or ptr NULL!\n");
@@ -435,7 +436,7 @@ void mp2vDecodeEs(std::vector<u8> &work) {
     decoder->auxinfo(decoder, 0, MC_VDEC_SET_TIME, &time, sizeof time);
     u32 fed = 0;
     while (fed < length) {
-        const u32 took = decoder->copybytes(decoder, work.data() + fed, length - fed);
+        const u32 took = decoder->copybytes(decoder, work + fed, length - fed);
         fed += std::min(took, length - fed);
         const u32 st = status(decoder);
         if (st == 0xFFFFFFFFu) break;
@@ -487,7 +488,8 @@ bool oldestTime(i64 *time) {
 }
 
 void videoEsProcTask(void *) {
-    std::vector<u8> work(CODEC_VIDEO_ES_SCRATCH);
+    // Uninitialised: each ES is copied in before it is read, and an idle player keeps no pages.
+    const std::unique_ptr<u8[]> work(new u8[CODEC_VIDEO_ES_SCRATCH]);
     for (;;) {
         int state;
         {
@@ -511,9 +513,9 @@ void videoEsProcTask(void *) {
             continue;
         }
         if (g_hevc.load())
-            hevcDecodeEs(work);
+            hevcDecodeEs(work.get());
         else if (g_mp2v.load())
-            mp2vDecodeEs(work);
+            mp2vDecodeEs(work.get());
         else
             _codec_AvcDecodeEs();
         KS_Sleep(10);
@@ -526,7 +528,8 @@ void render(const u8 *picture, int width, int height) {
 }
 
 void frameTask(void *) {
-    std::vector<u8> picture(CODEC_PICTURE_BUFFER_BYTES);
+    // Uninitialised, as the ES scratch: a stored picture is copied in before it is drawn.
+    const std::unique_ptr<u8[]> picture(new u8[CODEC_PICTURE_BUFFER_BYTES]);
     u64 passes = 0;
     for (;;) {
         if ((++passes & 2047) == 0) std::printf("video es buffer remain:%d\n", static_cast<int>(_codec_VideoEsCount()));
@@ -543,11 +546,11 @@ void frameTask(void *) {
                     int width = 0, height = 0, index = -1;
                     i64 time = 0;
                     if (clock > 0) {
-                        if (_codec_GetFrameBeforePts(clock, picture.data(), &width, &height, &time, &index) == 0) {
-                            render(picture.data(), width, height);
+                        if (_codec_GetFrameBeforePts(clock, picture.get(), &width, &height, &time, &index) == 0) {
+                            render(picture.get(), width, height);
                             _codec_FreeFrame(index);
                         }
-                    } else if (_codec_GetEarliestFrame(picture.data(), &width, &height, &time, &index) == 0) {
+                    } else if (_codec_GetEarliestFrame(picture.get(), &width, &height, &time, &index) == 0) {
                         if (time < g_firstPts) {
                             std::printf("abandon frames pts:%lld\n", static_cast<long long>(time));
                             _codec_FreeFrame(index);
@@ -558,7 +561,7 @@ void frameTask(void *) {
                                 // Short steps: a rebuild waiting for the lock is not held up.
                                 KS_Sleep(static_cast<int>(std::min<u64>(due - now, 20)));
                             } else {
-                                render(picture.data(), width, height);
+                                render(picture.get(), width, height);
                                 _codec_FreeFrame(index);
                             }
                         }
@@ -637,7 +640,7 @@ int _codec_VideoInit(void) {
     std::call_once(once, [] {
         {
             std::lock_guard<std::mutex> timing(g_timingLock);
-            g_pictureBuffer.assign(CODEC_PICTURE_BUFFER_BYTES, 0);
+            g_pictureBuffer.reset(new u8[CODEC_PICTURE_BUFFER_BYTES]);
         }
         KS_CreateTask("frameTask", frameTask, 0, 0, 131072, 20, KS_QUEUE_WAIT, 0, 0, 1, 0);
         KS_CreateTask("videoProc", videoEsProcTask, 0, 0, 0x40000, 20, KS_QUEUE_WAIT, sizeof(KS_QueueMsg_t), 50, 1, 0);
@@ -847,11 +850,12 @@ void _codec_ShowBlackPicture(void) {
     constexpr int kWidth = 1920, kHeight = 1080;
     constexpr size_t kLuma = static_cast<size_t>(kWidth) * kHeight;
     std::lock_guard<std::mutex> timing(g_timingLock);
-    if (g_pictureBuffer.size() < kLuma * 3 / 2) return;
-    std::memset(g_pictureBuffer.data(), 0, kLuma);
-    std::memset(g_pictureBuffer.data() + kLuma, 128, kLuma / 2);
+    static_assert(kLuma * 3 / 2 <= CODEC_PICTURE_BUFFER_BYTES, "the black picture fits the buffer");
+    if (!g_pictureBuffer) return;
+    std::memset(g_pictureBuffer.get(), 0, kLuma);
+    std::memset(g_pictureBuffer.get() + kLuma, 128, kLuma / 2);
     MC_Codec_RenderCallback_t callback = g_render.load();
-    if (callback) callback(g_pictureBuffer.data(), kWidth, kHeight, g_view.load(), 16.0f / 9.0f);
+    if (callback) callback(g_pictureBuffer.get(), kWidth, kHeight, g_view.load(), 16.0f / 9.0f);
 }
 
 float _codec_GetAspectRatio(u32 aspectRatioInformation, u32 sarWidth, u32 sarHeight, u32 width, u32 height) {
