@@ -52,7 +52,7 @@ std::atomic<void *> g_view{nullptr};
 
 // The picture buffer: the stop paints black in it on "Codec_PlayTask", under the timing lock. (HEVC
 // pictures come out of the kit contiguous already and go to the store without passing through it.)
-std::vector<u8> g_pictureBuffer;
+std::unique_ptr<u8[]> g_pictureBuffer;  // uninitialised: the stop writes all it shows
 
 // Video ES ring.
 struct EsEntry {
@@ -442,12 +442,12 @@ void hevcTakePicture(mc_stream_object_t *decoder) {
     storeBySwap(g_hevcPicture, static_cast<int>(width), static_cast<int>(height), pts);
 }
 
-void hevcDecodeEs(std::vector<u8> &work) {
+void hevcDecodeEs(u8 *work) {
     std::lock_guard<std::mutex> timing(g_timingLock);
     if (g_decodeState != CODEC_VIDEO_RUNNING) return;
     u32 length = 0;
     i64 time = 0;
-    if (_codec_GetVideoEs(&length, work.data(), &time) != 0) return;
+    if (_codec_GetVideoEs(&length, work, &time) != 0) return;
     mc_stream_object_t *decoder = g_hevc.load();
     if (!decoder) {
         std::printf("hevc_decoder NULL or ptr NULL!\n");
@@ -458,7 +458,7 @@ void hevcDecodeEs(std::vector<u8> &work) {
     decoder->auxinfo(decoder, 0, MC_HEVC_SET_TIME, times, sizeof times);
     u32 fed = 0;
     while (fed < length) {
-        const u32 took = decoder->copybytes(decoder, work.data() + fed, length - fed);
+        const u32 took = decoder->copybytes(decoder, work + fed, length - fed);
         fed += std::min(took, length - fed);
         const u32 st = status(decoder);
         if (st & MC_VDEC_REFUSED) {
@@ -511,12 +511,12 @@ void mp2vTakePicture(mc_stream_object_t *decoder) {
     _codec_PutFrame(p.plane[0], static_cast<int>(p.width), static_cast<int>(p.height), pts);
 }
 
-void mp2vDecodeEs(std::vector<u8> &work) {
+void mp2vDecodeEs(u8 *work) {
     std::lock_guard<std::mutex> timing(g_timingLock);
     if (g_decodeState != CODEC_VIDEO_RUNNING) return;
     u32 length = 0;
     i64 time = 0;
-    if (_codec_GetVideoEs(&length, work.data(), &time) != 0) return;
+    if (_codec_GetVideoEs(&length, work, &time) != 0) return;
     mc_stream_object_t *decoder = g_mp2v.load();
     if (!decoder) {
         std::printf("mp2v_decoder NULL or ptr NULL!\n");
@@ -526,7 +526,7 @@ void mp2vDecodeEs(std::vector<u8> &work) {
     decoder->auxinfo(decoder, 0, MC_VDEC_SET_TIME, &time, sizeof time);
     u32 fed = 0;
     while (fed < length) {
-        const u32 took = decoder->copybytes(decoder, work.data() + fed, length - fed);
+        const u32 took = decoder->copybytes(decoder, work + fed, length - fed);
         fed += std::min(took, length - fed);
         const u32 st = status(decoder);
         if (st == 0xFFFFFFFFu) break;
@@ -577,7 +577,8 @@ bool oldestFrame(i64 *time, int *index) {
 }
 
 void videoEsProcTask(void *) {
-    std::vector<u8> work(CODEC_VIDEO_ES_SCRATCH);
+    // Left uninitialised (each ES read writes it first): a player that has not played keeps none of it.
+    const std::unique_ptr<u8[]> work(new u8[CODEC_VIDEO_ES_SCRATCH]);
     for (;;) {
         int state;
         {
@@ -602,9 +603,9 @@ void videoEsProcTask(void *) {
             continue;
         }
         if (g_hevc.load())
-            hevcDecodeEs(work);
+            hevcDecodeEs(work.get());
         else if (g_mp2v.load())
-            mp2vDecodeEs(work);
+            mp2vDecodeEs(work.get());
         else
             _codec_AvcDecodeEs();
         KS_Sleep(10);
@@ -617,7 +618,8 @@ void render(const u8 *picture, int width, int height) {
 }
 
 void frameTask(void *) {
-    std::vector<u8> picture(CODEC_PICTURE_BUFFER_BYTES);
+    // Empty until the first hand-over swaps a stored picture's buffer in: an idle player keeps none.
+    std::vector<u8> picture;
     u64 passes = 0;
     for (;;) {
         if ((++passes & 2047) == 0) std::printf("video es buffer remain:%d\n", static_cast<int>(_codec_VideoEsCount()));
@@ -725,7 +727,7 @@ int _codec_VideoInit(void) {
     std::call_once(once, [] {
         {
             std::lock_guard<std::mutex> timing(g_timingLock);
-            g_pictureBuffer.assign(CODEC_PICTURE_BUFFER_BYTES, 0);
+            g_pictureBuffer.reset(new u8[CODEC_PICTURE_BUFFER_BYTES]);
         }
         KS_CreateTask("frameTask", frameTask, 0, 0, 131072, 20, KS_QUEUE_WAIT, 0, 0, 1, 0);
         KS_CreateTask("videoProc", videoEsProcTask, 0, 0, 0x40000, 20, KS_QUEUE_WAIT, sizeof(KS_QueueMsg_t), 50, 1, 0);
@@ -918,11 +920,12 @@ void _codec_ShowBlackPicture(void) {
     constexpr int kWidth = 1920, kHeight = 1080;
     constexpr size_t kLuma = static_cast<size_t>(kWidth) * kHeight;
     std::lock_guard<std::mutex> timing(g_timingLock);
-    if (g_pictureBuffer.size() < kLuma * 3 / 2) return;
-    std::memset(g_pictureBuffer.data(), 0, kLuma);
-    std::memset(g_pictureBuffer.data() + kLuma, 128, kLuma / 2);
+    static_assert(kLuma * 3 / 2 <= CODEC_PICTURE_BUFFER_BYTES, "the black picture fits");
+    if (!g_pictureBuffer) return;
+    std::memset(g_pictureBuffer.get(), 0, kLuma);
+    std::memset(g_pictureBuffer.get() + kLuma, 128, kLuma / 2);
     MC_Codec_RenderCallback_t callback = g_render.load();
-    if (callback) callback(g_pictureBuffer.data(), kWidth, kHeight, g_view.load(), 16.0f / 9.0f);
+    if (callback) callback(g_pictureBuffer.get(), kWidth, kHeight, g_view.load(), 16.0f / 9.0f);
 }
 
 float _codec_GetAspectRatio(u32 aspectRatioInformation, u32 sarWidth, u32 sarHeight, u32 width, u32 height) {
