@@ -14,11 +14,15 @@ bool SingleApplicationCheck(const QString &name) {
     if (g_guard) return true;
     g_guard = new QSharedMemory(QStringLiteral("JQFoundationSingleApplication_") + name);
     // Attaching and detaching removes a segment that a crashed instance left behind; one that a
-    // running instance holds stays.
-    for (int pass = 0; pass < 2; ++pass) {
+    // running instance holds stays. The removal deletes the key file too, and the key made from the
+    // new file's inode can meet another crashed instance's segment: a few rounds clear them, while a
+    // running instance's keeps every create failing.
+    for (int pass = 0; pass < 8; ++pass) {
         if (g_guard->attach(QSharedMemory::ReadOnly)) g_guard->detach();
+        if (g_guard->create(1, QSharedMemory::ReadWrite)) return true;
+        if (g_guard->error() != QSharedMemory::AlreadyExists) return false;
     }
-    return g_guard->create(1, QSharedMemory::ReadWrite);
+    return false;
 }
 
 bool CheckeIsInBlackList(const QString &manufacturer, const QString &model, const QString &path) {

@@ -3,8 +3,11 @@
 
 #include <QMouseEvent>
 #include <QSharedMemory>
+#include <QTemporaryDir>
 #include <QWidget>
 #include <QtTest>
+
+#include <unistd.h>
 
 #include "globalapplication.h"
 #include "singleapplicationcheck.h"
@@ -31,6 +34,8 @@ private slots:
     void releaseReachesItsReceiver();
     void guardHeldOncePerProcess();
     void childGuard();
+    void guardsLeftByCrashedInstancesDoNotBlock();
+    void childGuardThenCrash();
     void systemInformationFile();
     void systemInformationFileThatCannotBeWritten();
 };
@@ -73,6 +78,27 @@ void TestGlobalApplication::childGuard() {
     QCOMPARE(other.error(), QSharedMemory::AlreadyExists);
     // A second check in this process answers at once, whatever the name.
     QVERIFY(SingleApplicationCheck(QStringLiteral("Another Name")));
+}
+
+// Crashed instances leave their segments. Removing one deletes the key file as well, and the new
+// file's inode can make the key of another crashed instance's segment: each start, in a folder of
+// its own as the test programs have, must still get the guard.
+void TestGlobalApplication::guardsLeftByCrashedInstancesDoNotBlock() {
+    const QByteArray ownTmp = qgetenv("TMPDIR");
+    for (int start = 0; start < 30; ++start) {
+        QTemporaryDir folder(zeb::uitest::homePath() + QStringLiteral("/crashed-XXXXXX"));
+        QVERIFY(folder.isValid());
+        qputenv("TMPDIR", QFile::encodeName(folder.path()));
+        const int exitCode = zeb::uitest::runChild(QStringLiteral("childGuardThenCrash"));
+        qputenv("TMPDIR", ownTmp);
+        QVERIFY2(exitCode == 0, qPrintable(QStringLiteral("start %1 was refused").arg(start)));
+    }
+}
+
+void TestGlobalApplication::childGuardThenCrash() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    // Ends without releasing the guard, as a crash does.
+    ::_exit(SingleApplicationCheck(QStringLiteral("Crash Test")) ? 0 : 1);
 }
 
 void TestGlobalApplication::systemInformationFile() {
