@@ -298,12 +298,7 @@ void InitialView::AddTiles(QListWidget *list, QList<QListWidgetItem *> &items, c
                            const QStringList &logos) {
     const int count = names.size();
     list->setUpdatesEnabled(false);
-    // Tiles shown into a hidden viewport come up with it in one go: shown one by one into a
-    // visible list, each asks the window system where the pointer is. A list holding the focus
-    // keeps its viewport, since hiding it would move the focus on.
     QWidget *viewport = list->viewport();
-    const bool hideViewport = !viewport->isHidden() && !viewport->hasFocus();
-    if (hideViewport) viewport->hide();
     list->insertItems(0, QStringList(QVector<QString>(count).toList()));
     for (int i = 0; i < count; ++i) {
         QListWidgetItem *item = list->item(count - 1 - i);
@@ -320,7 +315,6 @@ void InitialView::AddTiles(QListWidget *list, QList<QListWidgetItem *> &items, c
         list->setItemWidget(item, tile);
         SizeTile(list, item);
     }
-    if (hideViewport) viewport->show();
     list->setUpdatesEnabled(true);
 }
 

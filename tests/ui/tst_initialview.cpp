@@ -795,8 +795,8 @@ void TestInitialView::tileGeometry() {
     settle();
 }
 
-// Tiles go into a list whose viewport may be taken down while they are added: it must come back
-// as it was, the shown list's tiles up, the hidden page's viewport still hidden.
+// A report's tiles show in the shown list, and the hidden page's list stays hidden until its page
+// shows.
 void TestInitialView::tilesShownWithTheirList() {
     InitialView view;
     view.resize(960, 540);
