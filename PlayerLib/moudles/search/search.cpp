@@ -19,6 +19,7 @@
 #include "ks_task.h"
 #include "ks_trace.h"
 #include "mw_event.h"
+#include "mw_timer.h"
 #include "play.h"
 #include "psisi.h"
 #include "psisi_monitor.h"
@@ -32,8 +33,11 @@ namespace zeb::search {
 namespace {
 
 constexpr u32 kCmdTrace = SEARCH_CMD_TRACE_MODULE;
-// A lost lock answer must not leave the scan waiting forever: after this long it counts as failed.
+// A lost lock answer must not leave the scan waiting forever: after this long, on the clock and on
+// the application timer's ticks, it counts as failed.
 constexpr u64 kLockAnswerTimeoutMs = 6000;
+// Once overdue on the clock, how often the timer's ticks are looked at again.
+constexpr u64 kLockWaitRecheckMs = 100;
 constexpr u8 kNoPlp = 0xFF;
 constexpr u8 kMaxPercent = 100;
 constexpr u8 kStepCeiling = 97;
@@ -190,7 +194,19 @@ private:
         Tuner_SendCmd(TUNER_CMD_LOCK, &tuning, sizeof tuning);
         armLockWait();
     }
-    void armLockWait() { lockWait_.arm(kLockAnswerTimeoutMs); }
+    void armLockWait() {
+        lockWait_.arm(kLockAnswerTimeoutMs);
+        lockWaitTick_ = TIMER_GetTickCount() + kLockAnswerTimeoutMs / TIMER_TICK_MS;
+    }
+    // The wait also counts the timer's ticks: on a starved machine they fall behind the clock as the
+    // stick's answer does, so a late answer is not taken for a lost one.
+    bool lockWaitOver() {
+        if (!lockWait_.expired()) return false;
+        const u64 tick = TIMER_GetTickCount();
+        if (tick >= lockWaitTick_) return true;
+        lockWait_.arm(std::min<u64>((lockWaitTick_ - tick) * TIMER_TICK_MS, kLockWaitRecheckMs));
+        return false;
+    }
     bool sentNextPlp(const TunerBaseParam_t &tuning) {
         if (plan_.SendNextT2TuneParam(tuning) != 0) return false;
         armLockWait();
@@ -251,6 +267,7 @@ private:
     u8 lockFailureBit_ = 0;
     u8 normalEndBit_ = 0;
     Deadline lockWait_;         // a lock answer is awaited
+    u64 lockWaitTick_ = 0;      // and the timer tick its wait ends at
     Deadline tableWait_;        // the table of the current stage is awaited
     TuningPlan plan_;
 };
@@ -986,7 +1003,7 @@ void Scan::onReceiveTimeout() {
             followTableWait(before, SEARCH_CMD_PSI_TIMEOUT);
         }
     }
-    if (!lockWait_.expired()) return;
+    if (!lockWaitOver()) return;
     if (state_ < kAutoLocking || state_ > kManualRunning) return;
     diag_printf_error(kTraceModule, "ProcessLockRspCmd()- no lock answer, taken as failed.\r\n");
     const u8 failed[kLockAnswerResultSize] = {0, 0, 0, 1};

@@ -1,5 +1,6 @@
 #include "mw_timer.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "ks_lock.h"
@@ -23,6 +24,7 @@ struct TIMER_AppTimer_t {
 
 // Guarded by g_timerLock, which is taken alone and never held while a callback runs.
 TIMER_AppTimer_t g_timers[TIMER_COUNT];
+std::atomic<u64> g_tickCount{0};
 KS_Sem_t g_timerLock = 0;
 std::once_flag g_lockOnce;
 
@@ -146,7 +148,10 @@ void TIMER_CloseAllAppTimer(void) {
     for (TIMER_AppTimer_t &timer : g_timers) timer = TIMER_AppTimer_t{};
 }
 
+u64 TIMER_GetTickCount(void) { return g_tickCount.load(); }
+
 void TIMER_Tick(void) {
+    g_tickCount.fetch_add(1);
     for (u32 id = 0; id < TIMER_COUNT; ++id) {
         TIMER_Callback_t callback = nullptr;
         u64 user = 0;

@@ -42,6 +42,9 @@ void TIMER_CloseAllAppTimer(void);
 // One 5 ms round over all timers, calling the callbacks of those that expired. The "apptimer" task
 // calls it after every 5 ms sleep; tests call it to step time without the task.
 void TIMER_Tick(void);
+// Rounds TIMER_Tick has made: the timers' own clock, which falls behind the steady clock when the
+// machine is starved.
+u64 TIMER_GetTickCount(void);
 
 #ifdef __cplusplus
 }

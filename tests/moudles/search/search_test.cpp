@@ -4,7 +4,9 @@
 #include "search_fixture.h"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 #include "mw_timer.h"
 
@@ -56,15 +58,24 @@ TEST_F(ScanTest, AnAutomaticScanWithoutLocksReportsEveryFrequencyAndSavesTheEmpt
     EXPECT_EQ(zeb::test::readFile(dir.file("channellist.txt")).size(), 12u) << "the empty list is saved";
 }
 
-TEST_F(ScanTest, ALockAnswerThatNeverComesCountsAsAFailedLock) {
+// The wait for a lock answer counts the clock and the application timer's 5 ms ticks: the stick's
+// answer falls behind the clock on a starved machine as the ticks do. Here the ticks do not move
+// until the test steps them.
+TEST_F(ScanTest, ALockAnswerThatNeverComesCountsAsAFailedLockOnceOverdueOnClockAndTimer) {
     send(SEARCH_CMD_AUTO_LOCK);
     const TunerBaseParam_t first = nextLock();
     ASSERT_EQ(first.m_dwFrqn, 474000u);
-    const auto askedAt = std::chrono::steady_clock::now();
-    // No answer: the scan moves on by itself.
-    const TunerBaseParam_t second = nextLock(20000);
+    // 6.5 s on the clock, none on the timer: the answer is still waited for.
+    std::this_thread::sleep_for(std::chrono::milliseconds(6500));
+    EXPECT_EQ(locksPosted(), 1u) << "a late answer is not yet a lost one";
+    // 5 s on the timer: still less than the wait.
+    for (int tick = 0; tick < 1000; ++tick) TIMER_Tick();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(locksPosted(), 1u);
+    // Its 6 s on the timer too: the scan moves on by itself.
+    for (int tick = 0; tick < 200; ++tick) TIMER_Tick();
+    const TunerBaseParam_t second = nextLock(5000);
     EXPECT_EQ(second.m_dwFrqn, 482000u);
-    EXPECT_GE(std::chrono::steady_clock::now() - askedAt, std::chrono::seconds(5));
     ASSERT_TRUE(waitForReports(2));
     EXPECT_EQ(reports()[1].percent, 2);
     EXPECT_EQ(reports()[1].khz, 474000u);
@@ -114,7 +125,17 @@ TEST_F(ScanTest, AnAnswerForAnotherFrequencyDoesNotStopTheWaitForTheScansOwn) {
     ASSERT_EQ(nextLock().m_dwFrqn, 474000u);
     // The late answer of an earlier request; the tuner, locked by it, drops the answer to this one.
     answer(t2Answer(786000, {{0, 0}}));
+    // The timer runs as its task would.
+    std::atomic<bool> stop{false};
+    std::thread ticker([&] {
+        while (!stop) {
+            TIMER_Tick();
+            std::this_thread::sleep_for(std::chrono::milliseconds(TIMER_TICK_MS));
+        }
+    });
     const TunerBaseParam_t next = nextLock(20000);
+    stop = true;
+    ticker.join();
     EXPECT_EQ(next.m_dwFrqn, 482000u) << "474000 counts as failed once its answer is overdue";
     send(SEARCH_CMD_AUTO_CANCEL);
 }
