@@ -61,6 +61,9 @@ int nameLength(const char *slot) {
 InitialView::InitialView(QWidget *parent) : QWidget(parent), lastPaintRect(QPoint(0, 0), QPoint(-1, -1)) {
     initWizardResources();
     setupUi(this);
+    // The pages draw their own backgrounds: the skin's window colour behind the plain containers
+    // and labels on them would cut grey bands across each page.
+    setStyleSheet(QStringLiteral(".QWidget, .QLabel, .QStackedWidget { background-color: transparent; }"));
     LoadPageImages();
     InitWidgets();
     RetranslateTexts();

@@ -1,7 +1,11 @@
 // The wizard's pages on the X display, against small golden pictures.
 
+#include <QFile>
+#include <QLabel>
 #include <QtTest>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -17,6 +21,7 @@ private slots:
     void initTestCase();
     void pages_data();
     void pages();
+    void skinnedPagesShowNoBands();
 
 private:
     static void settle() {
@@ -68,6 +73,34 @@ void TestInitialViewGoldens::pages() {
     const QString failure = zeb::uitest::compareWithGolden(
         view.grab().toImage(), QStringLiteral("initialview_page%1_%2x%3").arg(page).arg(size.width()).arg(size.height()));
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
+}
+
+// Under the program's colours, whose window colour applies to every widget, the labels and plain
+// containers of a page must let the page's own background through.
+void TestInitialViewGoldens::skinnedPagesShowNoBands() {
+    QFile colours(QStringLiteral(ZEB_BUNDLE_DIR "/Contents/Resources/skin/colorStyle.qss"));
+    QVERIFY(colours.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(colours.readAll()));
+    InitialView view;
+    view.resize(1920, 1080);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.ShowPage(1);
+    settle();
+    const QImage image = view.grab().toImage();
+    qApp->setStyleSheet(QString());
+    const int x = image.width() / 40;
+    for (const char *name : {"welcomeTitle", "welcomeSubtitle", "serachTitle"}) {
+        const auto *label = view.findChild<QLabel *>(QLatin1String(name));
+        QVERIFY(label && label->isVisible());
+        const QRect area(label->mapTo(&view, QPoint(0, 0)), label->size());
+        const QColor inside = image.pixelColor(x, area.center().y());
+        const QColor above = image.pixelColor(x, area.top() - 4);
+        const int difference = std::max({std::abs(inside.red() - above.red()), std::abs(inside.green() - above.green()),
+                                         std::abs(inside.blue() - above.blue())});
+        QVERIFY2(difference <= 6, qPrintable(QStringLiteral("%1: %2 beside the label, %3 above it")
+                                                 .arg(QLatin1String(name), inside.name(), above.name())));
+    }
 }
 
 ZEB_QTEST_MAIN(TestInitialViewGoldens)
