@@ -55,7 +55,9 @@ constexpr i64 kCueSeconds = 3;
 constexpr i64 kDisplayTickMs = 50;
 constexpr i64 kWakeUpMs = 20;
 // From the hand-over to the screen: the overlay's drawing thread and its repaint, which the window
-// composes with the video view's (every 41 ms); 0 to 50 ms measured, 41 + 20 allowed.
+// composes with the video view's (every 41 ms). Over 84 cues it was at least 0 to 32 ms (not there
+// at the look before) and at most 15 to 85 ms (there by the look that saw it, a grab and a 10 ms
+// wait later): a repaint and 20 ms allowed.
 constexpr i64 kRepaintMs = 41;
 constexpr i64 kOverlayMs = kRepaintMs + 20;
 // The engine's clock read beside a look and the round's clock differ by the rounding of the
