@@ -86,7 +86,7 @@ struct AudioClock {
     }
 
     // When the clock last came to pts, before `until` (the file loops, so it may have come there
-    // before), between two pushes as the clock ran.
+    // before), between two pushes or after the last as the clock ran.
     Clock::time_point reached(i64 pts, Clock::time_point until) {
         std::lock_guard<std::mutex> guard(lock);
         Clock::time_point at = Clock::time_point::max();
@@ -100,6 +100,11 @@ struct AudioClock {
                     at = previous->first + std::chrono::microseconds((pts - previous->second) * 1000 / 90);
             }
             previous = &entry;
+        }
+        // Past the last push before `until` it ran on, as the display round carries it on.
+        if (previous && previous->second < pts) {
+            const Clock::time_point ranOn = previous->first + std::chrono::microseconds((pts - previous->second) * 1000 / 90);
+            if (ranOn <= until) at = ranOn;
         }
         return at;
     }
