@@ -34,6 +34,7 @@ constexpr u32 kQueueBufferBytes = 2048;
 constexpr u32 kMaxPacketDescriptions = 512;
 constexpr i64 kTicksPerMs = 27000;
 constexpr i64 kSubtitleLeadTicks = 400 * kTicksPerMs;
+static_assert(kSubtitleLeadTicks == ST_AUDIO_PTS_LEAD * 300, "the subtitle timing takes this lead off again");
 constexpr i64 kMaxDrift = 40500000;  // 1.5 s
 constexpr u64 kClockMaxAgeMs = 1000;
 constexpr u32 kTraceModule = KS_TRACE_MOD_TASK;
@@ -439,7 +440,8 @@ void clockTimerCallback(u64) {
         g_publishedClock = clock;
         g_publishedAt = std::chrono::steady_clock::now();
     }
-    // Subtitles are paced 400 ms ahead of what is heard; outside the lock the video's reads take.
+    // The subtitle timing is sent the clock 400 ms ahead and takes the lead off again; outside the
+    // lock the video's reads take.
     if (clock != -1) Module_UpdatePTSByAudioQueue(clock + kSubtitleLeadTicks);
 }
 

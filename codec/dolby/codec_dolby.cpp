@@ -25,6 +25,7 @@ constexpr u32 kPcmQueueBuffers = 3;
 constexpr u32 kBlocksBeforeStart = 10;
 constexpr i64 kTicksPerMs = 27000;
 constexpr i64 kSubtitleLeadTicks = 400 * kTicksPerMs;
+static_assert(kSubtitleLeadTicks == ST_AUDIO_PTS_LEAD * 300, "the subtitle timing takes this lead off again");
 constexpr u32 kTraceModule = KS_TRACE_MOD_TASK;
 
 std::atomic<u8> g_dolbyPathEnabled{0};
@@ -168,7 +169,7 @@ void audioCodecTask(void *) {
                 clock = out->lastBlockPts + static_cast<i64>(KS_OsTickCountGet() - out->lastRefillTick) * kTicksPerMs;
         }
         publishClock(clock);
-        // Subtitles are paced 400 ms ahead of what is heard.
+        // The subtitle timing is sent the clock 400 ms ahead and takes the lead off again.
         if (clock != -1) Module_UpdatePTSByAudioQueue(clock + kSubtitleLeadTicks);
         const int volume = MC_Codec_GetVolume();
         if (volume != out->volumeApplied) {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -29,8 +30,9 @@ constexpr u16 kTsid = 0x0001;
 constexpr u16 kSid = 0x0201;
 constexpr u16 kAudioPid = 0x0212;
 constexpr u16 kSubtitlePid = 0x0215;
-constexpr i64 kPushPeriodMs = 60;             // no faster than the display task takes them
+constexpr i64 kPushPeriodMs = 5;              // as the engine's clock timer
 constexpr i64 kClockLag = 90000;              // the stand-in clock runs 1 s behind the audio arriving
+constexpr i64 kDriftLimit = 200 * 90;
 // A display round every 50 ms, and room for the scheduling of a loaded machine.
 constexpr auto kWithinATick = std::chrono::milliseconds(50 + 50);
 
@@ -60,25 +62,49 @@ std::vector<SubtitleTime> subtitleTimes(const std::string &file) {
     return out;
 }
 
-// The stand-in audio clock, pushed every 60 ms, following the audio PES as they arrive.
+// The stand-in audio clock: steady, 1 s behind the audio as it arrives (set again when the file
+// starts over or the arrival drifts off by more than 200 ms), sent 400 ms ahead every 5 ms as the
+// engine sends its own.
 struct AudioClock {
     std::mutex lock;
     i64 lastPts = -1;
     Clock::time_point arrival;
+    i64 anchorPts = -1;  // the clock at anchorAt
+    Clock::time_point anchorAt;
     std::atomic<i64> pushed{0};
     std::atomic<bool> stop{false};
     std::vector<std::pair<Clock::time_point, i64>> history;  // under lock
 
-    // When the clock last came to pts or past it, before `until` (the file loops, so it may have
-    // come there before).
+    // The clock at `at`, -1 before any audio; under lock.
+    i64 clockAt(Clock::time_point at) const {
+        if (anchorPts < 0) return -1;
+        return anchorPts + std::chrono::duration_cast<std::chrono::microseconds>(at - anchorAt).count() * 90 / 1000;
+    }
+    i64 now() {
+        std::lock_guard<std::mutex> guard(lock);
+        return clockAt(Clock::now());
+    }
+
+    // When the clock last came to pts, before `until` (the file loops, so it may have come there
+    // before), between two pushes or after the last as the clock ran.
     Clock::time_point reached(i64 pts, Clock::time_point until) {
         std::lock_guard<std::mutex> guard(lock);
         Clock::time_point at = Clock::time_point::max();
-        i64 previous = -1;
-        for (const auto &[when, value] : history) {
+        const std::pair<Clock::time_point, i64> *previous = nullptr;
+        for (const auto &entry : history) {
+            const auto &[when, value] = entry;
             if (when > until) break;
-            if (value >= pts && previous < pts) at = when;
-            previous = value;
+            if (value >= pts && (!previous || previous->second < pts)) {
+                at = when;
+                if (previous && value > previous->second)
+                    at = previous->first + std::chrono::microseconds((pts - previous->second) * 1000 / 90);
+            }
+            previous = &entry;
+        }
+        // Past the last push before `until` it ran on, as the display round carries it on.
+        if (previous && previous->second < pts) {
+            const Clock::time_point ranOn = previous->first + std::chrono::microseconds((pts - previous->second) * 1000 / 90);
+            if (ranOn <= until) at = ranOn;
         }
         return at;
     }
@@ -89,12 +115,17 @@ struct AudioClock {
             std::this_thread::sleep_for(std::chrono::milliseconds(kPushPeriodMs));
             std::lock_guard<std::mutex> guard(lock);
             if (lastPts < 0) continue;
-            const i64 since = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - arrival).count();
-            const i64 now = lastPts + std::min<i64>(since, 1000) * 90 - kClockLag;
-            if (now == pushed) continue;
+            const Clock::time_point at = Clock::now();
+            const i64 since = std::chrono::duration_cast<std::chrono::milliseconds>(at - arrival).count();
+            const i64 following = lastPts + std::min<i64>(since, 1000) * 90 - kClockLag;
+            if (anchorPts < 0 || std::abs(clockAt(at) - following) > kDriftLimit) {
+                anchorPts = following;
+                anchorAt = at;
+            }
+            const i64 now = clockAt(at);
             pushed = now;
-            history.emplace_back(Clock::now(), now);
-            Module_UpdatePTSByAudioQueue(now * 300);
+            history.emplace_back(at, now);
+            Module_UpdatePTSByAudioQueue((now + ST_AUDIO_PTS_LEAD) * 300);
         }
     }
 };
@@ -113,7 +144,7 @@ int AudioClock::onAudioPes(u32, const u8 *data, u32 length) {
     return 0;
 }
 
-// What the screen was asked to do, with the clock last pushed at that moment.
+// What the screen was asked to do, with the clock at that moment.
 struct ScreenCall {
     bool draw;
     i64 clock;
@@ -124,7 +155,7 @@ std::vector<ScreenCall> g_screen;
 
 void record(bool draw) {
     std::lock_guard<std::mutex> guard(g_screenLock);
-    g_screen.push_back({draw, g_clock ? g_clock->pushed.load() : 0, Clock::now()});
+    g_screen.push_back({draw, g_clock ? g_clock->now() : 0, Clock::now()});
 }
 
 std::vector<ScreenCall> screenCalls() {

@@ -188,7 +188,7 @@ void TestZebUpMediaViewCapture::terrestrialSdDisplaySetsComposeAsFfmpegDrawsThem
         QVERIFY(zeb::test::eventually([] { return module_SubtitleBuffersInUse() == 0; }, 5000));
         const i64 pts = ptsOf(pes);
         std::thread display([pts] {
-            Module_UpdatePTSByAudioQueue((pts > 0 ? pts : 1) * 300);
+            Module_UpdatePTSByAudioQueue(((pts > 0 ? pts : 1) + ST_AUDIO_PTS_LEAD) * 300);
             module_SubtitleDisplayTick();
         });
         display.join();

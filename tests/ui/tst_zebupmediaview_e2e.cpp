@@ -49,19 +49,20 @@ constexpr int kZapWaitMs = 20000;
 constexpr unsigned kFastRate = 40000000;
 constexpr i64 kPtsPerMs = 90;
 constexpr i64 kCueSeconds = 3;
-// The engine's display round takes the oldest of the last 100 clock entries, pushed every 5 ms
-// 400 ms ahead, and runs every 50 ms: a picture is handed over no earlier than 400 ms before its
-// time (right after a gap in the clock), and, with the ring full, 100 ms plus a round after it.
-// The ring spans 100 ticks of the timer task, which run long on a loaded machine (700 ms seen at a
-// load of 45 on 8 cores): twice the nominal span still tells a picture paced by the clock from
-// one shown on arrival (1.2 s early) or with the next cue.
-constexpr i64 kRingLeadMs = 400;
-constexpr i64 kRingSpanMs = 2 * 100 * 5;
+// The engine's display round runs every 50 ms with the audio clock as it stands: it hands a
+// picture over at its time or up to a round later, and the round's own work and wake-up on a loaded
+// machine add a little.
 constexpr i64 kDisplayTickMs = 50;
-// The window composes the overlay with the video view, which repaints every 41 ms.
+constexpr i64 kWakeUpMs = 20;
+// From the hand-over to the screen: the overlay's drawing thread and its repaint, which the window
+// composes with the video view's (every 41 ms). Over 84 cues it was at least 0 to 32 ms (not there
+// at the look before) and at most 15 to 85 ms (there by the look that saw it, a grab and a 10 ms
+// wait later): a repaint and 20 ms allowed.
 constexpr i64 kRepaintMs = 41;
-// Two looks further apart than this do not time a change.
-constexpr i64 kLookGapMs = 150;
+constexpr i64 kOverlayMs = kRepaintMs + 20;
+// The engine's clock read beside a look and the round's clock differ by the rounding of the
+// millisecond clocks they are carried on with.
+constexpr i64 kClockRoundingMs = 1;
 // Sanitizer builds run several times slower: there what shows is checked, not how well it kept time.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kTimingChecked = false;
@@ -484,19 +485,21 @@ void TestZebUpMediaViewEndToEnd::subtitlesChild() {
         // or late: left out.
         if (cue->pts < opened + 2000 * kPtsPerMs) continue;
         const i64 due = cue->pts + offset;
-        // The engine's share: the bridge handed it over at this clock.
-        const i64 engineMs = (cause->clock - due) / kPtsPerMs;
-        // The overlay's share: from the hand-over to the screen, within a display tick and a repaint of
-        // the window; looks far apart on a loaded machine do not time it.
-        const auto ms = [](Clock::duration d) { return static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count()); };
-        const long long notYet = std::max<long long>(0, ms(c.last->start - cause->at));
-        const long long seenBy = ms(c.first->end - cause->at);
-        qInfo("cue at PTS %lld %s: handed over %lld ms after its time, on the screen %lld to %lld ms later",
-              static_cast<long long>(cue->pts), c.appeared ? "showed" : "went", static_cast<long long>(engineMs), notYet, seenBy);
-        if (kTimingChecked && (engineMs < -kRingLeadMs || engineMs > kRingSpanMs))
-            late << QString("PTS %1 handed over %2 ms after its time").arg(due).arg(engineMs);
-        if (kTimingChecked && !first && seenBy - notYet <= kLookGapMs && notYet > kDisplayTickMs + kRepaintMs)
-            late << QString("PTS %1 not on the screen %2 ms after the hand-over").arg(due).arg(notYet);
+        const auto ms = [](i64 pts) { return static_cast<long long>(pts >= 0 ? pts / kPtsPerMs : -((-pts + kPtsPerMs - 1) / kPtsPerMs)); };
+        // The engine's share: the bridge was handed it at this clock, on its time or within a round.
+        const i64 handedAfter = cause->clock - due;
+        // On the screen: not yet at the look before (at its clock or later), there by the end of the
+        // look with it.
+        const i64 notYet = c.last->before - due;
+        const i64 seenBy = c.first->after - due;
+        qInfo("cue at PTS %lld %s: handed over %lld ms after its time, on the screen %lld to %lld ms after it",
+              static_cast<long long>(cue->pts), c.appeared ? "showed" : "went", ms(handedAfter), ms(notYet), ms(seenBy));
+        if (kTimingChecked && (handedAfter < -kClockRoundingMs * kPtsPerMs || handedAfter > (kDisplayTickMs + kWakeUpMs) * kPtsPerMs))
+            late << QString("PTS %1 handed over %2 ms after its time").arg(due).arg(ms(handedAfter));
+        if (kTimingChecked && c.first->after >= 0 && seenBy < -kClockRoundingMs * kPtsPerMs)
+            late << QString("PTS %1 on the screen %2 ms before its time").arg(due).arg(-ms(seenBy));
+        if (kTimingChecked && !first && c.last->before >= 0 && notYet > (kDisplayTickMs + kWakeUpMs + kOverlayMs) * kPtsPerMs)
+            late << QString("PTS %1 not on the screen %2 ms after its time").arg(due).arg(ms(notYet));
         ++(c.appeared ? shown : cleared);
     }
     QVERIFY2(late.isEmpty(), qPrintable(late.join("; ")));

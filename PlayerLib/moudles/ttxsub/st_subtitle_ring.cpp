@@ -7,6 +7,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "ks_os.h"
 #include "mw_timer.h"
 #include "st_frame.h"
 
@@ -15,6 +16,7 @@ namespace {
 constexpr i64 kPtsModulus = i64{1} << 33;
 constexpr i64 kMaxPts = kPtsModulus - 1;
 constexpr i64 kTicksPerPts = 300;  // 27 MHz to 90 kHz
+constexpr i64 kPtsPerMs = 90;
 constexpr u16 kClearAllWidth = 1920;
 constexpr u16 kClearAllHeight = 1080;
 
@@ -32,6 +34,7 @@ std::mutex g_stAudioPtsQueueSem;
 struct AudioPtsEntry {
     bool valid = false;
     i64 pts = 0;
+    u64 pushedMs = 0;  // monotonic clock when it came
 };
 struct AudioPtsRing {
     u64 read = 0;
@@ -60,15 +63,26 @@ void module_TimerTimeout(u64) {
     module_TransparentBox(&rect);
 }
 
-// The oldest clock entry, taken out of the ring; 0 when there is none usable.
+// The audio clock as it stands now (90 kHz), from the newest entry less the engine's lead plus the
+// time since it came; the ring is emptied, so a clock that stopped coming shows nothing at the next
+// round. 0 when no entry came since the last round.
 i64 takeAudioPts() {
-    std::lock_guard<std::mutex> guard(g_stAudioPtsQueueSem);
-    if (g_audioPts.read >= ST_AUDIO_PTS_RING_ENTRIES) g_audioPts.read = 0;
-    AudioPtsEntry &entry = g_audioPts.entries[g_audioPts.read];
-    if (!entry.valid || entry.pts <= 0 || entry.pts > kMaxPts) return 0;
-    entry.valid = false;
-    ++g_audioPts.read;
-    return entry.pts;
+    AudioPtsEntry newest;
+    {
+        std::lock_guard<std::mutex> guard(g_stAudioPtsQueueSem);
+        const u64 write = g_audioPts.write % ST_AUDIO_PTS_RING_ENTRIES;
+        newest = g_audioPts.entries[(write + ST_AUDIO_PTS_RING_ENTRIES - 1) % ST_AUDIO_PTS_RING_ENTRIES];
+        if (!newest.valid) return 0;
+        for (AudioPtsEntry &entry : g_audioPts.entries) entry.valid = false;
+        g_audioPts.read = write;
+    }
+    const u64 now = KS_OsMsecCountGet();
+    const u64 sinceMs = now > newest.pushedMs ? now - newest.pushedMs : 0;
+    const i64 since = static_cast<i64>(sinceMs % static_cast<u64>(kPtsModulus)) * kPtsPerMs;
+    // On the 33-bit circle, as the pictures' times are compared; 0 would mean no clock, and the
+    // tick after it stands in.
+    const i64 clock = ((newest.pts - ST_AUDIO_PTS_LEAD + since) % kPtsModulus + kPtsModulus) % kPtsModulus;
+    return clock == 0 ? 1 : clock;
 }
 
 void showPicture(SubtitleDisplayItem_T &item) {
@@ -155,7 +169,7 @@ int Module_UpdatePTSByAudioQueue(i64 clock27MHz) {
     AudioPtsEntry &entry = g_audioPts.entries[g_audioPts.write];
     if (g_audioPts.write == g_audioPts.read && entry.valid)
         g_audioPts.read = (g_audioPts.read + 1) % ST_AUDIO_PTS_RING_ENTRIES;
-    entry = AudioPtsEntry{true, pts};
+    entry = AudioPtsEntry{true, pts, KS_OsMsecCountGet()};
     ++g_audioPts.write;
     return 0;
 }

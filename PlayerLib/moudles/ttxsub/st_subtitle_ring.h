@@ -19,6 +19,8 @@ extern "C" {
 #define ST_AUDIO_PTS_RING_ENTRIES 100
 // A picture this far ahead of the audio clock (5 s of 90 kHz) or more is shown at once.
 #define ST_SUBTITLE_MAX_WAIT 450000
+// How far ahead of what is heard the playback engine sends its audio clock (400 ms of 90 kHz).
+#define ST_AUDIO_PTS_LEAD 36000
 // Time-out of a teletext subtitle row.
 #define ST_TELETEXT_SUBTITLE_TIMEOUT_MS 4000
 
@@ -54,7 +56,8 @@ void module_DropAllSubtitleInfo(void);
 
 // The audio clock in 27 MHz ticks (the playback engine sends audio clock + 400 ms every few ms):
 // 0, or -1 without effect when clock / 300 is outside 0..2^33-1. The oldest entry gives way when
-// the ring is full.
+// the ring is full. Each entry keeps when it came: the display round works with the newest, less
+// the lead, plus the time since.
 int Module_UpdatePTSByAudioQueue(i64 clock27MHz);
 
 // The audio PID whose clock paces the subtitles; a new PID empties the clock ring and drops the
@@ -65,8 +68,9 @@ u16 module_SetAudioPid(u16 pid);
 // application timer is free (the display still works, without time-out).
 int module_InitDisplay(void);
 
-// One round of the display task (without its 50 ms wait): takes one audio clock entry and shows
-// every picture due by it.
+// One round of the display task (without its 50 ms wait): takes the audio clock as it stands (the
+// clock ring emptied) and shows every picture due by it; nothing without a clock since the last
+// round.
 void module_SubtitleDisplayTick(void);
 
 #ifdef __cplusplus

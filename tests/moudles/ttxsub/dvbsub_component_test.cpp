@@ -81,8 +81,9 @@ protected:
         ASSERT_EQ(ST_PesPacketSend(packet.data(), packet.size()), 0);
         ASSERT_TRUE(zeb::test::eventually([] { return module_SubtitleBuffersInUse() == 0; }, 5000));
     }
+    // A display round at audio clock `pts`, sent as the engine sends it, 400 ms ahead.
     static void tickAt(i64 pts) {
-        ASSERT_EQ(Module_UpdatePTSByAudioQueue(pts * 300), 0);
+        ASSERT_EQ(Module_UpdatePTSByAudioQueue((pts + ST_AUDIO_PTS_LEAD) * 300), 0);
         module_SubtitleDisplayTick();
     }
     static Bytes subtitle(i64 pts, u8 version, u8 state) {

@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "ks_os.h"
 #include "mw_timer.h"
 #include "st_frame.h"
 #include "st_subtitle_ring.h"
@@ -81,9 +85,12 @@ std::vector<int> takeAll(i64 at) {
     return tags;
 }
 
-// One display round at the clock (90 kHz) the engine reports.
+// What the engine sends for an audio clock of `pts` (90 kHz): 27 MHz, 400 ms ahead.
+i64 sent(i64 pts) { return (pts + ST_AUDIO_PTS_LEAD) * kClockPerPts; }
+
+// One display round at the audio clock (90 kHz) the engine reports just before.
 void tickAt(i64 pts) {
-    ASSERT_EQ(Module_UpdatePTSByAudioQueue(pts * kClockPerPts), 0);
+    ASSERT_EQ(Module_UpdatePTSByAudioQueue(sent(pts)), 0);
     module_SubtitleDisplayTick();
 }
 
@@ -154,7 +161,7 @@ TEST_F(StSubtitleTiming, APidChangeKeepsOnlyPtsZeroPictures) {
 
 TEST_F(StSubtitleTiming, APidChangeEmptiesTheClockRing) {
     module_SetAudioPid(0x200);
-    ASSERT_EQ(Module_UpdatePTSByAudioQueue(10 * kSecond * kClockPerPts), 0);
+    ASSERT_EQ(Module_UpdatePTSByAudioQueue(sent(10 * kSecond)), 0);
     module_SetAudioPid(0x201);
     save(picture(0, 9));
     module_SubtitleDisplayTick();
@@ -163,22 +170,88 @@ TEST_F(StSubtitleTiming, APidChangeEmptiesTheClockRing) {
     EXPECT_EQ(Host::get().take(), std::vector<std::string>{"draw 9 at 10,400 on 720x576 size 1"});
 }
 
-TEST_F(StSubtitleTiming, TheClockRingRefusesOutOfRangeAndKeepsTheLastHundred) {
+// A round works with the newest entry and empties the ring: with 120 entries sent, a picture at the
+// last one's clock shows, one 100 ms after it waits, and the next round without a new entry shows
+// nothing, as when the engine's clock stops.
+TEST_F(StSubtitleTiming, TheClockRingRefusesOutOfRangeAndARoundTakesTheNewestEntry) {
     EXPECT_EQ(Module_UpdatePTSByAudioQueue(-kClockPerPts), -1);
     EXPECT_EQ(Module_UpdatePTSByAudioQueue(kWrap * kClockPerPts), -1);
     EXPECT_EQ(Module_UpdatePTSByAudioQueue((kWrap - 1) * kClockPerPts + 299), 0);
     module_SetAudioPid(0x300);
     module_SetAudioPid(0x301);  // empty ring
-    for (int i = 1; i <= ST_AUDIO_PTS_RING_ENTRIES + 20; ++i)
-        ASSERT_EQ(Module_UpdatePTSByAudioQueue(i * kSecond * kClockPerPts), 0);
-    // The oldest entry left is number 21: a picture at 21 s shows on the first round, one at 22 s
-    // on the second.
-    save(picture(21 * kSecond, 21));
-    save(picture(22 * kSecond, 22));
+    const int sentCount = ST_AUDIO_PTS_RING_ENTRIES + 20;
+    for (int i = 1; i <= sentCount; ++i) ASSERT_EQ(Module_UpdatePTSByAudioQueue(sent(i * kSecond)), 0);
+    save(picture(sentCount * kSecond, 1));
+    save(picture(sentCount * kSecond + kSecond / 10, 2));
     module_SubtitleDisplayTick();
-    EXPECT_EQ(Host::get().take().size(), 1u);
+    EXPECT_EQ(Host::get().take(), std::vector<std::string>{"draw 1 at 10,400 on 720x576 size 1"});
+    module_DropAllSubtitleInfo();
+    save(picture(0, 3));
     module_SubtitleDisplayTick();
-    EXPECT_EQ(Host::get().take().size(), 1u);
+    EXPECT_TRUE(Host::get().take().empty()) << "the clock stopped";
+    tickAt(kSecond);
+    EXPECT_EQ(Host::get().take(), std::vector<std::string>{"draw 3 at 10,400 on 720x576 size 1"});
+}
+
+// Near 0 and near the 33-bit wrap the clock a round works with stays on the circle the pictures'
+// times compare on: a picture at that clock shows, one 20 ms after it waits.
+TEST_F(StSubtitleTiming, TheClockLessItsLeadStaysOnTheThirtyThreeBitCircle) {
+    struct Case {
+        const char *what;
+        i64 sentPts;  // 90 kHz, the lead included
+        i64 clock;
+    };
+    const Case cases[] = {
+        {"a second in", ST_AUDIO_PTS_LEAD + kSecond, kSecond},
+        {"at 0: the tick after it stands in for 0, which means no clock", ST_AUDIO_PTS_LEAD, 1},
+        {"under the lead: before the wrap", 10000, kWrap + 10000 - ST_AUDIO_PTS_LEAD},
+        {"the last PTS before the wrap", kWrap - 1, kWrap - 1 - ST_AUDIO_PTS_LEAD},
+    };
+    for (const Case &c : cases) {
+        save(picture(c.clock, 1));
+        save(picture((c.clock + 20 * 90) % kWrap, 2));
+        ASSERT_EQ(Module_UpdatePTSByAudioQueue(c.sentPts * kClockPerPts), 0);
+        module_SubtitleDisplayTick();
+        EXPECT_EQ(Host::get().take(), std::vector<std::string>{"draw 1 at 10,400 on 720x576 size 1"}) << c.what;
+        module_DropAllSubtitleInfo();
+    }
+}
+
+// The engine sends its moving clock 400 ms ahead every 5 ms (compressed audio) or every 2 ms (PCM);
+// each 50 ms round works with that clock as it stands, within a few milliseconds, whatever the rate:
+// a picture 5 ms behind it shows, one 5 ms ahead waits.
+TEST_F(StSubtitleTiming, EachRoundWorksWithTheAudioClockAsItStandsAtEitherPushRate) {
+    constexpr i64 kWithinMs = 5;
+    const i64 base = 1000 * kSecond;
+    const u64 start = KS_OsMsecCountGet();
+    const auto clockNow = [&] { return base + static_cast<i64>(KS_OsMsecCountGet() - start) * 90; };
+    for (const int periodMs : {5, 2}) {
+        std::atomic<bool> stop{false};
+        std::thread engine([&] {
+            while (!stop) {
+                Module_UpdatePTSByAudioQueue(sent(clockNow()));
+                std::this_thread::sleep_for(std::chrono::milliseconds(periodMs));
+            }
+        });
+        // Long enough to fill the ring at either rate.
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        for (int round = 0; round < 10; ++round) {
+            const i64 before = clockNow();
+            save(picture(before - kWithinMs * 90, 1));
+            save(picture(before + kWithinMs * 90 + 90, 2));
+            module_SubtitleDisplayTick();
+            const i64 after = clockNow();
+            if (after - before < kWithinMs * 90) {  // a round held up longer is not timed
+                EXPECT_EQ(Host::get().take(), std::vector<std::string>{"draw 1 at 10,400 on 720x576 size 1"})
+                    << "every " << periodMs << " ms, round " << round;
+            }
+            Host::get().take();
+            module_DropAllSubtitleInfo();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        stop = true;
+        engine.join();
+    }
 }
 
 // A picture shows on the first round whose clock reaches it; a clear-first one clears the area and

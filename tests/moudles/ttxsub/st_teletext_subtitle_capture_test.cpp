@@ -289,7 +289,7 @@ TEST(TeletextSubtitleCaptures, FrenchCuesShowOnTheTickAfterTheirPesAndClearAtEra
             g_timed.nowMs = at;
             g_timed.inTick = true;
         }
-        ASSERT_EQ(Module_UpdatePTSByAudioQueue(pts * 300), 0);
+        ASSERT_EQ(Module_UpdatePTSByAudioQueue((pts + ST_AUDIO_PTS_LEAD) * 300), 0);
         module_SubtitleDisplayTick();
         {
             std::lock_guard<std::mutex> guard(g_timed.lock);

@@ -636,7 +636,7 @@ protected:
     static void tick() {
         static i64 clock = 90000;
         clock += 4500;  // one 50 ms round
-        ASSERT_EQ(Module_UpdatePTSByAudioQueue(clock * 300), 0);
+        ASSERT_EQ(Module_UpdatePTSByAudioQueue((clock + ST_AUDIO_PTS_LEAD) * 300), 0);
         module_SubtitleDisplayTick();
     }
 };
