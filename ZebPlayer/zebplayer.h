@@ -230,6 +230,7 @@ private:
     void ClearAllPlayLists();
     void SavePlayListsIfChanged();
     void LoadCurrentChannelList();
+    void PrepareVideoView();
     void ShowWizardForReport();
     // Sends the load of the list stored in the folder (command 14; no bytes for an empty folder).
     void SendLoadChannelList(const QString &folder);

@@ -8,11 +8,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
+#include <QTimer>
 
 #include "chnanellistdatabase.h"
 #include "initialview.h"
 #include "layer.h"
 #include "messagebox.h"
+#include "renderview.h"
 #include "search.h"
 #include "ui_zebplayer.h"
 #include "zapper.h"
@@ -127,6 +129,18 @@ void ZebPlayer::LoadCurrentChannelList() {
     m_bSetupFinished = m_bPlayStarted = true;
     SendLoadChannelList(folder);
     WelcomeGetStart.start(kWelcomeGetStartMs);
+    // The channel plays as soon as the stick is ready; the video view is set up meanwhile, after
+    // the pending paints.
+    QTimer::singleShot(0, this, &ZebPlayer::PrepareVideoView);
+}
+
+// The video page's first show creates the view's OpenGL context and builds its shaders (about
+// 110 ms on software OpenGL). Done here, while the stick still starts, that no longer stands
+// between the stick's ready report and the tune. Only in a window on screen: the view's context
+// must share with the window's.
+void ZebPlayer::PrepareVideoView() {
+    if (m_pRenderView->isValid() || !m_pRenderView->window()->windowHandle()) return;
+    m_pRenderView->grabFramebuffer();
 }
 
 void ZebPlayer::LoadPlayListChannelListPro(const QString &name) {

@@ -1,7 +1,7 @@
 // The main window's first-run flow: the page the first reachability report chooses with and without
 // a stored list (and with a stored folder that must not be used), the later reports, the status
-// layer's list load, and the emptying of the lists against the now-event refresher. Every case runs
-// in a child process of its own.
+// layer's list load, the video view set up while the stick starts, and the emptying of the lists
+// against the now-event refresher. Every case runs in a child process of its own.
 
 #include <QDir>
 #include <QDirIterator>
@@ -27,8 +27,10 @@
 #include "layer.h"
 #include "playlistdatabase.h"
 #include "programstart.h"
+#include "renderview.h"
 #include "search.h"
 #include "tst_zebplayer_support.h"
+#include "ui_zebplayer.h"
 #include "vstick_control.h"
 #include "zeb_uitest.h"
 #include "zebnetworkcheckthread.h"
@@ -81,6 +83,18 @@ void storeList(const QString &name, const QString &folder) {
     settings.endGroup();
 }
 
+// The demo set's scan stored as the list in use, its channellist.txt alone; its folder, or empty
+// when the copy failed.
+QString storeScannedList() {
+    const QString folder = listFolder(QStringLiteral("2026_01_02_03_04_05_006"));
+    QDir().mkpath(folder);
+    if (!QFile::copy(QStringLiteral(ZEB_E2E_CHANNELLIST "/channellist.txt"), folder + QStringLiteral("channellist.txt"))) {
+        return QString();
+    }
+    storeList(QStringLiteral("Wohnzimmer"), folder);
+    return folder;
+}
+
 // Every list file under the home folder, relative to it.
 QStringList listFilesUnder(const QString &root) {
     QStringList found;
@@ -118,6 +132,8 @@ private slots:
     void childNamedListRestart();
     void savedListAtRestart();
     void childSavedListSave();
+    void videoViewBeforeTheStick();
+    void childVideoViewBeforeTheStick();
     void clearingAgainstTheRefresher();
     void childClearing();
 
@@ -480,10 +496,8 @@ void TestZebPlayerFirstRun::childNamedListRestart() {
 // The saved folder is left beside the scan's channellist.txt: the start-up benchmark stores it as
 // the list in use.
 void TestZebPlayerFirstRun::savedListAtRestart() {
-    const QString folder = listFolder(QStringLiteral("2026_01_02_03_04_05_006"));
-    QDir().mkpath(folder);
-    QVERIFY(QFile::copy(QStringLiteral(ZEB_E2E_CHANNELLIST "/channellist.txt"), folder + QStringLiteral("channellist.txt")));
-    storeList(QStringLiteral("Wohnzimmer"), folder);
+    const QString folder = storeScannedList();
+    QVERIFY(!folder.isEmpty());
     QCOMPARE(zeb::uitest::runChild(QStringLiteral("childSavedListSave"), kChildTimeoutMs), 0);
     const int saved = readReport().value(QStringLiteral("saved")).toInt();
     QVERIFY(saved > 0);
@@ -512,6 +526,46 @@ void TestZebPlayerFirstRun::childSavedListSave() {
     w->SaveChannelListPro();
     QCOMPARE(shown->GetCount(), all->GetCount());
     writeReport({{QStringLiteral("saved"), QString::number(shown->GetCount())}});
+    QTimer::singleShot(0, w, &QWidget::close);
+    qApp->exec();
+    ProgramStop(window);
+    endChild();
+}
+
+// ---- the video view, set up while the stick starts ----
+
+// A start with a stored list plays its channel once the stick is ready. The video view's OpenGL
+// set-up is done before then, not when the stick's ready report shows the video page.
+void TestZebPlayerFirstRun::videoViewBeforeTheStick() {
+    QVERIFY(!storeScannedList().isEmpty());
+    QCOMPARE(zeb::uitest::runChild(QStringLiteral("childVideoViewBeforeTheStick"), kChildTimeoutMs), 0);
+}
+
+void TestZebPlayerFirstRun::childVideoViewBeforeTheStick() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    qputenv("ZEB_REACHABILITY_HOST", "127.0.0.1");
+    QCOMPARE(vstick_configure(ZEB_DEMO_FOLDER), 0);
+    // Until it is plugged in below, the stick is never ready.
+    vstick_unplug();
+    char name[] = "tst_zebplayer_firstrun";
+    char *argv[] = {name, nullptr};
+    std::unique_ptr<ZebPlayer> window;
+    QCOMPARE(ProgramStart(1, argv, window), 0);
+    ZebPlayer *w = window.get();
+    RenderView *view = w->m_pRenderView;
+    QVERIFY(waitFor([] { return PlayListDataBase::GetAllServicePlayList()->GetCount() > 0; }, kLoadWaitMs));
+    QVERIFY(waitFor([&] { return view->isValid(); }, 5000));
+    QCOMPARE(w->m_nStickState, 0);
+    QCOMPARE(w->ui->stackedWidget->currentWidget(), w->ui->mediaView);
+    // The ready stick's channel change shows the view as it was set up.
+    QOpenGLContext *const context = view->context();
+    vstick_plug();
+    QVERIFY(waitFor([&] { return w->m_nStickState == 2; }, kStickWaitMs));
+    QCOMPARE(w->ui->stackedWidget->currentWidget(), w->ui->ViedeoWidget);
+    QVERIFY(waitFor([&] { return view->isVisible(); }, 5000));
+    QTest::qWait(200);
+    QVERIFY(view->isValid());
+    QCOMPARE(view->context(), context);
     QTimer::singleShot(0, w, &QWidget::close);
     qApp->exec();
     ProgramStop(window);
