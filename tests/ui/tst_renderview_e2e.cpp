@@ -8,11 +8,9 @@
 #include <QtTest>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
@@ -260,9 +258,7 @@ int main(int argc, char **argv) {
     zeb::uitest::setProgramSurfaceFormat();
     QApplication application(argc, argv);
     TestRenderViewEndToEnd test;
-    const int failures = zeb::uitest::run(&test, argc, argv);
-    std::fflush(nullptr);
-    _exit(failures);
+    zeb::uitest::runAndExit(&test, argc, argv);
 }
 
 #include "tst_renderview_e2e.moc"

@@ -12,8 +12,6 @@
 #include <cstdlib>
 #include <thread>
 
-#include <unistd.h>
-
 #include "audio_feed.h"
 #include "audio_reference.h"
 #include "codec_audio_queue.h"
@@ -171,9 +169,7 @@ int main(int argc, char **argv) {
     zeb::uitest::prepareEnvironment();
     QApplication application(argc, argv);
     TestVioceContralBtCapture test;
-    const int failures = zeb::uitest::run(&test, argc, argv);
-    std::fflush(nullptr);
-    _exit(failures);
+    zeb::uitest::runAndExit(&test, argc, argv);
 }
 
 #include "tst_viocecontralbt_capture.moc"

@@ -18,8 +18,6 @@ extern "C" {
 #include <thread>
 #include <vector>
 
-#include <unistd.h>
-
 #include "dvbsub_pes.h"
 #include "mw_event.h"
 #include "st_api.h"
@@ -215,9 +213,7 @@ int main(int argc, char **argv) {
     zeb::uitest::prepareEnvironment();
     QApplication application(argc, argv);
     TestZebUpMediaViewCapture test;
-    const int failures = zeb::uitest::run(&test, argc, argv);
-    std::fflush(nullptr);
-    _exit(failures);
+    zeb::uitest::runAndExit(&test, argc, argv);
 }
 
 #include "tst_zebupmediaview_capture.moc"

@@ -11,11 +11,8 @@
 #include <QScreen>
 #include <QtTest>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -570,9 +567,7 @@ int main(int argc, char **argv) {
     zeb::uitest::setProgramSurfaceFormat();
     QApplication application(argc, argv);
     TestZebUpMediaViewEndToEnd test;
-    const int failures = zeb::uitest::run(&test, argc, argv);
-    std::fflush(nullptr);
-    _exit(failures);
+    zeb::uitest::runAndExit(&test, argc, argv);
 }
 
 #include "tst_zebupmediaview_e2e.moc"

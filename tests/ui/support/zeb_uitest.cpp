@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include <unistd.h>
+
 namespace zeb::uitest {
 
 namespace {
@@ -89,6 +91,12 @@ int run(QObject *testObject, int argc, char **argv) {
     const int failures = QTest::qRun();
     QTest::qCleanup();
     return failures;
+}
+
+void runAndExit(QObject *testObject, int argc, char **argv) {
+    const int failures = run(testObject, argc, argv);
+    std::fflush(nullptr);
+    _exit(failures);
 }
 
 QByteArray readFile(const QString &path) {

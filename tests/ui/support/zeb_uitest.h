@@ -30,6 +30,9 @@ void failOnConnectionWarnings();
 
 // Runs the test object as QTest::qExec does, with the connection check in place.
 int run(QObject *testObject, int argc, char **argv);
+// As run, then ends the process with its failure count, without the static destructors: for
+// programs whose middleware tasks never end and may still use what those destructors free.
+[[noreturn]] void runAndExit(QObject *testObject, int argc, char **argv);
 
 // Whole file content; empty when it cannot be read.
 QByteArray readFile(const QString &path);
