@@ -105,7 +105,7 @@ function(zeb_add_qtest name)
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${name}.app/Contents/MacOS)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} zeb_uitestsupport zebplayer_lib Qt5::Test vstick_libusb)
   target_compile_definitions(${name} PRIVATE ZEB_BUNDLE_DIR="${ZEB_BUNDLE_DIR}"
-    ZEB_UI_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data" ZEB_PROJECT_VERSION="${PROJECT_VERSION}"
+    ZEB_UI_TEST_DATA="${ZEB_UI_TESTS_DIR}/data" ZEB_PROJECT_VERSION="${PROJECT_VERSION}"
     ZEB_UPDATE_XML_URL="${ZEB_UPDATE_XML_URL}")
   add_dependencies(${name} zebplayer_bundle)
   if(NOT ARG_TIMEOUT)
