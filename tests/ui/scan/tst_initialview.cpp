@@ -5,7 +5,6 @@
 #include <QAbstractButton>
 #include <QDesktopServices>
 #include <QDir>
-#include <QDomDocument>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -60,25 +59,6 @@ QStringList numbered(int count, const QString &prefix = QStringLiteral("Channel 
 QString tileText(QListWidget *list, int row) {
     auto *tile = qobject_cast<SearchListItem *>(list->itemWidget(list->item(row)));
     return tile ? tile->logoLabel->text() : QStringLiteral("<no tile>");
-}
-
-// Source to translation of one context of a translation file.
-QHash<QString, QString> translations(const QString &file, const QString &context) {
-    QHash<QString, QString> map;
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) return map;
-    QDomDocument doc;
-    doc.setContent(&f);
-    const QDomNodeList contexts = doc.elementsByTagName(QStringLiteral("context"));
-    for (int i = 0; i < contexts.size(); ++i) {
-        const QDomElement c = contexts.at(i).toElement();
-        if (c.firstChildElement(QStringLiteral("name")).text() != context) continue;
-        for (QDomElement m = c.firstChildElement(QStringLiteral("message")); !m.isNull();
-             m = m.nextSiblingElement(QStringLiteral("message")))
-            map.insert(m.firstChildElement(QStringLiteral("source")).text(),
-                       m.firstChildElement(QStringLiteral("translation")).text());
-    }
-    return map;
 }
 
 const char *const kTopPages[] = {"StartPage", "welcomePage", "welcomeStartPage", "SearchingPage",
@@ -628,18 +608,18 @@ void TestInitialView::supportPageReachesTheUrlHandler() {
 
 void TestInitialView::texts_data() {
     QTest::addColumn<int>("language");
-    QTest::addColumn<QString>("file");
-    QTest::newRow("German") << 0 << "zebplayer_de.ts";
-    QTest::newRow("English") << 1 << "zebplayer_en.ts";
-    QTest::newRow("Czech") << 2 << "zebplayer_cs.ts";
-    QTest::newRow("Slovak") << 3 << "zebplayer_sk.ts";
+    QTest::addColumn<QString>("code");
+    QTest::newRow("German") << 0 << "de";
+    QTest::newRow("English") << 1 << "en";
+    QTest::newRow("Czech") << 2 << "cs";
+    QTest::newRow("Slovak") << 3 << "sk";
 }
 
 void TestInitialView::texts() {
     QFETCH(int, language);
-    QFETCH(QString, file);
-    const QHash<QString, QString> wizard = translations(QStringLiteral(ZEB_TRANSLATIONS_DIR "/") + file, "InitialView");
-    const QHash<QString, QString> popup = translations(QStringLiteral(ZEB_TRANSLATIONS_DIR "/") + file, "SaveChannelListView");
+    QFETCH(QString, code);
+    const QHash<QString, QString> wizard = zeb::uitest::translations(code, QStringLiteral("InitialView"));
+    const QHash<QString, QString> popup = zeb::uitest::translations(code, QStringLiteral("SaveChannelListView"));
     QVERIFY(!wizard.isEmpty());
     manager_->SetOSDLanguage(language);
     InitialView view;

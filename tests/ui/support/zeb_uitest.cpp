@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QDirIterator>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <cstdio>
@@ -159,6 +161,29 @@ QString compareWithGolden(const QImage &picture, const QString &name, int tolera
         .arg(allowed)
         .arg(worst)
         .arg(failed);
+}
+
+}  // namespace zeb::uitest
+
+namespace zeb::uitest {
+
+QHash<QString, QString> translations(const QString &language, const QString &context) {
+    QHash<QString, QString> map;
+    QDirIterator files(QStringLiteral(ZEB_TRANSLATIONS_DIR), {QStringLiteral("*_%1.ts").arg(language)}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        QXmlStreamReader xml(&file);
+        QString name, source;
+        while (!xml.atEnd()) {
+            if (!xml.readNextStartElement()) continue;
+            if (xml.name() == QLatin1String("name")) name = xml.readElementText();
+            else if (xml.name() == QLatin1String("source")) source = xml.readElementText();
+            else if (xml.name() == QLatin1String("translation") && name == context) map.insert(source, xml.readElementText());
+        }
+    }
+    return map;
 }
 
 }  // namespace zeb::uitest

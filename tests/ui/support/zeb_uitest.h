@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QHash>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -42,6 +43,10 @@ bool writeFile(const QString &path, const QByteArray &bytes);
 // Puts the built program's translations (Contents/Language of the bundle at `bundleDir`) into this
 // test's own bundle tree, where the application manager loads them from; false when one fails.
 bool installBuiltLanguages(const QString &bundleDir);
+
+// Source text to translation of one context, from every translation source of a language ("de",
+// "en", "cs", "sk") under resources/translations, whatever feature folder holds it.
+QHash<QString, QString> translations(const QString &language, const QString &context);
 
 // Compares a picture with the golden "<name>.png" of tests/ui/goldens, both scaled smoothly to the
 // golden's size (`size` for a new one): equal when at most `outlierShare` of the pixels differ by

@@ -1,0 +1,67 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="sk_SK">
+<context>
+    <name>ChannelsBt</name>
+    <message>
+        <location filename="../../../ZebPlayer/playback/channelsbt.ui"/>
+        <source>ChannelsBt</source>
+        <translation>ChannelsBt</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/playback/channelsbt.cpp"/>
+        <source>       CHANNELS</source>
+        <translation>       KANÁLY</translation>
+    </message>
+</context>
+<context>
+    <name>NoSignalLayer</name>
+    <message>
+        <location filename="../../../ZebPlayer/playback/nosignallayer.ui"/>
+        <source>NoSignalLayer</source>
+        <translation>NoSignalLayer</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/playback/nosignallayer.cpp"/>
+        <source>Sorry, currently no TV-Signal available.</source>
+        <translation>Je nám ľúto, momentálne nie je k dispozícii žiadny TV signál.</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/playback/nosignallayer.cpp"/>
+        <source>Please check the connection between your TV stick and the antenna. 
+In addition, you can try to change the position of the antenna 
+in order to view this programme again.</source>
+        <translation>Skontrolujte, prosím, spojenie medzi TV stickom a anténou. 
+Môžete tiež skúsiť zmeniť polohu antény, 
+aby ste mohli tento program znova sledovať.</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/playback/nosignallayer.cpp"/>
+        <source>Require assistance?</source>
+        <translation>Potrebujete pomoc?</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/playback/nosignallayer.cpp"/>
+        <source>Find additional information on our website</source>
+        <translation>Ďalšie informácie nájdete na našom webe</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/playback/nosignallayer.cpp"/>
+        <source>and in your</source>
+        <translation>a vo svojom</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/playback/nosignallayer.cpp"/>
+        <source>customer account</source>
+        <translation>zákazníckom účte</translation>
+    </message>
+</context>
+<context>
+    <name>VioceContralBt</name>
+    <message>
+        <location filename="../../../ZebPlayer/playback/viocecontralbt.ui"/>
+        <source>VioceContralBt</source>
+        <translation>VioceContralBt</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,183 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="cs_CZ">
+<context>
+    <name>InitialView</name>
+    <message>
+        <location filename="../../../ZebPlayer/scan/initialview.cpp"/>
+        <source>Welcome to Brivo Vidlet</source>
+        <translation>Vítejte v Brivo Vidlet</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/initialview.cpp"/>
+        <source>Enjoy all progammes in Full HD 
+with your TV-Stick!</source>
+        <translation>Užijte si všechny programy ve Full HD 
+s vaším TV-Stickem!</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/initialview.cpp"/>
+        <source>The software is loading</source>
+        <translation>Software se načítá</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/initialview.cpp"/>
+        <source>Before you can start, please perform a</source>
+        <translation>Než začnete, proveďte prosím</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/initialview.cpp"/>
+        <source>Channel search      </source>
+        <translation>Vyhledání kanálů      </translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/initialview.cpp"/>
+        <source>Require assistance?</source>
+        <translation>Potřebujete pomoc?</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/initialview.cpp"/>
+        <source>Find additional information on our website</source>
+        <translation>Další informace najdete na našem webu</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/initialview.cpp"/>
+        <source>and in your</source>
+        <translation>a ve vašem</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/initialview.cpp"/>
+        <source>customer account</source>
+        <translation>zákaznickém účtu</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/initialview.cpp"/>
+        <source>We hope you enjoy Brivo Vidlet.</source>
+        <translation>Přejeme vám mnoho radosti s Brivo Vidlet.</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/initialview.cpp"/>
+        <source>Get started      </source>
+        <translation>Začít      </translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/initialview.cpp"/>
+        <source>We want to improve your experience, therefore 
+we have optimized the drivers of your TV-Stick. 
+Before you start with the channel search, we ask you to</source>
+        <translation>Chceme zlepšit váš zážitek, proto 
+jsme optimalizovali ovladače vašeho TV-Sticku. 
+Než začnete s vyhledáním kanálů, žádáme vás o</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/initialview.cpp"/>
+        <source>Update      </source>
+        <translation>Aktualizovat      </translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/initialview.cpp"/>
+        <source>We want to improve your experience, therefore 
+we have updated the player software. 
+Before you start with the channel search, we ask you to</source>
+        <translation>Chceme zlepšit váš zážitek, proto 
+jsme aktualizovali software přehrávače. 
+Než začnete s vyhledáním kanálů, žádáme vás o</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/initialview.cpp"/>
+        <source>Searching for channels at the moment...</source>
+        <translation>Právě probíhá vyhledávání kanálů...</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/initialview.cpp"/>
+        <source>Cancel      </source>
+        <translation>Zrušit      </translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/initialview.cpp"/>
+        <source>%1 channels have been found:</source>
+        <translation>Bylo nalezeno kanálů: %1</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/initialview.cpp"/>
+        <source>%1 channels have been found!</source>
+        <translation>Bylo nalezeno %1 kanálů!</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/initialview.cpp"/>
+        <source>Please enjoy Brivo Vidlet in Full HD.</source>
+        <translation>Užijte si Brivo Vidlet ve Full HD.</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/initialview.cpp"/>
+        <source>Still not happy with the result?</source>
+        <translation>Stále nejste s výsledkem spokojeni?</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/initialview.cpp"/>
+        <source>Do you want to save this channel list?</source>
+        <translation>Chcete tento seznam kanálů uložit?</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/initialview.cpp"/>
+        <source>Save channel list      </source>
+        <translation>Uložit seznam kanálů      </translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/initialview.cpp"/>
+        <source>Oops, sorry no channel has been found!</source>
+        <translation>Jejda, bohužel nebyl nalezen žádný kanál!</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/initialview.cpp"/>
+        <source>Unfortunately, no channel has been found during the channel search. 
+Please check the connection and the position of your antenna before restarting the...</source>
+        <translation>Při vyhledávání kanálů bohužel nebyl nalezen žádný kanál. 
+Před opětovným spuštěním zkontrolujte připojení a polohu antény...</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/initialview.cpp"/>
+        <source>Do you want to repeat the channel search later?</source>
+        <translation>Chcete vyhledání kanálů zopakovat později?</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/initialview.cpp"/>
+        <source>You couldn&apos;t find any channels
+during the last search?</source>
+        <translation>Při posledním vyhledávání jste
+nenašli žádné kanály?</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/initialview.cpp"/>
+        <source>Here some important information regarding your software:</source>
+        <translation>Zde jsou důležité informace o vašem softwaru:</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/initialview.cpp"/>
+        <source>On our website we provide you with detailed information in order to assist you to enjoy Brivo Vidlet
+as soon as possible. After consulting our website, please repeat the channel search again.</source>
+        <translation>Na našem webu najdete podrobné informace, abyste si Brivo Vidlet
+mohli co nejdříve užívat. Po prostudování webu prosím vyhledání kanálů zopakujte.</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/initialview.cpp"/>
+        <source>Support page      </source>
+        <translation>Stránka podpory      </translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/initialview.cpp"/>
+        <source>      Brivo Vidlet ID:</source>
+        <translation>      ID Brivo Vidlet:</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/initialview.cpp"/>
+        <source>/ Software version:</source>
+        <translation>/ Verze softwaru:</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/initialview.cpp"/>
+        <source>/ Firmware version:</source>
+        <translation>/ Verze firmwaru:</translation>
+    </message>
+</context>
+</TS>
