@@ -1,5 +1,7 @@
 #include "loadchannellistview.h"
 
+#include <QEvent>
+
 #include "ui_loadchannellistview.h"
 
 LoadChannelListView::LoadChannelListView(QWidget *parent)
@@ -45,4 +47,9 @@ void LoadChannelListView::ApplyScaledStyles() {
 
 void LoadChannelListView::ItemClickedPro(QListWidgetItem *item) {
     if (item) emit ItemClickedSignal(item->text());
+}
+
+void LoadChannelListView::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LanguageChange) RetranslateTexts();
+    QWidget::changeEvent(event);
 }

@@ -1,5 +1,7 @@
 #include "playlist.h"
 
+#include <QEvent>
+
 #include "ComponentPart.h"
 #include "ui_playlist.h"
 
@@ -87,3 +89,8 @@ void PlayList::ItemMove(int startIndex, int endIndex) {
 }
 
 void PlayList::paintEvent(QPaintEvent *) {}
+
+void PlayList::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LanguageChange) RetranslateTexts();
+    QWidget::changeEvent(event);
+}

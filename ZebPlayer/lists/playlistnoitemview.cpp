@@ -1,5 +1,7 @@
 #include "playlistnoitemview.h"
 
+#include <QEvent>
+
 #include "ui_playlistnoitemview.h"
 
 PlayListNoitemView::PlayListNoitemView(QWidget *parent)
@@ -12,3 +14,8 @@ PlayListNoitemView::PlayListNoitemView(QWidget *parent)
 PlayListNoitemView::~PlayListNoitemView() = default;
 
 void PlayListNoitemView::RetranslateTexts() { ui->label->setText(tr("No Channels\nAvailable")); }
+
+void PlayListNoitemView::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LanguageChange) RetranslateTexts();
+    QWidget::changeEvent(event);
+}

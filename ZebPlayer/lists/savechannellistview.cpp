@@ -45,3 +45,8 @@ void SaveChannelListView::on_SaveChannelButton_clicked() {
     SaveSucceedNameLabel->SetElideText(name);
     emit SaveChannelListSignal(name);
 }
+
+void SaveChannelListView::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LanguageChange) RetranslateTexts();
+    QWidget::changeEvent(event);
+}

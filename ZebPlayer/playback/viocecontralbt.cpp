@@ -1,5 +1,6 @@
 #include "viocecontralbt.h"
 
+#include <QEvent>
 #include <array>
 
 #include "ComponentPart.h"
@@ -95,3 +96,8 @@ void VioceContralBt::VolumeupChecked(bool checked) {
 }
 
 void VioceContralBt::SliderMousePressed() { ui->volumeup->setChecked(false); }
+
+void VioceContralBt::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LanguageChange) SetLanguageTexts();
+    QWidget::changeEvent(event);
+}

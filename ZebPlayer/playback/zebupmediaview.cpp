@@ -1,5 +1,6 @@
 #include "zebupmediaview.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QTimer>
 #include <QtDebug>
@@ -220,3 +221,8 @@ void ZebUpMediaView::resizeEvent(QResizeEvent *event) { QWidget::resizeEvent(eve
 
 // From any thread: the repaint is posted to the main thread.
 void ZebUpMediaView::RequestRepaint() { QTimer::singleShot(0, this, SLOT(update())); }
+
+void ZebUpMediaView::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LanguageChange) SetLanguageTexts();
+    QWidget::changeEvent(event);
+}

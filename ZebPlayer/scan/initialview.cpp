@@ -3,16 +3,19 @@
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QPixmap>
+#include <QThread>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
 #include <cstdlib>
 
 #include "chnanellistdatabase.h"
+#include "designscale.h"
 #include "dvbtext.h"
-#include "initworkerthread.h"
 #include "savechannellistview.h"
 #include "searchlistitem.h"
 #include "zebplayermanager.h"
@@ -116,10 +119,9 @@ void InitialView::ShowPage(int page) {
           static_cast<QWidget *>(SearchFailedPage), static_cast<QWidget *>(SearchRepeatPage)}) {
         for (QWidget *child : top->findChildren<QWidget *>()) child->hide();
     }
-    auto *worker = new InitWorkerThread;
-    connect(worker, &InitWorkerThread::resultReady, this, &InitialView::handleResults);
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    worker->start(QThread::InheritPriority);
+    // The page appears once the caller is back in the event loop: every switch of one pass shows
+    // the last page asked for.
+    QTimer::singleShot(0, this, &InitialView::handleResults);
 }
 
 int InitialView::GetCurrentPage() const { return currentPage; }
@@ -500,67 +502,67 @@ void InitialView::ApplyScale(double scale) {
         for (QWidget *w : widgets) w->setStyleSheet(font(base));
     };
     const auto buttons = [&](std::initializer_list<QWidget *> widgets) {
-        for (QWidget *w : widgets) w->setStyleSheet(font(24) + padding);
+        for (QWidget *w : widgets) w->setStyleSheet(font(design::kBodyPx) + padding);
     };
     const auto helpRow = [&](const char *suffix) {
-        for (QWidget *w : HelpRow(QLatin1String(suffix))) w->setStyleSheet(font(20));
+        for (QWidget *w : HelpRow(QLatin1String(suffix))) w->setStyleSheet(font(design::kHelpPx));
     };
     switch (currentPage) {
     case kLoadingPage:
-        text({StartTitle}, 60);
-        text({StartSubtitle}, 34);
-        text({LoadingTitle, LoadingTitle_2}, 24);
+        text({StartTitle}, design::kTitlePx);
+        text({StartSubtitle}, design::kSubtitlePx);
+        text({LoadingTitle, LoadingTitle_2}, design::kBodyPx);
         helpRow("_7");
         break;
     case kWelcomePage:
     case kFirstUpdatePage:
     case kUpdatePage:
-        text({welcomeTitle}, 60);
-        text({welcomeSubtitle}, 34);
-        text({serachTitle}, 24);
+        text({welcomeTitle}, design::kTitlePx);
+        text({welcomeSubtitle}, design::kSubtitlePx);
+        text({serachTitle}, design::kBodyPx);
         if (currentPage == kWelcomePage) buttons({ChannelsearchButton});
         if (currentPage == kFirstUpdatePage) {
-            text({firstUpdateTitle}, 24);
+            text({firstUpdateTitle}, design::kBodyPx);
             buttons({firstUpdateButton});
         }
         if (currentPage == kUpdatePage) {
-            text({UpdateTitle}, 24);
+            text({UpdateTitle}, design::kBodyPx);
             buttons({UpdateButton});
         }
         helpRow("");
         break;
     case kGetStartPage:
-        text({welcomeTitle_2}, 60);
-        text({welcomeSubtitle_2}, 34);
-        text({welcomeStartTitle}, 24);
+        text({welcomeTitle_2}, design::kTitlePx);
+        text({welcomeSubtitle_2}, design::kSubtitlePx);
+        text({welcomeStartTitle}, design::kBodyPx);
         buttons({welcomeStartButton});
         helpRow("_6");
         break;
     case kSearchingPage:
-        text({SearchingTitle}, 50);
-        text({SearchCountLabel}, 24);
+        text({SearchingTitle}, design::kHeadlinePx);
+        text({SearchCountLabel}, design::kBodyPx);
         buttons({CancelSearchButton});
         helpRow("_2");
         break;
     case kSearchSucceedPage:
-        text({SearchSucceedTitle}, 50);
-        text({SearchSucceedSubTitle}, 24);
+        text({SearchSucceedTitle}, design::kHeadlinePx);
+        text({SearchSucceedSubTitle}, design::kBodyPx);
         buttons({SearchStartButton, Search_ChannelSearchButton, Search_SaveListButton});
-        text({Search_ChannelSearchLabel, Search_SaveListLabel}, 18);
+        text({Search_ChannelSearchLabel, Search_SaveListLabel}, design::kNotePx);
         helpRow("_3");
         break;
     case kSearchFailedPage:
-        text({SearchFailedPage}, 50);
-        text({SearchFailedSubtitle}, 24);
+        text({SearchFailedPage}, design::kHeadlinePx);
+        text({SearchFailedSubtitle}, design::kBodyPx);
         buttons({SearchFailed_CnSearchButton, SearchFailed_CancelButton});
-        text({SearchFailed_CancelTitle}, 18);
+        text({SearchFailed_CancelTitle}, design::kNotePx);
         helpRow("_4");
         break;
     case kSearchRepeatPage:
-        text({SearchRepeatTitleLabel}, 50);
-        text({SearchRepeatTooltipLabel}, 24);
+        text({SearchRepeatTitleLabel}, design::kHeadlinePx);
+        text({SearchRepeatTooltipLabel}, design::kBodyPx);
         buttons({SupportpageButton, SearchRepeatSearchButton});
-        text({SearchRepeatSubtitleLabel, solvaneId, solvaneIdVa, softVersion, softVersionVa, FirVersion, FirVersionVa}, 18);
+        text({SearchRepeatSubtitleLabel, solvaneId, solvaneIdVa, softVersion, softVersionVa, FirVersion, FirVersionVa}, design::kNotePx);
         helpRow("_5");
         break;
     default: break;
@@ -668,4 +670,9 @@ void InitialView::RetranslateTexts() {
     softVersion->setText(tr("/ Software version:"));
     FirVersion->setText(tr("/ Firmware version:"));
     if (saveListView) saveListView->RetranslateTexts();
+}
+
+void InitialView::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LanguageChange) RetranslateTexts();
+    QWidget::changeEvent(event);
 }

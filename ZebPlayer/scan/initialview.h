@@ -108,6 +108,8 @@ public slots:
     void SetStartWaitingPixmap(int nIndex);
 
 protected:
+    // A language change sets the texts again.
+    void changeEvent(QEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

@@ -1,5 +1,7 @@
 #include "menulistview.h"
 
+#include <QEvent>
+
 #include "ComponentPart.h"
 #include "ui_menulistview.h"
 
@@ -45,3 +47,8 @@ void MenuListView::ClearMenu() {
 void MenuListView::AddMenuItem(const QString &text) { ui->listWidget->AddItem(text); }
 
 void MenuListView::DeleteMenuItem(int index) { ui->listWidget->RemoveItem(index); }
+
+void MenuListView::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LanguageChange) SetLanguageTexts();
+    QWidget::changeEvent(event);
+}

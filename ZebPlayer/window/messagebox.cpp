@@ -1,5 +1,7 @@
 #include "messagebox.h"
 
+#include <QEvent>
+
 #include "ui_messagebox.h"
 
 namespace {
@@ -38,3 +40,8 @@ void UIMessageBox::YesButonClicked() { close(); }
 void UIMessageBox::NoButtonClicked() { close(); }
 
 void UIMessageBox::OkButtonClicked() { hide(); }
+
+void UIMessageBox::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LanguageChange) SetLanguageTexts();
+    QWidget::changeEvent(event);
+}

@@ -26,6 +26,7 @@
 #include "search.h"
 #include "signal_monitor.h"
 #include "cimmirecords.h"
+#include "overlayregister.h"
 
 namespace Ui {
 class ZebPlayerClass;
@@ -79,6 +80,12 @@ public:
     bool ChannelLocked() const { return m_bChannelLocked; }
     const PlaylistItemInfo *CurrentItem() const { return m_pCurrentItem; }
     ZebController *Controller() const { return m_pController; }
+
+    // Puts a child view under the window's rules: its place on a resize, its input, the cursor,
+    // the no-signal notice and "hide all children" (see OverlayRegister).
+    void RegisterOverlay(QWidget *view, OverlayPlace place, unsigned traits, OverlayHooks hooks = {});
+    // Whether a child view is shown, as the window's rules count it.
+    bool OverlayShown(const QWidget *view) const { return m_overlays.IsShown(view); }
 
 signals:
     void MailMessageNeedShowSig();
@@ -240,13 +247,16 @@ private:
     void CreateViews();
     void CreateSubtitleOverlay();
     void ConnectViews();
-    void LayOutViews(int w, int h);
+    void RegisterViews();
+    void ApplyScale(int w, int h);
+    bool PlayListShown() const;
     void UpdateNoSignalLayer(const tuner_status_t &status);
     void RememberCurrentService();
     // Forwards a child's mouse event as the window's own, its position mapped into the window.
     void ForwardMouse(QWidget *child, QMouseEvent *event);
     bool FocusTakesText() const;
     void SetStackingFlags(Qt::WindowFlags hint);
+    void RetranslateWindowTexts();
     void RestorePlaybackPreferences();
 
     // Members by value, constructed before the form.
@@ -270,6 +280,7 @@ private:
     QString m_strSetupQualityStyle;
 
     std::unique_ptr<Ui::ZebPlayerClass> ui;
+    OverlayRegister m_overlays;
 
     PlayListDataBase *m_pAllServiceList = nullptr;
     PlayListDataBase *m_pCurrentList = nullptr;
@@ -318,25 +329,14 @@ private:
     bool m_bRestoreInitialView = false;
     bool m_bChannelLocked = false;
     bool m_bCustomListPending = false;
-    bool m_bInitialViewShown = false;
-    bool m_bManualSearchShown = false;
-    bool m_bAutoSearchViewShown = false;
     bool m_bAutoSearchRunning = false;
-    bool m_bNoStickShown = false;
-    bool m_bNoSignalLayerShown = false;
+    // The status layer counts as shown after the layer's own search hid it, until a hide slot runs.
     bool m_bLayerShown = false;
     bool m_bSignalReturned = false;
-    bool m_bCiMenuShown = false;
-    bool m_bCiListMenuShown = false;
-    bool m_bTvGuideShown = false;
     bool m_bTvGuideNeedUpdate = false;
-    bool m_bPlayListShown = false;
-    bool m_bProgressViewShown = false;
-    bool m_bVolumeShown = false;
-    bool m_bMediaInfoViewShown = false;
-    bool m_bMainMenuShown = false;
     bool m_bCursorHidden = false;
-    bool m_bChannelsBtShown = false;
+    // Set by the first paint's showing of the subtitle overlay; a hide that bypasses the hide slot
+    // leaves it set, and the overlay hidden.
     bool m_bSubtitleOverlayShown = false;
     bool m_bFullScreen = false;
     bool m_bSelfFullScreen = false;
