@@ -11,9 +11,9 @@ PlayList::PlayList(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::P
     m_customPlayList = PlayListDataBase::GetCustomPlayList();
     m_playListType = 1;
     ui->listWidget->setAttribute(Qt::WA_MacShowFocusRect, false);
-    connect(ui->listWidget, SIGNAL(ChannelsItemClickedSig(int)), this, SLOT(ItemClicked(int)));
-    connect(ui->listWidget, SIGNAL(ChannelsItemDoubleClickedSig(int)), this, SLOT(ItemDoubleClicked(int)));
-    connect(ui->listWidget, SIGNAL(ChannelsItemMoveSig(int,int)), this, SLOT(ItemMove(int,int)));
+    connect(ui->listWidget, &PlayListView::ChannelsItemClickedSig, this, &PlayList::ItemClicked);
+    connect(ui->listWidget, &PlayListView::ChannelsItemDoubleClickedSig, this, &PlayList::ItemDoubleClicked);
+    connect(ui->listWidget, &PlayListView::ChannelsItemMoveSig, this, &PlayList::ItemMove);
 }
 
 PlayList::~PlayList() = default;

@@ -10,7 +10,7 @@ ChannelsBt::ChannelsBt(QWidget *parent) : QWidget(parent), ui(std::make_unique<U
     setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground);
     SetLanguageTexts();
-    connect(ui->pushButton, SIGNAL(clicked()), this, SLOT(ButtonClickedSlot()));
+    connect(ui->pushButton, &QPushButton::clicked, this, &ChannelsBt::ButtonClickedSlot);
 }
 
 ChannelsBt::~ChannelsBt() = default;

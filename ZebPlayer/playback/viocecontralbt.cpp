@@ -22,9 +22,9 @@ VioceContralBt::VioceContralBt(QWidget *parent) : QWidget(parent), ui(std::make_
     m_sliderStyle = new ZebStyle;
     ui->vioceSlider->setStyle(m_sliderStyle);
     ui->volumeup->setCheckable(true);
-    connect(ui->vioceSlider, SIGNAL(valueChanged(int)), this, SLOT(VioceChanged(int)));
-    connect(ui->vioceSlider, SIGNAL(MousePressSig()), this, SLOT(SliderMousePressed()));
-    connect(ui->volumeup, SIGNAL(toggled(bool)), this, SLOT(VolumeupChecked(bool)));
+    connect(ui->vioceSlider, &QSlider::valueChanged, this, &VioceContralBt::VioceChanged);
+    connect(ui->vioceSlider, &ZebSlider::MousePressSig, this, &VioceContralBt::SliderMousePressed);
+    connect(ui->volumeup, &QPushButton::toggled, this, &VioceContralBt::VolumeupChecked);
     RestoreVolume();
 }
 

@@ -83,8 +83,8 @@ void Layer::CreateChannelListPopup() {
 }
 
 void Layer::InitConnections() {
-    connect(loadListView, SIGNAL(ItemClickedSignal(const QString &)), this, SLOT(ChannelListItemClicked(const QString &)));
-    connect(updateProgress, SIGNAL(RadiusChange(int)), this, SLOT(ProgressBarRadius(int)));
+    connect(loadListView, &LoadChannelListView::ItemClickedSignal, this, &Layer::ChannelListItemClicked);
+    connect(updateProgress, &DProgressBar::RadiusChange, this, &Layer::ProgressBarRadius);
 }
 
 QWidget *Layer::PageWidget(int page) const {

@@ -370,7 +370,7 @@ int PSISI_Init(void) {
         g_stBaseTunerParam = TunerBaseParam_t{};
         g_stT2Param = TunerT2Param_t{};
     }
-    g_taskId = KS_CreateTask("psisi", PSISI_task, 0, 0, 0x40000, 81, KS_QUEUE_WAIT, sizeof(KS_QueueMsg_t), 50, 1, 15);
+    g_taskId = KS_CreateModuleTask("psisi", PSISI_task, 0x40000, sizeof(KS_QueueMsg_t));
     return 0;
 }
 

@@ -1025,7 +1025,7 @@ int SEARCH_Init(void) {
     }
     InitDefaultTuneParam();
     KS_OsSemCreate(&g_directorySem, "searchDirectory", 1);
-    s_SearchTaskid = KS_CreateTask("Search", Search_task, 0, 0, 65536, 81, KS_QUEUE_WAIT, sizeof(KS_QueueMsg_t), 50, 1, 15);
+    s_SearchTaskid = KS_CreateModuleTask("Search", Search_task, 65536, sizeof(KS_QueueMsg_t));
     s_bIsSearchTaskRun = true;
     return 0;
 }

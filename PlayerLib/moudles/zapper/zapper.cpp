@@ -543,7 +543,7 @@ int ZAPPER_Init(void) {
         diag_printf_error(kTrace, "ZAPPER_Init() have run\r\n");
         return 1;
     }
-    s_ZapperTaskid = KS_CreateTask("zapper", Zapper_task, 0, 0, 65536, 81, KS_QUEUE_WAIT, sizeof(KS_QueueMsg_t), 50, 1, 15);
+    s_ZapperTaskid = KS_CreateModuleTask("zapper", Zapper_task, 65536, sizeof(KS_QueueMsg_t));
     s_bIsZapperTaskRun = true;
     const u32 timer = TIMER_OpenAppTimer();
     if (timer == TIMER_INVALID_ID) {
