@@ -48,7 +48,19 @@ void ZebPlayer::CreateViews() {
 
 void ZebPlayer::CreateSubtitleOverlay() { m_pZebUpMediaView = new ZebUpMediaView(ui->ViedeoWidget); }
 
-// The rows of the overlay register; their order is the order of the layout on a resize.
+// The rows of the overlay register. A row's layout step is its place in the resize order: the
+// subtitle overlay 6, the channel list 9, the full-window pages 20; the views of the menus, the
+// guide and the scan pages take the steps between.
+namespace {
+
+OverlayHooks atStep(int step) {
+    OverlayHooks hooks;
+    hooks.layoutStep = step;
+    return hooks;
+}
+
+}  // namespace
+
 void ZebPlayer::RegisterViews() {
     const unsigned pointer = ForwardsMouseMove | ForwardsMouseButtons;
     RegisterOverlay(ui->startPage, OverlayPlace::Form, ForwardsMouseMove);
@@ -56,18 +68,18 @@ void ZebPlayer::RegisterViews() {
     RegisterOverlay(ui->mediaView, OverlayPlace::Form, ForwardsMouseMove);
     RegisterOverlay(ui->SolvaneLogoView, OverlayPlace::Form, pointer);
 
-    RegisterOverlay(m_pZebUpMediaView, OverlayPlace::FillWindow, ForwardsMouseMove | ForwardsKeys);
+    RegisterOverlay(m_pZebUpMediaView, OverlayPlace::FillWindow, ForwardsMouseMove | ForwardsKeys, atStep(6));
     // Until the main-menu button stands at the left edge, the panel takes its place.
-    OverlayHooks list;
+    OverlayHooks list = atStep(9);
     list.hide = [this] { HidePlayerListView(); };
     RegisterOverlay(m_pPlayList, OverlayPlace::LeftEdge, TakesArrowKeys | KeepsCursor | HidesWithChildren, list);
-    RegisterOverlay(m_pPlayListNoitemView, OverlayPlace::LeftEdge, TakesArrowKeys | KeepsCursor);
-    RegisterOverlay(m_pInitialView, OverlayPlace::FillWindow, KeepsCursor);
-    OverlayHooks layer;
+    RegisterOverlay(m_pPlayListNoitemView, OverlayPlace::LeftEdge, TakesArrowKeys | KeepsCursor, atStep(9));
+    RegisterOverlay(m_pInitialView, OverlayPlace::FillWindow, KeepsCursor, atStep(20));
+    OverlayHooks layer = atStep(20);
     layer.shown = [this] { return m_bLayerShown; };
     RegisterOverlay(m_pLayer, OverlayPlace::FillWindow, KeepsCursor, layer);
-    RegisterOverlay(m_pLoadLayer, OverlayPlace::FillWindow, KeepsCursor);
-    RegisterOverlay(m_pNoSignalLayer, OverlayPlace::FillWindow, pointer | ForwardsKeys | KeepsCursor);
+    RegisterOverlay(m_pLoadLayer, OverlayPlace::FillWindow, KeepsCursor, atStep(20));
+    RegisterOverlay(m_pNoSignalLayer, OverlayPlace::FillWindow, pointer | ForwardsKeys | KeepsCursor, atStep(20));
     RegisterOverlay(m_pChannelsBt, OverlayPlace::Floating, KeepsCursor);
     RegisterOverlay(m_pVioceContralBt, OverlayPlace::Floating, ForwardsKeys | KeepsCursor);
 }
