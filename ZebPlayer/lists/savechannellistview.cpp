@@ -8,6 +8,8 @@ int scaled(int base, double scale) { return static_cast<int>(base * scale); }
 
 SaveChannelListView::SaveChannelListView(QWidget *parent) : QWidget(parent) {
     setupUi(this);
+    // The skin gives the card its colour by class name.
+    setAttribute(Qt::WA_StyledBackground, true);
     ChannelListNameLineEdit->setPlaceholderText(tr("Name of you channel list"));
     RetranslateTexts();
 }

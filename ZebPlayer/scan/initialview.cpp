@@ -29,7 +29,8 @@ namespace {
 
 const QString kChunkSquare =
     QStringLiteral("QProgressBar#SearchProgress::chunk{border-top-right-radius: 0px;border-bottom-right-radius: 0px;}");
-const QString kNoImage = QStringLiteral("image: url();");
+// No arrow: an empty url() would make Qt open a file without a name at every polish.
+const QString kNoImage = QStringLiteral("image: none;");
 const QString kWhiteText = QStringLiteral("color: rgb(255, 255, 255);");
 const char *const kHelpRowNames[] = {"HelpButton", "helpTextButton", "helpLabel1", "solvane_TV_Link", "helpLabel2",
                                      "customer_account_link"};
@@ -64,9 +65,6 @@ int nameLength(const char *slot) {
 InitialView::InitialView(QWidget *parent) : QWidget(parent), lastPaintRect(QPoint(0, 0), QPoint(-1, -1)) {
     initWizardResources();
     setupUi(this);
-    // The pages draw their own backgrounds: the skin's window colour behind the plain containers
-    // and labels on them would cut grey bands across each page.
-    setStyleSheet(QStringLiteral(".QWidget, .QLabel, .QStackedWidget { background-color: transparent; }"));
     LoadPageImages();
     InitWidgets();
     RetranslateTexts();

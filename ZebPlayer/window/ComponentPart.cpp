@@ -72,13 +72,12 @@ void ZebStyle::drawComplexControl(ComplexControl control, const QStyleOptionComp
     if ((slider->subControls & SC_SliderGroove) && groove.isValid() && handle.isValid()) {
         painter->fillRect(QRect(groove.x(), groove.y() + handle.height(), groove.width(), pixH), QColor(0, 0, 0, 1));
         const int half = groove.width() / 2;
-        painter->fillRect(QRect(groove.x() + half - 5, groove.y() + handle.height(), 10, groove.height()),
-                          QColor(QStringLiteral("#CACED9")));
-        const int redHeight = groove.height() - handle.y();
-        if (redHeight > 0) {
-            painter->fillRect(QRect(handle.x() + half - 5, handle.y() + handle.height(), 10, redHeight),
-                              QColor(QStringLiteral("#C71222")));
-        }
+        const QRect track(groove.x() + half - 5, groove.y() + handle.height(), 10, groove.height());
+        painter->fillRect(track, QColor(QStringLiteral("#CACED9")));
+        // The fill takes the track's columns and bottom: the handle's rectangle is centred on its
+        // own width, which lies a few pixels off the groove's.
+        const QRect fill(QPoint(track.left(), handle.y() + handle.height()), track.bottomRight());
+        if (fill.height() > 0) painter->fillRect(fill, QColor(QStringLiteral("#C71222")));
     }
     painter->restore();
 }
@@ -355,7 +354,7 @@ namespace {
 
 constexpr int kEdgeZone = 49;
 constexpr int kEdgeScrollMs = 100;
-const char kTimeSheet[] = "Timelabel\n{\n\tfont-family: \"Open Sans Light\";\n\tfont-size: 18px;\n}";
+const char kTimeSheet[] = "QLabel#Timelabel\n{\n\tfont-family: \"Open Sans Light\";\n\tfont-size: 18px;\n}";
 const char kDragSheet[] = "QWidget#PlayListItem{background-color: rgba(255,255,255,102);}";
 const char kMarkAboveSheet[] = "QWidget#PlayListItem{border-top: 1px solid white;background-color: rgba(255,255,255,102);}";
 const char kMarkBelowSheet[] = "QWidget#PlayListItem{border-bottom: 1px solid white;background-color: rgba(255,255,255,102);}";
