@@ -260,10 +260,15 @@ void InitialView::SetSearchProgress(int percent) {
 }
 
 void InitialView::SetSearchCount(int n) {
-    SearchSucceedTitle->setText(tr("%1 channels have been found!").arg(n));
-    SearchCountLabel->setText(tr("%1 channels have been found:").arg(n));
     foundCount = n;
+    ShowFoundCount();
     if (n >= 8) rightButton->setStyleSheet(arrowStyle("arrow-right.png"));
+}
+
+// Counted texts take the plural form of the language (Czech and Slovak have three).
+void InitialView::ShowFoundCount() {
+    SearchSucceedTitle->setText(tr("%n channels have been found!", nullptr, foundCount));
+    SearchCountLabel->setText(tr("%n channels have been found:", nullptr, foundCount));
 }
 
 // Pictures come only from the skin's logo folder, and only from plain files there: a name from
@@ -648,8 +653,7 @@ void InitialView::RetranslateTexts() {
     SearchingTitle->setText(tr("Searching for channels at the moment..."));
     CancelSearchButton->setText(tr("Cancel      "));
     SearchFailed_CancelButton->setText(tr("Cancel      "));
-    SearchCountLabel->setText(tr("%1 channels have been found:"));
-    SearchSucceedTitle->setText(tr("%1 channels have been found!"));
+    ShowFoundCount();
     SearchSucceedSubTitle->setText(tr("Please enjoy Brivo Vidlet in Full HD."));
     Search_ChannelSearchLabel->setText(tr("Still not happy with the result?"));
     Search_SaveListLabel->setText(tr("Do you want to save this channel list?"));
