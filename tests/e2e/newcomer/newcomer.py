@@ -45,17 +45,23 @@ def wait_for(what, timeout, poll=0.25):
 
 # --- texts ---------------------------------------------------------------------------------------
 
-def translated(ts_file, source, context="InitialView"):
+def german_sources(root):
+    """The German translation sources of every feature folder."""
+    return sorted(glob.glob(os.path.join(root, "resources/translations/*/*_de.ts")))
+
+
+def translated(ts_files, source, context="InitialView"):
     """The German text of a source text of the wizard, as a button shows it (blanks around cut)."""
     found = None
-    for ctx in ElementTree.parse(ts_file).getroot().iter("context"):
+    contexts = [ctx for ts_file in ts_files for ctx in ElementTree.parse(ts_file).getroot().iter("context")]
+    for ctx in contexts:
         for message in ctx.iter("message"):
             if (message.findtext("source") or "").strip() == source:
                 text = (message.findtext("translation") or "").strip()
                 if text and (found is None or ctx.findtext("name") == context):
                     found = text
     if found is None:
-        raise SystemExit(f"no translation of {source!r} in {ts_file}")
+        raise SystemExit(f"no translation of {source!r} in {ts_files}")
     return found
 
 
@@ -81,7 +87,9 @@ def demo_services(description):
 # --- the player ----------------------------------------------------------------------------------
 
 class Player:
-    def __init__(self, root, home, log_path, capture_dir):
+    def __init__(self, root, home, log_path, capture_dir, command=None, err_path=None):
+        """Starts scripts/run, or `command` (a list) in its place; standard error goes to the log
+        too, or to `err_path` of its own."""
         self.log_path = log_path
         env = dict(os.environ)
         for key in list(env):
@@ -105,8 +113,9 @@ class Player:
         env["TMPDIR"] = os.path.join(home, "tmp")
         os.makedirs(env["TMPDIR"], exist_ok=True)
         self.out = open(log_path, "ab")
-        self.process = subprocess.Popen([os.path.join(root, "scripts/run")], env=env, stdout=self.out,
-                                        stderr=subprocess.STDOUT, start_new_session=True)
+        self.err = open(err_path, "ab") if err_path else None
+        self.process = subprocess.Popen(command or [os.path.join(root, "scripts/run")], env=env, stdout=self.out,
+                                        stderr=self.err or subprocess.STDOUT, start_new_session=True)
 
     def program_started(self):
         """Whether scripts/run has started the program itself (it builds first). Qt joins the
@@ -128,6 +137,8 @@ class Player:
             os.killpg(self.process.pid, signal.SIGKILL)
         self.process.wait()
         self.out.close()
+        if self.err:
+            self.err.close()
 
 
 def accessible_app():
@@ -322,11 +333,20 @@ def check_playing(player, services, demo_dir, capture_dir, since):
     return name
 
 
-def start_player(root, home, work, run, start_timeout):
-    """Start number `run` through scripts/run: (player, capture folder, its accessible)."""
+def fresh_home(work_arg, prefix):
+    """(work folder, an empty home in it); a temporary work folder when none is given."""
+    work = work_arg or tempfile.mkdtemp(prefix=prefix)
+    home = os.path.join(work, "home")
+    shutil.rmtree(home, ignore_errors=True)
+    os.makedirs(home)
+    return work, home
+
+
+def start_player(root, home, work, run, start_timeout, command=None, err_path=None):
+    """Start number `run` through scripts/run (or `command`): (player, capture folder, its accessible)."""
     capture = os.path.join(work, f"capture-{run}")
     os.makedirs(capture, exist_ok=True)
-    player = Player(root, home, os.path.join(work, f"player-{run}.log"), capture)
+    player = Player(root, home, os.path.join(work, f"player-{run}.log"), capture, command, err_path)
     app = None
     try:
         if not wait_for(player.program_started, start_timeout, poll=0.5):
@@ -348,13 +368,10 @@ def main():
     parser.add_argument("--work", help="folder for the home, logs and captures (default: a temporary one)")
     args = parser.parse_args()
 
-    work = args.work or tempfile.mkdtemp(prefix="newcomer-")
-    home = os.path.join(work, "home")
-    shutil.rmtree(home, ignore_errors=True)
-    os.makedirs(home)
-    ts_file = os.path.join(args.root, "resources/translations/zebplayer_de.ts")
-    search_text = translated(ts_file, "Channel search")
-    start_text = translated(ts_file, "Get started")
+    work, home = fresh_home(args.work, "newcomer-")
+    ts_files = german_sources(args.root)
+    search_text = translated(ts_files, "Channel search")
+    start_text = translated(ts_files, "Get started")
     services = demo_services(os.path.join(args.root, "tools/tsgen/networks/demo.ini"))
 
     # First start: welcome page, scan, save and watch.
