@@ -409,6 +409,9 @@ PlayListItem::PlayListItem(QWidget *parent) : QWidget(parent), ui(std::make_uniq
     // sheet set before it had worked out, so a sheet from the form was parsed twice per row.
     ui->Timelabel->ensurePolished();
     ui->Timelabel->setStyleSheet(QString::fromLatin1(kTimeSheet));
+    // The drag marks are background sheets on the row itself, which Qt paints for a class of its
+    // own only with this set.
+    setAttribute(Qt::WA_StyledBackground, true);
     // Names and times come from the broadcast.
     ui->LogoLabel->setTextFormat(Qt::PlainText);
     ui->Timelabel->setTextFormat(Qt::PlainText);

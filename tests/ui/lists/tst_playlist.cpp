@@ -38,6 +38,7 @@ private slots:
     void forms();
     void rowShows_data();
     void rowShows();
+    void dragMarkPaintsTheRow();
     void longTextsEndInAnEllipsis_data();
     void longTextsEndInAnEllipsis();
     void updateRewritesProgrammeOnly();
@@ -213,6 +214,23 @@ void TestPlayList::rowShows() {
     QCOMPARE(row->findChild<QProgressBar *>(QStringLiteral("progressBar"))->value(), 42);
     QCOMPARE(view(panel)->item(0)->sizeHint(), QSize(460, 90));
     QCOMPARE(view(panel)->minimumWidth(), 460);
+}
+
+// The drag look is a sheet on the row: it must reach the row's own background.
+void TestPlayList::dragMarkPaintsTheRow() {
+    PlayListItem row;
+    const auto cornerOf = [&row] {
+        QImage image(row.size(), QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        // Without the window's own background: only what the row paints.
+        row.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image.pixelColor(2, 2);
+    };
+    QCOMPARE(cornerOf().alpha(), 0);
+    row.setStyleSheet(QStringLiteral("QWidget#PlayListItem{background-color: rgba(255,255,255,102);}"));
+    const QColor marked = cornerOf();
+    QCOMPARE(marked.alpha(), 102);
+    QCOMPARE(marked.red(), 255);
 }
 
 // A row has a fixed width: a programme title or a name that does not fit ends in an ellipsis at a
