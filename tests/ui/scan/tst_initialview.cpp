@@ -154,6 +154,7 @@ public:
 
 private:
     ZebPlayerManager *manager_ = nullptr;
+    std::unique_ptr<InitialView> countView_;
     QString lastUrl_;
 
 public slots:
@@ -168,7 +169,10 @@ void TestInitialView::initTestCase() {
     SEARCH_Init();
 }
 
-void TestInitialView::cleanupTestCase() { settle(); }
+void TestInitialView::cleanupTestCase() {
+    countView_.reset();
+    settle();
+}
 
 // ---- form ----
 
@@ -698,8 +702,11 @@ void TestInitialView::foundCountPlurals() {
     QFETCH(int, n);
     QFETCH(QString, title);
     QFETCH(QString, label);
+    // One wizard for all rows: a view is slow to build under the sanitizers.
+    if (!countView_) countView_ = std::make_unique<InitialView>();
+    InitialView &view = *countView_;
     manager_->SetOSDLanguage(language);
-    InitialView view;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
     view.SetSearchCount(n);
     QCOMPARE(view.SearchSucceedTitle->text(), title);
     QCOMPARE(view.SearchCountLabel->text(), label);
@@ -709,7 +716,7 @@ void TestInitialView::foundCountPlurals() {
     QVERIFY(!view.SearchSucceedTitle->text().contains(QLatin1String("%")));
     QVERIFY(view.SearchSucceedTitle->text().contains(QString::number(n)));
     manager_->SetOSDLanguage(1);
-    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
 }
 
 // ---- progress, counts, tiles ----

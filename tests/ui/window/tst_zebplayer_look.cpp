@@ -152,34 +152,36 @@ void TestZebPlayerLook::fillList(ZebPlayer *w) {
 }
 
 QString TestZebPlayerLook::bandsUnderLabels(QWidget *window) {
-    const QImage with = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QStringList bands;
     for (QLabel *label : window->findChildren<QLabel *>()) {
         if (!label->isVisible() || label->width() < 4 || label->height() < 4) continue;
         // Picture labels show their picture by design.
-        if (!label->pixmap(Qt::ReturnByValue).isNull() || label->movie() || label->styleSheet().contains(QLatin1String("image"))) continue;
+        if (!label->pixmap(Qt::ReturnByValue).isNull() || label->movie() ||
+            label->styleSheet().contains(QLatin1String("image")))
+            continue;
+        const QRect area = QRect(label->mapTo(window, QPoint(0, 0)), label->size()).intersected(window->rect());
+        const QImage with = window->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
         QSizePolicy policy = label->sizePolicy();
         const bool retained = policy.retainSizeWhenHidden();
         policy.setRetainSizeWhenHidden(true);
         label->setSizePolicy(policy);
         label->hide();
-        const QImage without = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage without = window->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
         label->show();
         policy.setRetainSizeWhenHidden(retained);
         label->setSizePolicy(policy);
-        const QRect area = QRect(label->mapTo(window, QPoint(0, 0)), label->size()).intersected(with.rect());
-        for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int y = 0; y < with.height(); ++y) {
             int changed = 0;
-            for (int x = area.left(); x <= area.right(); ++x) {
+            for (int x = 0; x < with.width(); ++x) {
                 if (channelDistance(with.pixelColor(x, y), without.pixelColor(x, y)) > 8) ++changed;
             }
             // Text covers part of a row; a band covers all of it.
-            if (changed * 10 >= area.width() * 9) {
+            if (changed * 10 >= with.width() * 9) {
                 bands << QStringLiteral("%1 (\"%2\") paints row %3 over the card: %4 under it, %5 without it")
                              .arg(label->objectName(), label->text().left(30))
-                             .arg(y)
-                             .arg(with.pixelColor(area.center().x(), y).name(),
-                                  without.pixelColor(area.center().x(), y).name());
+                             .arg(area.top() + y)
+                             .arg(with.pixelColor(with.width() / 2, y).name(),
+                                  without.pixelColor(with.width() / 2, y).name());
                 break;
             }
         }
