@@ -10,13 +10,15 @@ SaveChannelListView::SaveChannelListView(QWidget *parent) : QWidget(parent) {
     setupUi(this);
     // The skin gives the card its colour by class name.
     setAttribute(Qt::WA_StyledBackground, true);
-    ChannelListNameLineEdit->setPlaceholderText(tr("Name of you channel list"));
     RetranslateTexts();
 }
 
 SaveChannelListView::~SaveChannelListView() = default;
 
 void SaveChannelListView::RetranslateTexts() {
+    // With the other texts: the window is built before its language is chosen, so a placeholder set
+    // once stayed English.
+    ChannelListNameLineEdit->setPlaceholderText(tr("Name of you channel list"));
     SaveInputTooltipLabel->setText(tr("Save channel list:"));
     SaveChannelButton->setText(tr("Save      "));
     SaveSucceedTootipLabel->setText(tr("Your channel list has been saved as:"));
