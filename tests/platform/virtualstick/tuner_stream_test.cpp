@@ -186,14 +186,25 @@ TEST_F(TunerStreamTest, StreamIsWholePacketsOfTheTunedFileLoopingUntilRetuned) {
     EXPECT_EQ(rc, -ETIMEDOUT) << "nothing before a lock";
 
     ASSERT_TRUE(tune(474000, plpWord(1, 0)));
+    // One pass of 300 packets at 1 Mbit/s lasts 0.4512 s: each pass carries the clock and the
+    // continuity counter on from the one before.
+    constexpr uint64_t kPassTicks = 300 * 188 * 8 * 27;
     uint32_t expected = 0;
+    uint64_t served = 0;
     for (int i = 0; i < 4; ++i) {
         const Bytes chunk = read();
         ASSERT_EQ(chunk.size(), static_cast<size_t>(kMaxChunk));
-        for (size_t p = 0; p < chunk.size(); p += 188) {
+        for (size_t p = 0; p < chunk.size(); p += 188, ++served) {
+            const zeb::ts::TsPacketView packet(&chunk[p]);
             ASSERT_EQ(chunk[p], 0x47);
-            ASSERT_EQ(zeb::ts::TsPacketView(&chunk[p]).pid(), 0x101);
+            ASSERT_EQ(packet.pid(), 0x101);
             ASSERT_EQ(packetNumber(&chunk[p]), expected) << "packets in file order, looping";
+            ASSERT_EQ(packet.continuityCounter(), served % 16) << "packet " << served;
+            if (packet.hasPcr()) {
+                const uint64_t pass = served / 300;
+                const uint64_t own = static_cast<uint64_t>(expected * 188.0 * 8.0 / 1e6 * 27000000.0 + 0.5);
+                ASSERT_EQ(packet.pcr(), own + pass * kPassTicks) << "packet " << served;
+            }
             expected = (expected + 1) % 300;
         }
     }
