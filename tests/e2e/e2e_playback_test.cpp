@@ -12,6 +12,7 @@ extern "C" {
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -177,9 +178,10 @@ class Playback : public MiddlewareTest {
 protected:
     void SetUp() override {
         engine_.render = capture;
-        start(E2E_PLAY_FOLDER, true, &engine_);
+        start(folder(), true, &engine_);
         ASSERT_TRUE(scanAll());
     }
+    virtual const char *folder() const { return E2E_PLAY_FOLDER; }
 
     void zapTo(const DemoService &e) {
         const service_info_t s = recordOf(e.onid, e.tsid, e.sid);
@@ -557,6 +559,43 @@ TEST_F(PlaybackOnCaptureSink, TheSinkGetsFfmpegsDecodeOfTheChosenAudio) {
     const zeb::test::RateOneStretch stretch = zeb::test::stretchAtRateOne(c);
     ASSERT_GT(stretch.samples.size(), 2u * 48000) << "less than a second played at rate 1.0";
     EXPECT_GE(zeb::test::findStretch(reference, stretch.samples), 0) << "the WAV is not ffmpeg's decode";
+}
+
+// A multiplex without SDT and NIT: the service its PMT alone listed plays, pictures a run of
+// ffmpeg's and sound well above silence.
+class NoSdtPlayback : public PlaybackOnCaptureSink {
+protected:
+    const char *folder() const override { return E2E_NO_SDT_FOLDER; }
+};
+
+TEST_F(NoSdtPlayback, TheServiceOfAMultiplexWithoutSdtPlays) {
+    constexpr u16 kTsid = 0x0041, kSid = 0x0501, kVideoPid = 0x0511;
+    const std::string file = std::string(E2E_NO_SDT_FOLDER) + "/490000.ts";
+    const std::vector<std::string> reference = ffmpegFrameMd5(file, kVideoPid);
+    ASSERT_FALSE(reference.empty());
+    const service_info_t s = recordOf(0, kTsid, kSid);
+    ASSERT_EQ(s.m_bIsVaild, 1) << "the scan listed it";
+    const size_t from = capturedCount();
+    const auto *key = reinterpret_cast<const u8 *>(&s.m_stService);
+    zapperCmd(ZAPPER_CMD_SWITCH_AND_DECODE, Bytes(key, key + sizeof s.m_stService));
+    const size_t wanted = zeb::test::kTimingChecked ? 12 : 1;
+    const std::vector<Picture> got = pictures(from, wanted);
+    ASSERT_GE(got.size(), wanted);
+    std::vector<std::string> run;
+    for (const Picture &p : got) run.push_back(p.md5);
+    EXPECT_GE(findRun(reference, run), 0) << "a contiguous run of ffmpeg's framemd5";
+    KS_Sleep(2000);
+    DecoderEsInfo_t none{};
+    ASSERT_EQ(Analysis_DecoderStopMsgSend(&none), 1);
+    KS_Sleep(500);
+    const std::vector<zeb::test::Capture> captures = zeb::test::readCaptures(captures_);
+    ASSERT_FALSE(captures.empty());
+    const std::vector<int16_t> &wav = captures.back().wav;
+    ASSERT_GT(wav.size(), 2u * 48000) << "a second of sound";
+    double sum = 0;
+    for (int16_t v : wav) sum += static_cast<double>(v) * v;
+    const double dbfs = 10 * std::log10(sum / static_cast<double>(wav.size()) / (32768.0 * 32768.0));
+    EXPECT_GT(dbfs, -30.0);
 }
 
 }  // namespace
