@@ -31,6 +31,7 @@ extern "C" {
 #include "gop_scrambler.h"
 #include "middleware_start.h"
 #include "mw_event.h"
+#include "mw_timer.h"
 #include "vstick_control.h"
 #include "zapper.h"
 
@@ -167,6 +168,15 @@ public:
 private:
     int saved_;
 };
+
+// Milliseconds on the application timers' clock (5 ms rounds) since `begin` rounds: the engine's
+// reset timer counts these, and a starved machine makes them later than the steady clock.
+u64 timerMsSince(u64 begin) { return (TIMER_GetTickCount() - begin) * 5; }
+
+// Sleeps until the application timers have counted `ms` from `begin` rounds on.
+void sleepUntilTimerMs(u64 begin, u64 ms) {
+    while (timerMsSince(begin) < ms) KS_Sleep(20);
+}
 
 size_t countOf(const std::string &text, const std::string &what) {
     size_t n = 0;
@@ -312,7 +322,7 @@ TEST_F(Playback, AQuickSecondZapPlaysTheNewMultiplexWithoutAReset) {
     // Six pictures from the new service's first on (the first service's last may come before it).
     const Places placesIn(reference);
     std::vector<std::string> run;
-    const auto begin = std::chrono::steady_clock::now();
+    const u64 begin = TIMER_GetTickCount();
     {
         StdoutToFile redirect(out);
         zapTo(second);
@@ -323,9 +333,9 @@ TEST_F(Playback, AQuickSecondZapPlaysTheNewMultiplexWithoutAReset) {
         });
     }
     ASSERT_GE(run.size(), 6u);
-    // A sanitizer build parses slowly: there the reset's line tells, not the time.
+    // On the reset timer's own clock; a sanitizer build parses slowly: there the reset's line tells.
     if (zeb::test::kTimingChecked) {
-        EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(7)) << "pictures before the reset would come";
+        EXPECT_LT(timerMsSince(begin), 7000u) << "pictures before the reset would come";
     }
     EXPECT_EQ(countOf(zeb::test::readFile(out), "--failed to get AV"), 0u);
     EXPECT_GE(findRun(reference, run), 0);
@@ -410,12 +420,13 @@ TEST_F(CorruptCapture, NoPictureNoCrashAResetEvery8SecondsAndFlatMemory) {
     {
         StdoutToFile redirect(out);
         const size_t from = capturedCount();
+        const u64 begin = TIMER_GetTickCount();
         tuneAndPlay(2011, {{0x7dc, 0x24}, {0x7dd, 0x11}});
         // The first resets warm up the decoder's pools (65 to 83 MB here, by the third); from then
-        // on it stays within 2 MB over a minute.
-        KS_Sleep(24000);
+        // on it stays within 2 MB over a minute. Timed on the reset timer's clock.
+        sleepUntilTimerMs(begin, 24000);
         early = residentKb();
-        KS_Sleep(16500);
+        sleepUntilTimerMs(begin, 40500);
         late = residentKb();
         EXPECT_EQ(capturedFrom(from).size(), 0u) << "pictures from damaged parameter sets";
         DecoderEsInfo_t none{};
