@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -362,6 +363,25 @@ private:
     std::vector<Handed> handed_;
 };
 
+// One pass of a multiplex file in 90 kHz units, as the stick loops it: its first PID with PCRs, the
+// clock from the first to the last PCR carried on over the packets after it.
+i64 passTicks90(const std::string &ts) {
+    i64 firstPcr = -1, lastPcr = -1;
+    size_t firstAt = 0, lastAt = 0;
+    int pcrPid = -1;
+    const size_t packets = ts.size() / zeb::ts::kPacketSize;
+    for (size_t i = 0; i < packets; ++i) {
+        const zeb::ts::TsPacketView p(reinterpret_cast<const u8 *>(ts.data()) + i * zeb::ts::kPacketSize);
+        if (!p.synced() || !p.hasPcr() || (pcrPid >= 0 && p.pid() != pcrPid)) continue;
+        pcrPid = p.pid();
+        if (firstPcr < 0) firstPcr = static_cast<i64>(p.pcr()), firstAt = i;
+        lastPcr = static_cast<i64>(p.pcr()), lastAt = i;
+    }
+    if (lastAt <= firstAt) return 0;
+    const double perPacket = static_cast<double>(lastPcr - firstPcr) / static_cast<double>(lastAt - firstAt);
+    return std::llround(perPacket * static_cast<double>(packets) / 300);
+}
+
 QString text(const QRect &r) { return QString("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()); }
 
 // Whether the ink lies within the expected place (a pixel of rounding on each side) and fills a
@@ -419,6 +439,8 @@ void TestZebUpMediaViewEndToEnd::subtitlesChild() {
     for (const zeb::tsgen::SubtitleCue &c : zeb::tsgen::subtitleCues(static_cast<int>((lastFrame - firstFrame) / 90000 + 1)))
         rowCues.push_back(firstFrame + static_cast<i64>(c.start * 90000));
     QVERIFY(rowCues.size() >= 3);
+    const i64 rowPass = passTicks90(teletextTs);
+    QVERIFY(rowPass > 0);
 
     Player player;
     QVERIFY(player.start(E2E_PLAY_FOLDER));
@@ -445,17 +467,10 @@ void TestZebUpMediaViewEndToEnd::subtitlesChild() {
         return nullptr;
     };
     const std::vector<Handed> handed = player.handed();
-    // The file's loop restarts the audio, and the clock with it: changes from then on are not timed.
-    Clock::time_point looped = Clock::time_point::max();
-    i64 latest = -1;
-    for (const Sample &s : samples) {
-        if (s.after < 0) continue;
-        if (s.after < latest - 1000 * kPtsPerMs) {
-            looped = s.start;
-            break;
-        }
-        latest = s.after;
-    }
+    // The stick's next pass through the file carries the clock on: the cues of a later pass come
+    // at times past the file's, and are not timed.
+    i64 passEnd = 0;
+    for (const DisplaySet &c : cues) passEnd = std::max(passEnd, c.pts + kCueSeconds * 90000 + 1500 * kPtsPerMs);
     int shown = 0, cleared = 0, appeared = 0, went = 0;
     QStringList late;
     for (const Change &c : changesOf(samples)) {
@@ -471,7 +486,7 @@ void TestZebUpMediaViewEndToEnd::subtitlesChild() {
         for (const Handed &h : handed)
             if (h.draw == c.appeared && h.at <= c.first->end) cause = &h;
         QVERIFY2(cause, "a change on the screen the bridge was not asked for");
-        if (cause->at >= looped) continue;
+        if (cause->clock > passEnd) continue;
         const i64 offset = c.appeared ? 0 : kCueSeconds * 90000;
         const DisplaySet *cue = cueAt(cause->clock, offset);
         if (!cue) {
@@ -500,7 +515,7 @@ void TestZebUpMediaViewEndToEnd::subtitlesChild() {
         ++(c.appeared ? shown : cleared);
     }
     QVERIFY2(late.isEmpty(), qPrintable(late.join("; ")));
-    // The first cue may be missed, the loop's restart of the audio leaves one or two untimed.
+    // The first cue may be missed, those of the file's next pass are not timed.
     QVERIFY2(appeared >= 4 && went >= 3 && (!kTimingChecked || (shown >= 2 && cleared >= 2)),
              qPrintable(QString("%1 cues shown, %2 of them timed; %3 cleared, %4 timed").arg(appeared).arg(shown).arg(went).arg(cleared)));
 
@@ -532,11 +547,13 @@ void TestZebUpMediaViewEndToEnd::subtitlesChild() {
             shownAt = c.first->ms;
             ++rowsShown;
             // The engine shows teletext rows as they are decoded, not by their PTS: the generator sends
-            // them 600 ms ahead. Within a second of its cue, then; the file's loop is not timed.
+            // them 600 ms ahead. Within a second of its cue, then.
+            // The stick's later passes carry the clock on: a cue comes again a pass later.
             const i64 clock = c.first->after;
             i64 nearest = rowCues.front();
-            for (i64 cue : rowCues)
-                if (std::abs(cue - clock) < std::abs(nearest - clock)) nearest = cue;
+            for (i64 pass = 0; pass < 4; ++pass)
+                for (i64 cue : rowCues)
+                    if (std::abs(cue + pass * rowPass - clock) < std::abs(nearest - clock)) nearest = cue + pass * rowPass;
             const i64 offMs = (clock - nearest) / kPtsPerMs;
             if (clock >= 0)
                 qInfo("teletext cue at PTS %lld on the screen %lld ms after its time", static_cast<long long>(nearest),
