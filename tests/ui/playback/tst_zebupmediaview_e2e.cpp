@@ -25,6 +25,7 @@
 #include "play.h"
 #include "renderview.h"
 #include "search.h"
+#include "stick_pass.h"
 #include "subtitle_cues.h"
 #include "ts_packet.h"
 #include "tst_e2e_player.h"
@@ -363,25 +364,6 @@ private:
     std::vector<Handed> handed_;
 };
 
-// One pass of a multiplex file in 90 kHz units, as the stick loops it: its first PID with PCRs, the
-// clock from the first to the last PCR carried on over the packets after it.
-i64 passTicks90(const std::string &ts) {
-    i64 firstPcr = -1, lastPcr = -1;
-    size_t firstAt = 0, lastAt = 0;
-    int pcrPid = -1;
-    const size_t packets = ts.size() / zeb::ts::kPacketSize;
-    for (size_t i = 0; i < packets; ++i) {
-        const zeb::ts::TsPacketView p(reinterpret_cast<const u8 *>(ts.data()) + i * zeb::ts::kPacketSize);
-        if (!p.synced() || !p.hasPcr() || (pcrPid >= 0 && p.pid() != pcrPid)) continue;
-        pcrPid = p.pid();
-        if (firstPcr < 0) firstPcr = static_cast<i64>(p.pcr()), firstAt = i;
-        lastPcr = static_cast<i64>(p.pcr()), lastAt = i;
-    }
-    if (lastAt <= firstAt) return 0;
-    const double perPacket = static_cast<double>(lastPcr - firstPcr) / static_cast<double>(lastAt - firstAt);
-    return std::llround(perPacket * static_cast<double>(packets) / 300);
-}
-
 QString text(const QRect &r) { return QString("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()); }
 
 // Whether the ink lies within the expected place (a pixel of rounding on each side) and fills a
@@ -439,7 +421,7 @@ void TestZebUpMediaViewEndToEnd::subtitlesChild() {
     for (const zeb::tsgen::SubtitleCue &c : zeb::tsgen::subtitleCues(static_cast<int>((lastFrame - firstFrame) / 90000 + 1)))
         rowCues.push_back(firstFrame + static_cast<i64>(c.start * 90000));
     QVERIFY(rowCues.size() >= 3);
-    const i64 rowPass = passTicks90(teletextTs);
+    const i64 rowPass = e2e::passTicks90(std::string(E2E_PLAY_FOLDER) + "/" + teletextMux->file);
     QVERIFY(rowPass > 0);
 
     Player player;
