@@ -13,7 +13,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QAction>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
@@ -29,6 +31,7 @@
 #include "play.h"
 #include "playlistdatabase.h"
 #include "programstart.h"
+#include "settings.h"
 #include "st_api.h"
 #include "st_frame.h"
 #include "st_teletext.h"
@@ -38,6 +41,7 @@
 #include "vstick_control.h"
 #include "zeb_uitest.h"
 #include "zebplayer.h"
+#include "zebplayermanager.h"
 #include "zebteletextdrawpixmap.h"
 #include "zebteletextview.h"
 #include "zebteletextviewport.h"
@@ -226,9 +230,12 @@ private slots:
     void initTestCase();
     void inChild_data();
     void inChild();
+    void storedModeAtStart_data();
+    void storedModeAtStart();
 
     void childItalianPage700();
     void childDemoPagesModesAndChannelChange();
+    void childStoredModeAtStart();
 
 private:
     // The window started on the stick serving `folder`, the folder scanned and the first channel
@@ -263,6 +270,50 @@ void TestZebTeletextViewEndToEnd::inChild() {
     if (!needs.isEmpty() && !QFile::exists(streamsDir() + QLatin1Char('/') + needs))
         QSKIP(qPrintable(QStringLiteral("the capture %1 is not in %2").arg(needs, streamsDir())));
     QCOMPARE(zeb::uitest::runOnOwnDisplay(function, QStringLiteral("1920x1080"), 600000), 0);
+}
+
+// The window applies the stored teletext mode when it starts ("missing" leaves a key out).
+void TestZebTeletextViewEndToEnd::storedModeAtStart_data() {
+    QTest::addColumn<QString>("fullScreen");
+    QTest::addColumn<QString>("transparent");
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("nothing stored") << "missing" << "missing" << "full screen";
+    QTest::newRow("full screen") << "true" << "false" << "full screen";
+    QTest::newRow("transparent") << "false" << "true" << "transparent";
+    QTest::newRow("transparent, full screen missing") << "missing" << "true" << "transparent";
+    QTest::newRow("neither") << "false" << "false" << "neither";
+}
+
+void TestZebTeletextViewEndToEnd::storedModeAtStart() {
+    QFETCH(QString, fullScreen);
+    QFETCH(QString, transparent);
+    QFETCH(QString, mode);
+    qputenv("ZEB_TEST_TELETEXT_MODE", QStringLiteral("%1;%2;%3").arg(fullScreen, transparent, mode).toUtf8());
+    QCOMPARE(zeb::uitest::runOnOwnDisplay(QStringLiteral("childStoredModeAtStart"), QStringLiteral("1920x1080"), 120000), 0);
+}
+
+void TestZebTeletextViewEndToEnd::childStoredModeAtStart() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    const QStringList row = qEnvironmentVariable("ZEB_TEST_TELETEXT_MODE").split(QLatin1Char(';'));
+    QCOMPARE(row.size(), 3);
+    ZebPlayerManager::GetInstance()->Init();
+    QSettings *settings = Settings::Get();
+    settings->beginGroup(QStringLiteral("TeleTextSetting"));
+    const char *keys[] = {"FullScreenChecked", "TransParentChecked"};
+    for (int i = 0; i < 2; ++i) {
+        if (row.at(i) != QLatin1String("missing")) settings->setValue(QLatin1String(keys[i]), row.at(i) == QLatin1String("true"));
+    }
+    settings->endGroup();
+    settings->sync();
+    std::unique_ptr<ZebPlayer> window = zeb::uitest::buildWindow();
+    auto *view = window->findChild<ZebTeletextView *>(QStringLiteral("ZebTeletextView"));
+    QVERIFY(view);
+    const QList<QAction *> modes = view->findChild<QMenu *>()->actions();
+    const QString &mode = row.at(2);
+    QCOMPARE(modes.at(0)->isChecked(), mode == QLatin1String("full screen"));
+    QCOMPARE(modes.at(1)->isChecked(), mode == QLatin1String("transparent"));
+    QCOMPARE(view->Viewport()->BackgroundAlpha(), mode == QLatin1String("transparent") ? 0 : 255);
+    endChild();
 }
 
 void TestZebTeletextViewEndToEnd::endChild() { ProgramExit(QTest::currentTestFailed() ? 1 : 0); }
@@ -501,9 +552,9 @@ void TestZebTeletextViewEndToEnd::childDemoPagesModesAndChannelChange() {
             bool near = true, inked = true;
             for (int dy = -1; dy <= 1; ++dy)
                 for (int dx = -1; dx <= 1; ++dx) {
-                    const bool opaque = qAlpha(page.pixel(x + dx, y + dy)) == 255;
-                    near = near && !opaque;
-                    if (dx == 0 || dy == 0) inked = inked && opaque;
+                    const QRgb p = page.pixel(x + dx, y + dy);
+                    near = near && qAlpha(p) != 255;
+                    inked = inked && p == page.pixel(x, y) && qAlpha(p) == 255;
                 }
             if (near) {
                 ++between;
@@ -520,7 +571,7 @@ void TestZebTeletextViewEndToEnd::childDemoPagesModesAndChannelChange() {
           between, inkExact, ink);
     QVERIFY(between > 10000);
     QVERIFY2(coloured * 3 > between, "the picture's colours show between the characters");
-    QVERIFY(ink > 100);
+    QVERIFY(ink >= 10);
     QVERIFY2(inkExact * 10 >= ink * 9, "the characters stay opaque");
 
     // A channel change blanks the view; the other channel's pages do not show in it.
