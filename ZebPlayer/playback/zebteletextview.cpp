@@ -33,7 +33,10 @@ ZebTeletextView::ZebTeletextView(QWidget *parent) : QWidget(parent), ui(std::mak
     ConnectSignals();
 }
 
-ZebTeletextView::~ZebTeletextView() = default;
+ZebTeletextView::~ZebTeletextView() {
+    // The entry loses the keyboard while the base class deletes it, when this view is gone.
+    disconnect(ui->pageEdit, nullptr, this, nullptr);
+}
 
 ZebTeletextViewport *ZebTeletextView::Viewport() const { return ui->TeleTextViewPort; }
 
@@ -238,7 +241,18 @@ void ZebTeletextView::DrawBitmapSlot(ushort x, ushort y, Bitmap_T *) {
         ui->TeleTextViewPort->SetPalette(palette);
         m_bPaletteFetched = true;
     }
-    // The bridge may be writing the next page into its planes: read them under its lock.
+    // Announcements queued behind this one would each read the same newest planes: one read, after
+    // them, serves them all.
+    if (m_bPageReadQueued) return;
+    m_bPageReadQueued = true;
+    QTimer::singleShot(0, this, [this, x, y] {
+        m_bPageReadQueued = false;
+        ReadBridgePage(x, y);
+    });
+}
+
+// The bridge may be writing the next page into its planes: they are read under its lock.
+void ZebTeletextView::ReadBridgePage(ushort x, ushort y) {
     ZebController::TeletextSnapshot page = ZebController::GetTeletextSnapshot();
     page.bitmap.colourPlane = page.indexPlane.data();
     page.bitmap.foregroundPlane = page.flagPlane.data();

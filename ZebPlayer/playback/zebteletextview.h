@@ -80,6 +80,7 @@ private:
     // The entry's text as a page number; 0 when it is none.
     int EnteredPage() const;
     void ShowEnginePage();
+    void ReadBridgePage(ushort x, ushort y);
 
     std::unique_ptr<Ui::ZebTeletextView> ui;
     QMenu *m_pModeMenu = nullptr;
@@ -90,6 +91,8 @@ private:
     QActionGroup *m_pActionGroup = nullptr;
     // Set once the engine's palette went to the drawing thread in this opening of teletext.
     bool m_bPaletteFetched = false;
+    // A read of the bridge's page is queued behind the announcements that came so far.
+    bool m_bPageReadQueued = false;
     // Exit's delay; a showing stops it, so a quick reopening is not hidden again.
     QTimer m_exitTimer;
 };

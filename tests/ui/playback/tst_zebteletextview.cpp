@@ -664,8 +664,11 @@ void TestZebTeletextView::bridgePagesWithTheEnginePalette() {
     band.colourPlane = body.index.data() + 20 * kW;
     band.foregroundPlane = body.flag.data() + 20 * kW;
     ZebController::CallBackDrawBitmap(nullptr, 720, 576, 0, 20, &band);
-    view.DrawBitmapSlot(0, 20, nullptr);
+    // Three announcements in a row: one read of the planes.
+    for (int i = 0; i < 3; ++i) view.DrawBitmapSlot(0, 20, nullptr);
     const QImage picture = pictures.wait();
+    QTest::qWait(100);
+    QCOMPARE(pictures.count(), 1);
     u8 *palette = nullptr;
     u8 bits = 0;
     ST_GetCurPalette(&palette, &bits);
@@ -721,18 +724,18 @@ void TestZebTeletextView::pagesFromAThreadWhileClearedHiddenAndShown() {
     std::atomic<bool> stop{false};
     std::atomic<int> handed{0};
     std::thread engine([&] {
-        Page body = Page::planted();
-        Bitmap_T band = body.bitmap;
+        // In turn a header band at line 0 and the text rows from line 20.
+        Page page = Page::planted();
+        Bitmap_T band = page.bitmap;
         band.height = kH - 20;
-        band.colourPlane = body.index.data() + 20 * kW;
-        band.foregroundPlane = body.flag.data() + 20 * kW;
-        Page header = Page::planted();
-        Bitmap_T top = header.bitmap;
+        band.colourPlane = page.index.data() + 20 * kW;
+        band.foregroundPlane = page.flag.data() + 20 * kW;
+        Bitmap_T top = page.bitmap;
         top.width = 200;
         top.height = 20;
-        while (!stop) {
-            ZebController::CallBackDrawBitmap(&controller, 720, 576, 0, 0, &top);
-            ZebController::CallBackDrawBitmap(&controller, 720, 576, 0, 20, &band);
+        for (int i = 0; !stop; ++i) {
+            if (i % 2) ZebController::CallBackDrawBitmap(&controller, 720, 576, 0, 20, &band);
+            else ZebController::CallBackDrawBitmap(&controller, 720, 576, 0, 0, &top);
             ++handed;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
