@@ -224,6 +224,7 @@ private:
     friend class TestZebPlayerInput;
     friend class TestZebPlayerProgrammes;
     friend class TestZebPlayerWizard;
+    friend class TestZebPlayerLook;
 
     void InitMembers();
     void InitWindow();

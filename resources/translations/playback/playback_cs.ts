@@ -89,22 +89,22 @@ abyste mohli tento program znovu sledovat.</translation>
     <message>
         <location filename="../../../ZebPlayer/playback/zebteletextview.cpp"/>
         <source>home page</source>
-        <translation>úvodní stránka</translation>
+        <translation>Úvodní stránka</translation>
     </message>
     <message>
         <location filename="../../../ZebPlayer/playback/zebteletextview.cpp"/>
         <source>previos page</source>
-        <translation>předchozí stránka</translation>
+        <translation>Předchozí stránka</translation>
     </message>
     <message>
         <location filename="../../../ZebPlayer/playback/zebteletextview.cpp"/>
         <source>next page</source>
-        <translation>další stránka</translation>
+        <translation>Další stránka</translation>
     </message>
     <message>
         <location filename="../../../ZebPlayer/playback/zebteletextview.cpp"/>
         <source>last viewed page</source>
-        <translation>naposledy zobrazená stránka</translation>
+        <translation>Naposledy zobrazená stránka</translation>
     </message>
     <message>
         <location filename="../../../ZebPlayer/playback/zebteletextview.cpp"/>

@@ -94,17 +94,17 @@ um dieses Programm wieder zu sehen.</translation>
     <message>
         <location filename="../../../ZebPlayer/playback/zebteletextview.cpp"/>
         <source>previos page</source>
-        <translation>vorherige Seite</translation>
+        <translation>Vorherige Seite</translation>
     </message>
     <message>
         <location filename="../../../ZebPlayer/playback/zebteletextview.cpp"/>
         <source>next page</source>
-        <translation>nächste Seite</translation>
+        <translation>Nächste Seite</translation>
     </message>
     <message>
         <location filename="../../../ZebPlayer/playback/zebteletextview.cpp"/>
         <source>last viewed page</source>
-        <translation>zuletzt angesehene Seite</translation>
+        <translation>Zuletzt angesehene Seite</translation>
     </message>
     <message>
         <location filename="../../../ZebPlayer/playback/zebteletextview.cpp"/>

@@ -89,22 +89,22 @@ in order to view this programme again.</translation>
     <message>
         <location filename="../../../ZebPlayer/playback/zebteletextview.cpp"/>
         <source>home page</source>
-        <translation>home page</translation>
+        <translation>Home page</translation>
     </message>
     <message>
         <location filename="../../../ZebPlayer/playback/zebteletextview.cpp"/>
         <source>previos page</source>
-        <translation>previous page</translation>
+        <translation>Previous page</translation>
     </message>
     <message>
         <location filename="../../../ZebPlayer/playback/zebteletextview.cpp"/>
         <source>next page</source>
-        <translation>next page</translation>
+        <translation>Next page</translation>
     </message>
     <message>
         <location filename="../../../ZebPlayer/playback/zebteletextview.cpp"/>
         <source>last viewed page</source>
-        <translation>last viewed page</translation>
+        <translation>Last viewed page</translation>
     </message>
     <message>
         <location filename="../../../ZebPlayer/playback/zebteletextview.cpp"/>

@@ -89,22 +89,22 @@ aby ste mohli tento program znova sledovať.</translation>
     <message>
         <location filename="../../../ZebPlayer/playback/zebteletextview.cpp"/>
         <source>home page</source>
-        <translation>úvodná stránka</translation>
+        <translation>Úvodná stránka</translation>
     </message>
     <message>
         <location filename="../../../ZebPlayer/playback/zebteletextview.cpp"/>
         <source>previos page</source>
-        <translation>predchádzajúca stránka</translation>
+        <translation>Predchádzajúca stránka</translation>
     </message>
     <message>
         <location filename="../../../ZebPlayer/playback/zebteletextview.cpp"/>
         <source>next page</source>
-        <translation>ďalšia stránka</translation>
+        <translation>Ďalšia stránka</translation>
     </message>
     <message>
         <location filename="../../../ZebPlayer/playback/zebteletextview.cpp"/>
         <source>last viewed page</source>
-        <translation>naposledy zobrazená stránka</translation>
+        <translation>Naposledy zobrazená stránka</translation>
     </message>
     <message>
         <location filename="../../../ZebPlayer/playback/zebteletextview.cpp"/>

@@ -49,7 +49,8 @@ bool installBuiltLanguages(const QString &bundleDir);
 void addLanguageRows();
 
 // Source text to translation of one context, from every translation source of a language ("de",
-// "en", "cs", "sk") under resources/translations, whatever feature folder holds it.
+// "en", "cs", "sk") under resources/translations, whatever feature folder holds it; a counted text gives
+// its plural forms, one a line.
 QHash<QString, QString> translations(const QString &language, const QString &context);
 
 // Compares a picture with the golden "<name>.png" of tests/ui/goldens, both scaled smoothly to the
