@@ -43,6 +43,7 @@ class PowerNotifier;
 class RefreshEpgDateThread;
 class VioceContralBt;
 class ZebUpMediaView;
+class ZebTeletextView;
 class UIMessageBox;
 class ZebController;
 class ZebNetWorkCheckThread;
@@ -196,6 +197,10 @@ public slots:
     void AudioDeutschBttoggledSlot();
     void AudioEnglishBttoggledSlot();
 
+    // The teletext view over the picture (zebplayer_teletext.cpp).
+    void ShowTeletextView();
+    void HideTeletextView();
+
 protected:
     // The one place where the overlay views follow the window's size.
     void resizeEvent(QResizeEvent *event) override;
@@ -259,6 +264,10 @@ private:
     void SetStackingFlags(Qt::WindowFlags hint);
     void RetranslateWindowTexts();
     void RestorePlaybackPreferences();
+    // The teletext view (zebplayer_teletext.cpp).
+    void CreateTeletextView();
+    void ConnectTeletextView();
+    void RestoreTeletextMode();
 
     // Members by value, constructed before the form.
     QTimer HideCursor;
@@ -312,6 +321,8 @@ private:
     PlayList *m_pPlayList = nullptr;
     PlayListNoitemView *m_pPlayListNoitemView = nullptr;
     ZebUpMediaView *m_pZebUpMediaView = nullptr;
+    // The teletext view (zebplayer_teletext.cpp).
+    ZebTeletextView *m_pTeletextView = nullptr;
 
     int m_nCurrentIndex = 0;
     int m_ePlayListType = 1;
