@@ -73,6 +73,10 @@ struct FallbackPage {
 FallbackPage g_fallback;
 
 std::atomic<bool> g_request{false};
+// The selected page whose rows a magazine is sending (magazine x 100 + page, 0 for none): a page
+// may end without row 23, at the next header of its magazine, or of any magazine in serial mode.
+// Under module_teletext_access.
+std::array<u32, TTX_MAGAZINES> g_selectedPageOpen{};
 std::atomic<ST_VbiOutput_T> g_vbiOutput{nullptr};
 
 // Main task state.
@@ -112,7 +116,24 @@ void fillLocked(u32 magazine, u32 page, u32 packet, const u8 *unit) {
         }
         std::memcpy(g_fallback.slots.data() + packet * TTX_UNIT_SIZE, unit, TTX_UNIT_SIZE);
     }
-    if (packet == kLastStoredRow && selected) g_request = true;
+    if (!selected) return;
+    if (packet == kLastStoredRow) {
+        g_request = true;
+        g_selectedPageOpen[magazine - 1] = 0;
+    } else if (packet > 0) {
+        g_selectedPageOpen[magazine - 1] = number;
+    }
+}
+
+// A good header ends the page its magazine was sending (every magazine's in serial mode): a
+// selected page that came without row 23 is handed over now.
+void endPagesLocked(u32 magazine, bool serial) {
+    const u32 selected = module_teletextGetSelectedPage();
+    for (u32 m = 1; m <= TTX_MAGAZINES; ++m) {
+        if (m != magazine && !serial) continue;
+        if (g_selectedPageOpen[m - 1] != 0 && g_selectedPageOpen[m - 1] == selected) g_request = true;
+        g_selectedPageOpen[m - 1] = 0;
+    }
 }
 
 void clearHeaderLocked(u32 magazine, u32 page) {
@@ -185,6 +206,7 @@ struct Header {
     u8 page;   // tens x 10 + units, TTX_NO_PAGE for a hex page
     bool c4;   // erase page
     bool c8;   // update indicator
+    bool serial;  // C11: a header ends the page of every magazine
     u8 option; // national option C12 C13 C14, C12 the top bit
 };
 
@@ -200,6 +222,7 @@ bool decodeHeader(const u8 *unit, Header *header) {
     header->c4 = nibbles[3] & 0x8;
     header->c8 = nibbles[6] & 0x2;
     const u8 c11to14 = nibbles[7];
+    header->serial = c11to14 & 1;
     header->option = static_cast<u8>(((c11to14 >> 1) & 1) << 2 | ((c11to14 >> 2) & 1) << 1 | ((c11to14 >> 3) & 1));
     return true;
 }
@@ -241,6 +264,11 @@ void decodeUnit(const u8 *unit, u32 mode, u32 selected, StoreHold &store) {
     }
     const u32 page = magazinePage.load(std::memory_order_relaxed);
 
+    // Any good header ends pages, a page number with hex digits (a filler) too.
+    if (mode == TELECAPTION_MODE && packet == 0) {
+        store.hold();
+        endPagesLocked(magazine, header.serial);
+    }
     if (mode == TELECAPTION_MODE && packet <= kLastStoredRow && page != TTX_NO_PAGE && page < TTX_PAGES) {
         store.hold();
         if (packet == 0 && (header.c4 || header.c8)) clearHeaderLocked(magazine, page);
@@ -301,6 +329,7 @@ void teletextClearBuffer(void) {
     if (g_store && g_storeWritten) std::memset(g_store, 0, kStoreBytes);
     g_storeWritten = false;
     g_fallback.page = 0;
+    g_selectedPageOpen.fill(0);
     g_decoder.forgetPages();
 }
 

@@ -258,6 +258,44 @@ TEST_F(Teletext, Row23OfTheSelectedPageHandsItOverOnce) {
     EXPECT_EQ(canvas_.textAt(0, 8, 13), "header");
 }
 
+// A page need not send row 23: the next header of its magazine ends it (any magazine's in serial
+// mode, a filler page with hex digits too); a header of another magazine does not in parallel mode.
+TEST_F(Teletext, APageWithoutRow23IsHandedOverWhenAHeaderEndsIt) {
+    struct Case {
+        const char *name;
+        u8 magazine;
+        u8 tens;
+        u8 units;
+        bool serial;
+        int pages;
+    };
+    const Case cases[] = {
+        {"next page of its magazine", 1, 0, 1, false, 1},
+        {"filler page of its magazine", 1, 0x0F, 0x0F, false, 1},
+        {"another magazine, serial", 3, 0, 0, true, 1},
+        {"another magazine, parallel", 3, 0, 0, false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        canvas_.clear();
+        send(page(1, 0, 0, {{1, "no row 23"}, {22, "row 22"}}));
+        sync();
+        EXPECT_EQ(canvas_.fullPages(), 0) << "the page has not ended";
+        HeaderFlags flags;
+        flags.serial = c.serial;
+        send({header(c.magazine, c.tens, c.units, "next", flags)});
+        sync();
+        if (c.pages) {
+            ASSERT_TRUE(eventually([&] { return canvas_.fullPages() == c.pages; }, kWaitMs));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(canvas_.fullPages(), c.pages);
+        if (c.pages) {
+            EXPECT_EQ(canvas_.textAt(1, 0, 8), "no row 23");
+        }
+    }
+}
+
 TEST_F(Teletext, ASelectedPageIsShownFromTheStoreAtTheNextUnit) {
     send(page(2, 4, 2, {{1, "stored page"}}));
     sync();

@@ -49,13 +49,15 @@ struct HeaderFlags {
     bool c4 = false;
     bool c8 = false;
     u8 option = 0;  // C12 C13 C14, C12 the top bit
+    bool serial = false;  // C11
 };
 
 // Packet 0 of page (magazine, tens, units) with the 32 header characters of columns 8 to 39.
 inline Bytes header(u8 magazine, u8 tens, u8 units, const std::string &text, HeaderFlags flags = {}, u8 id = 0x02) {
     Bytes unit = unitStart(magazine, 0, id);
     const u8 c11to14 = static_cast<u8>(((flags.option >> 2) & 1) << 1 | ((flags.option >> 1) & 1) << 2 | (flags.option & 1) << 3);
-    const u8 nibbles[8] = {units, tens, 0, static_cast<u8>(flags.c4 ? 8 : 0), 0, 0, static_cast<u8>(flags.c8 ? 2 : 0), c11to14};
+    const u8 nibbles[8] = {units, tens, 0, static_cast<u8>(flags.c4 ? 8 : 0), 0, 0, static_cast<u8>(flags.c8 ? 2 : 0),
+                            static_cast<u8>(c11to14 | (flags.serial ? 1 : 0))};
     for (u8 n : nibbles) unit.push_back(ham(n));
     appendText(unit, text, 32);
     return unit;

@@ -54,8 +54,6 @@ constexpr int kStickWaitMs = 20000;
 constexpr int kScanWaitMs = 180000;
 constexpr int kZapWaitMs = 20000;
 constexpr int kPageWaitMs = 5000;
-// The demo carousel goes round magazine 1 in under 3 s.
-constexpr int kCarouselMs = 3500;
 constexpr int kCarouselWaitMs = 15000;
 constexpr unsigned kFastRate = 40000000;
 constexpr int kCellW = TTX_CELL_WIDTH;
@@ -489,16 +487,11 @@ void TestZebTeletextViewEndToEnd::childDemoPagesModesAndChannelChange() {
     auto *entry = view->findChild<QLineEdit *>(QStringLiteral("pageEdit"));
     const auto header = [&] { return viewport->Picture().isNull() ? QString() : headerText(viewport->Picture(), 8, 20); };
 
-    // Page 100 as opened. The engine draws a selected page at its selection from its store and at
-    // the page's row 23, which the demo carousel's pages lack: once the carousel went round, the
-    // home page is selected again.
+    // Page 100 as opened: the demo carousel's pages have no row 23, and the next header of their
+    // magazine ends each.
     QCOMPARE(entry->text(), QStringLiteral("100"));
     QCOMPARE(ST_teletextGetPage(), 100u);
-    QVERIFY(waitFor([&] { return !viewport->Picture().isNull(); }, kCarouselWaitMs));
-    QTest::qWait(kCarouselMs);
-    QTest::mouseClick(view->findChild<QPushButton *>(QStringLiteral("HomeBt")), Qt::LeftButton);
-    QCOMPARE(entry->text(), QStringLiteral("100"));
-    QVERIFY2(waitFor([&] { return header() == QLatin1String("Zeb Eins  100"); }, kPageWaitMs), qPrintable(header()));
+    QVERIFY2(waitFor([&] { return header() == QLatin1String("Zeb Eins  100"); }, kCarouselWaitMs), qPrintable(header()));
     // Next, then back to the page viewed before.
     QTest::mouseClick(view->findChild<QPushButton *>(QStringLiteral("nextBt")), Qt::LeftButton);
     QCOMPARE(entry->text(), QStringLiteral("101"));
