@@ -6,7 +6,6 @@
 #include <QIcon>
 #include <QFile>
 #include <QGuiApplication>
-#include <QLocale>
 #include <QScreen>
 #include <QSettings>
 #include <QStyle>
@@ -24,6 +23,7 @@
 #include "initialview.h"
 #include "ks_task.h"
 #include "layer.h"
+#include "mainmenu.h"
 #include "messagebox.h"
 #include "nosignallayer.h"
 #include "playlist.h"
@@ -201,6 +201,7 @@ void ZebPlayer::InitWindow() {
     // settings menu, scan chooser, manual scan, teletext, settings pages, the operator message views
     // and the CI dialogs; then the controller.
     CreateViews();
+    CreateMenuViews();
     m_pController = new ZebController(this);
     // Then the TV guide, the audio and video menu and the software updates view.
     ServiceNotExistBox = new UIMessageBox(this);
@@ -241,7 +242,7 @@ void ZebPlayer::InitWindow() {
     m_pLoadLayer = new Layer(this);
     m_pLoadLayer->hide();
     RegisterViews();
-    // The settings menu's CI menu and service buttons start disabled here once it exists.
+    RegisterMenuViews();
     m_updateMovie.setFileName(m_strUpdateMoviePath);
     ChannelsBtClick.setSingleShot(true);
     MoreInfoBtClick.setSingleShot(true);
@@ -321,6 +322,7 @@ void ZebPlayer::ConnectSignals() {
     connect(&LoadChannelListTimeout, &QTimer::timeout, this, &ZebPlayer::LoadChannelListTimeoutPro);
     connect(PlayListRefresh, &QTimer::timeout, this, &ZebPlayer::PlayListRefreshTimerTimeOutSlot);
     ConnectViews();
+    ConnectMenuViews();
 }
 
 void ZebPlayer::RestoreSettings() {
@@ -340,28 +342,8 @@ void ZebPlayer::RestoreSettings() {
     const QVariant activate = read("ChannelSorting", "Activate");
     m_ePlayListType = !activate.isValid() || activate.toBool() ? 1 : 0;
 
-    static const char *const kOsdKeys[] = {"OSDDeutschChecked", "OSDEnglishChecked", "OSDCzechChecked",
-                                           "OSDSlovakiaChecked"};
-    bool anyPresent = false;
-    QVariant osd[4];
-    for (int i = 0; i < 4; ++i) {
-        osd[i] = read("OSDLanguageSetting", kOsdKeys[i]);
-        anyPresent = anyPresent || osd[i].isValid();
-    }
-    for (int i = 0; i < 4; ++i) {
-        if (osd[i].isValid() && osd[i].toBool()) SetOSDLanguage(i);
-    }
-    if (!anyPresent) {
-        switch (QLocale().country()) {
-        case QLocale::Germany: SetOSDLanguage(0); break;
-        case QLocale::Slovakia: SetOSDLanguage(3); break;
-        default: SetOSDLanguage(2); break;
-        }
-    }
-    // The teletext, audio, subtitle, zoom, aspect-ratio, window-on-top and sorting choices are
-    // restored by checking their buttons on the settings pages and the sorting editor, the manual
-    // scan entry by its view, once those exist.
-    RestorePlaybackPreferences();
+    // The sorting editor's buttons and the manual scan's entry are restored here once they exist.
+    RestoreSettingPages();
 }
 
 void ZebPlayer::ShowInitialView() {
@@ -379,6 +361,7 @@ void ZebPlayer::SetOSDLanguage(int language) {
     // their texts again in their changeEvent, delivered here so that all have done so on return.
     ZebPlayerManager::GetInstance()->SetOSDLanguage(language);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    SetMainMenuLogos(language);
     m_pRefreshEpgDateThread->RetranslateTexts();
 }
 
@@ -676,6 +659,7 @@ void ZebPlayer::SavePlayListsIfChanged() {
 // ---- Middleware events ----
 
 void ZebPlayer::StickPullOutOrInSlot(uint status) {
+    MenusFollowStick(status);
     switch (status) {
     case EVENT_STICK_INSERT:
         m_nStickState = 1;
@@ -746,6 +730,7 @@ void ZebPlayer::SearchProgressChangedSlot(SearchProgressInfo_t *) {
 
 void ZebPlayer::SignalQualityStrengthChangedSlot(tuner_status_t *) {
     const tuner_status_t status = ZebController::GetTunerStatus();
+    m_pMainMenu->SetSignalIcon(status.strength);
     SetSetupQuality(status.strength);
     if (!OverlayShown(m_pInitialView)) {
         UpdateNoSignalLayer(status);
@@ -795,7 +780,10 @@ void ZebPlayer::StickCamInfoSlot(dongle_info *) {
 
 void ZebPlayer::StickUpdateAvailableSlot(bool IsAvailable) { m_bStickHaveUpdate = IsAvailable; }
 
-void ZebPlayer::StickRunLoaderSlot(bool IsRunloader) { m_bStickRunLoader = IsRunloader; }
+void ZebPlayer::StickRunLoaderSlot(bool IsRunloader) {
+    m_bStickRunLoader = IsRunloader;
+    if (IsRunloader) SetStickEntriesEnabled(false);
+}
 
 void ZebPlayer::StickStoredSlot(bool) {}
 
