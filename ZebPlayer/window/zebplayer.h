@@ -297,6 +297,7 @@ private:
     void RetranslateWindowTexts();
     // The main menu and the settings pages (zebplayer_menus.cpp).
     friend class TestZebPlayerMenus;
+    friend class TestZebPlayerMenusEffects;
     enum MainMenuChild { KeepSearchView = 0, KeepSettingView = 1, KeepTvGuide = 2, KeepNone = 3 };
     void CreateMenuViews();
     void RegisterMenuViews();

@@ -1,10 +1,14 @@
 #pragma once
 // What the menus' tests share: a parent that shows what a view leaves unpainted, the four
-// languages as test rows with the switch to one, and a child process's report to its parent.
+// languages as test rows with the switch to one, a child process's report to its parent, and the
+// demo set's list stored for a start that plays.
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QMap>
 #include <QPalette>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QWidget>
 #include <QtTest>
@@ -69,6 +73,22 @@ inline QMap<QString, QString> readReport() {
         if (at > 0) values.insert(QString::fromUtf8(line.left(at)), QString::fromUtf8(line.mid(at + 1)));
     }
     return values;
+}
+
+// The demo set's scan (its channellist.txt) stored as the list in use, with the shown list built
+// from all its services and the texts in English; false when the copy failed.
+inline bool storeDemoList(const QString &channelList) {
+    const QString folder = dataFolder() + QStringLiteral("ChannelList/2026_01_02_03_04_05_006/");
+    QDir().mkpath(folder);
+    QFile::remove(folder + QStringLiteral("channellist.txt"));
+    if (!QFile::copy(channelList, folder + QStringLiteral("channellist.txt"))) return false;
+    const QByteArray names = "[{\"Wohnzimmer\":\"" + folder.toUtf8() + "\"}]";
+    if (!writeFile(dataFolder() + QStringLiteral("Configure/ChannelListName.json"), names)) return false;
+    QSettings settings(configFile(), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("CurrentChannelListConfig/CurrentChannelList"), folder);
+    settings.setValue(QStringLiteral("ChannelSorting/Activate"), false);
+    settings.setValue(QStringLiteral("OSDLanguageSetting/OSDEnglishChecked"), true);
+    return true;
 }
 
 }  // namespace zeb::uitest::menus

@@ -343,8 +343,9 @@ void TestZebPlayer::restoredLanguage_data() {
     QTest::newRow("cs_CZ") << "cs_CZ" << "" << 2 << 1;
     QTest::newRow("de_AT") << "de_AT" << "" << 2 << 1;
     QTest::newRow("C") << "C" << "" << 2 << 1;
+    // The first true key switches the language, which leaves its own key alone true.
     QTest::newRow("English and Slovak both true")
-        << "de_DE" << "OSDLanguageSetting/OSDEnglishChecked=true;OSDLanguageSetting/OSDSlovakiaChecked=true" << 3 << 1;
+        << "de_DE" << "OSDLanguageSetting/OSDEnglishChecked=true;OSDLanguageSetting/OSDSlovakiaChecked=true" << 1 << 1;
     QTest::newRow("English alone") << "de_DE" << "OSDLanguageSetting/OSDEnglishChecked=true" << 1 << 1;
     QTest::newRow("sorting off") << "de_DE" << "ChannelSorting/Activate=false" << 0 << 0;
     QTest::newRow("sorting on") << "sk_SK" << "ChannelSorting/Activate=true" << 3 << 1;
