@@ -531,6 +531,8 @@ void TestZebPlayer::runTimeFile() {
 void TestZebPlayer::childRunTime() {
     if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
     std::unique_ptr<ZebPlayer> window = buildWindow();
+    // From the end of the build, which a busy machine stretches.
+    window->m_runTime.restart();
     QTest::qSleep(1100);
     window->SaveRunTime();
     endChild();
