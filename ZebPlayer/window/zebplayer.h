@@ -43,6 +43,7 @@ class PowerNotifier;
 class RefreshEpgDateThread;
 class VioceContralBt;
 class ZebUpMediaView;
+class ZebTeletextView;
 class UIMessageBox;
 class ZebController;
 class ZebNetWorkCheckThread;
@@ -201,6 +202,10 @@ public slots:
     void AudioDeutschBttoggledSlot();
     void AudioEnglishBttoggledSlot();
 
+    // The teletext view over the picture (zebplayer_teletext.cpp).
+    void ShowTeletextView();
+    void HideTeletextView();
+
     // The main menu and the settings pages (zebplayer_menus.cpp).
     void MainButtonClicked();
     void ShowMainMenu();
@@ -257,6 +262,7 @@ private:
     friend class TestZebPlayerInput;
     friend class TestZebPlayerProgrammes;
     friend class TestZebPlayerWizard;
+    friend class TestZebPlayerLook;
 
     void InitMembers();
     void InitWindow();
@@ -295,6 +301,9 @@ private:
     bool FocusTakesText() const;
     void SetStackingFlags(Qt::WindowFlags hint);
     void RetranslateWindowTexts();
+    // The teletext view (zebplayer_teletext.cpp).
+    void CreateTeletextView();
+    void ConnectTeletextView();
     // The main menu and the settings pages (zebplayer_menus.cpp).
     friend class TestZebPlayerMenus;
     friend class TestZebPlayerMenusEffects;
@@ -317,6 +326,8 @@ private:
     void PlaceCommonSettingView() const;
     void ShowSettingPage(QWidget *page);
     void ShowAudioVideoPage(QWidget *page);
+    // Unchecks and hides the column and its button, as a view over the whole picture opens.
+    void CloseMainMenuColumn();
 
     // Members by value, constructed before the form.
     QTimer HideCursor;
@@ -370,6 +381,8 @@ private:
     PlayList *m_pPlayList = nullptr;
     PlayListNoitemView *m_pPlayListNoitemView = nullptr;
     ZebUpMediaView *m_pZebUpMediaView = nullptr;
+    // The teletext view (zebplayer_teletext.cpp).
+    ZebTeletextView *m_pTeletextView = nullptr;
 
     int m_nCurrentIndex = 0;
     int m_ePlayListType = 1;

@@ -24,6 +24,7 @@
 #include "ui_mainmenu.h"
 #include "ui_mainmenubutton.h"
 #include "zebplayermanager.h"
+#include "zebteletextview.h"
 
 namespace {
 
@@ -133,6 +134,11 @@ void ZebPlayer::ConnectMenuViews() {
     connect(pages, &CommonSettingView::ZoomInactiveBttoggledSig, this, &ZebPlayer::ZoomInactiveBttoggledSlot);
     connect(pages, &CommonSettingView::AudioDeutschBttoggledSig, this, &ZebPlayer::AudioDeutschBttoggledSlot);
     connect(pages, &CommonSettingView::AudioEnglishBttoggledSig, this, &ZebPlayer::AudioEnglishBttoggledSlot);
+    // The teletext mode goes to the teletext view itself, also on every hide of the pages.
+    connect(pages, &CommonSettingView::FullScreenBttoggledSig, m_pTeletextView, &ZebTeletextView::FullScreenActionSlot);
+    connect(pages, &CommonSettingView::TransParentBttoggledSig, m_pTeletextView,
+            &ZebTeletextView::TransparentActionSlot);
+    connect(pages, &CommonSettingView::SubTitleBttoggledSig, m_pTeletextView, &ZebTeletextView::SubtitleActionSlot);
 
     AudioAndVideoSettingView *audioVideo = m_pAudioAndVideoSettingView;
     connect(audioVideo, &AudioAndVideoSettingView::AudioStreamBtClickedSig, this,
@@ -190,6 +196,11 @@ void ZebPlayer::ShowMainMenu() {
 void ZebPlayer::HideMainMenu() {
     m_pMainMenu->UncheckAllButtons();
     m_pMainMenu->hide();
+}
+
+void ZebPlayer::CloseMainMenuColumn() {
+    HideMainMenu();
+    HideMainMenuBt();
 }
 
 void ZebPlayer::MainButtonClicked() {
@@ -355,9 +366,16 @@ void ZebPlayer::RestoreSettingPages() {
     // choice applied. Each key is read just before its test, so a selection's write decides the
     // keys read after it.
     Ui::CommonSettingView *page = m_pCommonSettingView->ui.get();
+    // A radio already selected emits nothing: the teletext view takes its mode directly as well.
     const char *teletext = "TeleTextSetting";
-    if (storedTrueOrMissing(teletext, "FullScreenChecked")) page->FullScreenBt->setChecked(true);
-    if (storedTrue(teletext, "TransParentChecked")) page->TransParentBt->setChecked(true);
+    if (storedTrueOrMissing(teletext, "FullScreenChecked")) {
+        page->FullScreenBt->setChecked(true);
+        m_pTeletextView->FullScreenActionSlot();
+    }
+    if (storedTrue(teletext, "TransParentChecked")) {
+        page->TransParentBt->setChecked(true);
+        m_pTeletextView->TransparentActionSlot();
+    }
     if (storedTrue(teletext, "SubtitleChecked")) page->SubTitleBt->setChecked(true);
 
     // The language switch rewrites the group with its language alone: the first true key wins.

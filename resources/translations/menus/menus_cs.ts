@@ -267,4 +267,32 @@ pokud to systém podporuje.</translation>
         <translation>Textové zprávy</translation>
     </message>
 </context>
+<context>
+    <name>TeleTextSetting</name>
+    <message>
+        <location filename="../../../ZebPlayer/menus/teletextsetting.ui"/>
+        <source>TeleTextSetting</source>
+        <translation>TeleTextSetting</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/menus/teletextsetting.ui"/>
+        <source>RadioButton</source>
+        <translation>RadioButton</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/menus/teletextsetting.cpp"/>
+        <source>Full Screen</source>
+        <translation>Celá obrazovka</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/menus/teletextsetting.cpp"/>
+        <source>TransParent</source>
+        <translation>Průhledně</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/menus/teletextsetting.cpp"/>
+        <source>Subtitle</source>
+        <translation>Titulky</translation>
+    </message>
+</context>
 </TS>

@@ -267,4 +267,32 @@ sofern das System es unterstützt.</translation>
         <translation>Textnachrichten</translation>
     </message>
 </context>
+<context>
+    <name>TeleTextSetting</name>
+    <message>
+        <location filename="../../../ZebPlayer/menus/teletextsetting.ui"/>
+        <source>TeleTextSetting</source>
+        <translation>TeleTextSetting</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/menus/teletextsetting.ui"/>
+        <source>RadioButton</source>
+        <translation>RadioButton</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/menus/teletextsetting.cpp"/>
+        <source>Full Screen</source>
+        <translation>Vollbild</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/menus/teletextsetting.cpp"/>
+        <source>TransParent</source>
+        <translation>Transparent</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/menus/teletextsetting.cpp"/>
+        <source>Subtitle</source>
+        <translation>Untertitel</translation>
+    </message>
+</context>
 </TS>

@@ -267,4 +267,32 @@ if supported by the system.</translation>
         <translation>Text messages</translation>
     </message>
 </context>
+<context>
+    <name>TeleTextSetting</name>
+    <message>
+        <location filename="../../../ZebPlayer/menus/teletextsetting.ui"/>
+        <source>TeleTextSetting</source>
+        <translation>TeleTextSetting</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/menus/teletextsetting.ui"/>
+        <source>RadioButton</source>
+        <translation>RadioButton</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/menus/teletextsetting.cpp"/>
+        <source>Full Screen</source>
+        <translation>Full Screen</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/menus/teletextsetting.cpp"/>
+        <source>TransParent</source>
+        <translation>Transparent</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/menus/teletextsetting.cpp"/>
+        <source>Subtitle</source>
+        <translation>Subtitle</translation>
+    </message>
+</context>
 </TS>

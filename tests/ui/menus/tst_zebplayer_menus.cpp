@@ -40,6 +40,8 @@
 #include "zeb_uitest.h"
 #include "zebcontroller.h"
 #include "zebplayermanager.h"
+#include "zebteletextview.h"
+#include "zebteletextviewport.h"
 
 namespace {
 
@@ -118,6 +120,7 @@ private slots:
     void childReleasesAndWidthChange();
     void childStickAndSignal();
     void childEveryViewInEachLanguage();
+    void childTeletextMode();
 
     void restore_data();
     void restore();
@@ -172,7 +175,7 @@ std::unique_ptr<ZebPlayer> TestZebPlayerMenus::shownWindow() {
 void TestZebPlayerMenus::inChild_data() {
     QTest::addColumn<QString>("function");
     for (const char *name : {"childColumnAndItsViews", "childReleasesAndWidthChange", "childStickAndSignal",
-                             "childEveryViewInEachLanguage"}) {
+                             "childEveryViewInEachLanguage", "childTeletextMode"}) {
         QTest::newRow(name) << QString::fromLatin1(name);
     }
 }
@@ -459,6 +462,51 @@ void TestZebPlayerMenus::childEveryViewInEachLanguage() {
     endChild();
 }
 
+// The teletext page's choice reaches the teletext view, and each hide of the pages announces it
+// again; the teletext view closes the column.
+void TestZebPlayerMenus::childTeletextMode() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    std::unique_ptr<ZebPlayer> window = shownWindow();
+    QVERIFY(window);
+    ZebPlayer *w = window.get();
+    CommonSettingView *pages = w->m_pCommonSettingView;
+    auto *teletext = w->findChild<ZebTeletextView *>(QStringLiteral("ZebTeletextView"));
+    QVERIFY(teletext);
+    const auto alpha = [teletext] { return teletext->Viewport()->BackgroundAlpha(); };
+    QCOMPARE(alpha(), 255);
+
+    w->ChannelsBtClicked();
+    QTest::mouseClick(w->m_pMainMenuButton->ui->MainBt, Qt::LeftButton);
+    QTest::mouseClick(w->m_pMainMenu->ui->SettigBt, Qt::LeftButton);
+    w->ShowTeleTextSetting();  // its entry is hidden
+    QCOMPARE(pages->ui->SettingStacked->currentWidget(), pages->ui->TeleTextSetting);
+    QVERIFY(w->OverlayShown(pages));
+    QTest::mouseClick(pages->ui->TransParentBt, Qt::LeftButton);
+    QCOMPARE(alpha(), 0);
+    QTest::mouseClick(pages->ui->FullScreenBt, Qt::LeftButton);
+    QCOMPARE(alpha(), 255);
+    QTest::mouseClick(pages->ui->TransParentBt, Qt::LeftButton);
+    QCOMPARE(alpha(), 0);
+
+    // The view's own mode menu changes the mode; hiding the pages puts the page's choice back.
+    teletext->FullScreenActionSlot();
+    QCOMPARE(alpha(), 255);
+    w->HideTeleTextSetting();
+    QVERIFY(!w->OverlayShown(pages));
+    QCOMPARE(alpha(), 0);
+
+    // Opening teletext unchecks and hides the column and its button.
+    QVERIFY(w->OverlayShown(w->m_pMainMenu));
+    QVERIFY(w->m_pMainMenu->ui->SettigBt->isChecked());
+    w->ShowTeletextView();
+    QVERIFY(w->OverlayShown(teletext));
+    QVERIFY(!w->OverlayShown(w->m_pMainMenu));
+    QVERIFY(!w->OverlayShown(w->m_pMainMenuButton));
+    QVERIFY(!w->m_pMainMenu->ui->SettigBt->isChecked());
+    w->HideTeletextView();
+    endChild();
+}
+
 // ---- the restore at start, one process per settings file ----
 
 void TestZebPlayerMenus::restore_data() {
@@ -577,6 +625,7 @@ void TestZebPlayerMenus::restore() {
     // The applied choices.
     QCOMPARE(report.value(QStringLiteral("zoom")), QString(checked.contains("ZoomActiveBt") ? "1" : "0"));
     QCOMPARE(report.value(QStringLiteral("onTop")), QString(checked.contains("ForgrounOnBt") ? "1" : "0"));
+    QCOMPARE(report.value(QStringLiteral("teletextAlpha")), QString(checked.contains("TransParentBt") ? "0" : "255"));
     QSettings disk(configFile(), QSettings::IniFormat);
     for (const QString &line : afterwards.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const QString key = line.section(QLatin1Char('='), 0, 0);
@@ -602,6 +651,8 @@ void TestZebPlayerMenus::childRestore() {
     report[QStringLiteral("switched")] = QString::number(switches);
     report[QStringLiteral("zoom")] = QString::number(w->m_bZoomActive);
     report[QStringLiteral("onTop")] = QString::number(bool(w->windowFlags() & Qt::WindowStaysOnTopHint));
+    auto *teletext = w->findChild<ZebTeletextView *>(QStringLiteral("ZebTeletextView"));
+    report[QStringLiteral("teletextAlpha")] = QString::number(teletext ? teletext->Viewport()->BackgroundAlpha() : -1);
     writeReport(report);
     endChild();
 }
@@ -730,6 +781,8 @@ void TestZebPlayerMenus::childStartAfterTheKill() {
     report[QStringLiteral("language")] = QString::number(ZebPlayerManager::GetInstance()->GetOSDLanguage());
     report[QStringLiteral("zoom")] = QString::number(w->m_bZoomActive);
     report[QStringLiteral("onTop")] = QString::number(bool(w->windowFlags() & Qt::WindowStaysOnTopHint));
+    auto *teletext = w->findChild<ZebTeletextView *>(QStringLiteral("ZebTeletextView"));
+    report[QStringLiteral("teletextAlpha")] = QString::number(teletext ? teletext->Viewport()->BackgroundAlpha() : -1);
     writeReport(report);
     endChild();
 }

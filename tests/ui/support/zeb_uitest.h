@@ -44,9 +44,14 @@ bool writeFile(const QString &path, const QByteArray &bytes);
 // test's own bundle tree, where the application manager loads them from; false when one fails.
 bool installBuiltLanguages(const QString &bundleDir);
 
+// The rows of a test over the four on-screen languages: columns "language" (the index the
+// application manager takes) and "code" ("de", "en", "cs", "sk").
+void addLanguageRows();
+
 // Source text to translation of one context, from every translation source of a language ("de",
-// "en", "cs", "sk") under resources/translations, whatever feature folder holds it. A message with a
-// disambiguation is keyed by its source, kDisambiguation and the disambiguation.
+// "en", "cs", "sk") under resources/translations, whatever feature folder holds it; a counted text gives
+// its plural forms, one a line. A message with a disambiguation is keyed by its source,
+// kDisambiguation and the disambiguation.
 constexpr char16_t kDisambiguation = u'\x04';
 QHash<QString, QString> translations(const QString &language, const QString &context);
 
