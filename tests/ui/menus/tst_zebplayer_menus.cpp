@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -130,6 +131,9 @@ private slots:
     void choiceOutlivesAKill();
     void childChooseAndDie();
     void childStartAfterTheKill();
+
+    void settingsFileCannotBeReplaced();
+    void childChoicesWithoutAFile();
 
 private:
     // A window of 1338 x 753 on the video page, the first run left.
@@ -669,6 +673,8 @@ void TestZebPlayerMenus::choiceOutlivesAKill_data() {
                         const char *after = nullptr) {
         QTest::newRow(radio) << before << radio << group << key << (after ? after : radio);
     };
+    row("TransParentBt", "FullScreenBt", "TeleTextSetting", "FullScreenChecked");
+    row("FullScreenBt", "TransParentBt", "TeleTextSetting", "TransParentChecked");
     row("OSDCzechBt", "OSDEnglishBt", "OSDLanguageSetting", "OSDEnglishChecked");
     row("OSDEnglishBt", "OSDCzechBt", "OSDLanguageSetting", "OSDCzechChecked");
     row("OSDEnglishBt", "OSDSlovakiaBt", "OSDLanguageSetting", "OSDSlovakiaChecked");
@@ -721,6 +727,8 @@ void TestZebPlayerMenus::choiceOutlivesAKill() {
     if (radio.startsWith(QLatin1String("Forgroun"))) {
         QCOMPARE(report.value(QStringLiteral("onTop")) == "1", radio == "ForgrounOnBt");
     }
+    if (group == QLatin1String("TeleTextSetting"))
+        QCOMPARE(report.value(QStringLiteral("teletextAlpha")), QString(radio == "TransParentBt" ? "0" : "255"));
 }
 
 void TestZebPlayerMenus::openPageOf(ZebPlayer *w, const QString &radio) {
@@ -730,6 +738,11 @@ void TestZebPlayerMenus::openPageOf(ZebPlayer *w, const QString &radio) {
         w->MainButtonClicked();
         QTest::mouseClick(w->m_pMainMenu->ui->SettigBt, Qt::LeftButton);
         QTest::mouseClick(w->m_pSettingView->ui->OSDlanguageBt, Qt::LeftButton);
+    } else if (page == pages->ui->TeleTextSetting) {
+        // Its entry is hidden: its show slot.
+        w->MainButtonClicked();
+        QTest::mouseClick(w->m_pMainMenu->ui->SettigBt, Qt::LeftButton);
+        w->ShowTeleTextSetting();
     } else {
         w->MainButtonClicked();
         QTest::mouseClick(w->m_pMainMenu->ui->SettigBt, Qt::LeftButton);
@@ -784,6 +797,42 @@ void TestZebPlayerMenus::childStartAfterTheKill() {
     auto *teletext = w->findChild<ZebTeletextView *>(QStringLiteral("ZebTeletextView"));
     report[QStringLiteral("teletextAlpha")] = QString::number(teletext ? teletext->Viewport()->BackgroundAlpha() : -1);
     writeReport(report);
+    endChild();
+}
+
+// ---- a settings file that cannot be written ----
+
+// "Config.ini" a directory, which no one can replace: the program starts, and the choices still act
+// for the session.
+void TestZebPlayerMenus::settingsFileCannotBeReplaced() {
+    QVERIFY(QDir().mkpath(configFile()));
+    QCOMPARE(zeb::uitest::runChild(QStringLiteral("childChoicesWithoutAFile"), 60000), 0);
+    const QMap<QString, QString> report = readReport();
+    QCOMPARE(report.value(QStringLiteral("language")), QStringLiteral("1"));
+    QCOMPARE(report.value(QStringLiteral("onTop")), QStringLiteral("1"));
+    QCOMPARE(report.value(QStringLiteral("teletextAlpha")), QStringLiteral("0"));
+    QVERIFY(QFileInfo(configFile()).isDir());
+}
+
+void TestZebPlayerMenus::childChoicesWithoutAFile() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    std::unique_ptr<ZebPlayer> window = shownWindow();
+    QVERIFY(window);
+    ZebPlayer *w = window.get();
+    for (const char *name : {"OSDCzechBt", "OSDEnglishBt", "ForgrounOnBt", "TransParentBt"}) {
+        openPageOf(w, QLatin1String(name));
+        if (QTest::currentTestFailed()) endChild();
+        auto *radio = w->m_pCommonSettingView->findChild<QRadioButton *>(QLatin1String(name));
+        QTest::mouseClick(radio, Qt::LeftButton, Qt::NoModifier, QPoint(5, radio->height() / 2));
+        QVERIFY(radio->isChecked());
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        w->HideChildrenWindow();
+    }
+    auto *teletext = w->findChild<ZebTeletextView *>(QStringLiteral("ZebTeletextView"));
+    QVERIFY(teletext);
+    writeReport({{QStringLiteral("language"), QString::number(ZebPlayerManager::GetInstance()->GetOSDLanguage())},
+                 {QStringLiteral("onTop"), QString::number(bool(w->windowFlags() & Qt::WindowStaysOnTopHint))},
+                 {QStringLiteral("teletextAlpha"), QString::number(teletext->Viewport()->BackgroundAlpha())}});
     endChild();
 }
 
