@@ -56,7 +56,7 @@ akcelerace</translation>
     <message>
         <location filename="../../../ZebPlayer/menus/commonsettingview.cpp"/>
         <source>TransParent</source>
-        <translation>Průhledný</translation>
+        <translation>Průhledně</translation>
     </message>
     <message>
         <location filename="../../../ZebPlayer/menus/commonsettingview.cpp"/>

@@ -51,7 +51,7 @@ acceleration</translation>
     <message>
         <location filename="../../../ZebPlayer/menus/commonsettingview.cpp"/>
         <source>Full Screen</source>
-        <translation>Full screen</translation>
+        <translation>Full Screen</translation>
     </message>
     <message>
         <location filename="../../../ZebPlayer/menus/commonsettingview.cpp"/>

@@ -56,7 +56,7 @@ akcelerácia</translation>
     <message>
         <location filename="../../../ZebPlayer/menus/commonsettingview.cpp"/>
         <source>TransParent</source>
-        <translation>Priehľadný</translation>
+        <translation>Priehľadne</translation>
     </message>
     <message>
         <location filename="../../../ZebPlayer/menus/commonsettingview.cpp"/>
