@@ -6,7 +6,6 @@
 #include <QIcon>
 #include <QFile>
 #include <QGuiApplication>
-#include <QLocale>
 #include <QScreen>
 #include <QSettings>
 #include <QStyle>
@@ -24,6 +23,7 @@
 #include "initialview.h"
 #include "ks_task.h"
 #include "layer.h"
+#include "mainmenu.h"
 #include "messagebox.h"
 #include "nosignallayer.h"
 #include "playlist.h"
@@ -202,6 +202,7 @@ void ZebPlayer::InitWindow() {
     // settings menu, scan chooser, manual scan, teletext, settings pages, the operator message views
     // and the CI dialogs; then the controller.
     CreateViews();
+    CreateMenuViews();
     CreateTeletextView();
     m_pController = new ZebController(this);
     // Then the TV guide, the audio and video menu and the software updates view.
@@ -243,7 +244,7 @@ void ZebPlayer::InitWindow() {
     m_pLoadLayer = new Layer(this);
     m_pLoadLayer->hide();
     RegisterViews();
-    // The settings menu's CI menu and service buttons start disabled here once it exists.
+    RegisterMenuViews();
     m_updateMovie.setFileName(m_strUpdateMoviePath);
     ChannelsBtClick.setSingleShot(true);
     MoreInfoBtClick.setSingleShot(true);
@@ -323,6 +324,7 @@ void ZebPlayer::ConnectSignals() {
     connect(&LoadChannelListTimeout, &QTimer::timeout, this, &ZebPlayer::LoadChannelListTimeoutPro);
     connect(PlayListRefresh, &QTimer::timeout, this, &ZebPlayer::PlayListRefreshTimerTimeOutSlot);
     ConnectViews();
+    ConnectMenuViews();
     ConnectTeletextView();
 }
 
@@ -342,30 +344,9 @@ void ZebPlayer::RestoreSettings() {
     }
     const QVariant activate = read("ChannelSorting", "Activate");
     m_ePlayListType = !activate.isValid() || activate.toBool() ? 1 : 0;
-    RestoreTeletextMode();
 
-    static const char *const kOsdKeys[] = {"OSDDeutschChecked", "OSDEnglishChecked", "OSDCzechChecked",
-                                           "OSDSlovakiaChecked"};
-    bool anyPresent = false;
-    QVariant osd[4];
-    for (int i = 0; i < 4; ++i) {
-        osd[i] = read("OSDLanguageSetting", kOsdKeys[i]);
-        anyPresent = anyPresent || osd[i].isValid();
-    }
-    for (int i = 0; i < 4; ++i) {
-        if (osd[i].isValid() && osd[i].toBool()) SetOSDLanguage(i);
-    }
-    if (!anyPresent) {
-        switch (QLocale().country()) {
-        case QLocale::Germany: SetOSDLanguage(0); break;
-        case QLocale::Slovakia: SetOSDLanguage(3); break;
-        default: SetOSDLanguage(2); break;
-        }
-    }
-    // The audio, subtitle, zoom, aspect-ratio, window-on-top and sorting choices are
-    // restored by checking their buttons on the settings pages and the sorting editor, the manual
-    // scan entry by its view, once those exist.
-    RestorePlaybackPreferences();
+    // The sorting editor's buttons and the manual scan's entry are restored here once they exist.
+    RestoreSettingPages();
 }
 
 void ZebPlayer::ShowInitialView() {
@@ -383,6 +364,7 @@ void ZebPlayer::SetOSDLanguage(int language) {
     // their texts again in their changeEvent, delivered here so that all have done so on return.
     ZebPlayerManager::GetInstance()->SetOSDLanguage(language);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    SetMainMenuLogos(language);
     m_pRefreshEpgDateThread->RetranslateTexts();
 }
 
@@ -680,6 +662,7 @@ void ZebPlayer::SavePlayListsIfChanged() {
 // ---- Middleware events ----
 
 void ZebPlayer::StickPullOutOrInSlot(uint status) {
+    MenusFollowStick(status);
     switch (status) {
     case EVENT_STICK_INSERT:
         m_nStickState = 1;
@@ -750,6 +733,7 @@ void ZebPlayer::SearchProgressChangedSlot(SearchProgressInfo_t *) {
 
 void ZebPlayer::SignalQualityStrengthChangedSlot(tuner_status_t *) {
     const tuner_status_t status = ZebController::GetTunerStatus();
+    m_pMainMenu->SetSignalIcon(status.strength);
     SetSetupQuality(status.strength);
     if (!OverlayShown(m_pInitialView)) {
         UpdateNoSignalLayer(status);
@@ -799,7 +783,10 @@ void ZebPlayer::StickCamInfoSlot(dongle_info *) {
 
 void ZebPlayer::StickUpdateAvailableSlot(bool IsAvailable) { m_bStickHaveUpdate = IsAvailable; }
 
-void ZebPlayer::StickRunLoaderSlot(bool IsRunloader) { m_bStickRunLoader = IsRunloader; }
+void ZebPlayer::StickRunLoaderSlot(bool IsRunloader) {
+    m_bStickRunLoader = IsRunloader;
+    if (IsRunloader) SetStickEntriesEnabled(false);
+}
 
 void ZebPlayer::StickStoredSlot(bool) {}
 

@@ -47,6 +47,11 @@ class ZebTeletextView;
 class UIMessageBox;
 class ZebController;
 class ZebNetWorkCheckThread;
+class MainMenu;
+class MainMenuButton;
+class SettingView;
+class CommonSettingView;
+class AudioAndVideoSettingView;
 
 class ZebPlayer : public QMainWindow {
     Q_OBJECT
@@ -201,6 +206,39 @@ public slots:
     void ShowTeletextView();
     void HideTeletextView();
 
+    // The main menu and the settings pages (zebplayer_menus.cpp).
+    void MainButtonClicked();
+    void ShowMainMenu();
+    void HideMainMenu();
+    void ShowMainMenuBt();
+    void HideMainMenuBt();
+    void ShowSettingView();
+    void HideSettingView();
+    // Hides the main menu's child views but the one to keep (MainMenuChild); other values nothing.
+    void HideMainMenuChildView(int keep);
+    void MainMenuWidthChange();
+    void ShowTeleTextSetting();
+    void ShowOSDLanguageSettingView();
+    void ShowAudioVideoSettingView();
+    void ShowAudioStreamSettingView();
+    void ShowSubtitleLanguageSettingView();
+    void ShowZoomSettingView();
+    void ShowAspectRatioSettingView();
+    void ShowForgrounSettingView();
+    void ShowHardwareAccelerationView();
+    void HideSettingChildView();
+    void HideAudioVideoSettingView();
+    void HideAudioVideoSettingChildView();
+    void HideTeleTextSetting();
+    void HideOSDLanguageSettingView();
+    void HideAudioStreamSettingView();
+    void HideSubtitleLanguageSettingView();
+    void HideZoomSettingView();
+    void HideAspectRatioSettingView();
+    void HideForgrounSettingView();
+    // Raises the settings menu over the 17 pixels its child views overlap.
+    void ReLayer();
+
 protected:
     // The one place where the overlay views follow the window's size.
     void resizeEvent(QResizeEvent *event) override;
@@ -263,11 +301,33 @@ private:
     bool FocusTakesText() const;
     void SetStackingFlags(Qt::WindowFlags hint);
     void RetranslateWindowTexts();
-    void RestorePlaybackPreferences();
     // The teletext view (zebplayer_teletext.cpp).
     void CreateTeletextView();
     void ConnectTeletextView();
-    void RestoreTeletextMode();
+    // The main menu and the settings pages (zebplayer_menus.cpp).
+    friend class TestZebPlayerMenus;
+    friend class TestZebPlayerMenusEffects;
+    enum MainMenuChild { KeepSearchView = 0, KeepSettingView = 1, KeepTvGuide = 2, KeepNone = 3 };
+    void CreateMenuViews();
+    void RegisterMenuViews();
+    void ConnectMenuViews();
+    // Selects the settings pages' radios by the settings file, which applies each choice.
+    void RestoreSettingPages();
+    void SetMainMenuLogos(int language);
+    // The menus' share of a stick report: the stick-bound entries and the signal picture.
+    void MenusFollowStick(uint status);
+    void SetStickEntriesEnabled(bool enabled);
+    // The channel list panel's place: right of the main-menu button's inner button, as tall as it.
+    void PlaceBesideMainMenuButton(QWidget *panel) const;
+    void PlaceSettingView() const;
+    void PlaceAudioVideoSettingView() const;
+    // Beside the settings menu for the teletext and language pages, else beside the audio and video
+    // menu; to the window's right edge.
+    void PlaceCommonSettingView() const;
+    void ShowSettingPage(QWidget *page);
+    void ShowAudioVideoPage(QWidget *page);
+    // Unchecks and hides the column and its button, as a view over the whole picture opens.
+    void CloseMainMenuColumn();
 
     // Members by value, constructed before the form.
     QTimer HideCursor;
@@ -372,4 +432,11 @@ private:
     QString m_strStickDeviceId;
     QString m_strStickLoadSequence;
     QString m_strStickFailureCode;
+
+    // The main menu and the settings pages (zebplayer_menus.cpp); children of the window.
+    MainMenu *m_pMainMenu = nullptr;
+    MainMenuButton *m_pMainMenuButton = nullptr;
+    SettingView *m_pSettingView = nullptr;
+    CommonSettingView *m_pCommonSettingView = nullptr;
+    AudioAndVideoSettingView *m_pAudioAndVideoSettingView = nullptr;
 };

@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
-#include <QVariant>
 
 #include "channelsbt.h"
 #include "initialview.h"
@@ -21,7 +20,6 @@
 #include "playlist.h"
 #include "playlistnoitemview.h"
 #include "renderview.h"
-#include "settings.h"
 #include "ui_zebplayer.h"
 #include "viocecontralbt.h"
 #include "zapper.h"
@@ -189,32 +187,3 @@ void ZebPlayer::ZoomInactiveBttoggledSlot() { m_bZoomActive = false; }
 // The media panel's audio preference follows here once it exists.
 void ZebPlayer::AudioDeutschBttoggledSlot() { SetDefaultAudioLanguage(kAudioGerman); }
 void ZebPlayer::AudioEnglishBttoggledSlot() { SetDefaultAudioLanguage(kAudioEnglish); }
-
-void ZebPlayer::RestorePlaybackPreferences() {
-    // Until the settings pages exist, each choice goes straight to the slot its button would reach.
-    auto read = [](const char *group, const char *key) {
-        Settings::BeginGroup(QLatin1String(group));
-        const QVariant value = Settings::Value(QLatin1String(key));
-        Settings::EndGroup();
-        return value;
-    };
-    const QVariant german = read("AudioLanguageSetting", "AudioDeutschChecked");
-    if (!german.isValid() || german.toBool()) AudioDeutschBttoggledSlot();
-    else AudioEnglishBttoggledSlot();
-
-    if (read("ZoomSetting", "ZoomInactiveChecked").toBool()) ZoomInactiveBttoggledSlot();
-    else ZoomActiveBttoggledSlot();
-
-    static const char *const kAspectKeys[] = {"AspectRatioFullscreenChecked", "AspectRatio21:9Checked",
-                                              "AspectRatio16:9Checked", "AspectRatio4:3Checked"};
-    bool aspect[4];
-    for (int i = 0; i < 4; ++i) aspect[i] = read("AspectRatioSettingNew", kAspectKeys[i]).toBool();
-    if (aspect[0]) ProgramAspectRatioFullscreenBttoggledSlot();
-    else if (aspect[1]) ProgramAspectRatio21_9BttoggledSlot();
-    else if (aspect[2]) ProgramAspectRatio16_9BttoggledSlot();
-    else if (aspect[3]) ProgramAspectRatio4_3BttoggledSlot();
-    else ProgramAspectRatioDefaultBttoggledSlot();
-
-    if (read("ForgrounSetting", "ForgrounOn").toBool()) ZebPlayerShowOnWindowTopOn();
-    else ZebPlayerShowOnWindowTopOff();
-}

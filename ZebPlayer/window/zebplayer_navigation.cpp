@@ -11,6 +11,7 @@
 #include "ComponentPart.h"
 #include "initialview.h"
 #include "layer.h"
+#include "mainmenubutton.h"
 #include "channelsbt.h"
 #include "messagebox.h"
 #include "nosignallayer.h"
@@ -69,11 +70,13 @@ void ZebPlayer::RegisterViews() {
     RegisterOverlay(ui->SolvaneLogoView, OverlayPlace::Form, pointer);
 
     RegisterOverlay(m_pZebUpMediaView, OverlayPlace::FillWindow, ForwardsMouseMove | ForwardsKeys, atStep(6));
-    // Until the main-menu button stands at the left edge, the panel takes its place.
+    // The panel stands beside the main-menu button.
     OverlayHooks list = atStep(9);
+    list.layout = [this](QWidget *panel, int, int) { PlaceBesideMainMenuButton(panel); };
+    OverlayHooks empty = list;
     list.hide = [this] { HidePlayerListView(); };
-    RegisterOverlay(m_pPlayList, OverlayPlace::LeftEdge, TakesArrowKeys | KeepsCursor | HidesWithChildren, list);
-    RegisterOverlay(m_pPlayListNoitemView, OverlayPlace::LeftEdge, TakesArrowKeys | KeepsCursor, atStep(9));
+    RegisterOverlay(m_pPlayList, OverlayPlace::Custom, TakesArrowKeys | KeepsCursor | HidesWithChildren, list);
+    RegisterOverlay(m_pPlayListNoitemView, OverlayPlace::Custom, TakesArrowKeys | KeepsCursor, empty);
     RegisterOverlay(m_pInitialView, OverlayPlace::FillWindow, KeepsCursor, atStep(20));
     OverlayHooks layer = atStep(20);
     layer.shown = [this] { return m_bLayerShown; };
@@ -123,25 +126,20 @@ void ZebPlayer::ChannelsBtHoverLeave() {
 
 void ZebPlayer::ChannelsBtClicked() {
     if (ui->stackedWidget->currentWidget() == ui->startPage) return;
-    // The main-menu button stands left of the panel once it exists; until then it is 0 wide.
+    ShowMainMenuBt();
     ShowPlayerListView();
+    m_pMainMenuButton->raise();
     HideChannelsBt();
 }
 
 void ZebPlayer::ShowPlayerListView() {
-    // The panel stands right of the main-menu button, which is 0 wide until it exists.
-    const int h = height();
     if (m_pPlayList->IsEmpty()) {
-        m_pPlayListNoitemView->setMinimumHeight(h);
-        m_pPlayListNoitemView->setMaximumHeight(h);
-        m_pPlayListNoitemView->move(0, 0);
+        PlaceBesideMainMenuButton(m_pPlayListNoitemView);
         m_pPlayListNoitemView->show();
     } else {
         // The rows show the last pass's programmes, which may be old while the panel was hidden.
         m_pPlayList->UpdateItems();
-        m_pPlayList->setMinimumHeight(h);
-        m_pPlayList->setMaximumHeight(h);
-        m_pPlayList->move(0, 0);
+        PlaceBesideMainMenuButton(m_pPlayList);
         m_pPlayList->show();
         m_pPlayList->ListView()->setFocus(Qt::OtherFocusReason);
         {

@@ -3,9 +3,6 @@
 
 #include "zebplayer.h"
 
-#include <QVariant>
-
-#include "settings.h"
 #include "zebcontroller.h"
 #include "zebteletextview.h"
 #include "zebteletextviewport.h"
@@ -35,16 +32,6 @@ void ZebPlayer::ConnectTeletextView() {
     connect(m_pTeletextView, &ZebTeletextView::ExitBtClickedSig, this, &ZebPlayer::HideTeletextView);
 }
 
-// Until the settings pages exist, the stored mode goes straight to the slot their choice reaches.
-void ZebPlayer::RestoreTeletextMode() {
-    Settings::BeginGroup(QStringLiteral("TeleTextSetting"));
-    const QVariant fullScreen = Settings::Value(QStringLiteral("FullScreenChecked"));
-    const QVariant transparent = Settings::Value(QStringLiteral("TransParentChecked"));
-    Settings::EndGroup();
-    if (!fullScreen.isValid() || fullScreen.toBool()) m_pTeletextView->FullScreenActionSlot();
-    if (transparent.toBool()) m_pTeletextView->TransparentActionSlot();
-}
-
 void ZebPlayer::ShowTeletextView() {
     if (!m_pTeletextView) return;
     m_pTeletextView->setFixedSize(width(), height());
@@ -52,8 +39,9 @@ void ZebPlayer::ShowTeletextView() {
     m_pTeletextView->show();
     m_pTeletextView->ResetPageEdit();
     m_pTeletextView->FocusPageEdit();
-    // Teletext replaces the subtitle; the main menu and the media panel close here once they exist.
+    // Teletext replaces the subtitle; the media panel closes here once it exists.
     m_pZebUpMediaView->CloseTeleTextObject();
+    CloseMainMenuColumn();
 }
 
 void ZebPlayer::HideTeletextView() {

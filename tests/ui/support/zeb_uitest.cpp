@@ -205,6 +205,8 @@ QHash<QString, QString> translations(const QString &language, const QString &con
             if (!xml.readNextStartElement()) continue;
             if (xml.name() == QLatin1String("name")) name = xml.readElementText();
             else if (xml.name() == QLatin1String("source")) source = xml.readElementText();
+            // A message comes before its translation: the disambiguation belongs to its key.
+            else if (xml.name() == QLatin1String("comment")) source += QChar(kDisambiguation) + xml.readElementText();
             else if (xml.name() == QLatin1String("translation") && name == context) map.insert(source, translationText(xml));
         }
     }

@@ -50,7 +50,9 @@ void addLanguageRows();
 
 // Source text to translation of one context, from every translation source of a language ("de",
 // "en", "cs", "sk") under resources/translations, whatever feature folder holds it; a counted text gives
-// its plural forms, one a line.
+// its plural forms, one a line. A message with a disambiguation is keyed by its source,
+// kDisambiguation and the disambiguation.
+constexpr char16_t kDisambiguation = u'\x04';
 QHash<QString, QString> translations(const QString &language, const QString &context);
 
 // Compares a picture with the golden "<name>.png" of tests/ui/goldens, both scaled smoothly to the

@@ -343,8 +343,9 @@ void TestZebPlayer::restoredLanguage_data() {
     QTest::newRow("cs_CZ") << "cs_CZ" << "" << 2 << 1;
     QTest::newRow("de_AT") << "de_AT" << "" << 2 << 1;
     QTest::newRow("C") << "C" << "" << 2 << 1;
+    // The first true key switches the language, which leaves its own key alone true.
     QTest::newRow("English and Slovak both true")
-        << "de_DE" << "OSDLanguageSetting/OSDEnglishChecked=true;OSDLanguageSetting/OSDSlovakiaChecked=true" << 3 << 1;
+        << "de_DE" << "OSDLanguageSetting/OSDEnglishChecked=true;OSDLanguageSetting/OSDSlovakiaChecked=true" << 1 << 1;
     QTest::newRow("English alone") << "de_DE" << "OSDLanguageSetting/OSDEnglishChecked=true" << 1 << 1;
     QTest::newRow("sorting off") << "de_DE" << "ChannelSorting/Activate=false" << 0 << 0;
     QTest::newRow("sorting on") << "sk_SK" << "ChannelSorting/Activate=true" << 3 << 1;
@@ -530,6 +531,8 @@ void TestZebPlayer::runTimeFile() {
 void TestZebPlayer::childRunTime() {
     if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
     std::unique_ptr<ZebPlayer> window = buildWindow();
+    // From the end of the build, which a busy machine stretches.
+    window->m_runTime.restart();
     QTest::qSleep(1100);
     window->SaveRunTime();
     endChild();

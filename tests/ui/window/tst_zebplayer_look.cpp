@@ -315,10 +315,11 @@ void TestZebPlayerLook::childScreens() {
     w->ui->stackedWidget->setCurrentWidget(w->ui->ViedeoWidget);
     fillList(w);
     w->m_bPlayStarted = true;
-    w->ShowPlayerListView();
+    // The CHANNELS tab: the list beside the main menu's red strip.
+    w->ChannelsBtClicked();
     QVERIFY(w->m_pPlayList->isVisible());
     shoot(w, QStringLiteral("channels"));
-    w->HidePlayerListView();
+    w->HideChildrenWindow();
     w->Showviocecontral();
     QVERIFY(w->m_pVioceContralBt->isVisible());
     auto *volume = w->m_pVioceContralBt->findChild<QSlider *>(QStringLiteral("vioceSlider"));

@@ -31,6 +31,7 @@
 #include "vstick_control.h"
 #include "tst_zebplayer_demo.h"
 #include "tst_zebplayer_support.h"
+#include "mainmenubutton.h"
 #include "ui_channelsbt.h"
 #include "ui_zebplayer.h"
 #include "viocecontralbt.h"
@@ -205,7 +206,9 @@ void TestZebPlayerNavigation::childTabOpensTheList() {
     QVERIFY(!w->m_pPlayListNoitemView->isVisible());
     emit tab->ui->pushButton->HoverEnterSignal();
     QTRY_VERIFY_WITH_TIMEOUT(w->m_pPlayListNoitemView->isVisible(), 1000);
-    QCOMPARE(w->m_pPlayListNoitemView->geometry().topLeft(), QPoint(0, 0));
+    // Beside the main-menu button's inner button, which opens with it.
+    QVERIFY(w->OverlayShown(w->m_pMainMenuButton));
+    QCOMPARE(w->m_pPlayListNoitemView->geometry().topLeft(), QPoint(54, 0));
     QCOMPARE(w->m_pPlayListNoitemView->height(), 753);
     QVERIFY(!tab->isVisible());
     QVERIFY(w->PlayListShown());
@@ -219,7 +222,7 @@ void TestZebPlayerNavigation::childTabOpensTheList() {
     emit tab->ui->pushButton->HoverEnterSignal();
     QTRY_VERIFY_WITH_TIMEOUT(w->m_pPlayList->isVisible(), 1000);
     QVERIFY(!w->m_pPlayListNoitemView->isVisible());
-    QCOMPARE(w->m_pPlayList->geometry().topLeft(), QPoint(0, 0));
+    QCOMPARE(w->m_pPlayList->geometry().topLeft(), QPoint(54, 0));
     QCOMPARE(w->m_pPlayList->height(), 753);
     QCOMPARE(static_cast<QListWidget *>(w->m_pPlayList->ListView())->currentRow(), 3);
     QVERIFY(!tab->isVisible());
@@ -242,6 +245,7 @@ void TestZebPlayerNavigation::childLayoutFollowsResizes() {
     ZebPlayer *w = window.get();
     w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     w->ShowNoSignalLayer();
+    w->ShowMainMenuBt();
     w->ShowPlayerListView();
     QTRY_VERIFY(w->m_bSubtitleOverlayShown);
     for (const QSize size : {QSize(1338, 753), QSize(1920, 1080), QSize(1195, 708)}) {
@@ -250,7 +254,8 @@ void TestZebPlayerNavigation::childLayoutFollowsResizes() {
         const QRect all(QPoint(0, 0), size);
         QCOMPARE(w->m_pNoSignalLayer->geometry(), all);
         QCOMPARE(w->m_pZebUpMediaView->geometry(), all);
-        QCOMPARE(w->m_pPlayListNoitemView->geometry().topLeft(), QPoint(0, 0));
+        QCOMPARE(w->m_pMainMenuButton->geometry(), QRect(0, 0, 92, size.height()));
+        QCOMPARE(w->m_pPlayListNoitemView->geometry().topLeft(), QPoint(54, 0));
         QCOMPARE(w->m_pPlayListNoitemView->height(), size.height());
     }
     // 1195 / 1920 of the headline's 50 pixels.
