@@ -201,12 +201,14 @@ void ZebPlayer::InitWindow() {
     // settings menu, scan chooser, manual scan, teletext, settings pages, the operator message views
     // and the CI dialogs; then the controller.
     CreateViews();
+    CreateServiceViews();
     m_pController = new ZebController(this);
     // Then the TV guide, the audio and video menu and the software updates view.
     ServiceNotExistBox = new UIMessageBox(this);
     NoSignalBox = new UIMessageBox(this);
     InfoMessageBox = new UIMessageBox(this);
-    // Then the automatic scan, the help and manual pages, the service view and the antenna dialog.
+    // Then the automatic scan and the antenna dialog (the help and service pages came with the
+    // operator message views).
     for (UIMessageBox *box : {ServiceNotExistBox, NoSignalBox, InfoMessageBox}) {
         box->setWindowModality(Qt::NonModal);
         box->SetButtonPage(0);
@@ -321,6 +323,7 @@ void ZebPlayer::ConnectSignals() {
     connect(&LoadChannelListTimeout, &QTimer::timeout, this, &ZebPlayer::LoadChannelListTimeoutPro);
     connect(PlayListRefresh, &QTimer::timeout, this, &ZebPlayer::PlayListRefreshTimerTimeOutSlot);
     ConnectViews();
+    ConnectServiceViews();
 }
 
 void ZebPlayer::RestoreSettings() {
@@ -380,6 +383,7 @@ void ZebPlayer::SetOSDLanguage(int language) {
     ZebPlayerManager::GetInstance()->SetOSDLanguage(language);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
     m_pRefreshEpgDateThread->RetranslateTexts();
+    LoadHelpPages(language);
 }
 
 void ZebPlayer::RetranslateWindowTexts() {
@@ -790,7 +794,8 @@ void ZebPlayer::StickCamInfoSlot(dongle_info *) {
     m_pInitialView->SetStickId(m_strStickDeviceId);
     m_pInitialView->SetSoftwareVersion(ZebPlayerManager::GetInstance()->GetAppVersion());
     m_pInitialView->SetFirmwareVersion(firmware);
-    // The service view gets the record here, and the stick's model record goes to the upgrade task.
+    ShowStickOnServicePage(info);
+    // The stick's model record goes to the upgrade task here.
 }
 
 void ZebPlayer::StickUpdateAvailableSlot(bool IsAvailable) { m_bStickHaveUpdate = IsAvailable; }

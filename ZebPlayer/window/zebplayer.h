@@ -46,6 +46,12 @@ class ZebUpMediaView;
 class UIMessageBox;
 class ZebController;
 class ZebNetWorkCheckThread;
+class MailMessageView;
+class MailMessageNotifyView;
+class MailMessageList;
+class ZebFAQAndSupportView;
+class ZebManualView;
+class SolvaneTVServiceView;
 
 class ZebPlayer : public QMainWindow {
     Q_OBJECT
@@ -195,6 +201,28 @@ public slots:
     void ZoomInactiveBttoggledSlot();
     void AudioDeutschBttoggledSlot();
     void AudioEnglishBttoggledSlot();
+
+    // Operator messages, the help pages and the stick's service page (zebplayer_service.cpp).
+    void MailMessageArrivedSlot(IrdMsgInfo_t *message);
+    void CheckPendingMail();
+    void MailMessageNeedShowSlot();
+    void ShowMailMessageView(const IrdMsgInfo_t *IrdMsgInfo);
+    void HideMailMessageView();
+    void MailMessageViewOkButtonClickedSlot();
+    void MailMessageDurationTimerExpireSlot();
+    void ShowMailMessageList();
+    void HideMailMessageList();
+    void MailMessageListItemClickedSlot(int index);
+    void MailMessageListOkButtonClickedSlot();
+    void ShowMailMessageNotifyView(int MessageType);
+    void HideMailMessageNotifyView();
+    void MailMessagePushButtonClickedSlot();
+    void ShowZebFAQAndSupportView();
+    void HideZebFAQAndSupportView();
+    void ShowZebManualView();
+    void HideZebManualView();
+    void ShowSolvaneTVServiceView();
+    void HideSolvaneTVServiceView();
 
 protected:
     // The one place where the overlay views follow the window's size.
@@ -360,4 +388,31 @@ private:
     QString m_strStickDeviceId;
     QString m_strStickLoadSequence;
     QString m_strStickFailureCode;
+
+    // Operator messages, the help pages and the stick's service page (zebplayer_service.cpp).
+    friend class TestZebPlayerService;
+    void CreateServiceViews();
+    void ConnectServiceViews();
+    void RegisterServiceViews();
+    void LoadHelpPages(int language);
+    void ShowStickOnServicePage(const dongle_info &info);
+    void CentreOverWindow(QWidget *dialog) const;
+    // Marks the shown message read where the store holds it now.
+    void MarkMailRead(const IrdMsgInfo_t &shown);
+    void CloseMailMessageView();
+    // Placement beside the settings menu, to the window's right edge.
+    void PlaceBesideSettingsMenu(QWidget *view, int w, int h) const;
+    void HideServicePages();
+    MailMessageView *m_pMailMessageView = nullptr;
+    MailMessageNotifyView *m_pMailMessageNotifyView = nullptr;
+    MailMessageList *m_pMailMessageList = nullptr;
+    ZebFAQAndSupportView *m_pZebFAQAndSupportView = nullptr;
+    ZebManualView *m_pZebManualView = nullptr;
+    SolvaneTVServiceView *m_pSolvaneTVServiceView = nullptr;
+    // The popup's size at its first show: the size of normal messages.
+    QSize m_mailMessageViewSize;
+    // Set while a message is up, also while its blink holds the popup hidden.
+    bool m_bMailMessageViewShown = false;
+    // The store held new forced messages at the last look-up.
+    bool m_bMailPending = false;
 };
