@@ -43,6 +43,7 @@ class PowerNotifier;
 class RefreshEpgDateThread;
 class VioceContralBt;
 class ZebUpMediaView;
+class ZebTeletextView;
 class UIMessageBox;
 class ZebController;
 class ZebNetWorkCheckThread;
@@ -202,6 +203,10 @@ public slots:
     void AudioDeutschBttoggledSlot();
     void AudioEnglishBttoggledSlot();
 
+    // The teletext view over the picture (zebplayer_teletext.cpp).
+    void ShowTeletextView();
+    void HideTeletextView();
+
     // Operator messages, the help pages and the stick's service page (zebplayer_service.cpp).
     void MailMessageArrivedSlot(IrdMsgInfo_t *message);
     void CheckPendingMail();
@@ -247,6 +252,7 @@ private:
     friend class TestZebPlayerInput;
     friend class TestZebPlayerProgrammes;
     friend class TestZebPlayerWizard;
+    friend class TestZebPlayerLook;
 
     void InitMembers();
     void InitWindow();
@@ -286,6 +292,10 @@ private:
     void SetStackingFlags(Qt::WindowFlags hint);
     void RetranslateWindowTexts();
     void RestorePlaybackPreferences();
+    // The teletext view (zebplayer_teletext.cpp).
+    void CreateTeletextView();
+    void ConnectTeletextView();
+    void RestoreTeletextMode();
 
     // Members by value, constructed before the form.
     QTimer HideCursor;
@@ -339,6 +349,8 @@ private:
     PlayList *m_pPlayList = nullptr;
     PlayListNoitemView *m_pPlayListNoitemView = nullptr;
     ZebUpMediaView *m_pZebUpMediaView = nullptr;
+    // The teletext view (zebplayer_teletext.cpp).
+    ZebTeletextView *m_pTeletextView = nullptr;
 
     int m_nCurrentIndex = 0;
     int m_ePlayListType = 1;
