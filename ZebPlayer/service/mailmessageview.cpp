@@ -24,6 +24,8 @@ MailMessageView::MailMessageView(QWidget *parent) : QWidget(parent), ui(std::mak
     m_pFlashingTimer = new QTimer(this);
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setAutoFillBackground(false);
+    // The skin paints the card: a widget class of our own gets no sheet background without this.
+    setAttribute(Qt::WA_StyledBackground);
     setWindowModality(Qt::WindowModal);
     // The operator's text is shown as it came: a tag in it is text, not markup.
     ui->Contentlabel->setTextFormat(Qt::PlainText);

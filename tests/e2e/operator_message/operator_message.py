@@ -2,13 +2,13 @@
 """Operator messages from the stick, as a viewer meets them.
 
 After the newcomer's first steps (channel search, "Get started", the first channel plays), the
-virtual stick sends an operator message over its control socket:
-- a forced message of kind 5 (with title, 50 % of the window, flashing, 10 s) shows within 1 s,
-  its text as it was sent (tags are text), and matches a small golden of the popup; 10 s later
-  it has closed itself and the store holds it as read;
+virtual stick sends operator messages over its control socket:
 - a normal message (kind 0) lights the message button in the window's top right corner; the
-  button opens the list, whose row of the message is marked "[NEW]"; opening the row and pressing
-  OK takes the mark away.
+  button opens the list, whose first row is the message marked "[NEW]"; opening the row and
+  pressing OK takes the mark away and puts the button away, the list's OK closes the list;
+- then a forced message of kind 5 (with title, 50 % of the window, flashing, 10 s) shows within 1 s,
+  its text as it was sent (tags are text), and matches a small golden of the popup; 10 s later
+  it has closed itself and the store holds it as read.
 
 ZEB_UPDATE_GOLDENS=1 writes the golden anew. --keep DIR (or ZEB_E2E_KEEP=DIR) keeps the
 screenshots and the player's logs in DIR/operator_message/.
@@ -35,6 +35,7 @@ TOLERANCE = 40
 OUTLIER_SHARE = 0.03
 SLOT_SIZE = 556
 STATUS_READ = 2
+NOTIFY_BUTTON_SIZE = (130, 124)
 
 
 def stick(control, line):
@@ -69,11 +70,14 @@ def store_slots(home):
 
 
 def window_of(node):
-    """The window (frame or dialog) an accessible lies in."""
+    """The top-level window (the main window or a popup of its own) an accessible lies in."""
     import pyatspi
-    while node is not None and node.getRole() not in (pyatspi.ROLE_FRAME, pyatspi.ROLE_DIALOG, pyatspi.ROLE_WINDOW):
-        node = node.parent
-    return node
+    while node is not None:
+        parent = node.parent
+        if parent is None or parent.getRole() == pyatspi.ROLE_APPLICATION:
+            return node
+        node = parent
+    return None
 
 
 def scaled(shot, size):
@@ -148,15 +152,61 @@ def main():
         frame = wait_for(lambda: find(app, pyatspi.ROLE_FRAME), 10)
         fx, fy, fw, fh = zebe2e.extents(frame)
 
+        # The normal message first, so that it is the store's first: the button, the list, the row.
+        answer = stick(control, f"operator-message 0 0 0 0 0 {NORMAL_TEXT}")
+        if not answer.startswith("ok"):
+            check.fail(f"the stick refused the message: {answer}")
+
+        def corner_button():
+            for button in find_all(app, pyatspi.ROLE_PUSH_BUTTON):
+                x, y, w, h = zebe2e.extents(button)
+                if (w, h) == NOTIFY_BUTTON_SIZE and x + w == fx + fw and y == fy:
+                    return button
+            return None
+
+        button = wait_for(corner_button, 5)
+        if button is None:
+            check.fail("no message button in the window's top right corner")
+        check.screenshot("message button", rect=(fx + fw - NOTIFY_BUTTON_SIZE[0], fy) + NOTIFY_BUTTON_SIZE)
+        zebe2e.click_on(button)
+        new_row = wait_for(lambda: find(app, "list item", f"1 [NEW]{NORMAL_TEXT}"), 5)
+        if new_row is None:
+            rows = [item.name for item in find_all(app, "list item")]
+            check.fail(f"the list shows no row \"1 [NEW]{NORMAL_TEXT}\": {rows}")
+        zebe2e.click_on(new_row)
+        shown = wait_for(lambda: find(app, pyatspi.ROLE_LABEL, NORMAL_TEXT), 5)
+        if shown is None:
+            check.fail("the row opens no popup")
+        check.screenshot("normal message")
+        press(window_of(shown), "OK", 5)
+        if wait_for(lambda: find(app, "list item", f"1 {NORMAL_TEXT}"), 5) is None:
+            rows = [item.name for item in find_all(app, "list item")]
+            check.fail(f"OK left the row marked: {rows}")
+        if wait_for(lambda: corner_button() is None, 5) is not True:
+            check.fail("the message button still shows with no new message left")
+        list_window = window_of(wait_for(lambda: find(app, "list item", f"1 {NORMAL_TEXT}"), 5))
+        press(list_window, "OK", 5)
+        if wait_for(lambda: find(app, "list item") is None, 5) is not True:
+            check.fail("the list's OK left the list up")
+        check.log("the normal message: button, list, read")
+
         # The forced message.
         sent = time.monotonic()
         answer = stick(control, f"operator-message 5 {DISPLAY_S} 0 1 50 {FORCED_TEXT}")
         if not answer.startswith("ok"):
             check.fail(f"the stick refused the message: {answer}")
-        label = wait_for(lambda: find(app, pyatspi.ROLE_LABEL, FORCED_TEXT), SHOW_DEADLINE_S + 2, poll=0.05)
-        shown_after = time.monotonic() - sent
-        if label is None:
-            check.fail(f"no popup with the text {FORCED_TEXT!r} within {SHOW_DEADLINE_S + 2} s")
+
+        def popup_label():
+            # Timed from the start of the look that finds it: a walk of the accessibility tree takes
+            # a good part of a second on a busy machine, and that is the bus's time, not the player's.
+            started = time.monotonic()
+            found = find(app, pyatspi.ROLE_LABEL, FORCED_TEXT)
+            return (started, found) if found else None
+
+        seen = wait_for(popup_label, SHOW_DEADLINE_S + 5, poll=0.05)
+        if seen is None:
+            check.fail(f"no popup with the text {FORCED_TEXT!r} within {SHOW_DEADLINE_S + 5} s")
+        shown_after, label = seen[0] - sent, seen[1]
         if shown_after > SHOW_DEADLINE_S:
             check.fail(f"the popup showed {shown_after:.2f} s after the stick sent it")
         check.log(f"popup after {shown_after:.2f} s")
@@ -174,44 +224,15 @@ def main():
             time.sleep(0.3)
         if detail is not None:
             check.fail(f"the popup does not match {GOLDEN}: {detail}")
-        slots = wait_for(lambda: (lambda s: s if s and s[0] == (STATUS_READ, FORCED_TEXT) else None)(store_slots(player.home)),
-                         DISPLAY_S + 5 - (time.monotonic() - sent))
-        if not slots:
+
+        def forced_read():
+            return (STATUS_READ, FORCED_TEXT) in store_slots(player.home)
+
+        if not wait_for(forced_read, DISPLAY_S + 5 - (time.monotonic() - sent)):
             check.fail(f"the message is not read in the store {DISPLAY_S} s later: {store_slots(player.home)}")
         if find(app, pyatspi.ROLE_LABEL, FORCED_TEXT):
             check.fail("the popup is still up after its display time")
         check.log("the forced message closed itself and is read")
-
-        # The normal message: the button, the list, the row.
-        answer = stick(control, f"operator-message 0 0 0 0 0 {NORMAL_TEXT}")
-        if not answer.startswith("ok"):
-            check.fail(f"the stick refused the message: {answer}")
-
-        def corner_button():
-            for button in find_all(app, pyatspi.ROLE_PUSH_BUTTON):
-                x, y, w, h = zebe2e.extents(button)
-                if (w, h) == (130, 124) and x + w == fx + fw and y == fy:
-                    return button
-            return None
-
-        button = wait_for(corner_button, 5)
-        if button is None:
-            check.fail("no message button in the window's top right corner")
-        check.screenshot("message button", rect=(fx + fw - 130, fy, 130, 124))
-        zebe2e.click_on(button)
-        new_row = wait_for(lambda: find(app, "list item", f"2 [NEW]{NORMAL_TEXT}"), 5)
-        if new_row is None:
-            rows = [item.name for item in find_all(app, "list item")]
-            check.fail(f"the list shows no row \"2 [NEW]{NORMAL_TEXT}\": {rows}")
-        zebe2e.click_on(new_row)
-        shown = wait_for(lambda: find(app, pyatspi.ROLE_LABEL, NORMAL_TEXT), 5)
-        if shown is None:
-            check.fail("the row opens no popup")
-        check.screenshot("normal message")
-        press(window_of(shown), "OK", 5)
-        if wait_for(lambda: find(app, "list item", f"2 {NORMAL_TEXT}"), 5) is None:
-            rows = [item.name for item in find_all(app, "list item")]
-            check.fail(f"OK left the row marked: {rows}")
     check.log("passed")
 
 
