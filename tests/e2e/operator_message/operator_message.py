@@ -196,20 +196,26 @@ def main():
         if not answer.startswith("ok"):
             check.fail(f"the stick refused the message: {answer}")
 
+        looks = {"missed": sent}
+
         def popup_label():
-            # Timed from the start of the look that finds it: a walk of the accessibility tree takes
-            # a good part of a second on a busy machine, and that is the bus's time, not the player's.
+            # A walk of the accessibility tree takes a good part of a second on a busy machine:
+            # the popup came up after the start of the last look that missed it and before the end
+            # of the one that found it. Too late is a look begun after the deadline that missed it.
             started = time.monotonic()
             found = find(app, pyatspi.ROLE_LABEL, FORCED_TEXT)
-            return (started, found) if found else None
+            if not found:
+                looks["missed"] = started
+            return found
 
-        seen = wait_for(popup_label, SHOW_DEADLINE_S + 5, poll=0.05)
-        if seen is None:
+        label = wait_for(popup_label, SHOW_DEADLINE_S + 5, poll=0.05)
+        found_by = time.monotonic() - sent
+        if label is None:
             check.fail(f"no popup with the text {FORCED_TEXT!r} within {SHOW_DEADLINE_S + 5} s")
-        shown_after, label = seen[0] - sent, seen[1]
-        if shown_after > SHOW_DEADLINE_S:
-            check.fail(f"the popup showed {shown_after:.2f} s after the stick sent it")
-        check.log(f"popup after {shown_after:.2f} s")
+        missed_at = looks["missed"] - sent
+        if missed_at > SHOW_DEADLINE_S:
+            check.fail(f"a look {missed_at:.2f} s after the stick sent the message found no popup")
+        check.log(f"popup after {missed_at:.2f} to {found_by:.2f} s")
         popup = window_of(label)
         px, py, pw, ph = zebe2e.extents(popup)
         want = (fw // 2, fh // 2)
