@@ -49,6 +49,11 @@ std::deque<std::unique_ptr<SearchProgressInfo_t>> s_PendingProgress;
 constexpr size_t kMaxPendingProgress = 256;
 std::mutex s_MoreInfoLock;
 MoreInfo_t s_MoreInfo;
+// The operator message notices emitted and not yet taken, oldest first (under s_MailMessageLock):
+// a forced message followed quickly by another notice must not be merged into the later one.
+std::mutex s_MailMessageLock;
+std::deque<IrdMsgInfo_t> s_PendingMail;
+constexpr size_t kMaxPendingMail = 64;
 std::mutex s_UpgradeStatusLock;
 char s_UpgradeStatus[ZebController::kUpgradeStatusBytes];
 std::mutex s_DongleInfoLock;
@@ -176,10 +181,14 @@ ZebController::~ZebController() {
         std::lock_guard<std::mutex> hold(s_SearchProgressLock);
         s_PendingProgress.clear();
     }
+    {
+        std::lock_guard<std::mutex> hold(s_MailMessageLock);
+        s_PendingMail.clear();
+        std::memset(&m_stIrdMsg, 0, sizeof m_stIrdMsg);
+    }
     FreeMenu(&m_stMenu);
     KS_Free(m_stEnq.text);
     std::memset(&m_stEnq, 0, sizeof m_stEnq);
-    std::memset(&m_stIrdMsg, 0, sizeof m_stIrdMsg);
 }
 
 void ZebController::RegisterCallbacks() {
@@ -297,6 +306,14 @@ SearchProgressInfo_t ZebController::TakeSearchProgress() {
     return *oldest;
 }
 MoreInfo_t ZebController::GetMoreInfo() { return snapshot(s_MoreInfoLock, s_MoreInfo); }
+
+bool ZebController::TakeMailMessage(IrdMsgInfo_t *message) {
+    std::lock_guard<std::mutex> hold(s_MailMessageLock);
+    if (s_PendingMail.empty() || !message) return false;
+    *message = s_PendingMail.front();
+    s_PendingMail.pop_front();
+    return true;
+}
 dongle_info ZebController::GetDongleInfo() { return snapshot(s_DongleInfoLock, s_DongleInfo); }
 dvb_service_t ZebController::GetForceTuneService() { return snapshot(s_ForceTuneLock, s_ForceTuneService); }
 EPG_EventChangeInfo_t ZebController::GetEpgChangeInfo() { return snapshot(s_EpgChangeLock, s_EpgChangeInfo); }
@@ -477,7 +494,12 @@ void ZebController::CallBackMessageDisplay(const IrdMsgInfo_t *message, void *us
     if (!message) return;
     if (AliveGuard alive{user}) {
         ZebController *controller = controllerOf(user);
-        controller->m_stIrdMsg = *message;
+        {
+            std::lock_guard<std::mutex> hold(s_MailMessageLock);
+            controller->m_stIrdMsg = *message;
+            if (s_PendingMail.size() >= kMaxPendingMail) s_PendingMail.pop_front();
+            s_PendingMail.push_back(*message);
+        }
         emit controller->MailMessageSig(&controller->m_stIrdMsg);
     }
 }

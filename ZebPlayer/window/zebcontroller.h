@@ -62,6 +62,10 @@ public:
     // taken once for each SearchProgressChangedSig, it gives every report in its order.
     static SearchProgressInfo_t TakeSearchProgress();
     static MoreInfo_t GetMoreInfo();
+    // The oldest operator message notice emitted and not yet taken; false when none is left (the
+    // oldest go beyond 64 waiting). Taken once for each MailMessageSig, it gives every notice in
+    // its order.
+    static bool TakeMailMessage(IrdMsgInfo_t *message);
     // Byte 0 the flag, then the text, always ending within the buffer.
     static QByteArray GetUpgradeStatus();
     static dongle_info GetDongleInfo();

@@ -204,12 +204,14 @@ void ZebPlayer::InitWindow() {
     CreateViews();
     CreateMenuViews();
     CreateTeletextView();
+    CreateServiceViews();
     m_pController = new ZebController(this);
     // Then the TV guide, the audio and video menu and the software updates view.
     ServiceNotExistBox = new UIMessageBox(this);
     NoSignalBox = new UIMessageBox(this);
     InfoMessageBox = new UIMessageBox(this);
-    // Then the automatic scan, the help and manual pages, the service view and the antenna dialog.
+    // Then the automatic scan and the antenna dialog (the help and service pages came with the
+    // operator message views).
     for (UIMessageBox *box : {ServiceNotExistBox, NoSignalBox, InfoMessageBox}) {
         box->setWindowModality(Qt::NonModal);
         box->SetButtonPage(0);
@@ -326,6 +328,7 @@ void ZebPlayer::ConnectSignals() {
     ConnectViews();
     ConnectMenuViews();
     ConnectTeletextView();
+    ConnectServiceViews();
 }
 
 void ZebPlayer::RestoreSettings() {
@@ -366,6 +369,7 @@ void ZebPlayer::SetOSDLanguage(int language) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
     SetMainMenuLogos(language);
     m_pRefreshEpgDateThread->RetranslateTexts();
+    LoadHelpPages(language);
 }
 
 void ZebPlayer::RetranslateWindowTexts() {
@@ -778,7 +782,8 @@ void ZebPlayer::StickCamInfoSlot(dongle_info *) {
     m_pInitialView->SetStickId(m_strStickDeviceId);
     m_pInitialView->SetSoftwareVersion(ZebPlayerManager::GetInstance()->GetAppVersion());
     m_pInitialView->SetFirmwareVersion(firmware);
-    // The service view gets the record here, and the stick's model record goes to the upgrade task.
+    ShowStickOnServicePage(info);
+    // The stick's model record goes to the upgrade task here.
 }
 
 void ZebPlayer::StickUpdateAvailableSlot(bool IsAvailable) { m_bStickHaveUpdate = IsAvailable; }

@@ -52,6 +52,12 @@ class MainMenuButton;
 class SettingView;
 class CommonSettingView;
 class AudioAndVideoSettingView;
+class MailMessageView;
+class MailMessageNotifyView;
+class MailMessageList;
+class ZebFAQAndSupportView;
+class ZebManualView;
+class SolvaneTVServiceView;
 
 class ZebPlayer : public QMainWindow {
     Q_OBJECT
@@ -238,6 +244,27 @@ public slots:
     void HideForgrounSettingView();
     // Raises the settings menu over the 17 pixels its child views overlap.
     void ReLayer();
+    // Operator messages, the help pages and the stick's service page (zebplayer_service.cpp).
+    void MailMessageArrivedSlot(IrdMsgInfo_t *message);
+    void CheckPendingMail();
+    void MailMessageNeedShowSlot();
+    void ShowMailMessageView(const IrdMsgInfo_t *IrdMsgInfo);
+    void HideMailMessageView();
+    void MailMessageViewOkButtonClickedSlot();
+    void MailMessageDurationTimerExpireSlot();
+    void ShowMailMessageList();
+    void HideMailMessageList();
+    void MailMessageListItemClickedSlot(int index);
+    void MailMessageListOkButtonClickedSlot();
+    void ShowMailMessageNotifyView(int MessageType);
+    void HideMailMessageNotifyView();
+    void MailMessagePushButtonClickedSlot();
+    void ShowZebFAQAndSupportView();
+    void HideZebFAQAndSupportView();
+    void ShowZebManualView();
+    void HideZebManualView();
+    void ShowSolvaneTVServiceView();
+    void HideSolvaneTVServiceView();
 
 protected:
     // The one place where the overlay views follow the window's size.
@@ -439,4 +466,30 @@ private:
     SettingView *m_pSettingView = nullptr;
     CommonSettingView *m_pCommonSettingView = nullptr;
     AudioAndVideoSettingView *m_pAudioAndVideoSettingView = nullptr;
+    // Operator messages, the help pages and the stick's service page (zebplayer_service.cpp).
+    friend class TestZebPlayerService;
+    void CreateServiceViews();
+    void ConnectServiceViews();
+    void RegisterServiceViews();
+    void LoadHelpPages(int language);
+    void ShowStickOnServicePage(const dongle_info &info);
+    void CentreOverWindow(QWidget *dialog) const;
+    // Marks the shown message read where the store holds it now.
+    void MarkMailRead(const IrdMsgInfo_t &shown);
+    void CloseMailMessageView();
+    // Placement beside the settings menu, to the window's right edge.
+    void PlaceBesideSettingsMenu(QWidget *view, int w, int h) const;
+    void HideServicePages();
+    MailMessageView *m_pMailMessageView = nullptr;
+    MailMessageNotifyView *m_pMailMessageNotifyView = nullptr;
+    MailMessageList *m_pMailMessageList = nullptr;
+    ZebFAQAndSupportView *m_pZebFAQAndSupportView = nullptr;
+    ZebManualView *m_pZebManualView = nullptr;
+    SolvaneTVServiceView *m_pSolvaneTVServiceView = nullptr;
+    // The popup's size at its first show: the size of normal messages.
+    QSize m_mailMessageViewSize;
+    // Set while a message is up, also while its blink holds the popup hidden.
+    bool m_bMailMessageViewShown = false;
+    // The store held new forced messages at the last look-up.
+    bool m_bMailPending = false;
 };

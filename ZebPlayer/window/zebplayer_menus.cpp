@@ -112,6 +112,10 @@ void ZebPlayer::ConnectMenuViews() {
     connect(m_pSettingView, &SettingView::TeletTextBtClicked, this, &ZebPlayer::ShowTeleTextSetting);
     connect(m_pSettingView, &SettingView::AudioVideoBtClicked, this, &ZebPlayer::ShowAudioVideoSettingView);
     connect(m_pSettingView, &SettingView::OSDlanguageBtClicked, this, &ZebPlayer::ShowOSDLanguageSettingView);
+    connect(m_pSettingView, &SettingView::FAQSupportBtClicked, this, &ZebPlayer::ShowZebFAQAndSupportView);
+    connect(m_pSettingView, &SettingView::ManualBtClicked, this, &ZebPlayer::ShowZebManualView);
+    connect(m_pSettingView, &SettingView::SolvaneTVSerBtClicked, this, &ZebPlayer::ShowSolvaneTVServiceView);
+    connect(m_pSettingView, &SettingView::TextMessageBtClicked, this, &ZebPlayer::ShowMailMessageList);
 
     CommonSettingView *pages = m_pCommonSettingView;
     connect(pages, &CommonSettingView::AspectRatioDefaultBttoggledSig, this,
@@ -248,6 +252,7 @@ void ZebPlayer::ReLayer() {
 void ZebPlayer::HideSettingChildView() {
     m_pCommonSettingView->hide();
     HideAudioVideoSettingView();
+    HideServicePages();
 }
 
 void ZebPlayer::ShowAudioVideoSettingView() {

@@ -85,6 +85,7 @@ void ZebPlayer::RegisterViews() {
     RegisterOverlay(m_pNoSignalLayer, OverlayPlace::FillWindow, pointer | ForwardsKeys | KeepsCursor, atStep(20));
     RegisterOverlay(m_pChannelsBt, OverlayPlace::Floating, KeepsCursor);
     RegisterOverlay(m_pVioceContralBt, OverlayPlace::Floating, ForwardsKeys | KeepsCursor);
+    RegisterServiceViews();
 }
 
 bool ZebPlayer::PlayListShown() const {

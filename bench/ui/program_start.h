@@ -1,7 +1,7 @@
 #pragma once
 // What the benchmarks that start the player as a program share: two cores, a fresh home for each
-// start, the X server's report of a top-level map, the clean-up after a killed Qt program, and the
-// median of the runs that gave a value.
+// start, the X server's report of a top-level map, the clean-up after a killed Qt program, a
+// process's resident memory, and the median of the runs that gave a value.
 
 #include <sched.h>
 #include <sys/ipc.h>
@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -69,6 +70,21 @@ inline void removeLeftSegments(const std::filesystem::path &tmp) {
         const int id = key == -1 ? -1 : shmget(key, 0, 0);
         if (id != -1) shmctl(id, IPC_RMID, nullptr);
     }
+}
+
+// The resident memory of a process ("self" or its id) in MiB; -1 when it cannot be read.
+inline double residentMb(const std::string &process = "self") {
+    std::ifstream status("/proc/" + process + "/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmRSS:") {
+            double kb = 0;
+            status >> kb;
+            return kb / 1024.0;
+        }
+        std::getline(status, key);
+    }
+    return -1;
 }
 
 // Median of the values that are not negative (a run that gave none); -1 without any.

@@ -39,20 +39,6 @@ struct Sample {
     double rssMb = -1;
 };
 
-double residentMb(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmRSS:") {
-            double kb = 0;
-            status >> kb;
-            return kb / 1024.0;
-        }
-        std::getline(status, key);
-    }
-    return -1;
-}
-
 Sample runOnce(MapWatcher &watcher, const char *program, bool player) {
     const fs::path home = zeb::bench::makeFreshHome("zeb-startup-");
     watcher.drain();
@@ -77,7 +63,7 @@ Sample runOnce(MapWatcher &watcher, const char *program, bool player) {
     if (pid > 0 && watcher.waitForMap(start + std::chrono::milliseconds(kMapWaitMs))) {
         sample.startupMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         std::this_thread::sleep_for(kIdleWait);
-        sample.rssMb = residentMb(pid);
+        sample.rssMb = zeb::bench::residentMb(std::to_string(pid));
     }
     if (pid > 0) {
         kill(pid, SIGKILL);

@@ -1,5 +1,7 @@
 #include "ci_module.h"
 
+#include "frame_codec.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -44,7 +46,6 @@ constexpr uint32_t kSasConnectCnf = 0x9F9A01;
 constexpr uint32_t kSasAsyncMsg = 0x9F9A07;
 
 constexpr size_t kSasIdSize = 8;
-constexpr uint16_t kOperatorMessageTag = 35;
 
 void putU16(std::vector<uint8_t> &out, uint16_t v) {
     out.push_back(static_cast<uint8_t>(v >> 8));
@@ -54,16 +55,6 @@ void putU16(std::vector<uint8_t> &out, uint16_t v) {
 void putU32(std::vector<uint8_t> &out, uint32_t v) {
     putU16(out, static_cast<uint16_t>(v >> 16));
     putU16(out, static_cast<uint16_t>(v));
-}
-
-// CRC-16/ARC (reflected 0x8005, initial 0), bit by bit: the module's own, not the host's table.
-uint16_t crc16(const std::vector<uint8_t> &bytes) {
-    uint16_t crc = 0;
-    for (uint8_t b : bytes) {
-        crc ^= b;
-        for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : static_cast<uint16_t>(crc >> 1);
-    }
-    return crc;
 }
 
 CiRequest sessionRequest(int kind, uint32_t resource, unsigned session) {
@@ -332,13 +323,8 @@ int CaModule::sasPrivate(unsigned tag, const uint8_t *data, size_t length) {
     std::vector<uint8_t> payload(data, data + length);
     if (tag == kOperatorMessageTag) {
         // data: the destination, then the body; framed with their 12-bit length and a CRC-16.
-        if (payload.empty() || payload.size() - 1 > 0x0FFF) return -1;
-        const uint16_t head = static_cast<uint16_t>((payload[0] & 0x0F) << 12 | (payload.size() - 1));
-        std::vector<uint8_t> message;
-        putU16(message, head);
-        message.insert(message.end(), payload.begin() + 1, payload.end());
-        putU16(message, crc16(message));
-        payload = message;
+        if (payload.empty() || payload.size() - 1 > kMaxOperatorBody) return -1;
+        payload = buildOperatorMessage(payload[0], std::vector<uint8_t>(payload.begin() + 1, payload.end()));
     }
     if (payload.size() > 0xFFFF - 4) return -1;
     std::lock_guard<std::mutex> lock(lock_);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ci_module.h"
+#include "control_socket.h"
 #include "stick.h"
 #include "vstick_control.h"
 
@@ -75,6 +76,22 @@ void vstick_set_signal(unsigned khz, int lock, int strength, int quality) {
 }
 
 void vstick_clear_signal(unsigned khz) { stick().clearSignal(khz); }
+
+int vstick_control(const char *line, char *answer, size_t capacity) {
+    const std::string result = vstick::runControlCommand(line ? line : "");
+    if (answer && capacity > 0) {
+        const size_t n = std::min(result.size(), capacity - 1);
+        std::memcpy(answer, result.data(), n);
+        answer[n] = '\0';
+    }
+    return result.rfind("ok", 0) == 0 ? 0 : -1;
+}
+
+int vstick_send_private(unsigned tag, const void *data, size_t length) {
+    if (tag > 0xFFFF || length > 0xFFFF - 4 || (!data && length > 0)) return -1;
+    const auto *bytes = static_cast<const uint8_t *>(data);
+    return stick().sendPrivate(static_cast<uint16_t>(tag), std::vector<uint8_t>(bytes, bytes + length)) ? 0 : -1;
+}
 
 int vstick_send_operator_info(const char *text) {
     return stick().sendOperatorInfo(text ? text : "") ? 0 : -1;

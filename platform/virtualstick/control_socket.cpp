@@ -59,6 +59,42 @@ void serve(int fd) {
     }
 }
 
+// operator-message <kind> <duration> <flash> <banner> <size> <text>: the text is the rest of the
+// line after one blank, blanks included; it may be empty.
+std::string operatorMessage(Stick &stick, const std::string &line) {
+    static const char *const kUsage =
+        "error usage: operator-message <kind 0-255> <seconds 0-65535> <flash 0-255> <banner 0-255> <size 0-255> <text>";
+    std::istringstream in(line);
+    std::string word;
+    in >> word;
+    const long long max[5] = {255, 65535, 255, 255, 255};
+    long long n[5] = {};
+    for (int i = 0; i < 5; ++i) {
+        if (!(in >> word) || !parseNumber(word, 0, max[i], n[i])) return kUsage;
+    }
+    std::string text;
+    const int next = in.peek();
+    if (next == ' ') {
+        in.get();
+        std::getline(in, text);
+    } else if (next != std::char_traits<char>::eof()) {
+        return kUsage;
+    }
+    if (text.size() > kMaxOperatorText) return "error the text is longer than " + std::to_string(kMaxOperatorText) + " bytes";
+    OperatorText message;
+    message.kind = static_cast<uint8_t>(n[0]);
+    message.duration = static_cast<uint16_t>(n[1]);
+    message.flash = static_cast<uint8_t>(n[2]);
+    message.banner = static_cast<uint8_t>(n[3]);
+    message.size = static_cast<uint8_t>(n[4]);
+    message.text = text;
+    const long crc = stick.sendOperatorMessage(message);
+    if (crc < 0) return "error the stick is not plugged";
+    char answer[32];
+    std::snprintf(answer, sizeof answer, "ok crc=0x%04lx", crc);
+    return answer;
+}
+
 }  // namespace
 
 std::string runControlCommand(const std::string &line) {
@@ -95,6 +131,8 @@ std::string runControlCommand(const std::string &line) {
             return "error usage: signal <kHz> <lock 0-2> <strength 0-100> <quality 0-100> | signal <kHz> clear";
         stick.setSignal(static_cast<uint32_t>(n[0]),
                         SignalState{static_cast<int>(n[1]), static_cast<int>(n[2]), static_cast<int>(n[3])});
+    } else if (command == "operator-message") {
+        return operatorMessage(stick, line);
     } else if (command == "operator-info") {
         const size_t start = line.find(command) + command.size() + 1;
         if (!stick.sendOperatorInfo(start < line.size() ? line.substr(start) : std::string()))

@@ -55,6 +55,23 @@ std::vector<uint8_t> buildReplyFrame(uint16_t privateTag, const uint8_t *data, s
     return frame.take();
 }
 
+uint16_t operatorCrc16(const uint8_t *data, size_t size) {
+    uint16_t crc = 0;
+    for (size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : static_cast<uint16_t>(crc >> 1);
+    }
+    return crc;
+}
+
+std::vector<uint8_t> buildOperatorMessage(uint8_t destination, const std::vector<uint8_t> &body) {
+    zeb::ByteWriter out;
+    out.u16(static_cast<uint16_t>((destination & 0x0F) << 12 | (body.size() & kMaxOperatorBody)));
+    out.bytes(body.data(), body.size());
+    out.u16(operatorCrc16(out.data().data(), out.size()));
+    return out.take();
+}
+
 void HostFrameReader::clear() {
     pending_.clear();
     inJunk_ = false;

@@ -66,4 +66,15 @@ void writeLengthField(zeb::ByteWriter &out, uint32_t length);
 // The frame of a reply: SAS_async_msg {message_nb 0, message_len, private tag, private_len, data}.
 std::vector<uint8_t> buildReplyFrame(uint16_t privateTag, const uint8_t *data, size_t size);
 
+// An operator message (private tag 35): the destination (low 4 bits) and the body's 12-bit length
+// in two bytes, the body, and the CRC-16 of all that, high byte first. The body must be below
+// 4096 bytes.
+constexpr uint16_t kOperatorMessageTag = 35;
+constexpr size_t kMaxOperatorBody = 0x0FFF;
+// The longest text of an operator text message: its body has 8 bytes before the text.
+constexpr size_t kMaxOperatorText = kMaxOperatorBody - 8;
+std::vector<uint8_t> buildOperatorMessage(uint8_t destination, const std::vector<uint8_t> &body);
+// CRC-16/ARC (reflected 0x8005, initial 0), bit by bit: the stick's own, not the host's table.
+uint16_t operatorCrc16(const uint8_t *data, size_t size);
+
 }  // namespace vstick

@@ -59,6 +59,10 @@ enum : uint16_t {
     kTagCaPmt = 0x2004,
 };
 
+// An operator message for the decoder (destination 1) carrying a text (text message type 1).
+constexpr uint8_t kOperatorDecoderControl = 1;
+constexpr uint8_t kOperatorTextType = 1;
+
 constexpr uint8_t kTunerTypeT2 = 3;
 constexpr uint8_t kTunerTypeTerrestrial = 0;
 constexpr uint8_t kNoPlp = 0xFF;
@@ -920,11 +924,25 @@ void Stick::clearSignal(uint32_t khz) {
 }
 
 bool Stick::sendOperatorInfo(const std::string &text) {
+    return sendPrivate(kTagOperatorInfo, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+long Stick::sendOperatorMessage(const OperatorText &message) {
+    zeb::ByteWriter body;
+    body.u8(kOperatorTextType << 4).u8(0).u8(message.kind).u16(message.duration);
+    body.u8(message.flash).u8(message.banner).u8(message.size).bytes(message.text.data(), message.text.size());
+    if (body.size() > kMaxOperatorBody) return -1;
+    const std::vector<uint8_t> framed = buildOperatorMessage(kOperatorDecoderControl, body.data());
+    if (!sendPrivate(kOperatorMessageTag, framed)) return -1;
+    return static_cast<long>(framed[framed.size() - 2]) << 8 | framed.back();
+}
+
+bool Stick::sendPrivate(uint16_t tag, const std::vector<uint8_t> &data) {
     std::lock_guard<std::mutex> lock(stateLock_);
     const Clock::time_point now = Clock::now();
     refresh(now);
     if (!present_) return false;
-    queueReply(kTagOperatorInfo, std::vector<uint8_t>(text.begin(), text.end()), now);
+    queueReply(tag, data, now);
     stateChanged_.notify_all();
     return true;
 }

@@ -33,6 +33,16 @@ struct SignalState {
     int quality = 0;
 };
 
+// An operator text message as the control socket's "operator-message" gives it.
+struct OperatorText {
+    uint8_t kind = 0;
+    uint16_t duration = 0;  // seconds
+    uint8_t flash = 0;      // 0 flashes
+    uint8_t banner = 0;     // non-zero: with title
+    uint8_t size = 0;       // per cent of the window
+    std::string text;
+};
+
 class Stick {
 public:
     static Stick &instance();
@@ -74,6 +84,12 @@ public:
     void setSignal(uint32_t khz, const SignalState &signal);
     void clearSignal(uint32_t khz);
     bool sendOperatorInfo(const std::string &text);
+    // Queues an operator text message (tag 35, destination 1, text message type 1): its CRC, or -1
+    // when the stick is not plugged or the text is above kMaxOperatorText bytes. Values the host
+    // does not accept (a kind above 5, a text above 512 bytes) go out as given.
+    long sendOperatorMessage(const OperatorText &message);
+    // Queues any private message as the stick's own; false when it is not plugged.
+    bool sendPrivate(uint16_t tag, const std::vector<uint8_t> &data);
     bool currentTune(uint32_t &khz, int &plpId);
     // One line for the control socket's "state" command.
     std::string describe();

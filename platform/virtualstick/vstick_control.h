@@ -98,6 +98,15 @@ int vstick_read_status_tuning(const void *answer, size_t length, vstick_status_t
  * 0, or -1 when the stick is not plugged. */
 int vstick_send_operator_info(const char *text);
 
+/* Runs one command line of the control socket (see README.md) and copies its answer line into
+ * answer (cut to capacity, NUL-terminated; answer may be null). 0 for an "ok" answer, -1 otherwise. */
+int vstick_control(const char *line, char *answer, size_t capacity);
+
+/* Queues a private message {tag, length, data} on the command channel as the stick's own, whatever
+ * it holds (tests: messages the stick would not build). 0, or -1 when the stick is not plugged or
+ * the data is longer than 65531 bytes. */
+int vstick_send_private(unsigned tag, const void *data, size_t length);
+
 /* The tuner's current request: 1 with its frequency (kHz) and PLP id (-1 for none), 0 untuned. */
 int vstick_current_tune(unsigned *khz, int *plp_id);
 

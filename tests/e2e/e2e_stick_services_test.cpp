@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <thread>
@@ -321,6 +322,58 @@ TEST_F(StickServicesE2E, TheStoreIsMadeAtStartAndARescanRequestRaisesEvent25) {
     ASSERT_GE(log_.waitForEvent(from, EVENT_CHANNEL_FORCE_SCAN, kStickWaitMs), 0);
     settleEvents();
     EXPECT_EQ(log_.count(EVENT_CHANNEL_FORCE_SCAN, from), 1u);
+}
+
+// The stick's operator text message (tag 35 on the command channel) lands in the store once; one
+// with a wrong CRC, a text above 512 bytes or kind 6 leaves nothing. Each send is followed by a
+// rescan request, whose event says the ones before it were handled.
+TEST_F(StickServicesE2E, AnOperatorMessageOnTheCommandChannelIsStoredOnce) {
+    startWith();
+    Bytes rescan = {0x10, 0x02, 0x50, 0x20};
+    const u16 rescanCrc = CRCCode16(rescan.data(), static_cast<u32>(rescan.size()));
+    rescan.push_back(static_cast<u8>(rescanCrc >> 8));
+    rescan.push_back(static_cast<u8>(rescanCrc));
+    const auto handled = [&](size_t from) {
+        ASSERT_EQ(vstick_send_private(SAS_PRIVATE_TAG_REPLY_OPERATOR_MESSAGE, rescan.data(), rescan.size()), 0);
+        ASSERT_GE(log_.waitForEvent(from, EVENT_CHANNEL_FORCE_SCAN, kStickWaitMs), 0);
+    };
+    const auto stored = [] {
+        u32 all = 0;
+        CCAMsg_File_Option(MSG_OPT_GET_MSG_CNT_ALL, &all);
+        return all;
+    };
+
+    char answer[64] = {};
+    size_t from = log_.mark();
+    ASSERT_EQ(vstick_control("operator-message 5 10 0 1 50 Hello", answer, sizeof answer), 0) << answer;
+    ASSERT_EQ(std::strncmp(answer, "ok crc=0x", 9), 0) << answer;
+    const u16 crc = static_cast<u16>(std::strtoul(answer + 9, nullptr, 16));
+    ASSERT_EQ(vstick_control("operator-message 5 10 0 1 50 Hello", answer, sizeof answer), 0) << answer;
+    ASSERT_NO_FATAL_FAILURE(handled(from));
+    IrdMsgInfo_t record{};
+    ASSERT_EQ(CCAMsg_File_GetMessage(&record, 0), 0);
+    EXPECT_EQ(record.m_bStatus, CCAMSG_STATUS_NEW);
+    EXPECT_EQ(record.m_wMsgType, 5u);
+    EXPECT_EQ(record.m_wDuration, 10);
+    EXPECT_EQ(record.m_bFlashing, 0);
+    EXPECT_EQ(record.m_bBanner, 1);
+    EXPECT_EQ(record.m_bCoverage, 50);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(record.m_szData), record.m_wDataLen), "Hello");
+    EXPECT_EQ(record.m_wCrcValue, crc);
+    EXPECT_EQ(stored(), 1u) << "the repeat is stored once";
+
+    // One bit of the CRC wrong: the message as the stick frames it, sent as its own private message.
+    Bytes wrong = {0x10, 0x0D, 0x10, 0x00, 0x05, 0x00, 0x0A, 0x00, 0x01, 0x32, 'H', 'u', 'l', 'l', 'o'};
+    const u16 wrongCrc = CRCCode16(wrong.data(), static_cast<u32>(wrong.size())) ^ 1;
+    wrong.push_back(static_cast<u8>(wrongCrc >> 8));
+    wrong.push_back(static_cast<u8>(wrongCrc));
+    from = log_.mark();
+    ASSERT_EQ(vstick_send_private(SAS_PRIVATE_TAG_REPLY_OPERATOR_MESSAGE, wrong.data(), wrong.size()), 0);
+    const std::string tooLong = "operator-message 1 0 0 0 0 " + std::string(513, 'x');
+    ASSERT_EQ(vstick_control(tooLong.c_str(), answer, sizeof answer), 0) << answer;
+    ASSERT_EQ(vstick_control("operator-message 6 10 0 1 50 Six", answer, sizeof answer), 0) << answer;
+    ASSERT_NO_FATAL_FAILURE(handled(from));
+    EXPECT_EQ(stored(), 1u);
 }
 
 }  // namespace

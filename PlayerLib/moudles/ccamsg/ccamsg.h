@@ -2,7 +2,12 @@
 // The operator message store: up to ten conditional-access mails in "ccamsg.bin" (data directory),
 // with their state, and a list of up to 40 CRCs of messages already seen. The file is the store:
 // every call opens it anew, nothing is cached. The "ccamsg" task checks operator messages from the
-// stick (length, CRC-16) and raises event 25 when the operator asks for a rescan.
+// stick (length, CRC-16): it stores a text message and hands it to the display callback, and raises
+// event 25 when the operator asks for a rescan.
+//
+// The store's lock is held over each whole operation (read, change, write back), so the task's
+// stores and the user interface's marks and deletions never undo one another; the display callback
+// runs after the lock is released, so it may call the store.
 //
 // File layout (little-endian, as the records lie in memory): ten 556-byte slots at 0, unused bytes
 // up to 8192, forty 4-byte CRC entries at 8192; 8352 bytes in all.
@@ -29,6 +34,12 @@ extern "C" {
 #define CCAMSG_STATUS_READ 2
 
 #define CCAMSG_MAX_MSG_TYPE 5
+
+// A text message's body (destination 1, text message type 1), as this system's operator sends it:
+//   byte 0 high nibble: text message type, byte 1 high nibble: recovery type,
+//   kind (u8, 0 to 5), display time (u16, seconds, high byte first), flashing, banner and size
+//   bytes, then the text (at most 512 bytes).
+#define CCAMSG_TEXT_HEAD_SIZE 8
 
 typedef struct {
     u8 m_bIndex;  // age rank among the stored messages: 0 oldest
@@ -86,6 +97,10 @@ int CCAMsg_File_Option(u32 option, u32 *arg);
 int CCAMsg_GetNextMessage(u32 msgClass, IrdMsgInfo_t *record);
 int CCAMsg_File_GetMessage(IrdMsgInfo_t *record, u32 n);
 int CCAMsg_File_SaveOneMessage(const IrdMsgInfo_t *record);
+// Marks read (MSG_OPT_SET_MSG_READ) or erases (MSG_OPT_ERASE_ONE_MSG) the stored message with this
+// CRC, wherever the store has moved it since it was read: 0, or -1 when no stored message has it
+// (or for another option). Same notices as CCAMsg_File_Option.
+int CCAMsg_File_OptionByCrc(u32 option, u16 crc);
 int CCAMsg_File_SaveCRC(u16 crc);
 int CCAMsg_File_GetCRC(MsgCRCInfo_t *out, u32 n);
 
@@ -97,6 +112,9 @@ u16 CRCCode16(const u8 *data, u32 length);
 
 // Checks one operator message and acts on it (the task's work for each message it receives).
 void CCAMsg_Parse(const u8 *message, u32 length);
+// The record of a text message's body (layout above), new, with the message's CRC: 0, or -1 with
+// a trace for a body that is too short, a kind above 5 or a text above 512 bytes.
+int CCAMsg_ParseTextMessage(const u8 *body, u32 length, u16 crc, IrdMsgInfo_t *record);
 
 void CCAMsg_Task(void *entry);
 

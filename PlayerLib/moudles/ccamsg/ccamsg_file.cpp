@@ -2,12 +2,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 #include "ccamsg.h"
 #include "ccamsg_file.h"
@@ -28,8 +30,18 @@ using Image = std::array<u8, CCAMSG_FILE_SIZE>;
 
 std::atomic<CCAMsg_Display_t> g_display{nullptr};
 std::atomic<void *> g_displayUser{nullptr};
-// Serialises the read-modify-rename of the whole file between the threads of this process.
-std::mutex g_writeLock;
+// The store's lock: held over each whole operation on the file (read, change, write back), by the
+// user interface's thread and the "ccamsg" task alike. Taken alone; the display callback runs after
+// it is released.
+std::mutex g_storeLock;
+
+// What an operation tells the user interface once the lock is released.
+using Notice = std::optional<IrdMsgInfo_t>;
+
+void display(const Notice &notice) {
+    const CCAMsg_Display_t callback = g_display.load();
+    if (notice && callback) callback(&*notice, g_displayUser.load());
+}
 
 bool filePath(char (&path)[MW_FILE_PATH_SIZE]) {
     return MW_GetFileDirectorAndName(CCAMSG_FILE_NAME, path, sizeof(path)) == 1;
@@ -51,6 +63,8 @@ bool slotSane(const IrdMsgInfo_t &slot) {
 void emptyCrcs(Crcs &crcs) {
     for (MsgCRCInfo_t &entry : crcs) entry = MsgCRCInfo_t{CCAMSG_CRC_EMPTY, 0, 0};
 }
+
+// The file helpers below run under g_storeLock.
 
 int _msgFile_read(u32 offset, void *buf, u32 size) {
     char path[MW_FILE_PATH_SIZE];
@@ -114,7 +128,6 @@ bool replaceFile(const char *path, const Image &image) {
 int _msgFile_write(u32 offset, const void *buf, u32 size) {
     char path[MW_FILE_PATH_SIZE];
     if (!filePath(path)) return -1;
-    std::lock_guard<std::mutex> guard(g_writeLock);
     Image image;
     if (!loadImage(path, image, nullptr)) return -1;
     std::memcpy(image.data() + offset, buf, size);
@@ -144,20 +157,16 @@ u32 _msgFile_getNotReadCnt(bool forced) {
     return count;
 }
 
-void display(const IrdMsgInfo_t &record) {
-    const CCAMsg_Display_t callback = g_display.load();
-    if (callback) callback(&record, g_displayUser.load());
-}
-
 // Tells the user interface that no new normal message is left.
-void noticeWhenNoneLeft() {
-    if (_msgFile_getNotReadCnt(false) == 0) display(IrdMsgInfo_t{});
+Notice noticeWhenNoneLeft() {
+    if (_msgFile_getNotReadCnt(false) == 0) return IrdMsgInfo_t{};
+    return std::nullopt;
 }
 
-int _msgFile_deleteAllMsg() {
+int _msgFile_deleteAllMsg(Notice &notice) {
     const Slots slots{};
     const int rc = writeSlots(slots);
-    display(IrdMsgInfo_t{});
+    notice = IrdMsgInfo_t{};
     return rc;
 }
 
@@ -167,7 +176,7 @@ int _msgFile_eraseCrc() {
     return writeCrcs(crcs);
 }
 
-int setRead(u32 index) {
+int setRead(u32 index, Notice &notice) {
     Slots slots;
     bool matched = false;
     if (readSlots(slots) == 0) {
@@ -181,11 +190,11 @@ int setRead(u32 index) {
     if (!matched || writeSlots(slots) != 0) {
         diag_printf_error(kTraceModule, "%s set message read failed, Index:%d\n", "CCAMsg_File_Option", static_cast<int>(index));
     }
-    noticeWhenNoneLeft();
+    notice = noticeWhenNoneLeft();
     return 0;
 }
 
-int eraseOne(u32 index) {
+int eraseOne(u32 index, Notice &notice) {
     Slots slots;
     if (index < CCAMSG_MAX_MSG && readSlots(slots) == 0) {
         for (IrdMsgInfo_t &slot : slots) {
@@ -199,7 +208,96 @@ int eraseOne(u32 index) {
     } else {
         diag_printf_error(kTraceModule, "%s erase message failed, Index:%d\n", "CCAMsg_File_Option", static_cast<int>(index));
     }
-    noticeWhenNoneLeft();
+    notice = noticeWhenNoneLeft();
+    return 0;
+}
+
+int optionLocked(u32 option, u32 *arg, Notice &notice) {
+    switch (option) {
+        case MSG_OPT_GET_MSG_CNT_ALL: {
+            Slots slots;
+            u32 count = 0;
+            if (readSlots(slots) == 0) {
+                for (const IrdMsgInfo_t &slot : slots) count += inUse(slot) ? 1 : 0;
+            }
+            *arg = count;
+            return 0;
+        }
+        case MSG_OPT_GET_MSG_CNT_FORCED_NOT_READ:
+            *arg = _msgFile_getNotReadCnt(true);
+            return 0;
+        case MSG_OPT_SET_MSG_READ:
+            return setRead(*arg, notice);
+        case MSG_OPT_ERASE_ONE_MSG:
+            return eraseOne(*arg, notice);
+        case MSG_OPT_DELETE_ALL_MSG:
+            _msgFile_deleteAllMsg(notice);
+            return 0;
+        case MSG_OPT_ERASE_CRC:
+            _msgFile_eraseCrc();
+            return 0;
+        case MSG_OPT_DELETE_ALL_AND_CRC: {
+            int rc = _msgFile_deleteAllMsg(notice);
+            if (rc == 0) rc = _msgFile_eraseCrc();
+            if (rc != 0) {
+                diag_printf_error(kTraceModule, "_msgFile_deleteAllMsg or _msgFile_eraseCrc failed!rc:0x%x\n", static_cast<unsigned>(rc));
+            }
+            return rc;
+        }
+        default:
+            diag_printf_error(kTraceModule, "%s Param error, or not support yet!\n", "CCAMsg_File_Option");
+            return 0;
+    }
+}
+
+// The stored index of the message with this CRC (the lowest, should a foreign file hold two).
+bool indexOfCrc(u16 crc, u32 &index) {
+    Slots slots;
+    if (readSlots(slots) != 0) return false;
+    bool found = false;
+    for (const IrdMsgInfo_t &slot : slots) {
+        if (inUse(slot) && slot.m_wCrcValue == crc && (!found || slot.m_bIndex < index)) {
+            index = slot.m_bIndex;
+            found = true;
+        }
+    }
+    return found;
+}
+
+// Stores the record; `stored` gets the index it took, or stays empty when the store already had it.
+int saveLocked(const IrdMsgInfo_t &record, std::optional<IrdMsgInfo_t> &stored) {
+    Slots slots;
+    if (readSlots(slots) != 0) {
+        diag_printf_error(kTraceModule, "%s _msgFile_read failed!\n", "CCAMsg_File_SaveOneMessage");
+        return -1;
+    }
+    for (const IrdMsgInfo_t &slot : slots) {
+        if (slot.m_wCrcValue == record.m_wCrcValue) {
+            diag_printf_info(kTraceModule, "%s same crc, do not save.\r\n", "CCAMsg_File_SaveOneMessage");
+            return 0;
+        }
+    }
+    u32 used = 0;
+    for (const IrdMsgInfo_t &slot : slots) used += inUse(slot) ? 1 : 0;
+    size_t position = 0;
+    if (used < CCAMSG_MAX_MSG) {
+        while (slots[position].m_bStatus != CCAMSG_STATUS_EMPTY) ++position;
+        slots[position] = record;
+        slots[position].m_bIndex = static_cast<u8>(used);
+    } else {
+        for (size_t i = 0; i < slots.size(); ++i) {
+            if (slots[i].m_bIndex == 0) position = i;
+        }
+        for (IrdMsgInfo_t &slot : slots) {
+            if (slot.m_bIndex > 0) --slot.m_bIndex;
+        }
+        slots[position] = record;
+        slots[position].m_bIndex = CCAMSG_MAX_MSG - 1;
+    }
+    if (writeSlots(slots) != 0) return -1;
+    diag_printf_info(kTraceModule, "%s save the msg info to position:%d, m_bIndex:%d\r\n", "CCAMsg_File_SaveOneMessage",
+                     static_cast<int>(position), static_cast<int>(slots[position].m_bIndex));
+    stored = slots[position];
     return 0;
 }
 
@@ -210,7 +308,7 @@ namespace ccamsg {
 int prepareFile() {
     char path[MW_FILE_PATH_SIZE];
     if (!filePath(path)) return -1;
-    std::lock_guard<std::mutex> guard(g_writeLock);
+    std::lock_guard<std::mutex> guard(g_storeLock);
     Image image;
     size_t found = 0;
     if (!loadImage(path, image, &found)) {
@@ -225,11 +323,26 @@ int prepareFile() {
     return 0;
 }
 
-bool hasNewNormal() { return _msgFile_getNotReadCnt(false) > 0; }
+bool hasNewNormal() {
+    std::lock_guard<std::mutex> guard(g_storeLock);
+    return _msgFile_getNotReadCnt(false) > 0;
+}
+
 void startNotice() {
     IrdMsgInfo_t notice{};
     notice.m_MotionType = 1;
     display(notice);
+}
+
+int storeAndShow(const IrdMsgInfo_t &record) {
+    std::optional<IrdMsgInfo_t> stored;
+    int rc;
+    {
+        std::lock_guard<std::mutex> guard(g_storeLock);
+        rc = saveLocked(record, stored);
+    }
+    display(stored);
+    return rc;
 }
 
 }  // namespace ccamsg
@@ -249,41 +362,34 @@ int CCAMsg_File_Option(u32 option, u32 *arg) {
         diag_printf_error(kTraceModule, "%s", kNoArg[option]);
         return -1;
     }
-    switch (option) {
-        case MSG_OPT_GET_MSG_CNT_ALL: {
-            Slots slots;
-            u32 count = 0;
-            if (readSlots(slots) == 0) {
-                for (const IrdMsgInfo_t &slot : slots) count += inUse(slot) ? 1 : 0;
-            }
-            *arg = count;
-            return 0;
-        }
-        case MSG_OPT_GET_MSG_CNT_FORCED_NOT_READ:
-            *arg = _msgFile_getNotReadCnt(true);
-            return 0;
-        case MSG_OPT_SET_MSG_READ:
-            return setRead(*arg);
-        case MSG_OPT_ERASE_ONE_MSG:
-            return eraseOne(*arg);
-        case MSG_OPT_DELETE_ALL_MSG:
-            _msgFile_deleteAllMsg();
-            return 0;
-        case MSG_OPT_ERASE_CRC:
-            _msgFile_eraseCrc();
-            return 0;
-        case MSG_OPT_DELETE_ALL_AND_CRC: {
-            int rc = _msgFile_deleteAllMsg();
-            if (rc == 0) rc = _msgFile_eraseCrc();
-            if (rc != 0) {
-                diag_printf_error(kTraceModule, "_msgFile_deleteAllMsg or _msgFile_eraseCrc failed!rc:0x%x\n", static_cast<unsigned>(rc));
-            }
-            return rc;
-        }
-        default:
-            diag_printf_error(kTraceModule, "%s Param error, or not support yet!\n", "CCAMsg_File_Option");
-            return 0;
+    Notice notice;
+    int rc;
+    {
+        std::lock_guard<std::mutex> guard(g_storeLock);
+        rc = optionLocked(option, arg, notice);
     }
+    display(notice);
+    return rc;
+}
+
+int CCAMsg_File_OptionByCrc(u32 option, u16 crc) {
+    if (option != MSG_OPT_SET_MSG_READ && option != MSG_OPT_ERASE_ONE_MSG) {
+        diag_printf_error(kTraceModule, "%s param invalid!\n", "CCAMsg_File_OptionByCrc");
+        return -1;
+    }
+    Notice notice;
+    u32 index = 0;
+    {
+        std::lock_guard<std::mutex> guard(g_storeLock);
+        if (!indexOfCrc(crc, index)) {
+            diag_printf_error(kTraceModule, "%s can not find the message of crc:0x%x\n", "CCAMsg_File_OptionByCrc",
+                              static_cast<unsigned>(crc));
+            return -1;
+        }
+        optionLocked(option, &index, notice);
+    }
+    display(notice);
+    return 0;
 }
 
 int CCAMsg_GetNextMessage(u32 msgClass, IrdMsgInfo_t *record) {
@@ -293,7 +399,10 @@ int CCAMsg_GetNextMessage(u32 msgClass, IrdMsgInfo_t *record) {
     }
     *record = IrdMsgInfo_t{};
     Slots slots;
-    if (readSlots(slots) != 0) return -1;
+    {
+        std::lock_guard<std::mutex> guard(g_storeLock);
+        if (readSlots(slots) != 0) return -1;
+    }
     const IrdMsgInfo_t *best = nullptr;
     for (const IrdMsgInfo_t &slot : slots) {
         const bool ofClass = msgClass == CCAMSG_CLASS_FORCED ? isForced(slot.m_wMsgType) : isNormal(slot.m_wMsgType);
@@ -313,7 +422,10 @@ int CCAMsg_File_GetMessage(IrdMsgInfo_t *record, u32 n) {
         return -1;
     }
     Slots slots;
-    if (readSlots(slots) != 0) return -1;
+    {
+        std::lock_guard<std::mutex> guard(g_storeLock);
+        if (readSlots(slots) != 0) return -1;
+    }
     for (const IrdMsgInfo_t &slot : slots) {
         if (inUse(slot) && slot.m_bIndex == n) {
             *record = slot;
@@ -326,41 +438,13 @@ int CCAMsg_File_GetMessage(IrdMsgInfo_t *record, u32 n) {
 
 int CCAMsg_File_SaveOneMessage(const IrdMsgInfo_t *record) {
     if (!record) return -1;
-    Slots slots;
-    if (readSlots(slots) != 0) {
-        diag_printf_error(kTraceModule, "%s _msgFile_read failed!\n", "CCAMsg_File_SaveOneMessage");
-        return -1;
-    }
-    for (const IrdMsgInfo_t &slot : slots) {
-        if (slot.m_wCrcValue == record->m_wCrcValue) {
-            diag_printf_info(kTraceModule, "%s same crc, do not save.\r\n", "CCAMsg_File_SaveOneMessage");
-            return 0;
-        }
-    }
-    u32 used = 0;
-    for (const IrdMsgInfo_t &slot : slots) used += inUse(slot) ? 1 : 0;
-    size_t position = 0;
-    if (used < CCAMSG_MAX_MSG) {
-        while (slots[position].m_bStatus != CCAMSG_STATUS_EMPTY) ++position;
-        slots[position] = *record;
-        slots[position].m_bIndex = static_cast<u8>(used);
-    } else {
-        for (size_t i = 0; i < slots.size(); ++i) {
-            if (slots[i].m_bIndex == 0) position = i;
-        }
-        for (IrdMsgInfo_t &slot : slots) {
-            if (slot.m_bIndex > 0) --slot.m_bIndex;
-        }
-        slots[position] = *record;
-        slots[position].m_bIndex = CCAMSG_MAX_MSG - 1;
-    }
-    if (writeSlots(slots) != 0) return -1;
-    diag_printf_info(kTraceModule, "%s save the msg info to position:%d, m_bIndex:%d\r\n", "CCAMsg_File_SaveOneMessage",
-                     static_cast<int>(position), static_cast<int>(slots[position].m_bIndex));
-    return 0;
+    std::optional<IrdMsgInfo_t> stored;
+    std::lock_guard<std::mutex> guard(g_storeLock);
+    return saveLocked(*record, stored);
 }
 
 int CCAMsg_File_SaveCRC(u16 crc) {
+    std::lock_guard<std::mutex> guard(g_storeLock);
     Crcs crcs;
     if (readCrcs(crcs) != 0) return -1;
     u32 used = 0;
@@ -396,7 +480,12 @@ int CCAMsg_File_SaveCRC(u16 crc) {
 int CCAMsg_File_GetCRC(MsgCRCInfo_t *out, u32 n) {
     if (!out || n > CCAMSG_MAX_CRC) return -1;
     Crcs crcs;
-    if (readCrcs(crcs) != 0) {
+    int rc;
+    {
+        std::lock_guard<std::mutex> guard(g_storeLock);
+        rc = readCrcs(crcs);
+    }
+    if (rc != 0) {
         std::memset(out, 0, n * sizeof(MsgCRCInfo_t));
         return -1;
     }

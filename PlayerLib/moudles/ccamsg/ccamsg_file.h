@@ -11,5 +11,8 @@ int prepareFile();
 // Whether new normal messages wait, and the start notice that tells the user interface so.
 bool hasNewNormal();
 void startNotice();
+// Stores a new message as CCAMsg_File_SaveOneMessage does, then, when it was not stored before,
+// hands the stored record (with its index) to the display callback. 0, or -1.
+int storeAndShow(const IrdMsgInfo_t &record);
 
 }  // namespace ccamsg

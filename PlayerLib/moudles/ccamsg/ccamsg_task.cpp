@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <mutex>
 
 #include "byte_reader.h"
@@ -13,6 +14,7 @@ namespace {
 
 constexpr u32 kTraceModule = KS_TRACE_MOD_MSG_STORE;
 constexpr u32 kDestinationDecoder = 1;
+constexpr u32 kTypeText = 1;
 constexpr u32 kTypeDecoderControl = 5;
 constexpr u32 kRecoveryRescan = 2;
 // Header (destination and length) and CRC around the body.
@@ -75,13 +77,51 @@ void CCAMsg_Parse(const u8 *message, u32 length) {
     zeb::ByteReader fields(body, bodyLength);
     const u32 type = fields.u8() >> 4;
     const u32 recovery = fields.u8() >> 4;
-    if (!fields.ok() || type != kTypeDecoderControl) {
+    if (fields.ok() && type == kTypeText) {
+        IrdMsgInfo_t record;
+        if (CCAMsg_ParseTextMessage(body, bodyLength, crc, &record) == 0) ccamsg::storeAndShow(record);
+    } else if (!fields.ok() || type != kTypeDecoderControl) {
         diag_printf_error(kTraceModule, "%s invalid msg Type:%d!\n", "CCAMsg_Parse", static_cast<int>(type));
     } else if (recovery != kRecoveryRescan) {
         diag_printf_error(kTraceModule, "%s invalid recovery Type:%d!\n", "CCAMsg_Parse", static_cast<int>(recovery));
     } else {
         EVENT_SendEvent(EVENT_CHANNEL_FORCE_SCAN, nullptr, 0);
     }
+}
+
+int CCAMsg_ParseTextMessage(const u8 *body, u32 length, u16 crc, IrdMsgInfo_t *record) {
+    if (!record) return -1;
+    zeb::ByteReader reader(body, length);
+    reader.skip(2);  // text message and recovery types
+    const u32 kind = reader.u8();
+    const u16 duration = reader.u16();
+    const u8 flashing = reader.u8();
+    const u8 banner = reader.u8();
+    const u8 coverage = reader.u8();
+    if (!reader.ok()) {
+        diag_printf_error(kTraceModule, "%s text message of %d bytes too short\n", "CCAMsg_Parse", static_cast<int>(length));
+        return -1;
+    }
+    if (kind > CCAMSG_MAX_MSG_TYPE) {
+        diag_printf_error(kTraceModule, "%s invalid message kind:%d\n", "CCAMsg_Parse", static_cast<int>(kind));
+        return -1;
+    }
+    const u32 textLength = reader.remaining();
+    if (textLength > CCAMSG_MAX_TEXT) {
+        diag_printf_error(kTraceModule, "%s text of %d bytes too long\n", "CCAMsg_Parse", static_cast<int>(textLength));
+        return -1;
+    }
+    *record = IrdMsgInfo_t{};
+    record->m_bStatus = CCAMSG_STATUS_NEW;
+    record->m_wMsgType = kind;
+    record->m_wDuration = duration;
+    record->m_wCrcValue = crc;
+    record->m_bFlashing = flashing;
+    record->m_bBanner = banner;
+    record->m_bCoverage = coverage;
+    record->m_wDataLen = static_cast<u16>(textLength);
+    if (textLength > 0) std::memcpy(record->m_szData, reader.bytes(textLength), textLength);
+    return 0;
 }
 
 void CCAMsg_Task(void *entry) {

@@ -19,7 +19,6 @@ namespace {
 
 constexpr u32 kTraceModule = KS_TRACE_MOD_STICK;
 constexpr u8 sas_dongle_AppId[SAS_APP_ID_SIZE] = {'Q', 'U', 'R', 'T', 'V', 'E', 'X', 'A'};
-constexpr u16 kPrivateTagOperatorMessage = 35;
 
 // The confirmed session: written on task "sas", read by the senders on their tasks. Slot, session
 // number and whether one was confirmed travel as one value.
@@ -43,7 +42,7 @@ void dispatch(u16 privateTag, const u8 *data, u16 length) {
         case SAS_PRIVATE_TAG_REPLY_LOADER_REQUEST:
             SAS_UPGRADE_Process(privateTag, data, length);
             break;
-        case kPrivateTagOperatorMessage:
+        case SAS_PRIVATE_TAG_REPLY_OPERATOR_MESSAGE:
             if (CCAMsg_SasDataProc(data, length) != 0) {
                 diag_printf_error(kTraceModule, "SAS_Dongle_Callback() - CCAMsg_SasDataProc failed.\r\n");
             }

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "byte_reader.h"
+#include "ccamsg.h"
 #include "ci_apdu.h"
 #include "ks_trace.h"
 #include "sas_upgrade.h"
@@ -39,6 +40,11 @@ void dispatch(u16 privateTag, const u8 *data, u16 length) {
         break;
     case SAS_PRIVATE_TAG_REPLY_CUSTOMISE_INFO:
         SAS_Dongle_SaveCustomiseInfo(data, length);
+        break;
+    case SAS_PRIVATE_TAG_REPLY_OPERATOR_MESSAGE:
+        if (CCAMsg_SasDataProc(data, length) != 0) {
+            diag_printf_error(kTraceModule, "ProcessSASAsyncMessage() - CCAMsg_SasDataProc failed.\r\n");
+        }
         break;
     case SAS_PRIVATE_TAG_REPLY_STICK_TYPE:
     case SAS_PRIVATE_TAG_REPLY_UPGRADE_REQUEST:

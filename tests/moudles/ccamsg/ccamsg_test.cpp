@@ -7,10 +7,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ccamsg.h"
@@ -66,15 +71,47 @@ std::vector<u32> indexesInUse() {
     return out;
 }
 
+// Filled on whatever thread the store runs.
 struct Notices {
+    std::mutex lock;
     std::vector<IrdMsgInfo_t> records;
-    static void take(const IrdMsgInfo_t *record, void *user) { static_cast<Notices *>(user)->records.push_back(*record); }
+    static void take(const IrdMsgInfo_t *record, void *user) {
+        auto *self = static_cast<Notices *>(user);
+        std::lock_guard<std::mutex> hold(self->lock);
+        self->records.push_back(*record);
+    }
+    std::vector<IrdMsgInfo_t> copy() {
+        std::lock_guard<std::mutex> hold(lock);
+        return records;
+    }
 };
 
 bool allZero(const IrdMsgInfo_t &record) {
     const IrdMsgInfo_t zero{};
     return std::memcmp(&record, &zero, sizeof(zero)) == 0;
 }
+
+// A folder in memory where there is one: the concurrency cases rewrite the store thousands of
+// times, and each rewrite's fsync on a busy disk would make them minutes long.
+class MemoryFolder {
+public:
+    MemoryFolder() {
+        std::string templ = "/dev/shm/zebtest-ccamsg-XXXXXX";
+        if (::mkdtemp(templ.data())) path_ = templ + "/";
+        else path_ = fallback_.withSlash();
+    }
+    ~MemoryFolder() {
+        if (path_ != fallback_.withSlash()) {
+            std::remove((path_ + CCAMSG_FILE_NAME).c_str());
+            ::rmdir(path_.c_str());
+        }
+    }
+    const std::string &path() const { return path_; }
+
+private:
+    TempDir fallback_;
+    std::string path_;
+};
 
 class CCAMsgStore : public ::testing::Test {
 protected:
@@ -292,6 +329,117 @@ TEST_F(CCAMsgStore, BadArgumentsAreRefused) {
     EXPECT_EQ(CCAMsg_File_Option(MSG_OPT_ERASE_ONE_MSG, &index), 0);
 }
 
+// Marks and erasures by CRC find the message wherever the store moved it since it was read.
+TEST_F(CCAMsgStore, ByCrcFollowsTheMessageThroughARenumbering) {
+    store(10);
+    IrdMsgInfo_t shown;
+    ASSERT_EQ(CCAMsg_File_GetMessage(&shown, 4), 0);  // CRC 104, read while the store moves on
+    ASSERT_EQ(save(message(200, 0)), 0);              // full: the oldest goes, every index counts down
+    EXPECT_EQ(CCAMsg_File_OptionByCrc(MSG_OPT_SET_MSG_READ, shown.m_wCrcValue), 0);
+    IrdMsgInfo_t record;
+    ASSERT_EQ(CCAMsg_File_GetMessage(&record, 3), 0);
+    EXPECT_EQ(record.m_wCrcValue, 104);
+    EXPECT_EQ(record.m_bStatus, CCAMSG_STATUS_READ);
+    ASSERT_EQ(CCAMsg_File_GetMessage(&record, 4), 0);
+    EXPECT_EQ(record.m_bStatus, CCAMSG_STATUS_NEW) << "the message now at the old index is untouched";
+
+    EXPECT_EQ(CCAMsg_File_OptionByCrc(MSG_OPT_ERASE_ONE_MSG, 104), 0);
+    EXPECT_EQ(indexesInUse(), (std::vector<u32>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
+    ASSERT_EQ(CCAMsg_File_GetMessage(&record, 3), 0);
+    EXPECT_EQ(record.m_wCrcValue, 105);
+
+    // A message the store no longer holds: nothing changes.
+    const std::vector<u8> before = fileBytes(path());
+    for (u32 option : {u32{MSG_OPT_SET_MSG_READ}, u32{MSG_OPT_ERASE_ONE_MSG}}) {
+        EXPECT_EQ(CCAMsg_File_OptionByCrc(option, 100), -1) << option;
+    }
+    EXPECT_EQ(CCAMsg_File_OptionByCrc(MSG_OPT_DELETE_ALL_MSG, 105), -1);
+    EXPECT_EQ(fileBytes(path()), before);
+}
+
+// The "ccamsg" task stores while the user interface marks and erases: every operation reads,
+// changes and writes the file under one lock, so neither side undoes the other. The adder keeps the
+// store below full, so no message leaves it but by an erasure.
+TEST_F(CCAMsgStore, ConcurrentStoresMarksAndErasuresLoseNothing) {
+    MemoryFolder memory;
+    MW_SetFilePath(memory.path().c_str());
+    ASSERT_EQ(ccamsg::prepareFile(), 0);
+    constexpr int kMessages = 2000;
+    constexpr u32 kKeep = 8;
+    std::atomic<bool> adding{true};
+    std::thread adder([&] {
+        for (int i = 0; i < kMessages; ++i) {
+            u32 all = 0;
+            while (CCAMsg_File_Option(MSG_OPT_GET_MSG_CNT_ALL, &all) == 0 && all >= kKeep) std::this_thread::yield();
+            ASSERT_EQ(ccamsg::storeAndShow(message(static_cast<u16>(1000 + i), i % 3 == 0 ? 1 : 0)), 0);
+        }
+        adding = false;
+    });
+    std::set<u16> erased;
+    std::set<u16> markedRead;
+    while (adding || count(MSG_OPT_GET_MSG_CNT_ALL) > 0) {
+        IrdMsgInfo_t oldest;
+        if (CCAMsg_File_GetMessage(&oldest, 0) != 0) {
+            std::this_thread::yield();
+            continue;
+        }
+        IrdMsgInfo_t newest;
+        const u32 last = count(MSG_OPT_GET_MSG_CNT_ALL) - 1;
+        if (last > 0 && CCAMsg_File_GetMessage(&newest, last) == 0 &&
+            CCAMsg_File_OptionByCrc(MSG_OPT_SET_MSG_READ, newest.m_wCrcValue) == 0) {
+            markedRead.insert(newest.m_wCrcValue);
+        }
+        if (count(MSG_OPT_GET_MSG_CNT_ALL) >= kKeep / 2 || !adding) {
+            ASSERT_EQ(CCAMsg_File_OptionByCrc(MSG_OPT_ERASE_ONE_MSG, oldest.m_wCrcValue), 0);
+            ASSERT_TRUE(erased.insert(oldest.m_wCrcValue).second) << oldest.m_wCrcValue << " came back";
+        }
+    }
+    adder.join();
+    // Every stored message was shown once, with the index it took.
+    std::set<u16> shown;
+    for (const IrdMsgInfo_t &record : notices_.copy()) {
+        if (record.m_bStatus == CCAMSG_STATUS_NEW) {
+            EXPECT_TRUE(shown.insert(record.m_wCrcValue).second);
+        }
+    }
+    EXPECT_EQ(shown.size(), static_cast<size_t>(kMessages));
+    EXPECT_EQ(erased.size(), static_cast<size_t>(kMessages)) << "each message was there to erase";
+    EXPECT_GT(markedRead.size(), 0u);
+}
+
+// A running store (the adder) and marks that must stay: a message marked read is read until erased.
+TEST_F(CCAMsgStore, AMarkIsNotUndoneByAConcurrentStore) {
+    MemoryFolder memory;
+    MW_SetFilePath(memory.path().c_str());
+    ASSERT_EQ(ccamsg::prepareFile(), 0);
+    constexpr int kRounds = 300;
+    std::atomic<bool> adding{true};
+    std::thread adder([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            ASSERT_EQ(ccamsg::storeAndShow(message(static_cast<u16>(5000 + i), 0)), 0);
+            u32 index = 0;
+            u32 all = 0;
+            CCAMsg_File_Option(MSG_OPT_GET_MSG_CNT_ALL, &all);
+            if (all >= CCAMSG_MAX_MSG - 1) CCAMsg_File_Option(MSG_OPT_ERASE_ONE_MSG, &index);
+        }
+        adding = false;
+    });
+    while (adding) {
+        for (u32 n = 0; n < CCAMSG_MAX_MSG; ++n) {
+            IrdMsgInfo_t record;
+            if (CCAMsg_File_GetMessage(&record, n) != 0 || record.m_bStatus != CCAMSG_STATUS_NEW) continue;
+            if (CCAMsg_File_OptionByCrc(MSG_OPT_SET_MSG_READ, record.m_wCrcValue) != 0) continue;  // erased meanwhile
+            for (u32 m = 0; m < CCAMSG_MAX_MSG; ++m) {
+                IrdMsgInfo_t again;
+                if (CCAMsg_File_GetMessage(&again, m) == 0 && again.m_wCrcValue == record.m_wCrcValue) {
+                    ASSERT_EQ(again.m_bStatus, CCAMSG_STATUS_READ) << "the mark of " << record.m_wCrcValue << " was lost";
+                }
+            }
+        }
+    }
+    adder.join();
+}
+
 TEST(CCAMsgCrc, Crc16Arc) {
     EXPECT_EQ(CRCCode16(reinterpret_cast<const u8 *>("123456789"), 9), 0xBB3D);
     EXPECT_EQ(CRCCode16(reinterpret_cast<const u8 *>(""), 0), 0);
@@ -350,6 +498,94 @@ TEST(CCAMsgTask, OnlyACheckedRescanRequestRaisesEvent25) {
         EXPECT_EQ(log.count(EVENT_CHANNEL_FORCE_SCAN, from), c.events + 1);
     }
     EXPECT_EQ(CCAMsg_SasDataProc(nullptr, 4), -1);
+}
+
+// The body of a text message as the operator sends it: types, kind, seconds, flash, banner, size,
+// text.
+std::vector<u8> textBody(u8 kind, u16 seconds, u8 flash, u8 banner, u8 size, const std::string &text) {
+    std::vector<u8> body = {0x10, 0x00, kind, static_cast<u8>(seconds >> 8), static_cast<u8>(seconds), flash, banner, size};
+    for (char c : text) body.push_back(static_cast<u8>(c));
+    return body;
+}
+
+TEST(CCAMsgText, TheBodyBecomesANewRecord) {
+    struct Case {
+        const char *name;
+        std::vector<u8> body;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"kind 5, all display bytes", textBody(5, 0x1234, 0, 1, 50, "Hello"), true},
+        {"kind 0, empty text", textBody(0, 0, 1, 0, 0, ""), true},
+        {"512-byte text", textBody(1, 10, 0, 0, 100, std::string(512, 'x')), true},
+        {"513-byte text", textBody(1, 10, 0, 0, 100, std::string(513, 'x')), false},
+        {"kind 6", textBody(6, 10, 0, 0, 50, "x"), false},
+        {"kind 255", textBody(255, 10, 0, 0, 50, "x"), false},
+        {"no size byte", std::vector<u8>{0x10, 0x00, 1, 0, 10, 0, 1}, false},
+        {"types only", std::vector<u8>{0x10, 0x00}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        IrdMsgInfo_t record;
+        std::memset(&record, 0x5A, sizeof record);
+        const int rc = CCAMsg_ParseTextMessage(c.body.data(), static_cast<u32>(c.body.size()), 0xBEEF, &record);
+        EXPECT_EQ(rc, c.accepted ? 0 : -1);
+        if (!c.accepted) continue;
+        const size_t textLength = c.body.size() - CCAMSG_TEXT_HEAD_SIZE;
+        EXPECT_EQ(record.m_bStatus, CCAMSG_STATUS_NEW);
+        EXPECT_EQ(record.m_bIndex, 0);
+        EXPECT_EQ(record.m_MotionType, 0u);
+        EXPECT_EQ(record.m_wMsgType, c.body[2]);
+        EXPECT_EQ(record.m_wDuration, c.body[3] << 8 | c.body[4]);
+        EXPECT_EQ(record.m_bFlashing, c.body[5]);
+        EXPECT_EQ(record.m_bBanner, c.body[6]);
+        EXPECT_EQ(record.m_bCoverage, c.body[7]);
+        EXPECT_EQ(record.m_wCrcValue, 0xBEEF);
+        EXPECT_EQ(record.m_wDataLen, textLength);
+        EXPECT_EQ(std::memcmp(record.m_szData, c.body.data() + CCAMSG_TEXT_HEAD_SIZE, textLength), 0);
+        for (size_t i = textLength; i <= CCAMSG_MAX_TEXT; ++i) ASSERT_EQ(record.m_szData[i], 0) << i;
+    }
+    EXPECT_EQ(CCAMsg_ParseTextMessage(nullptr, 0, 0, nullptr), -1);
+}
+
+// Text messages through the task: stored once, shown with their index; refused ones leave nothing.
+TEST(CCAMsgTask, ATextMessageIsStoredOnceAndShown) {
+    KS_OSInitialise();
+    TempDir dir;
+    const std::string folder = dir.withSlash();
+    MW_SetFilePath(folder.c_str());
+    Notices notices;
+    register_message_display(&Notices::take, &notices);
+    ASSERT_EQ(CCAMsg_Init(), 0);
+    UiEventLog &log = UiEventLog::instance();
+    const std::vector<u8> rescan = operatorMessage(1, {0x50, 0x20});
+    // Each case is followed by a rescan request: once its event came, the case was handled.
+    const auto send = [&](const std::vector<u8> &bytes) {
+        const size_t from = log.mark();
+        ASSERT_EQ(CCAMsg_SasDataProc(bytes.data(), static_cast<u32>(bytes.size())), 0);
+        ASSERT_EQ(CCAMsg_SasDataProc(rescan.data(), static_cast<u32>(rescan.size())), 0);
+        ASSERT_TRUE(log.waitFor(EVENT_CHANNEL_FORCE_SCAN, 1, from));
+    };
+    const std::vector<u8> hello = operatorMessage(1, textBody(5, 10, 0, 1, 50, "Hello"));
+    std::vector<u8> wrongCrc = operatorMessage(1, textBody(5, 10, 0, 1, 50, "Hullo"));
+    wrongCrc.back() ^= 1;
+    for (const std::vector<u8> &bytes : {hello, hello, wrongCrc, operatorMessage(1, textBody(6, 10, 0, 1, 50, "Six")),
+                                          operatorMessage(1, textBody(0, 0, 0, 0, 0, std::string(513, 'y'))),
+                                          operatorMessage(2, textBody(0, 0, 0, 0, 0, "other destination"))}) {
+        ASSERT_NO_FATAL_FAILURE(send(bytes));
+    }
+    const std::vector<IrdMsgInfo_t> shown = notices.copy();
+    register_message_display(nullptr, nullptr);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].m_bIndex, 0);
+    EXPECT_EQ(shown[0].m_wCrcValue, hello[hello.size() - 2] << 8 | hello.back());
+    IrdMsgInfo_t record;
+    ASSERT_EQ(CCAMsg_File_GetMessage(&record, 0), 0);
+    EXPECT_EQ(std::memcmp(&record, &shown[0], sizeof record), 0);
+    EXPECT_EQ(record.m_wMsgType, 5u);
+    EXPECT_EQ(record.m_wDuration, 10);
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(record.m_szData), record.m_wDataLen), "Hello");
+    EXPECT_EQ(count(MSG_OPT_GET_MSG_CNT_ALL), 1u);
 }
 
 // A second process on the same folder finds the stored messages and gets the start notice.

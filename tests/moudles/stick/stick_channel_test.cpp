@@ -4,6 +4,9 @@
 #include <thread>
 
 #include "byte_reader.h"
+#include "ccamsg.h"
+#include "ks_task.h"
+#include "mw_startup.h"
 #include "stick_cmd_channel.h"
 #include "stick_test_support.h"
 #include "tuner.h"
@@ -149,12 +152,32 @@ TEST(StickReader, ChecksTheAsyncMessageLengthsBeforeDispatching) {
         {"message_len one more than private_len + 4", {0x00, 0x00, 0x09, 0x00, 0x02, 0x00, 0x04, 0, 0, 0, 0, 0}, -1},
         {"private data runs past the frame", {0x00, 0x00, 0x08, 0x00, 0x02, 0x00, 0x04, 0, 0}, -1},
         {"shorter than the message head", {0x00, 0x00, 0x08, 0x00}, -1},
-        {"unknown tag is dropped", {0x00, 0x00, 0x04, 0x00, 0x23, 0x00, 0x00}, 0},
+        {"unknown tag is dropped", {0x00, 0x00, 0x04, 0x00, 0x25, 0x00, 0x00}, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(ProcessSASAsyncMessage(c.body.data(), static_cast<u32>(c.body.size())), c.result);
     }
+}
+
+// An operator message (tag 35) goes to the "ccamsg" task, which stores its text.
+TEST(StickReader, AnOperatorMessageReachesTheMessageStore) {
+    KS_OSInitialise();
+    TempDir dir;
+    const std::string folder = dir.withSlash();
+    MW_SetFilePath(folder.c_str());
+    ASSERT_EQ(CCAMsg_Init(), 0);
+    // Destination 1, 13 bytes: text type 1, kind 5, 10 s, flashing, banner, 50 %, "Hello"; CRC-16.
+    Bytes message = {0x10, 0x0D, 0x10, 0x00, 0x05, 0x00, 0x0A, 0x00, 0x01, 0x32, 'H', 'e', 'l', 'l', 'o'};
+    const u16 crc = CRCCode16(message.data(), static_cast<u32>(message.size()));
+    message.push_back(static_cast<u8>(crc >> 8));
+    message.push_back(static_cast<u8>(crc));
+    const Bytes frame = sasFrame(SAS_PRIVATE_TAG_REPLY_OPERATOR_MESSAGE, message);
+    EXPECT_EQ(MsgFeed(0, frame.data(), static_cast<u32>(frame.size())), 0u);
+    IrdMsgInfo_t record{};
+    ASSERT_TRUE(eventually([&] { return CCAMsg_File_GetMessage(&record, 0) == 0; }, 5000));
+    EXPECT_EQ(record.m_wCrcValue, crc);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(record.m_szData), record.m_wDataLen), "Hello");
 }
 
 TEST(StickReader, ARejectedFrameDoesNotHoldUpTheNextOne) {

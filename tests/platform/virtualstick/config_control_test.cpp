@@ -5,6 +5,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -173,4 +174,67 @@ TEST(VirtualStickControlSocket, DrivesTheStickOfAWholeProgramRun) {
     ASSERT_TRUE(info);
     EXPECT_EQ(info->tag, 82);
     EXPECT_EQ(std::string(info->data.begin(), info->data.end()), "42##X");
+}
+
+// CRC-16/ARC written out here, so the stick's framing is checked by neither side's own code.
+uint16_t arc16(const Bytes &bytes) {
+    uint16_t crc = 0;
+    for (uint8_t b : bytes) {
+        for (int bit = 0; bit < 8; ++bit) {
+            const bool mix = ((crc ^ (b >> bit)) & 1) != 0;
+            crc = static_cast<uint16_t>(crc >> 1);
+            if (mix) crc ^= 0xA001;
+        }
+    }
+    return crc;
+}
+
+TEST(VirtualStickControlSocket, OperatorMessagesAreFramedWithTheirLengthAndCrc) {
+    zeb::test::TempDir dir;
+    ASSERT_EQ(vstick_configure(dir.path().c_str()), 0);
+    usb_init();
+    TestHost host;
+    ASSERT_TRUE(host.open());
+    struct Case {
+        const char *line;
+        Bytes body;  // after the two head bytes, before the CRC
+    };
+    const Case cases[] = {
+        {"operator-message 5 10 0 1 50 Hello", {0x10, 0x00, 5, 0x00, 0x0A, 0, 1, 50, 'H', 'e', 'l', 'l', 'o'}},
+        {"operator-message 0 65535 255 0 100  two  blanks", {0x10, 0x00, 0, 0xFF, 0xFF, 255, 0, 100, ' ', 't', 'w', 'o', ' ', ' ', 'b', 'l', 'a', 'n', 'k', 's'}},
+        {"operator-message 6 0 0 0 0", {0x10, 0x00, 6, 0, 0, 0, 0, 0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        char answer[64] = {};
+        ASSERT_EQ(vstick_control(c.line, answer, sizeof answer), 0) << answer;
+        const auto reply = host.reply();
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->tag, 35);
+        Bytes expected = {static_cast<uint8_t>(0x10 | c.body.size() >> 8), static_cast<uint8_t>(c.body.size())};
+        expected.insert(expected.end(), c.body.begin(), c.body.end());
+        const uint16_t crc = arc16(expected);
+        char crcText[32];
+        std::snprintf(crcText, sizeof crcText, "ok crc=0x%04x", crc);
+        EXPECT_STREQ(answer, crcText);
+        expected.push_back(static_cast<uint8_t>(crc >> 8));
+        expected.push_back(static_cast<uint8_t>(crc));
+        EXPECT_EQ(reply->data, expected);
+    }
+    const std::string longest = "operator-message 1 0 0 0 0 " + std::string(4087, 'x');
+    EXPECT_EQ(vstick_control(longest.c_str(), nullptr, 0), 0);
+    ASSERT_TRUE(host.reply());
+    for (const std::string &line : {std::string("operator-message 1 0 0 0 0 ") + std::string(4088, 'x'),
+                                   std::string("operator-message 256 0 0 0 0 x"), std::string("operator-message 1 65536 0 0 0 x"),
+                                   std::string("operator-message 1 0 0 0"), std::string("operator-message 1 0 0 0 0\tx"),
+                                   std::string("operator-message -1 0 0 0 0 x")}) {
+        char answer[128] = {};
+        EXPECT_EQ(vstick_control(line.c_str(), answer, sizeof answer), -1) << line.substr(0, 40);
+        EXPECT_EQ(std::string(answer).rfind("error", 0), 0u) << answer;
+    }
+    vstick_unplug();
+    char answer[64] = {};
+    EXPECT_EQ(vstick_control("operator-message 1 0 0 0 0 x", answer, sizeof answer), -1);
+    EXPECT_STREQ(answer, "error the stick is not plugged");
+    EXPECT_EQ(vstick_send_private(35, "x", 1), -1);
 }

@@ -1,0 +1,73 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_GB">
+<context>
+    <name>MailMessageList</name>
+    <message>
+        <location filename="../../../ZebPlayer/service/mailmessagelist.cpp"/>
+        <source>No Message</source>
+        <translation>No Message</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/service/mailmessagelist.cpp"/>
+        <source>Message</source>
+        <translation>Message</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/service/mailmessagelist.cpp"/>
+        <source>Zazuda Access</source>
+        <translation>Zazuda Access</translation>
+    </message>
+</context>
+<context>
+    <name>MailMessageView</name>
+    <message>
+        <location filename="../../../ZebPlayer/service/mailmessageview.cpp"/>
+        <source>Message</source>
+        <translation>Message</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/service/mailmessageview.cpp"/>
+        <source>NO</source>
+        <translation>NO</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/service/mailmessageview.cpp"/>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/service/mailmessageview.cpp"/>
+        <source>YES</source>
+        <translation>YES</translation>
+    </message>
+</context>
+<context>
+    <name>SolvaneTVServiceView</name>
+    <message>
+        <location filename="../../../ZebPlayer/service/solvanetvserviceview.cpp"/>
+        <source>Brivo Vidlet ID</source>
+        <translation>Brivo Vidlet ID</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/service/solvanetvserviceview.cpp"/>
+        <source>CA Menu</source>
+        <translation>CA Menu</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/service/solvanetvserviceview.cpp"/>
+        <source>Device software version</source>
+        <translation>Device software version</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/service/solvanetvserviceview.cpp"/>
+        <source>Korvel ID</source>
+        <translation>Korvel ID</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/service/solvanetvserviceview.cpp"/>
+        <source>Serial number</source>
+        <translation>Serial number</translation>
+    </message>
+</context>
+</TS>
