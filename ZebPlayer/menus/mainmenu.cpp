@@ -50,8 +50,12 @@ void MainMenu::InitMenu() {
     for (QPushButton *entry : {ui->SearchBt, ui->TvGuideBt, ui->SettigBt}) entry->setDefault(true);
     ui->SearchBt->hide();
     ui->TvGuideBt->hide();
-    ui->verticalLayout->removeItem(ui->horizontalLayout_2);
-    ui->verticalLayout->removeItem(ui->horizontalLayout_3);
+    // A row taken out of a layout belongs to no one: it goes now, while its buttons still exist.
+    for (QHBoxLayout **row : {&ui->horizontalLayout_2, &ui->horizontalLayout_3}) {
+        ui->verticalLayout->removeItem(*row);
+        delete *row;
+        *row = nullptr;
+    }
 }
 
 void MainMenu::SetLanguageTexts() {

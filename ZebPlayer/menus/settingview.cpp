@@ -35,8 +35,12 @@ void SettingView::HideEntries() {
                                                             ui->ManualBt, ui->SolvaneTVSerBt, ui->TextMessageBt}) {
         hidden->hide();
     }
-    ui->verticalLayout_2->removeItem(ui->horizontalLayout_5);
-    ui->verticalLayout_2->removeItem(ui->horizontalLayout_7);
+    // A row taken out of a layout belongs to no one: it goes now, while its buttons still exist.
+    for (QHBoxLayout **row : {&ui->horizontalLayout_5, &ui->horizontalLayout_7}) {
+        ui->verticalLayout_2->removeItem(*row);
+        delete *row;
+        *row = nullptr;
+    }
 }
 
 void SettingView::SetLanguageTexts() {

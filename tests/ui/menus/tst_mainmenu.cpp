@@ -88,8 +88,10 @@ void TestMainMenu::builtWithOnlySettingsShown() {
     QVERIFY(menu->ui->signalView->isVisible());
     QCOMPARE(menu->ui->signalView->size(), QSize(20, 20));
     // The two hidden rows are out of the column's layout.
-    QCOMPARE(menu->ui->verticalLayout->indexOf(menu->ui->horizontalLayout_2), -1);
-    QCOMPARE(menu->ui->verticalLayout->indexOf(menu->ui->horizontalLayout_3), -1);
+    for (const QLayout *layout : menu->findChildren<QLayout *>()) {
+        QCOMPARE(layout->indexOf(menu->ui->SearchBt), -1);
+        QCOMPARE(layout->indexOf(menu->ui->TvGuideBt), -1);
+    }
     QVERIFY(menu->ui->verticalLayout->indexOf(menu->ui->horizontalLayout_4) >= 0);
     // Logo above SETTINGS above the signal row.
     const int logo = menu->ui->MainMuneLogo->mapTo(menu, QPoint()).y();

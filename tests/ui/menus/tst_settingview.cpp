@@ -91,8 +91,11 @@ void TestSettingView::onlyFourRowsShowAndTakeSpace() {
     QCOMPARE(search.top(), label.bottom() + 1);
     QCOMPARE(sort.top(), search.bottom() + 1);
     QCOMPARE(osd.top(), sort.bottom() + 1);
-    QCOMPARE(view->ui->verticalLayout_2->indexOf(view->ui->horizontalLayout_5), -1);
-    QCOMPARE(view->ui->verticalLayout_2->indexOf(view->ui->horizontalLayout_7), -1);
+    // The Audio && Video and Teletext rows are out of every layout.
+    for (const QLayout *layout : view->findChildren<QLayout *>()) {
+        QCOMPARE(layout->indexOf(view->ui->AudioVideoBt), -1);
+        QCOMPARE(layout->indexOf(view->ui->TeletTextBt), -1);
+    }
     // The entries reach the strip the child views cover.
     QCOMPARE(osd.right(), view->width() - SettingView::kUnpaintedStrip - 1);
 }

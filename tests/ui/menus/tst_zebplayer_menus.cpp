@@ -141,6 +141,11 @@ private:
     // Opens the page through the menus as the user reaches it (the audio and video menu, hidden in
     // the settings menu, through its show slot).
     static void openPageOf(ZebPlayer *w, const QString &radio);
+    // Opens each radio's page, clicks the radio and closes the menus; a failure ends the child.
+    static void chooseOnPages(ZebPlayer *w, const QStringList &radios);
+    // The radios selected and the choices in effect: language, zoom flag, window on top, the
+    // teletext view's background alpha.
+    static QMap<QString, QString> choicesInEffect(ZebPlayer *w);
     [[noreturn]] static void endChild();
 };
 
@@ -646,17 +651,11 @@ void TestZebPlayerMenus::childRestore() {
     ZebPlayer *w = window.get();
     // The switches at start are over; count the ones the restore made by the language's keys.
     const QSettings disk(configFile(), QSettings::IniFormat);
-    QMap<QString, QString> report;
-    report[QStringLiteral("checked")] = checkedRadios(w->m_pCommonSettingView);
-    report[QStringLiteral("language")] = QString::number(ZebPlayerManager::GetInstance()->GetOSDLanguage());
+    QMap<QString, QString> report = choicesInEffect(w);
     for (const char *key : {"OSDDeutschChecked", "OSDEnglishChecked", "OSDCzechChecked", "OSDSlovakiaChecked"}) {
         if (disk.value(QStringLiteral("OSDLanguageSetting/") + QLatin1String(key)).toBool()) ++switches;
     }
     report[QStringLiteral("switched")] = QString::number(switches);
-    report[QStringLiteral("zoom")] = QString::number(w->m_bZoomActive);
-    report[QStringLiteral("onTop")] = QString::number(bool(w->windowFlags() & Qt::WindowStaysOnTopHint));
-    auto *teletext = w->findChild<ZebTeletextView *>(QStringLiteral("ZebTeletextView"));
-    report[QStringLiteral("teletextAlpha")] = QString::number(teletext ? teletext->Viewport()->BackgroundAlpha() : -1);
     writeReport(report);
     endChild();
 }
@@ -764,22 +763,37 @@ void TestZebPlayerMenus::openPageOf(ZebPlayer *w, const QString &radio) {
     QVERIFY(pages->isVisible());
 }
 
+void TestZebPlayerMenus::chooseOnPages(ZebPlayer *w, const QStringList &radios) {
+    for (const QString &name : radios) {
+        openPageOf(w, name);
+        if (QTest::currentTestFailed()) endChild();
+        auto *radio = w->m_pCommonSettingView->findChild<QRadioButton *>(name);
+        QTest::mouseClick(radio, Qt::LeftButton, Qt::NoModifier, QPoint(5, radio->height() / 2));
+        if (!radio->isChecked()) QFAIL(qPrintable(name + QStringLiteral(" not selected")));
+        // A choice on the window-on-top page shows the window anew.
+        if (!QTest::qWaitForWindowExposed(w)) QFAIL("the window is not shown again");
+        w->HideChildrenWindow();
+    }
+}
+
+QMap<QString, QString> TestZebPlayerMenus::choicesInEffect(ZebPlayer *w) {
+    auto *teletext = w->findChild<ZebTeletextView *>(QStringLiteral("ZebTeletextView"));
+    return {{QStringLiteral("checked"), checkedRadios(w->m_pCommonSettingView)},
+            {QStringLiteral("language"), QString::number(ZebPlayerManager::GetInstance()->GetOSDLanguage())},
+            {QStringLiteral("zoom"), QString::number(w->m_bZoomActive)},
+            {QStringLiteral("onTop"), QString::number(bool(w->windowFlags() & Qt::WindowStaysOnTopHint))},
+            {QStringLiteral("teletextAlpha"),
+             QString::number(teletext ? teletext->Viewport()->BackgroundAlpha() : -1)}};
+}
+
 void TestZebPlayerMenus::childChooseAndDie() {
     if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
     const QStringList radios = qEnvironmentVariable(kCaseVariable).split(QLatin1Char(','));
     std::unique_ptr<ZebPlayer> window = shownWindow();
     QVERIFY(window);
     ZebPlayer *w = window.get();
-    for (const QString &name : radios) {
-        openPageOf(w, name);
-        if (QTest::currentTestFailed()) endChild();
-        auto *radio = w->m_pCommonSettingView->findChild<QRadioButton *>(name);
-        QTest::mouseClick(radio, Qt::LeftButton, Qt::NoModifier, QPoint(5, radio->height() / 2));
-        QVERIFY(radio->isChecked());
-        // A choice on the window-on-top page shows the window anew.
-        QVERIFY(QTest::qWaitForWindowExposed(w));
-        w->HideChildrenWindow();
-    }
+    chooseOnPages(w, radios);
+    if (QTest::currentTestFailed()) endChild();
     writeReport({{QStringLiteral("chosen"), radios.last()}});
     // As a crash or a kill ends it: nothing closes, nothing is saved at the end.
     std::raise(SIGKILL);
@@ -789,14 +803,7 @@ void TestZebPlayerMenus::childStartAfterTheKill() {
     if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
     std::unique_ptr<ZebPlayer> window = zeb::uitest::buildWindow();
     ZebPlayer *w = window.get();
-    QMap<QString, QString> report;
-    report[QStringLiteral("checked")] = checkedRadios(w->m_pCommonSettingView);
-    report[QStringLiteral("language")] = QString::number(ZebPlayerManager::GetInstance()->GetOSDLanguage());
-    report[QStringLiteral("zoom")] = QString::number(w->m_bZoomActive);
-    report[QStringLiteral("onTop")] = QString::number(bool(w->windowFlags() & Qt::WindowStaysOnTopHint));
-    auto *teletext = w->findChild<ZebTeletextView *>(QStringLiteral("ZebTeletextView"));
-    report[QStringLiteral("teletextAlpha")] = QString::number(teletext ? teletext->Viewport()->BackgroundAlpha() : -1);
-    writeReport(report);
+    writeReport(choicesInEffect(w));
     endChild();
 }
 
@@ -819,20 +826,9 @@ void TestZebPlayerMenus::childChoicesWithoutAFile() {
     std::unique_ptr<ZebPlayer> window = shownWindow();
     QVERIFY(window);
     ZebPlayer *w = window.get();
-    for (const char *name : {"OSDCzechBt", "OSDEnglishBt", "ForgrounOnBt", "TransParentBt"}) {
-        openPageOf(w, QLatin1String(name));
-        if (QTest::currentTestFailed()) endChild();
-        auto *radio = w->m_pCommonSettingView->findChild<QRadioButton *>(QLatin1String(name));
-        QTest::mouseClick(radio, Qt::LeftButton, Qt::NoModifier, QPoint(5, radio->height() / 2));
-        QVERIFY(radio->isChecked());
-        QVERIFY(QTest::qWaitForWindowExposed(w));
-        w->HideChildrenWindow();
-    }
-    auto *teletext = w->findChild<ZebTeletextView *>(QStringLiteral("ZebTeletextView"));
-    QVERIFY(teletext);
-    writeReport({{QStringLiteral("language"), QString::number(ZebPlayerManager::GetInstance()->GetOSDLanguage())},
-                 {QStringLiteral("onTop"), QString::number(bool(w->windowFlags() & Qt::WindowStaysOnTopHint))},
-                 {QStringLiteral("teletextAlpha"), QString::number(teletext->Viewport()->BackgroundAlpha())}});
+    chooseOnPages(w, {"OSDCzechBt", "OSDEnglishBt", "ForgrounOnBt", "TransParentBt"});
+    if (QTest::currentTestFailed()) endChild();
+    writeReport(choicesInEffect(w));
     endChild();
 }
 
