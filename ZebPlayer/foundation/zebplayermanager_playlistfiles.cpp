@@ -323,7 +323,7 @@ void ZebPlayerManager::SetCurrentChannelList(const QString &path) {
         settings->beginGroup(QStringLiteral("CurrentChannelListConfig"));
         settings->setValue(QStringLiteral("CurrentChannelList"), QVariant(path));
         settings->endGroup();
-        settings->sync();
+        Settings::Sync();
     }
 }
 
