@@ -100,6 +100,7 @@ void ZebPlayerManager::Init() {
     InitLizePreferencesPath();
     InitLizeChannelLogo();
     InitLizeChannelOrder();
+    RemoveLeftoverListSaves();
     ChnanelListDataBase::CreateInstance();
     ReadChannelListName();
 }

@@ -112,6 +112,26 @@ bool writeFile(const QString &path, const QByteArray &bytes) {
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
+bool damageFile(const QString &path, const QString &damage) {
+    const QByteArray bytes = readFile(path);
+    const auto replace = [&](const QByteArray &with) { return QFile::remove(path) && writeFile(path, with); };
+    if (damage == QLatin1String("cut")) return replace(bytes.left(bytes.size() / 2));
+    if (damage == QLatin1String("0 bytes")) return replace(QByteArray());
+    if (damage == QLatin1String("garbage")) {
+        QByteArray garbage(1024, '\0');
+        for (int i = 0; i < garbage.size(); ++i) garbage[i] = char((i * 131 + 7) % 251);
+        return replace(garbage);
+    }
+    if (damage == QLatin1String("64 MiB")) {
+        if (!replace(QByteArray())) return false;
+        QFile file(path);
+        return file.resize(64LL * 1024 * 1024);
+    }
+    if (damage == QLatin1String("read-only")) return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+    if (damage == QLatin1String("folder")) return QFile::remove(path) && QDir().mkpath(path);
+    return false;
+}
+
 bool installBuiltLanguages(const QString &bundleDir) {
     const QString to = QCoreApplication::applicationDirPath() + QStringLiteral("/../Language/");
     QDir().mkpath(to);
