@@ -20,10 +20,7 @@ bool processIsGone(qint64 pid) { return pid != ::getpid() && ::kill(static_cast<
 
 bool copyWhole(const QString &from, const QString &to) {
     QFile source(from);
-    if (!source.open(QIODevice::ReadOnly)) return false;
-    QSaveFile copy(to);
-    if (!copy.open(QIODevice::WriteOnly)) return false;
-    return copy.write(source.readAll()) == source.size() && copy.commit();
+    return source.open(QIODevice::ReadOnly) && SaveWhole(to, source.readAll());
 }
 
 bool moveAside(const QString &from, const QString &to) {
@@ -34,6 +31,21 @@ bool moveAside(const QString &from, const QString &to) {
 }
 
 }  // namespace
+
+bool OpenForSave(QSaveFile &file) { return file.open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+
+bool CommitWhole(QSaveFile &file, const QByteArray &bytes) {
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+bool SaveWhole(const QString &path, const QByteArray &bytes) {
+    QSaveFile file(path);
+    return OpenForSave(file) && CommitWhole(file, bytes);
+}
 
 bool KeepDamagedFile(const QString &path, const QString &reason) {
     const QString keptAs = path + QLatin1String(kBadSuffix);

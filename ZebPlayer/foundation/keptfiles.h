@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+class QSaveFile;
+
 // A kept file larger than this is no file the program wrote: it is moved aside, not read.
 constexpr qint64 kLargestKeptFile = 16 * 1024 * 1024;
 
@@ -15,6 +17,14 @@ constexpr qint64 kLargestKeptFile = 16 * 1024 * 1024;
 // replaces it); anything else is moved, so the next save finds the name free. False when nothing
 // could be kept.
 bool KeepDamagedFile(const QString &path, const QString &reason);
+
+// Opens the file for a save, unbuffered: through Qt's buffer a write that fails (a full disk) is
+// not seen by the commit, which then puts an empty or cut file in place of the old one.
+bool OpenForSave(QSaveFile &file);
+// Writes the bytes and commits them; false, the old file left as it was, when any of it fails.
+bool CommitWhole(QSaveFile &file, const QByteArray &bytes);
+// Both for one file.
+bool SaveWhole(const QString &path, const QByteArray &bytes);
 
 // The whole file when it is a regular file of at most kLargestKeptFile bytes. `exists` tells a
 // missing file from one that cannot be read; `problem` says what is wrong with one that exists.

@@ -3,7 +3,6 @@
 #include <QDebug>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QSaveFile>
 
 #include <memory>
 
@@ -97,11 +96,6 @@ QByteArray mendedText(const QByteArray &text, int *dropped) {
     return mended;
 }
 
-bool replaceWith(const QString &path, const QByteArray &bytes) {
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-}
-
 // Before Qt reads the file: its damaged lines go (the original is kept as "Config.ini.bad"), so one
 // damaged line cannot take the groups after it along, and is not written back.
 void mendFile(const QString &path) {
@@ -117,7 +111,7 @@ void mendFile(const QString &path) {
     const QByteArray mended = mendedText(text, &dropped);
     if (dropped == 0) return;
     KeepDamagedFile(path, QStringLiteral("%1 damaged lines dropped").arg(dropped));
-    if (!replaceWith(path, mended)) qWarning("%s cannot be replaced: its damaged lines stay", qUtf8Printable(path));
+    if (!SaveWhole(path, mended)) qWarning("%s cannot be replaced: its damaged lines stay", qUtf8Printable(path));
 }
 
 // A lock whose process is gone (or that is older than any sync) is taken over at once, and
@@ -126,7 +120,8 @@ void takeOverLock(const QString &path) {
     QLockFile lock(path + QStringLiteral(".lock"));
     lock.setStaleLockTime(kStaleLockMs);
     if (!lock.tryLock(kLockTakeOverMs)) {
-        qWarning("%s is locked by a running program", qUtf8Printable(path));
+        // Any other failure (a full disk) the first write reports.
+        if (lock.error() == QLockFile::LockFailedError) qWarning("%s is locked by a running program", qUtf8Printable(path));
         return;
     }
     const QFileInfo file(path);

@@ -358,8 +358,6 @@ QJsonArray readListFile(const QString &path, const char *key, bool *exists, bool
     return entries;
 }
 
-bool commitAll(QSaveFile &file, const QByteArray &bytes) { return file.write(bytes) == bytes.size() && file.commit(); }
-
 }  // namespace
 
 QString ZebPlayerManager::ChannelListNameFile() const {
@@ -402,7 +400,7 @@ void ZebPlayerManager::ReadChannelListName() {
 
 bool ZebPlayerManager::SaveChannelListName() {
     QSaveFile file(ChannelListNameFile());
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!OpenForSave(file)) {
         qDebug("open json file fail!");
         return false;
     }
@@ -413,7 +411,7 @@ bool ZebPlayerManager::SaveChannelListName() {
         list.insert(it.key(), it.value());
         lists.append(list);
     }
-    return commitAll(file, QJsonDocument(lists).toJson(QJsonDocument::Indented));
+    return CommitWhole(file, QJsonDocument(lists).toJson(QJsonDocument::Indented));
 }
 
 void ZebPlayerManager::SetCurrentChannelList(const QString &path) {
@@ -444,29 +442,29 @@ bool ZebPlayerManager::SaveCustomPlayList() {
     if (folder.isEmpty()) return false;
     QSaveFile json(folder + QLatin1String(kCustomListFile));
     QSaveFile names(folder + QLatin1String(kCustomNamesFile));
-    const bool jsonOpened = json.open(QIODevice::WriteOnly);
+    const bool jsonOpened = OpenForSave(json);
     if (!jsonOpened) qDebug("open json file fail!");
-    const bool namesOpened = names.open(QIODevice::WriteOnly);
+    const bool namesOpened = OpenForSave(names);
     if (!namesOpened) qDebug("open data file fail!");
     // The counts in the JSON file must match the bytes of the names file: both or neither.
     if (!jsonOpened || !namesOpened) return false;
     QByteArray nameBytes;
     const QByteArray document = listDocument(PlayListDataBase::GetCustomPlayList(), &nameBytes);
-    if (!commitAll(names, nameBytes)) return false;
+    if (!CommitWhole(names, nameBytes)) return false;
     // Between the two renames the names file is ahead of its counts; the reader tells that by the
     // length and takes the names again from the service list.
-    return commitAll(json, document);
+    return CommitWhole(json, document);
 }
 
 bool ZebPlayerManager::SaveDeletePlayList() {
     const QString folder = ListFolder();
     if (folder.isEmpty()) return false;
     QSaveFile json(folder + QLatin1String(kDeleteListFile));
-    if (!json.open(QIODevice::WriteOnly)) {
+    if (!OpenForSave(json)) {
         qDebug("open json file fail!");
         return false;
     }
-    return commitAll(json, listDocument(PlayListDataBase::GetDeletePlayList(), nullptr));
+    return CommitWhole(json, listDocument(PlayListDataBase::GetDeletePlayList(), nullptr));
 }
 
 void ZebPlayerManager::ReadCustomPlayList() {
@@ -562,7 +560,7 @@ QString ZebPlayerManager::ListInUse(const QString &stored) const {
 void ZebPlayerManager::RemoveLeftoverListSaves() const {
     const QString data = QDir::fromNativeSeparators(GetDataPath());
     RemoveLeftoverSaves(data + QStringLiteral("Configure"), {QStringLiteral("ChannelListName.json")});
-    RemoveLeftoverSaves(data, {QStringLiteral("configfile.txt")});
+    RemoveLeftoverSaves(data, {QStringLiteral("configfile.txt"), QStringLiteral("ccamsg.bin")});
     const QStringList listFiles = {QLatin1String(kCustomListFile), QLatin1String(kCustomNamesFile),
                                    QLatin1String(kDeleteListFile), QStringLiteral("channellist.txt")};
     const QDir lists(ChannelListBase());

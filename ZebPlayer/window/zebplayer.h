@@ -212,6 +212,7 @@ private:
     friend class TestZebPlayerInput;
     friend class TestZebPlayerProgrammes;
     friend class TestZebPlayerWizard;
+    friend class TestZebPlayerStoredLists;
 
     void InitMembers();
     void InitWindow();
@@ -339,6 +340,7 @@ private:
     // Set by a read of the stored lists that found the custom list missing or damaged, or its
     // names lost; the load that follows completes it from the service list.
     bool m_bCompleteCustomList = false;
+    bool m_bAddMissingServices = false;
     bool m_bTakeNamesFromServices = false;
     // The service list file was written again from the stored lists for this load.
     bool m_bServiceListRestored = false;

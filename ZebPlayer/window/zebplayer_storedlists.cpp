@@ -56,8 +56,9 @@ void ZebPlayer::ReadStoredLists() {
         manager->ReadCustomPlayList();
         manager->ReadDeletePlayList();
     }
-    m_bCompleteCustomList = manager->LastCustomListRead() != ZebPlayerManager::StoredList::Whole;
     m_bTakeNamesFromServices = manager->CustomNamesLost();
+    m_bAddMissingServices = manager->LastCustomListRead() != ZebPlayerManager::StoredList::Whole;
+    m_bCompleteCustomList = m_bAddMissingServices || m_bTakeNamesFromServices;
     m_bServiceListRestored = false;
     const QString folder = currentListFolder();
     if (folder.isEmpty()) return;
@@ -101,7 +102,7 @@ bool ZebPlayer::RestoreServiceListFile() {
 // Called with g_PlayListMutex held, the all-services list built and sorted.
 void ZebPlayer::CompleteCustomPlayList() {
     int added = 0;
-    for (int i = 0; i < m_pAllServiceList->GetCount(); ++i) {
+    for (int i = 0; m_bAddMissingServices && i < m_pAllServiceList->GetCount(); ++i) {
         PlaylistItemInfo *service = m_pAllServiceList->GetItemInfo(i);
         if (m_pCustomList->IsNodeExist(service) || m_pDeleteList->IsNodeExist(service)) continue;
         m_pCustomList->AddNode(NewEntry(*service->pServiceInfo));
@@ -121,6 +122,7 @@ void ZebPlayer::CompleteCustomPlayList() {
         }
     }
     m_bTakeNamesFromServices = false;
+    m_bAddMissingServices = false;
     qWarning("custom list completed from the service list: %d services added, %d names taken again", added, renamed);
 }
 

@@ -105,6 +105,7 @@ void TestZebPlayerManager::leftoverSavesRemoved() {
     const QString list = dataFolder() + QStringLiteral("ChannelList/2026_01_02_03_04_05_006/");
     const QStringList removed = {QStringLiteral("Configure/ChannelListName.json.a1B2c3"),
                                  QStringLiteral("configfile.txt.tmp.%1.0").arg(gone),
+                                 QStringLiteral("ccamsg.bin.EWts2R"),
                                  QStringLiteral("ChannelList/2026_01_02_03_04_05_006/CustomPlayList.json.Zz9yY8"),
                                  QStringLiteral("ChannelList/2026_01_02_03_04_05_006/CustomPlayList.data.q1w2e3"),
                                  QStringLiteral("ChannelList/2026_01_02_03_04_05_006/DeletePlayList.json.ABCDEF"),
