@@ -45,6 +45,26 @@ bool writeFile(const QString &path, const QByteArray &bytes);
 // "folder" (an empty folder in its place), "0 bytes". False when it could not.
 bool damageFile(const QString &path, const QString &damage);
 
+// Tells whether a file was opened while it lives (inotify): that text shown as rich text would
+// load an image it names, where plain text never opens a file.
+class OpenWatch {
+public:
+    explicit OpenWatch(const QString &path);
+    ~OpenWatch();
+    OpenWatch(const OpenWatch &) = delete;
+    OpenWatch &operator=(const OpenWatch &) = delete;
+    bool opened();
+
+private:
+    int fd_ = -1;
+    bool opened_ = false;
+};
+
+// A small picture at a short path of this process's own, for markup that names it.
+QString probePicture();
+// Whether a label showing the markup as rich text opens the picture: the watch sees such loads.
+bool richLabelOpens(const QString &picture);
+
 // Puts the built program's translations (Contents/Language of the bundle at `bundleDir`) into this
 // test's own bundle tree, where the application manager loads them from; false when one fails.
 bool installBuiltLanguages(const QString &bundleDir);
