@@ -1,10 +1,14 @@
 #include "loadchannellistview.h"
 
+#include <QEvent>
+
 #include "ui_loadchannellistview.h"
 
 LoadChannelListView::LoadChannelListView(QWidget *parent)
     : QWidget(parent), ui(std::make_unique<Ui::LoadChannelListView>()) {
     ui->setupUi(this);
+    // The skin gives the card its colour by class name.
+    setAttribute(Qt::WA_StyledBackground, true);
     RetranslateTexts();
     connect(ui->ChannelListWidget, &QListWidget::itemClicked, this, &LoadChannelListView::ItemClickedPro);
 }
@@ -45,4 +49,9 @@ void LoadChannelListView::ApplyScaledStyles() {
 
 void LoadChannelListView::ItemClickedPro(QListWidgetItem *item) {
     if (item) emit ItemClickedSignal(item->text());
+}
+
+void LoadChannelListView::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LanguageChange) RetranslateTexts();
+    QWidget::changeEvent(event);
 }

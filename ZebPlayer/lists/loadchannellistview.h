@@ -41,4 +41,8 @@ private:
 
     std::unique_ptr<Ui::LoadChannelListView> ui;
     double m_scale = 1.0;
+
+protected:
+    // A language change sets the texts again.
+    void changeEvent(QEvent *event) override;
 };

@@ -1,5 +1,7 @@
 #include "playlist.h"
 
+#include <QEvent>
+
 #include "ComponentPart.h"
 #include "ui_playlist.h"
 
@@ -9,9 +11,9 @@ PlayList::PlayList(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::P
     m_customPlayList = PlayListDataBase::GetCustomPlayList();
     m_playListType = 1;
     ui->listWidget->setAttribute(Qt::WA_MacShowFocusRect, false);
-    connect(ui->listWidget, SIGNAL(ChannelsItemClickedSig(int)), this, SLOT(ItemClicked(int)));
-    connect(ui->listWidget, SIGNAL(ChannelsItemDoubleClickedSig(int)), this, SLOT(ItemDoubleClicked(int)));
-    connect(ui->listWidget, SIGNAL(ChannelsItemMoveSig(int,int)), this, SLOT(ItemMove(int,int)));
+    connect(ui->listWidget, &PlayListView::ChannelsItemClickedSig, this, &PlayList::ItemClicked);
+    connect(ui->listWidget, &PlayListView::ChannelsItemDoubleClickedSig, this, &PlayList::ItemDoubleClicked);
+    connect(ui->listWidget, &PlayListView::ChannelsItemMoveSig, this, &PlayList::ItemMove);
 }
 
 PlayList::~PlayList() = default;
@@ -87,3 +89,8 @@ void PlayList::ItemMove(int startIndex, int endIndex) {
 }
 
 void PlayList::paintEvent(QPaintEvent *) {}
+
+void PlayList::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LanguageChange) RetranslateTexts();
+    QWidget::changeEvent(event);
+}

@@ -55,6 +55,8 @@ public slots:
     void ItemMove(int startIndex, int endIndex);
 
 protected:
+    // A language change sets the texts again.
+    void changeEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:

@@ -22,4 +22,8 @@ private:
     friend class TestPlayList;
 
     std::unique_ptr<Ui::PlayListNoitemView> ui;
+
+protected:
+    // A language change sets the texts again.
+    void changeEvent(QEvent *event) override;
 };

@@ -28,4 +28,8 @@ private:
     void ApplyScaledStyles();
 
     double m_scale = 1.0;
+
+protected:
+    // A language change sets the texts again.
+    void changeEvent(QEvent *event) override;
 };

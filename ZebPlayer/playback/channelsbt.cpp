@@ -1,5 +1,7 @@
 #include "channelsbt.h"
 
+#include <QEvent>
+
 #include "ui_channelsbt.h"
 
 ChannelsBt::ChannelsBt(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::ChannelsBt>()) {
@@ -8,7 +10,7 @@ ChannelsBt::ChannelsBt(QWidget *parent) : QWidget(parent), ui(std::make_unique<U
     setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground);
     SetLanguageTexts();
-    connect(ui->pushButton, SIGNAL(clicked()), this, SLOT(ButtonClickedSlot()));
+    connect(ui->pushButton, &QPushButton::clicked, this, &ChannelsBt::ButtonClickedSlot);
 }
 
 ChannelsBt::~ChannelsBt() = default;
@@ -18,3 +20,8 @@ void ChannelsBt::SetLanguageTexts() { ui->pushButton->setText(tr("       CHANNEL
 void ChannelsBt::ButtonClickedSlot() { emit ButtonClickedSig(); }
 
 void ChannelsBt::paintEvent(QPaintEvent *event) { QWidget::paintEvent(event); }
+
+void ChannelsBt::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LanguageChange) SetLanguageTexts();
+    QWidget::changeEvent(event);
+}

@@ -30,5 +30,7 @@ public slots:
     void ButtonClickedSlot();
 
 protected:
+    // A language change sets the texts again.
+    void changeEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 };

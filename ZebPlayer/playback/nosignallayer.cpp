@@ -1,5 +1,8 @@
 #include "nosignallayer.h"
 
+#include <QEvent>
+
+#include "designscale.h"
 #include "layer.h"
 #include "ui_nosignallayer.h"
 
@@ -39,12 +42,12 @@ void NoSignalLayer::SetScale(double scale) {
 
 void NoSignalLayer::UpdateFonts() {
     auto font = [this](int base) { return QStringLiteral("font-size: %1px;").arg(int(base * m_scale)); };
-    ui->noSignalHead->setStyleSheet(font(50));
-    ui->noSignalSub->setStyleSheet(font(24));
+    ui->noSignalHead->setStyleSheet(font(design::kHeadlinePx));
+    ui->noSignalSub->setStyleSheet(font(design::kBodyPx));
     for (QWidget *w : {static_cast<QWidget *>(ui->HelpButton), static_cast<QWidget *>(ui->helpTextButton),
                        static_cast<QWidget *>(ui->helpLabel1), static_cast<QWidget *>(ui->solvane_TV_Link),
                        static_cast<QWidget *>(ui->helpLabel2), static_cast<QWidget *>(ui->customer_account_link)})
-        w->setStyleSheet(font(20));
+        w->setStyleSheet(font(design::kHelpPx));
 }
 
 void NoSignalLayer::on_helpTextButton_clicked() {
@@ -65,3 +68,8 @@ void NoSignalLayer::resizeEvent(QResizeEvent *event) {
 }
 
 void NoSignalLayer::showEvent(QShowEvent *) { UpdateFonts(); }
+
+void NoSignalLayer::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LanguageChange) SetLanguageTexts();
+    QWidget::changeEvent(event);
+}

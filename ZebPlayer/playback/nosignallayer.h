@@ -25,6 +25,8 @@ public slots:
     void on_helpTextButton_clicked();
 
 protected:
+    // A language change sets the texts again.
+    void changeEvent(QEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;

@@ -1,5 +1,6 @@
 #include "viocecontralbt.h"
 
+#include <QEvent>
 #include <array>
 
 #include "ComponentPart.h"
@@ -21,9 +22,9 @@ VioceContralBt::VioceContralBt(QWidget *parent) : QWidget(parent), ui(std::make_
     m_sliderStyle = new ZebStyle;
     ui->vioceSlider->setStyle(m_sliderStyle);
     ui->volumeup->setCheckable(true);
-    connect(ui->vioceSlider, SIGNAL(valueChanged(int)), this, SLOT(VioceChanged(int)));
-    connect(ui->vioceSlider, SIGNAL(MousePressSig()), this, SLOT(SliderMousePressed()));
-    connect(ui->volumeup, SIGNAL(toggled(bool)), this, SLOT(VolumeupChecked(bool)));
+    connect(ui->vioceSlider, &QSlider::valueChanged, this, &VioceContralBt::VioceChanged);
+    connect(ui->vioceSlider, &ZebSlider::MousePressSig, this, &VioceContralBt::SliderMousePressed);
+    connect(ui->volumeup, &QPushButton::toggled, this, &VioceContralBt::VolumeupChecked);
     RestoreVolume();
 }
 
@@ -95,3 +96,8 @@ void VioceContralBt::VolumeupChecked(bool checked) {
 }
 
 void VioceContralBt::SliderMousePressed() { ui->volumeup->setChecked(false); }
+
+void VioceContralBt::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LanguageChange) SetLanguageTexts();
+    QWidget::changeEvent(event);
+}

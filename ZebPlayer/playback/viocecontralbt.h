@@ -50,4 +50,8 @@ private:
     std::unique_ptr<Ui::VioceContralBt> ui;
     int m_rememberedVolume = kDefaultVolume;
     ZebStyle *m_sliderStyle = nullptr;
+
+protected:
+    // A language change sets the texts again.
+    void changeEvent(QEvent *event) override;
 };

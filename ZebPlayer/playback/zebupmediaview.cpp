@@ -1,5 +1,6 @@
 #include "zebupmediaview.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QTimer>
 #include <QtDebug>
@@ -114,9 +115,8 @@ void ZebSubtitleDrawPixmap::RenderBitmap() {
 ZebUpMediaView::ZebUpMediaView(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::ZebUpMediaView>()) {
     ui->setupUi(this);
     drawThread_ = new ZebSubtitleDrawPixmap(this);
-    connect(drawThread_, SIGNAL(UpdateSubtitlePixmap(QImage,int,int,int,int)), this,
-            SLOT(DrawPixmapDone(QImage,int,int,int,int)));
-    connect(drawThread_, SIGNAL(finished()), drawThread_, SLOT(deleteLater()));
+    connect(drawThread_, &ZebSubtitleDrawPixmap::UpdateSubtitlePixmap, this, &ZebUpMediaView::DrawPixmapDone);
+    connect(drawThread_, &QThread::finished, drawThread_, &QObject::deleteLater);
     drawThread_->start(QThread::InheritPriority);
     setAttribute(Qt::WA_MouseTracking);
 }
@@ -219,4 +219,9 @@ void ZebUpMediaView::paintEvent(QPaintEvent *) {
 void ZebUpMediaView::resizeEvent(QResizeEvent *event) { QWidget::resizeEvent(event); }
 
 // From any thread: the repaint is posted to the main thread.
-void ZebUpMediaView::RequestRepaint() { QTimer::singleShot(0, this, SLOT(update())); }
+void ZebUpMediaView::RequestRepaint() { QTimer::singleShot(0, this, qOverload<>(&QWidget::update)); }
+
+void ZebUpMediaView::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LanguageChange) SetLanguageTexts();
+    QWidget::changeEvent(event);
+}

@@ -96,6 +96,8 @@ public slots:
     void CloseTeleTextObject();
 
 protected:
+    // A language change sets the texts again.
+    void changeEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 

@@ -3,16 +3,19 @@
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QPixmap>
+#include <QThread>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
 #include <cstdlib>
 
 #include "chnanellistdatabase.h"
+#include "designscale.h"
 #include "dvbtext.h"
-#include "initworkerthread.h"
 #include "savechannellistview.h"
 #include "searchlistitem.h"
 #include "zebplayermanager.h"
@@ -26,7 +29,8 @@ namespace {
 
 const QString kChunkSquare =
     QStringLiteral("QProgressBar#SearchProgress::chunk{border-top-right-radius: 0px;border-bottom-right-radius: 0px;}");
-const QString kNoImage = QStringLiteral("image: url();");
+// No arrow: an empty url() would make Qt open a file without a name at every polish.
+const QString kNoImage = QStringLiteral("image: none;");
 const QString kWhiteText = QStringLiteral("color: rgb(255, 255, 255);");
 const char *const kHelpRowNames[] = {"HelpButton", "helpTextButton", "helpLabel1", "solvane_TV_Link", "helpLabel2",
                                      "customer_account_link"};
@@ -61,9 +65,6 @@ int nameLength(const char *slot) {
 InitialView::InitialView(QWidget *parent) : QWidget(parent), lastPaintRect(QPoint(0, 0), QPoint(-1, -1)) {
     initWizardResources();
     setupUi(this);
-    // The pages draw their own backgrounds: the skin's window colour behind the plain containers
-    // and labels on them would cut grey bands across each page.
-    setStyleSheet(QStringLiteral(".QWidget, .QLabel, .QStackedWidget { background-color: transparent; }"));
     LoadPageImages();
     InitWidgets();
     RetranslateTexts();
@@ -116,10 +117,9 @@ void InitialView::ShowPage(int page) {
           static_cast<QWidget *>(SearchFailedPage), static_cast<QWidget *>(SearchRepeatPage)}) {
         for (QWidget *child : top->findChildren<QWidget *>()) child->hide();
     }
-    auto *worker = new InitWorkerThread;
-    connect(worker, &InitWorkerThread::resultReady, this, &InitialView::handleResults);
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    worker->start(QThread::InheritPriority);
+    // The page appears once the caller is back in the event loop: every switch of one pass shows
+    // the last page asked for.
+    QTimer::singleShot(0, this, &InitialView::handleResults);
 }
 
 int InitialView::GetCurrentPage() const { return currentPage; }
@@ -260,10 +260,15 @@ void InitialView::SetSearchProgress(int percent) {
 }
 
 void InitialView::SetSearchCount(int n) {
-    SearchSucceedTitle->setText(tr("%1 channels have been found!").arg(n));
-    SearchCountLabel->setText(tr("%1 channels have been found:").arg(n));
     foundCount = n;
+    ShowFoundCount();
     if (n >= 8) rightButton->setStyleSheet(arrowStyle("arrow-right.png"));
+}
+
+// Counted texts take the plural form of the language (Czech and Slovak have three).
+void InitialView::ShowFoundCount() {
+    SearchSucceedTitle->setText(tr("%n channels have been found!", nullptr, foundCount));
+    SearchCountLabel->setText(tr("%n channels have been found:", nullptr, foundCount));
 }
 
 // Pictures come only from the skin's logo folder, and only from plain files there: a name from
@@ -500,67 +505,67 @@ void InitialView::ApplyScale(double scale) {
         for (QWidget *w : widgets) w->setStyleSheet(font(base));
     };
     const auto buttons = [&](std::initializer_list<QWidget *> widgets) {
-        for (QWidget *w : widgets) w->setStyleSheet(font(24) + padding);
+        for (QWidget *w : widgets) w->setStyleSheet(font(design::kBodyPx) + padding);
     };
     const auto helpRow = [&](const char *suffix) {
-        for (QWidget *w : HelpRow(QLatin1String(suffix))) w->setStyleSheet(font(20));
+        for (QWidget *w : HelpRow(QLatin1String(suffix))) w->setStyleSheet(font(design::kHelpPx));
     };
     switch (currentPage) {
     case kLoadingPage:
-        text({StartTitle}, 60);
-        text({StartSubtitle}, 34);
-        text({LoadingTitle, LoadingTitle_2}, 24);
+        text({StartTitle}, design::kTitlePx);
+        text({StartSubtitle}, design::kSubtitlePx);
+        text({LoadingTitle, LoadingTitle_2}, design::kBodyPx);
         helpRow("_7");
         break;
     case kWelcomePage:
     case kFirstUpdatePage:
     case kUpdatePage:
-        text({welcomeTitle}, 60);
-        text({welcomeSubtitle}, 34);
-        text({serachTitle}, 24);
+        text({welcomeTitle}, design::kTitlePx);
+        text({welcomeSubtitle}, design::kSubtitlePx);
+        text({serachTitle}, design::kBodyPx);
         if (currentPage == kWelcomePage) buttons({ChannelsearchButton});
         if (currentPage == kFirstUpdatePage) {
-            text({firstUpdateTitle}, 24);
+            text({firstUpdateTitle}, design::kBodyPx);
             buttons({firstUpdateButton});
         }
         if (currentPage == kUpdatePage) {
-            text({UpdateTitle}, 24);
+            text({UpdateTitle}, design::kBodyPx);
             buttons({UpdateButton});
         }
         helpRow("");
         break;
     case kGetStartPage:
-        text({welcomeTitle_2}, 60);
-        text({welcomeSubtitle_2}, 34);
-        text({welcomeStartTitle}, 24);
+        text({welcomeTitle_2}, design::kTitlePx);
+        text({welcomeSubtitle_2}, design::kSubtitlePx);
+        text({welcomeStartTitle}, design::kBodyPx);
         buttons({welcomeStartButton});
         helpRow("_6");
         break;
     case kSearchingPage:
-        text({SearchingTitle}, 50);
-        text({SearchCountLabel}, 24);
+        text({SearchingTitle}, design::kHeadlinePx);
+        text({SearchCountLabel}, design::kBodyPx);
         buttons({CancelSearchButton});
         helpRow("_2");
         break;
     case kSearchSucceedPage:
-        text({SearchSucceedTitle}, 50);
-        text({SearchSucceedSubTitle}, 24);
+        text({SearchSucceedTitle}, design::kHeadlinePx);
+        text({SearchSucceedSubTitle}, design::kBodyPx);
         buttons({SearchStartButton, Search_ChannelSearchButton, Search_SaveListButton});
-        text({Search_ChannelSearchLabel, Search_SaveListLabel}, 18);
+        text({Search_ChannelSearchLabel, Search_SaveListLabel}, design::kNotePx);
         helpRow("_3");
         break;
     case kSearchFailedPage:
-        text({SearchFailedPage}, 50);
-        text({SearchFailedSubtitle}, 24);
+        text({SearchFailedPage}, design::kHeadlinePx);
+        text({SearchFailedSubtitle}, design::kBodyPx);
         buttons({SearchFailed_CnSearchButton, SearchFailed_CancelButton});
-        text({SearchFailed_CancelTitle}, 18);
+        text({SearchFailed_CancelTitle}, design::kNotePx);
         helpRow("_4");
         break;
     case kSearchRepeatPage:
-        text({SearchRepeatTitleLabel}, 50);
-        text({SearchRepeatTooltipLabel}, 24);
+        text({SearchRepeatTitleLabel}, design::kHeadlinePx);
+        text({SearchRepeatTooltipLabel}, design::kBodyPx);
         buttons({SupportpageButton, SearchRepeatSearchButton});
-        text({SearchRepeatSubtitleLabel, solvaneId, solvaneIdVa, softVersion, softVersionVa, FirVersion, FirVersionVa}, 18);
+        text({SearchRepeatSubtitleLabel, solvaneId, solvaneIdVa, softVersion, softVersionVa, FirVersion, FirVersionVa}, design::kNotePx);
         helpRow("_5");
         break;
     default: break;
@@ -648,8 +653,7 @@ void InitialView::RetranslateTexts() {
     SearchingTitle->setText(tr("Searching for channels at the moment..."));
     CancelSearchButton->setText(tr("Cancel      "));
     SearchFailed_CancelButton->setText(tr("Cancel      "));
-    SearchCountLabel->setText(tr("%1 channels have been found:"));
-    SearchSucceedTitle->setText(tr("%1 channels have been found!"));
+    ShowFoundCount();
     SearchSucceedSubTitle->setText(tr("Please enjoy Brivo Vidlet in Full HD."));
     Search_ChannelSearchLabel->setText(tr("Still not happy with the result?"));
     Search_SaveListLabel->setText(tr("Do you want to save this channel list?"));
@@ -668,4 +672,9 @@ void InitialView::RetranslateTexts() {
     softVersion->setText(tr("/ Software version:"));
     FirVersion->setText(tr("/ Firmware version:"));
     if (saveListView) saveListView->RetranslateTexts();
+}
+
+void InitialView::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LanguageChange) RetranslateTexts();
+    QWidget::changeEvent(event);
 }

@@ -108,6 +108,8 @@ public slots:
     void SetStartWaitingPixmap(int nIndex);
 
 protected:
+    // A language change sets the texts again.
+    void changeEvent(QEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -130,6 +132,7 @@ private:
     void SizeTile(QListWidget *list, QListWidgetItem *item) const;
     void ResizeTiles(QListWidget *list, const QList<QListWidgetItem *> &items) const;
     void ClearList(QListWidget *list, QList<QListWidgetItem *> &items);
+    void ShowFoundCount();
     void AddTiles(QListWidget *list, QList<QListWidgetItem *> &items, const QStringList &names,
                   const QStringList &logos);
     int Scaled(int base) const;

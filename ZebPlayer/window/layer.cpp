@@ -1,12 +1,13 @@
 #include "layer.h"
 
+#include <QEvent>
 #include <QMouseEvent>
 #include <QSpacerItem>
 #include <QTimer>
 
 #include "chnanellistdatabase.h"
+#include "designscale.h"
 #include "loadchannellistview.h"
-#include "workerthread.h"
 
 // The pictures are linked in from a static library: register them before the first page loads.
 static void InitPictureResources() { Q_INIT_RESOURCE(zebplayer); }
@@ -44,9 +45,6 @@ constexpr int kProgressDoneValue = 200;
 Layer::Layer(QWidget *parent) : QWidget(parent) {
     InitPictureResources();
     setupUi(this);
-    // The pages' texts lie over their pictures: the program's background for every widget would
-    // paint bands across them.
-    setStyleSheet(QStringLiteral("QLabel { background: transparent; }"));
     LoadPagePictures();
     CreateChannelListPopup();
     RetranslateTexts();
@@ -82,8 +80,8 @@ void Layer::CreateChannelListPopup() {
 }
 
 void Layer::InitConnections() {
-    connect(loadListView, SIGNAL(ItemClickedSignal(const QString &)), this, SLOT(ChannelListItemClicked(const QString &)));
-    connect(updateProgress, SIGNAL(RadiusChange(int)), this, SLOT(ProgressBarRadius(int)));
+    connect(loadListView, &LoadChannelListView::ItemClickedSignal, this, &Layer::ChannelListItemClicked);
+    connect(updateProgress, &DProgressBar::RadiusChange, this, &Layer::ProgressBarRadius);
 }
 
 QWidget *Layer::PageWidget(int page) const {
@@ -108,10 +106,9 @@ void Layer::ShowPage(int page) {
                        static_cast<QWidget *>(updatingPage), static_cast<QWidget *>(updateFailPage)}) {
         for (QWidget *child : p->findChildren<QWidget *>()) child->hide();
     }
-    auto *worker = new WorkerThread;
-    connect(worker, &WorkerThread::resultReady, this, &Layer::handleResults);
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    worker->start(QThread::InheritPriority);
+    // The page appears once the caller is back in the event loop: every switch of one pass shows
+    // the last page asked for.
+    QTimer::singleShot(0, this, &Layer::handleResults);
 }
 
 int Layer::GetCurrentPage() const { return currentPage; }
@@ -171,15 +168,15 @@ void Layer::SetScale(double scale) {
 
 void Layer::ApplyScale(double f) {
     scaleFactor = f;
-    const QString head = FontStyle(50, f);
-    const QString sub = FontStyle(24, f);
+    const QString head = FontStyle(design::kHeadlinePx, f);
+    const QString sub = FontStyle(design::kBodyPx, f);
     const QString button = sub + PaddingStyle(f);
-    const QString small = FontStyle(18, f);
+    const QString small = FontStyle(design::kNotePx, f);
     auto style = [](std::initializer_list<QWidget *> widgets, const QString &sheet) {
         for (QWidget *w : widgets) w->setStyleSheet(sheet);
     };
     auto helpRow = [this, f](int suffix) {
-        const QString sheet = FontStyle(20, f);
+        const QString sheet = FontStyle(design::kHelpPx, f);
         for (const char *name : {"HelpButton", "helpTextButton", "helpLabel1", "solvane_TV_Link", "helpLabel2",
                                  "customer_account_link"}) {
             if (auto *w = findChild<QWidget *>(QStringLiteral("%1_%2").arg(QLatin1String(name)).arg(suffix)))
@@ -380,3 +377,8 @@ QString Layer::LinkText(const QString &url, const QString &text, const char *col
 }
 
 void Layer::showEvent(QShowEvent *) { ApplyScale(scaleFactor); }
+
+void Layer::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LanguageChange) RetranslateTexts();
+    QWidget::changeEvent(event);
+}

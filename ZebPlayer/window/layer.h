@@ -74,6 +74,8 @@ public slots:
     void handleResults();
 
 protected:
+    // A language change sets the texts again.
+    void changeEvent(QEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

@@ -1,5 +1,7 @@
 #include "menulistview.h"
 
+#include <QEvent>
+
 #include "ComponentPart.h"
 #include "ui_menulistview.h"
 
@@ -11,6 +13,8 @@ constexpr int kButtonPages = 3;
 
 MenuListView::MenuListView(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::MenuListView>()) {
     ui->setupUi(this);
+    // The skin gives the card its colour by class name.
+    setAttribute(Qt::WA_StyledBackground, true);
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setWindowModality(Qt::WindowModal);
     SetLanguageTexts();
@@ -45,3 +49,8 @@ void MenuListView::ClearMenu() {
 void MenuListView::AddMenuItem(const QString &text) { ui->listWidget->AddItem(text); }
 
 void MenuListView::DeleteMenuItem(int index) { ui->listWidget->RemoveItem(index); }
+
+void MenuListView::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LanguageChange) SetLanguageTexts();
+    QWidget::changeEvent(event);
+}

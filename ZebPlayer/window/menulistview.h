@@ -37,5 +37,7 @@ signals:
     void MenuViewItemClickedSig(int index);
 
 protected:
+    // A language change sets the texts again.
+    void changeEvent(QEvent *event) override;
     std::unique_ptr<Ui::MenuListView> ui;
 };

@@ -1,5 +1,7 @@
 #include "messagebox.h"
 
+#include <QEvent>
+
 #include "ui_messagebox.h"
 
 namespace {
@@ -10,6 +12,8 @@ constexpr int kButtonPages = 3;
 
 UIMessageBox::UIMessageBox(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::MessageBox>()) {
     ui->setupUi(this);
+    // The skin gives the card its colour by class name.
+    setAttribute(Qt::WA_StyledBackground, true);
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     SetLanguageTexts();
     connect(ui->YesButon, &QPushButton::clicked, this, &UIMessageBox::YesButonClicked);
@@ -38,3 +42,8 @@ void UIMessageBox::YesButonClicked() { close(); }
 void UIMessageBox::NoButtonClicked() { close(); }
 
 void UIMessageBox::OkButtonClicked() { hide(); }
+
+void UIMessageBox::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LanguageChange) SetLanguageTexts();
+    QWidget::changeEvent(event);
+}

@@ -32,4 +32,8 @@ public slots:
 
 private:
     std::unique_ptr<Ui::MessageBox> ui;
+
+protected:
+    // A language change sets the texts again.
+    void changeEvent(QEvent *event) override;
 };

@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "ComponentPart.h"
+#include "designscale.h"
 #include "dvbtext.h"
 #include "epgprogramslistdatabase.h"
 #include "chnanellistdatabase.h"
@@ -38,6 +39,7 @@
 #include "zebcontroller.h"
 #include "zebnetworkcheckthread.h"
 #include "zebplayermanager.h"
+#include "zebteletextview.h"
 #include "zebupmediaview.h"
 #include "channelsbt.h"
 #include "viocecontralbt.h"
@@ -107,7 +109,8 @@ QRect ZebPlayer::InitialGeometry(const QRect &screen, int titleBarHeight) {
 ZebPlayer::ZebPlayer(QWidget *parent)
     : QMainWindow(parent),
       m_preferredSize(kPreferredWidth, kPreferredHeight),
-      ui(std::make_unique<Ui::ZebPlayerClass>()) {
+      ui(std::make_unique<Ui::ZebPlayerClass>()),
+      m_overlays(this) {
     ui->setupUi(this);
     setWindowIcon(QIcon(QStringLiteral(":/Resources/player logo.icns")));
     InitMembers();
@@ -152,7 +155,7 @@ void ZebPlayer::InitMembers() {
         m_signalIconPaths << QDir::fromNativeSeparators(
             ConvertSeparator(skin + QStringLiteral("image\\install\\signal-%1.png").arg(i)));
     }
-    connect(&SaveRunTimeTimer, SIGNAL(timeout()), this, SLOT(SaveRunTime()));
+    connect(&SaveRunTimeTimer, &QTimer::timeout, this, &ZebPlayer::SaveRunTime);
     SaveRunTimeTimer.setInterval(kRunTimeMs);
     SaveRunTimeTimer.start();
 }
@@ -179,7 +182,7 @@ void ZebPlayer::InitWindow() {
     StartNetworkCheck();
     // The update description and the two download managers start here once they exist.
     m_pRefreshEpgDateThread = new RefreshEpgDateThread(this);
-    connect(m_pRefreshEpgDateThread, SIGNAL(UpdateEpgInfoSucceed()), this, SLOT(RefreshUI()));
+    connect(m_pRefreshEpgDateThread, &RefreshEpgDateThread::UpdateEpgInfoSucceed, this, &ZebPlayer::RefreshUI);
     m_pRefreshEpgDateThread->start(QThread::InheritPriority);
 
     ui->MaxNorSatcke->setCurrentIndex(0);
@@ -187,23 +190,19 @@ void ZebPlayer::InitWindow() {
     ui->startPage->setMouseTracking(true);
     ui->TitleWidget->setMouseTracking(true);
     ui->mediaView->setMouseTracking(true);
-    for (QWidget *filtered : {ui->TitleWidget, ui->mediaView, static_cast<QWidget *>(ui->SolvaneLogoView),
-                              ui->startPage, ui->VideoView}) {
-        filtered->installEventFilter(this);
-    }
+    m_overlays.SetVideoArea(ui->VideoView);
     MacEventRegister();
 
     m_pInitialView = new InitialView(this);
     m_pInitialView->hide();
-    m_pInitialView->installEventFilter(this);
     m_pLayer = new Layer(this);
     m_pLayer->hide();
-    m_pLayer->installEventFilter(this);
     // The views of the table come here in their order: no-signal layer, channels button, progress,
     // volume, play list, empty-list notice, media panel, main menu and its button, EPG search,
     // settings menu, scan chooser, manual scan, teletext, settings pages, the operator message views
     // and the CI dialogs; then the controller.
     CreateViews();
+    CreateTeletextView();
     m_pController = new ZebController(this);
     // Then the TV guide, the audio and video menu and the software updates view.
     ServiceNotExistBox = new UIMessageBox(this);
@@ -243,7 +242,7 @@ void ZebPlayer::InitWindow() {
     ui->VideoView->setLayout(videoLayout);
     m_pLoadLayer = new Layer(this);
     m_pLoadLayer->hide();
-    m_pLoadLayer->installEventFilter(this);
+    RegisterViews();
     // The settings menu's CI menu and service buttons start disabled here once it exists.
     m_updateMovie.setFileName(m_strUpdateMoviePath);
     ChannelsBtClick.setSingleShot(true);
@@ -258,19 +257,22 @@ void ZebPlayer::resizeEvent(QResizeEvent *event) {
     QMainWindow::resizeEvent(event);
     const int w = width();
     const int h = height();
-    const auto fill = [w, h](QWidget *view) {
-        view->setFixedSize(w, h);
-        view->move(0, 0);
-    };
-    if (m_bInitialViewShown) fill(m_pInitialView);
-    if (m_bLayerShown) fill(m_pLayer);
-    if (m_bNoStickShown) fill(m_pLoadLayer);
-    const double scale = qMin(w / 1920.0, h / 1080.0);
+    if (m_pVioceContralBt) m_nVolumeTop = (h - m_pVioceContralBt->height()) / 2;
+    m_overlays.LayOut(w, h);
+    ApplyScale(w, h);
+}
+
+void ZebPlayer::ApplyScale(int w, int h) {
+    // The full-window pages scale their fonts, shown or not.
+    const double scale = design::ScaleFor(w, h);
     m_pInitialView->SetScale(scale);
     m_pLayer->SetScale(scale);
     m_pLoadLayer->SetScale(scale);
-    // The no-signal layer, the subtitle overlay and the panels along the window's edges.
-    LayOutViews(w, h);
+    m_pNoSignalLayer->SetScale(scale);
+}
+
+void ZebPlayer::RegisterOverlay(QWidget *view, OverlayPlace place, unsigned traits, OverlayHooks hooks) {
+    m_overlays.Add(view, place, traits, std::move(hooks));
 }
 
 void ZebPlayer::SetToolTips() {
@@ -282,48 +284,46 @@ void ZebPlayer::SetToolTips() {
 
 void ZebPlayer::ConnectSignals() {
     ZebController *c = m_pController;
-    connect(c, SIGNAL(StickPullOutSig(uint)), this, SLOT(StickPullOutOrInSlot(uint)));
-    connect(c, SIGNAL(SearchProgressChangedSig(SearchProgressInfo_t*)), this,
-            SLOT(SearchProgressChangedSlot(SearchProgressInfo_t*)));
-    connect(c, SIGNAL(SignalQualityStrengthChangedSig(tuner_status_t*)), this,
-            SLOT(SignalQualityStrengthChangedSlot(tuner_status_t*)));
-    connect(c, SIGNAL(GetService(int)), this, SLOT(CreateChannelList(int)));
-    connect(c, SIGNAL(ChannelUppdateSig(int)), this, SLOT(ChannelUpdateSlot(int)));
-    connect(c, SIGNAL(StickNoTsInputSig()), this, SLOT(StickNoTsInputSlot()));
-    connect(c, SIGNAL(StickUpdateAvailableSig(bool)), this, SLOT(StickUpdateAvailableSlot(bool)));
-    connect(c, SIGNAL(StickRunLoaderSig(bool)), this, SLOT(StickRunLoaderSlot(bool)));
-    connect(c, SIGNAL(StickStoredSig(bool)), this, SLOT(StickStoredSlot(bool)));
-    connect(c, SIGNAL(StickUpgradeStatusSig(bool,const char*)), this, SLOT(StickUpgradeStatusSlot(bool,const char*)));
-    connect(c, SIGNAL(NoUpgradeSwSig()), this, SLOT(NoUpgradeSwSlot()));
-    connect(c, SIGNAL(StickTriggerStatusSig(bool)), this, SLOT(StickTriggerStatusSlot(bool)));
-    connect(c, SIGNAL(StickCamInfoSig(dongle_info*)), this, SLOT(StickCamInfoSlot(dongle_info*)));
-    connect(c, SIGNAL(ServiceNotInListSig()), this, SLOT(ServiceNotInListSlot()));
-    connect(c, SIGNAL(ServiceNotInTsSig()), this, SLOT(ServiceNotInTsSlot()));
-    connect(c, SIGNAL(EpgEventInfoChangeSig(EPG_EventChangeInfo_t*,int)), this,
-            SLOT(EpgEventInfoChangeSlot(EPG_EventChangeInfo_t*,int)));
-    connect(c, SIGNAL(EpgDateTimeChangeSig()), this, SLOT(EpgDateTimeChangeSlot()));
-    connect(c, SIGNAL(ChannelNeedUpdateSig()), this, SLOT(ChannelNeedUpdate()));
-    connect(c, SIGNAL(ChannelForceSacnSig()), this, SLOT(ChannelForceSacnSlot()));
-    connect(c, SIGNAL(ForceTuneSig(dvb_service_t*)), this, SLOT(ForceTuneSlot(dvb_service_t*)));
-    connect(c, SIGNAL(ResetFilterGraphSig()), this, SLOT(ResetFilterGraphSlot()));
+    connect(c, &ZebController::StickPullOutSig, this, &ZebPlayer::StickPullOutOrInSlot);
+    connect(c, &ZebController::SearchProgressChangedSig, this, &ZebPlayer::SearchProgressChangedSlot);
+    connect(c, &ZebController::SignalQualityStrengthChangedSig, this, &ZebPlayer::SignalQualityStrengthChangedSlot);
+    connect(c, &ZebController::GetService, this, &ZebPlayer::CreateChannelList);
+    connect(c, &ZebController::ChannelUppdateSig, this, &ZebPlayer::ChannelUpdateSlot);
+    connect(c, &ZebController::StickNoTsInputSig, this, &ZebPlayer::StickNoTsInputSlot);
+    connect(c, &ZebController::StickUpdateAvailableSig, this, &ZebPlayer::StickUpdateAvailableSlot);
+    connect(c, &ZebController::StickRunLoaderSig, this, &ZebPlayer::StickRunLoaderSlot);
+    connect(c, &ZebController::StickStoredSig, this, &ZebPlayer::StickStoredSlot);
+    connect(c, &ZebController::StickUpgradeStatusSig, this, &ZebPlayer::StickUpgradeStatusSlot);
+    connect(c, &ZebController::NoUpgradeSwSig, this, &ZebPlayer::NoUpgradeSwSlot);
+    connect(c, &ZebController::StickTriggerStatusSig, this, &ZebPlayer::StickTriggerStatusSlot);
+    connect(c, &ZebController::StickCamInfoSig, this, &ZebPlayer::StickCamInfoSlot);
+    connect(c, &ZebController::ServiceNotInListSig, this, &ZebPlayer::ServiceNotInListSlot);
+    connect(c, &ZebController::ServiceNotInTsSig, this, &ZebPlayer::ServiceNotInTsSlot);
+    connect(c, &ZebController::EpgEventInfoChangeSig, this, &ZebPlayer::EpgEventInfoChangeSlot);
+    connect(c, &ZebController::EpgDateTimeChangeSig, this, &ZebPlayer::EpgDateTimeChangeSlot);
+    connect(c, &ZebController::ChannelNeedUpdateSig, this, &ZebPlayer::ChannelNeedUpdate);
+    connect(c, &ZebController::ChannelForceSacnSig, this, &ZebPlayer::ChannelForceSacnSlot);
+    connect(c, &ZebController::ForceTuneSig, this, &ZebPlayer::ForceTuneSlot);
+    connect(c, &ZebController::ResetFilterGraphSig, this, &ZebPlayer::ResetFilterGraphSlot);
 
-    connect(m_pInitialView, SIGNAL(StartSearchSignal()), this, SLOT(StartAutoSearchPro()));
-    connect(m_pInitialView, SIGNAL(CancelSearchSignal()), this, SLOT(CancelAutoSearchPro()));
-    connect(m_pInitialView, SIGNAL(GetStartSignal()), this, SLOT(GetStartPro()));
-    connect(m_pInitialView, SIGNAL(SaveChannelListSignale()), this, SLOT(SaveChannelListPro()));
-    connect(m_pInitialView, SIGNAL(WelcomeGetStartSignal()), this, SLOT(WelcomeGetStartPro()));
-    connect(m_pInitialView, SIGNAL(CancelBackToNoSignalView()), this, SLOT(CancelBackToNoSignalViewPro()));
-    connect(m_pInitialView, SIGNAL(CancelBackToMenuAutoSearch()), this, SLOT(CancelBackToMenuAutoSearchPro()));
-    connect(m_pLayer, SIGNAL(ChannelSearchSignal()), this, SLOT(LayerChannelSearchPro()));
-    connect(m_pLayer, SIGNAL(LoadingChannelListSignal(QString)), this, SLOT(LoadPlayListChannelListPro(QString)));
-    connect(m_pLayer, SIGNAL(LoadSucceedCloseSignal()), this, SLOT(LoadSucceedClosePro()));
+    connect(m_pInitialView, &InitialView::StartSearchSignal, this, &ZebPlayer::StartAutoSearchPro);
+    connect(m_pInitialView, &InitialView::CancelSearchSignal, this, &ZebPlayer::CancelAutoSearchPro);
+    connect(m_pInitialView, &InitialView::GetStartSignal, this, &ZebPlayer::GetStartPro);
+    connect(m_pInitialView, &InitialView::SaveChannelListSignale, this, &ZebPlayer::SaveChannelListPro);
+    connect(m_pInitialView, &InitialView::WelcomeGetStartSignal, this, &ZebPlayer::WelcomeGetStartPro);
+    connect(m_pInitialView, &InitialView::CancelBackToNoSignalView, this, &ZebPlayer::CancelBackToNoSignalViewPro);
+    connect(m_pInitialView, &InitialView::CancelBackToMenuAutoSearch, this, &ZebPlayer::CancelBackToMenuAutoSearchPro);
+    connect(m_pLayer, &Layer::ChannelSearchSignal, this, &ZebPlayer::LayerChannelSearchPro);
+    connect(m_pLayer, &Layer::LoadingChannelListSignal, this, &ZebPlayer::LoadPlayListChannelListPro);
+    connect(m_pLayer, &Layer::LoadSucceedCloseSignal, this, &ZebPlayer::LoadSucceedClosePro);
 
-    connect(this, SIGNAL(UpdateTvguidViewSig()), this, SLOT(TvGuideViewNeedUpdate()));
-    connect(&WelcomeGetStart, SIGNAL(timeout()), this, SLOT(WelcomeGetStartPro()));
-    connect(&HideLayer, SIGNAL(timeout()), this, SLOT(HidelayerView()));
-    connect(&LoadChannelListTimeout, SIGNAL(timeout()), this, SLOT(LoadChannelListTimeoutPro()));
-    connect(PlayListRefresh, SIGNAL(timeout()), this, SLOT(PlayListRefreshTimerTimeOutSlot()));
+    connect(this, &ZebPlayer::UpdateTvguidViewSig, this, &ZebPlayer::TvGuideViewNeedUpdate);
+    connect(&WelcomeGetStart, &QTimer::timeout, this, &ZebPlayer::WelcomeGetStartPro);
+    connect(&HideLayer, &QTimer::timeout, this, &ZebPlayer::HidelayerView);
+    connect(&LoadChannelListTimeout, &QTimer::timeout, this, &ZebPlayer::LoadChannelListTimeoutPro);
+    connect(PlayListRefresh, &QTimer::timeout, this, &ZebPlayer::PlayListRefreshTimerTimeOutSlot);
     ConnectViews();
+    ConnectTeletextView();
 }
 
 void ZebPlayer::RestoreSettings() {
@@ -342,6 +342,7 @@ void ZebPlayer::RestoreSettings() {
     }
     const QVariant activate = read("ChannelSorting", "Activate");
     m_ePlayListType = !activate.isValid() || activate.toBool() ? 1 : 0;
+    RestoreTeletextMode();
 
     static const char *const kOsdKeys[] = {"OSDDeutschChecked", "OSDEnglishChecked", "OSDCzechChecked",
                                            "OSDSlovakiaChecked"};
@@ -361,7 +362,7 @@ void ZebPlayer::RestoreSettings() {
         default: SetOSDLanguage(2); break;
         }
     }
-    // The teletext, audio, subtitle, zoom, aspect-ratio, window-on-top and sorting choices are
+    // The audio, subtitle, zoom, aspect-ratio, window-on-top and sorting choices are
     // restored by checking their buttons on the settings pages and the sorting editor, the manual
     // scan entry by its view, once those exist.
     RestorePlaybackPreferences();
@@ -371,19 +372,21 @@ void ZebPlayer::ShowInitialView() {
     m_pInitialView->setFixedSize(width(), height());
     m_pInitialView->move(0, 0);
     m_pInitialView->show();
-    m_bInitialViewShown = true;
     HideChildrenWindow();
     HideChannelsBt();
     HideViocecontral();
-    m_bProgressViewShown = false;
     HideMessageBox();
 }
 
 void ZebPlayer::SetOSDLanguage(int language) {
+    // Installing the translator sends every widget a language change: the window and each view set
+    // their texts again in their changeEvent, delivered here so that all have done so on return.
     ZebPlayerManager::GetInstance()->SetOSDLanguage(language);
-    SetToolTips();
-    NoStickBox->SetLanguageTexts();
-    ServiceNotExistBox->SetLanguageTexts();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    m_pRefreshEpgDateThread->RetranslateTexts();
+}
+
+void ZebPlayer::RetranslateWindowTexts() {
     NoStickBox->SetTitle(tr("Warning"));
     NoStickBox->SetContent(tr("Please insert USB Stick!"));
     ServiceNotExistBox->SetTitle(tr("Warning"));
@@ -393,16 +396,7 @@ void ZebPlayer::SetOSDLanguage(int language) {
     DeviceNotReadyBox->SetTitle(tr("Warning"));
     DeviceNotReadyBox->SetContent(tr("Device Not Ready!"));
     if (SaveFailedBox) SetSaveFailedTexts();
-    m_pInitialView->RetranslateTexts();
-    m_pLayer->RetranslateTexts();
-    m_pLoadLayer->RetranslateTexts();
-    m_pChannelsBt->SetLanguageTexts();
-    if (m_pVioceContralBt) m_pVioceContralBt->SetLanguageTexts();
-    m_pNoSignalLayer->SetLanguageTexts();
-    m_pPlayList->RetranslateTexts();
-    m_pPlayListNoitemView->RetranslateTexts();
-    m_pZebUpMediaView->SetLanguageTexts();
-    m_pRefreshEpgDateThread->RetranslateTexts();
+    InfoMessageBox->SetTitle(tr("info Message"));
 }
 
 void ZebPlayer::SaveRunTime() {
@@ -417,7 +411,7 @@ void ZebPlayer::SaveRunTime() {
 }
 
 void ZebPlayer::RefreshUI() {
-    if (m_bPlayListShown) m_pPlayList->UpdateItems();
+    if (PlayListShown()) m_pPlayList->UpdateItems();
     std::lock_guard<PlayListMutex> lock(g_PlayListMutex);
     if (HasCurrentService()) m_nCurrentIndex = m_pCurrentList->GetNodeIndex(m_pCurrentItem);
     // The play-list panel, the progress and media panels and the guide are refreshed here.
@@ -461,7 +455,7 @@ int ZebPlayer::ClampToShownList(int index) {
 
 void ZebPlayer::ChanageChannel() {
     if (!m_bPlayStarted) {
-        if (ui->stackedWidget->currentWidget() != ui->mediaView || m_bInitialViewShown) return;
+        if (ui->stackedWidget->currentWidget() != ui->mediaView || OverlayShown(m_pInitialView)) return;
         if (PlaylistItemInfo *entry = m_pCurrentList->GetItemInfo(m_nCurrentIndex)) {
             ZAPPER_SendMsg(ZAPPER_CMD_SWITCH, &entry->pServiceInfo->m_stService, kServiceKeyBytes);
         }
@@ -469,18 +463,18 @@ void ZebPlayer::ChanageChannel() {
         QTimer::singleShot(kDeviceNotReadyMs, this, &ZebPlayer::HideStickNotReadyMessageBox);
         return;
     }
-    if (m_bChannelLocked || m_bManualSearchShown) return;
+    if (m_bChannelLocked) return;
     ui->stackedWidget->setCurrentWidget(ui->ViedeoWidget);
     PlaylistItemInfo *entry = m_pCurrentList->GetItemInfo(m_nCurrentIndex);
     if (entry) {
         ZAPPER_SendMsg(ZAPPER_CMD_SWITCH_AND_DECODE, &entry->pServiceInfo->m_stService, kServiceKeyBytes);
         qDebug() << "chanage to channel: " << boundedName(*entry->pServiceInfo).constData();
-        // A different service also resets the media panel's stream buttons and clears teletext
-        // here, once those views exist.
+        // A different service also resets the media panel's stream buttons here, once it exists.
         const dvb_service_t &now = m_pCurrentItem->pServiceInfo->m_stService;
         const dvb_service_t &next = entry->pServiceInfo->m_stService;
         if (HasCurrentService() && (now.m_dwServiceId != next.m_dwServiceId || now.m_dwNetId != next.m_dwNetId ||
                                     now.m_dwFrqn != next.m_dwFrqn)) {
+            m_pTeletextView->ClearViewPort();
             m_pZebUpMediaView->CloseTeleTextObject();
         }
         std::memcpy(m_pCurrentItem->pServiceInfo, entry->pServiceInfo, sizeof(service_info_t));
@@ -714,8 +708,6 @@ void ZebPlayer::StickPullOutOrInSlot(uint status) {
     case EVENT_STICK_REMOVE:
         ShowNoStickMessage();
         m_nStickState = 0;
-        m_bCiListMenuShown = false;
-        m_bCiMenuShown = false;
         InfoMessageBox->SetContent(QString());
         InfoMessageBox->hide();
         break;
@@ -729,7 +721,6 @@ void ZebPlayer::ShowNoStickMessage() {
     m_pLoadLayer->move(0, 0);
     m_pLoadLayer->ShowPage(Layer::NoStick);
     m_pLoadLayer->show();
-    m_bNoStickShown = true;
     if (m_bCursorHidden) {
         QGuiApplication::restoreOverrideCursor();
         m_bCursorHidden = false;
@@ -737,31 +728,27 @@ void ZebPlayer::ShowNoStickMessage() {
     HideChildrenWindow();
     HideChannelsBt();
     HideViocecontral();
-    m_bProgressViewShown = false;
 }
 
-void ZebPlayer::HideNoStickMessage() {
-    m_pLoadLayer->hide();
-    m_bNoStickShown = false;
-}
+void ZebPlayer::HideNoStickMessage() { m_pLoadLayer->hide(); }
 
 void ZebPlayer::SearchProgressChangedSlot(SearchProgressInfo_t *) {
     const SearchProgressInfo_t info = ZebController::TakeSearchProgress();
     // A scan that ends without its 100 % report (stick pulled, a frequency that cannot be tuned)
     // would leave the wizard searching for good.
-    if (info.m_bKind == 2 && m_bInitialViewShown) {
+    if (info.m_bKind == 2 && OverlayShown(m_pInitialView)) {
         m_pInitialView->SearchEndReport(static_cast<int>(qMin<qint64>(m_nFoundChannels, INT_MAX)));
         return;
     }
     if (info.m_bKind != 1 || info.m_bPercent > 100) return;
-    if (m_bInitialViewShown) {
+    if (OverlayShown(m_pInitialView)) {
         m_nFoundChannels += info.m_wTvCount;
         m_pInitialView->SetSearchCount(static_cast<int>(qMin<qint64>(m_nFoundChannels, INT_MAX)));
         m_pInitialView->SetSearchProgress(info.m_bPercent);
         m_pInitialView->AddSearchChannelNodes(&info);
     }
     if (info.m_bPercent != 100) return;
-    if (m_bInitialViewShown) {
+    if (OverlayShown(m_pInitialView)) {
         m_pInitialView->ShowPage(m_nFoundChannels != 0 ? InitialView::kSearchSucceedPage
                                                        : InitialView::kSearchFailedPage);
         return;
@@ -777,7 +764,7 @@ void ZebPlayer::SearchProgressChangedSlot(SearchProgressInfo_t *) {
 void ZebPlayer::SignalQualityStrengthChangedSlot(tuner_status_t *) {
     const tuner_status_t status = ZebController::GetTunerStatus();
     SetSetupQuality(status.strength);
-    if (!m_bInitialViewShown) {
+    if (!OverlayShown(m_pInitialView)) {
         UpdateNoSignalLayer(status);
         return;
     }

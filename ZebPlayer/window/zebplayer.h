@@ -26,6 +26,7 @@
 #include "search.h"
 #include "signal_monitor.h"
 #include "cimmirecords.h"
+#include "overlayregister.h"
 
 namespace Ui {
 class ZebPlayerClass;
@@ -42,6 +43,7 @@ class PowerNotifier;
 class RefreshEpgDateThread;
 class VioceContralBt;
 class ZebUpMediaView;
+class ZebTeletextView;
 class UIMessageBox;
 class ZebController;
 class ZebNetWorkCheckThread;
@@ -79,6 +81,12 @@ public:
     bool ChannelLocked() const { return m_bChannelLocked; }
     const PlaylistItemInfo *CurrentItem() const { return m_pCurrentItem; }
     ZebController *Controller() const { return m_pController; }
+
+    // Puts a child view under the window's rules: its place on a resize, its input, the cursor,
+    // the no-signal notice and "hide all children" (see OverlayRegister).
+    void RegisterOverlay(QWidget *view, OverlayPlace place, unsigned traits, OverlayHooks hooks = {});
+    // Whether a child view is shown, as the window's rules count it.
+    bool OverlayShown(const QWidget *view) const { return m_overlays.IsShown(view); }
 
 signals:
     void MailMessageNeedShowSig();
@@ -189,6 +197,10 @@ public slots:
     void AudioDeutschBttoggledSlot();
     void AudioEnglishBttoggledSlot();
 
+    // The teletext view over the picture (zebplayer_teletext.cpp).
+    void ShowTeletextView();
+    void HideTeletextView();
+
 protected:
     // The one place where the overlay views follow the window's size.
     void resizeEvent(QResizeEvent *event) override;
@@ -213,6 +225,7 @@ private:
     friend class TestZebPlayerProgrammes;
     friend class TestZebPlayerWizard;
     friend class TestZebPlayerStoredLists;
+    friend class TestZebPlayerLook;
 
     void InitMembers();
     void InitWindow();
@@ -257,14 +270,21 @@ private:
     void CreateViews();
     void CreateSubtitleOverlay();
     void ConnectViews();
-    void LayOutViews(int w, int h);
+    void RegisterViews();
+    void ApplyScale(int w, int h);
+    bool PlayListShown() const;
     void UpdateNoSignalLayer(const tuner_status_t &status);
     void RememberCurrentService();
     // Forwards a child's mouse event as the window's own, its position mapped into the window.
     void ForwardMouse(QWidget *child, QMouseEvent *event);
     bool FocusTakesText() const;
     void SetStackingFlags(Qt::WindowFlags hint);
+    void RetranslateWindowTexts();
     void RestorePlaybackPreferences();
+    // The teletext view (zebplayer_teletext.cpp).
+    void CreateTeletextView();
+    void ConnectTeletextView();
+    void RestoreTeletextMode();
 
     // Members by value, constructed before the form.
     QTimer HideCursor;
@@ -287,6 +307,7 @@ private:
     QString m_strSetupQualityStyle;
 
     std::unique_ptr<Ui::ZebPlayerClass> ui;
+    OverlayRegister m_overlays;
 
     PlayListDataBase *m_pAllServiceList = nullptr;
     PlayListDataBase *m_pCurrentList = nullptr;
@@ -319,6 +340,8 @@ private:
     PlayList *m_pPlayList = nullptr;
     PlayListNoitemView *m_pPlayListNoitemView = nullptr;
     ZebUpMediaView *m_pZebUpMediaView = nullptr;
+    // The teletext view (zebplayer_teletext.cpp).
+    ZebTeletextView *m_pTeletextView = nullptr;
 
     int m_nCurrentIndex = 0;
     int m_ePlayListType = 1;
@@ -346,25 +369,14 @@ private:
     bool m_bServiceListRestored = false;
     // A save failed; it is tried again at close.
     bool m_bSavePending = false;
-    bool m_bInitialViewShown = false;
-    bool m_bManualSearchShown = false;
-    bool m_bAutoSearchViewShown = false;
     bool m_bAutoSearchRunning = false;
-    bool m_bNoStickShown = false;
-    bool m_bNoSignalLayerShown = false;
+    // The status layer counts as shown after the layer's own search hid it, until a hide slot runs.
     bool m_bLayerShown = false;
     bool m_bSignalReturned = false;
-    bool m_bCiMenuShown = false;
-    bool m_bCiListMenuShown = false;
-    bool m_bTvGuideShown = false;
     bool m_bTvGuideNeedUpdate = false;
-    bool m_bPlayListShown = false;
-    bool m_bProgressViewShown = false;
-    bool m_bVolumeShown = false;
-    bool m_bMediaInfoViewShown = false;
-    bool m_bMainMenuShown = false;
     bool m_bCursorHidden = false;
-    bool m_bChannelsBtShown = false;
+    // Set by the first paint's showing of the subtitle overlay; a hide that bypasses the hide slot
+    // leaves it set, and the overlay hidden.
     bool m_bSubtitleOverlayShown = false;
     bool m_bFullScreen = false;
     bool m_bSelfFullScreen = false;

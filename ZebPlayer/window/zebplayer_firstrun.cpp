@@ -14,12 +14,14 @@
 #include "initialview.h"
 #include "layer.h"
 #include "messagebox.h"
+#include "nosignallayer.h"
 #include "renderview.h"
 #include "search.h"
 #include "ui_zebplayer.h"
 #include "zapper.h"
 #include "zebnetworkcheckthread.h"
 #include "zebplayermanager.h"
+#include "zebteletextview.h"
 
 namespace {
 
@@ -58,8 +60,8 @@ void ZebPlayer::StartNetworkCheck() {
     const ZebNetWorkCheckThread::Lookup &lookup = reachabilityLookup();
     networkCheckThread = lookup ? new ZebNetWorkCheckThread(ZebNetWorkCheckThread::ReachabilityHost(), lookup, this)
                                 : new ZebNetWorkCheckThread(this);
-    connect(networkCheckThread, SIGNAL(finished()), networkCheckThread, SLOT(deleteLater()));
-    connect(networkCheckThread, SIGNAL(NetworkConnect(bool)), this, SLOT(ZebPlayerConnectInternet(bool)));
+    connect(networkCheckThread, &QThread::finished, networkCheckThread, &QObject::deleteLater);
+    connect(networkCheckThread, &ZebNetWorkCheckThread::NetworkConnect, this, &ZebPlayer::ZebPlayerConnectInternet);
     networkCheckThread->start(QThread::InheritPriority);
     // The update manager and the first fetch of the update description start here once they exist.
 }
@@ -75,7 +77,7 @@ void ZebPlayer::ZebPlayerConnectInternet(bool connected) {
         return;
     }
     const int page = m_pInitialView->GetCurrentPage();
-    const bool notWatching = !m_bPlayStarted && !m_bInitialViewShown;
+    const bool notWatching = !m_bPlayStarted && !OverlayShown(m_pInitialView);
     if (notWatching || page == InitialView::kLoadingPage || (connected && m_bRestoreInitialView)) {
         ShowWizardForReport();
     }
@@ -211,7 +213,6 @@ void ZebPlayer::GetStartPro() {
     ui->stackedWidget->setCurrentWidget(ui->mediaView);
     m_pInitialView->ShowPage(InitialView::kSearchingPage);
     m_pInitialView->hide();
-    m_bInitialViewShown = false;
     ChanageChannel();
 }
 
@@ -219,7 +220,6 @@ void ZebPlayer::WelcomeGetStartPro() {
     WelcomeGetStart.stop();
     m_pInitialView->ShowPage(InitialView::kSearchingPage);
     m_pInitialView->hide();
-    m_bInitialViewShown = false;
 }
 
 void ZebPlayer::CancelBackToNoSignalViewPro() {
@@ -234,7 +234,6 @@ void ZebPlayer::CancelBackToMenuAutoSearchPro() {
     SendLoadChannelList(CheckedChannelListFolder(manager->GetCurrentChannelList()));
     m_pInitialView->ShowPage(InitialView::kSearchingPage);
     m_pInitialView->hide();
-    m_bInitialViewShown = false;
 }
 
 // ---- scans started outside the wizard ----
@@ -242,8 +241,7 @@ void ZebPlayer::CancelBackToMenuAutoSearchPro() {
 void ZebPlayer::MenuAoutSearchClickedPro() {
     m_pInitialView->StartMenuAutoSearch();
     ShowInitialView();
-    // The no-signal layer is hidden here once it exists.
-    m_bNoSignalLayerShown = false;
+    m_pNoSignalLayer->hide();
 }
 
 void ZebPlayer::LayerChannelSearchPro() {
@@ -254,8 +252,8 @@ void ZebPlayer::LayerChannelSearchPro() {
 // ---- play and message boxes ----
 
 void ZebPlayer::StopPlay() {
-    // The media panel's stream buttons, the teletext view and the subtitle overlay are reset here
-    // once they exist.
+    // The media panel's stream buttons and the subtitle overlay are reset here once they exist.
+    m_pTeletextView->ClearViewPort();
     ui->stackedWidget->setCurrentWidget(ui->mediaView);
     ZAPPER_SendMsg(ZAPPER_CMD_RESET, nullptr, 0);
 }

@@ -47,23 +47,25 @@ bool ZebPlayer::FocusTakesText() const {
 }
 
 void ZebPlayer::keyPressEvent(QKeyEvent *event) {
-    // Keys a text entry leaves alone still reach the window; they are the entry's, not ours.
-    if (FocusTakesText()) return;
-    // The main menu, the teletext view and the programme progress join these once they exist.
-    const bool free = !m_bPlayListShown && !m_bManualSearchShown && !m_bAutoSearchViewShown;
-    switch (event->key()) {
-    case Qt::Key_Escape:
+    // A text entry takes no Esc: full screen still ends with it while an entry has the focus.
+    if (event->key() == Qt::Key_Escape) {
         if (m_bFullScreen) ZebPlayerShownor();
-        break;
+        return;
+    }
+    // Other keys a text entry leaves alone still reach the window; they are the entry's, not ours.
+    if (FocusTakesText()) return;
+    const bool free = !m_overlays.AnyShown(TakesArrowKeys);
+    const bool channelsBtShown = OverlayShown(m_pChannelsBt);
+    switch (event->key()) {
     case Qt::Key_Left:
-        if (m_bPlayStarted && free && !m_bChannelsBtShown && m_nCurrentIndex > 0) {
+        if (m_bPlayStarted && free && !channelsBtShown && m_nCurrentIndex > 0) {
             --m_nCurrentIndex;
             ChanageChannel();
             m_pPlayList->SetCurrentIndex(m_nCurrentIndex);
         }
         break;
     case Qt::Key_Right:
-        if (m_bPlayStarted && free && !m_bChannelsBtShown && m_nCurrentIndex < m_pCurrentList->GetCount() - 1) {
+        if (m_bPlayStarted && free && !channelsBtShown && m_nCurrentIndex < m_pCurrentList->GetCount() - 1) {
             ++m_nCurrentIndex;
             ChanageChannel();
             m_pPlayList->SetCurrentIndex(m_nCurrentIndex);
@@ -86,6 +88,12 @@ void ZebPlayer::keyPressEvent(QKeyEvent *event) {
 // ---- Window states ----
 
 void ZebPlayer::changeEvent(QEvent *event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        SetToolTips();
+        RetranslateWindowTexts();
+        return;
+    }
     if (event->type() != QEvent::WindowStateChange) return;
     // The full-screen bit decides, whatever else the window manager set with it.
     m_bFullScreen = windowState().testFlag(Qt::WindowFullScreen);
@@ -113,11 +121,7 @@ void ZebPlayer::ZebPlayerShownor() {
 void ZebPlayer::ZebPlayerHideCursor() {
     // Override cursors stack: a second push would outlive the one restore a move makes.
     if (m_bCursorHidden) return;
-    if (m_bMainMenuShown || m_bVolumeShown || m_bProgressViewShown || m_bChannelsBtShown || m_bPlayListShown ||
-        m_bAutoSearchViewShown || m_bMediaInfoViewShown || m_bManualSearchShown || m_bInitialViewShown ||
-        m_bLayerShown || m_bNoStickShown || m_bNoSignalLayerShown) {
-        return;
-    }
+    if (m_overlays.AnyShown(KeepsCursor)) return;
     QGuiApplication::setOverrideCursor(QCursor(Qt::BlankCursor));
     m_bCursorHidden = true;
 }
@@ -142,22 +146,9 @@ void ZebPlayer::ZebPlayerClose() {
         delete m_pController;
         m_pController = nullptr;
     }
-    QWidget *views[] = {m_pChannelsBt,
-                        m_pVioceContralBt.data(),
-                        m_pPlayList,
-                        m_pPlayListNoitemView,
-                        NoStickBox,
-                        m_pZebUpMediaView,
-                        ServiceNotExistBox,
-                        NoSignalBox,
-                        DeviceNotReadyBox,
-                        InfoMessageBox,
-                        m_pLoadLayer,
-                        m_pLayer,
-                        m_pInitialView,
-                        m_pNoSignalLayer};
-    for (QWidget *view : views) {
-        if (view) view->close();
+    m_overlays.CloseViews();
+    for (QWidget *box : {NoStickBox, ServiceNotExistBox, NoSignalBox, DeviceNotReadyBox, InfoMessageBox}) {
+        if (box) box->close();
     }
     close();
 }

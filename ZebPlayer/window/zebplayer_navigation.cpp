@@ -9,6 +9,8 @@
 #include <QResizeEvent>
 
 #include "ComponentPart.h"
+#include "initialview.h"
+#include "layer.h"
 #include "channelsbt.h"
 #include "messagebox.h"
 #include "nosignallayer.h"
@@ -34,42 +36,79 @@ constexpr int kCursorHideMs = 5000;
 void ZebPlayer::CreateViews() {
     m_pNoSignalLayer = new NoSignalLayer(this);
     m_pNoSignalLayer->hide();
-    m_pNoSignalLayer->installEventFilter(this);
     m_pChannelsBt = new ChannelsBt(this);
     m_pChannelsBt->hide();
     m_pVioceContralBt = new VioceContralBt(this);
     m_pVioceContralBt->hide();
-    m_pVioceContralBt->installEventFilter(this);
     m_pPlayList = new PlayList(this);
     m_pPlayList->hide();
     m_pPlayListNoitemView = new PlayListNoitemView(this);
     m_pPlayListNoitemView->hide();
 }
 
-void ZebPlayer::CreateSubtitleOverlay() {
-    m_pZebUpMediaView = new ZebUpMediaView(ui->ViedeoWidget);
-    m_pZebUpMediaView->installEventFilter(this);
+void ZebPlayer::CreateSubtitleOverlay() { m_pZebUpMediaView = new ZebUpMediaView(ui->ViedeoWidget); }
+
+// The rows of the overlay register. A row's layout step is its place in the resize order: the
+// subtitle overlay 6, the channel list 9, the full-window pages 20; the views of the menus, the
+// guide and the scan pages take the steps between.
+namespace {
+
+OverlayHooks atStep(int step) {
+    OverlayHooks hooks;
+    hooks.layoutStep = step;
+    return hooks;
+}
+
+}  // namespace
+
+void ZebPlayer::RegisterViews() {
+    const unsigned pointer = ForwardsMouseMove | ForwardsMouseButtons;
+    RegisterOverlay(ui->startPage, OverlayPlace::Form, ForwardsMouseMove);
+    RegisterOverlay(ui->TitleWidget, OverlayPlace::Form, ForwardsMouseMove);
+    RegisterOverlay(ui->mediaView, OverlayPlace::Form, ForwardsMouseMove);
+    RegisterOverlay(ui->SolvaneLogoView, OverlayPlace::Form, pointer);
+
+    RegisterOverlay(m_pZebUpMediaView, OverlayPlace::FillWindow, ForwardsMouseMove | ForwardsKeys, atStep(6));
+    // Until the main-menu button stands at the left edge, the panel takes its place.
+    OverlayHooks list = atStep(9);
+    list.hide = [this] { HidePlayerListView(); };
+    RegisterOverlay(m_pPlayList, OverlayPlace::LeftEdge, TakesArrowKeys | KeepsCursor | HidesWithChildren, list);
+    RegisterOverlay(m_pPlayListNoitemView, OverlayPlace::LeftEdge, TakesArrowKeys | KeepsCursor, atStep(9));
+    RegisterOverlay(m_pInitialView, OverlayPlace::FillWindow, KeepsCursor, atStep(20));
+    OverlayHooks layer = atStep(20);
+    layer.shown = [this] { return m_bLayerShown; };
+    RegisterOverlay(m_pLayer, OverlayPlace::FillWindow, KeepsCursor, layer);
+    RegisterOverlay(m_pLoadLayer, OverlayPlace::FillWindow, KeepsCursor, atStep(20));
+    RegisterOverlay(m_pNoSignalLayer, OverlayPlace::FillWindow, pointer | ForwardsKeys | KeepsCursor, atStep(20));
+    RegisterOverlay(m_pChannelsBt, OverlayPlace::Floating, KeepsCursor);
+    RegisterOverlay(m_pVioceContralBt, OverlayPlace::Floating, ForwardsKeys | KeepsCursor);
+}
+
+bool ZebPlayer::PlayListShown() const {
+    return OverlayShown(m_pPlayList) || OverlayShown(m_pPlayListNoitemView);
 }
 
 void ZebPlayer::ConnectViews() {
-    connect(m_pChannelsBt->ui->pushButton, SIGNAL(HoverEnterSignal()), this, SLOT(ChannelsBtHoverEnter()));
-    connect(m_pChannelsBt->ui->pushButton, SIGNAL(HoverLeaveSignal()), this, SLOT(ChannelsBtHoverLeave()));
-    connect(m_pPlayList, SIGNAL(ItemClickedSig(int)), this, SLOT(PlaylistItemClicked(int)));
-    connect(m_pPlayList, SIGNAL(ItemDoubleClickedSig(int)), this, SLOT(PlaylistItemDoubleClicked(int)));
-    connect(m_pPlayList, SIGNAL(ItemHaveMoved()), this, SLOT(PlayListHaveChanage()));
+    connect(m_pChannelsBt->ui->pushButton, &ZebPushButton::HoverEnterSignal, this, &ZebPlayer::ChannelsBtHoverEnter);
+    connect(m_pChannelsBt->ui->pushButton, &ZebPushButton::HoverLeaveSignal, this, &ZebPlayer::ChannelsBtHoverLeave);
+    connect(m_pPlayList, &PlayList::ItemClickedSig, this, &ZebPlayer::PlaylistItemClicked);
+    connect(m_pPlayList, &PlayList::ItemDoubleClickedSig, this, &ZebPlayer::PlaylistItemDoubleClicked);
+    connect(m_pPlayList, &PlayList::ItemHaveMoved, this, &ZebPlayer::PlayListHaveChanage);
 
     // The overlay's slots guard their own data: they run on the engine's threads.
     ZebController *c = m_pController;
-    connect(c, SIGNAL(DrawSubtitleBitmap(ushort,ushort,ushort,ushort,Bitmap_T*)), m_pZebUpMediaView,
-            SLOT(DrawBitmapSlot(ushort,ushort,ushort,ushort,Bitmap_T*)), Qt::DirectConnection);
-    connect(c, SIGNAL(DrawSubtitleBmp(ushort,ushort,ushort,ushort,qlonglong,void*)), m_pZebUpMediaView,
-            SLOT(DrawBitmapSlot(ushort,ushort,ushort,ushort,qlonglong,void*)), Qt::DirectConnection);
-    connect(c, SIGNAL(TransparentBoxSig(Rect_T*)), m_pZebUpMediaView, SLOT(DrawTransparentBox(Rect_T*)),
+    connect(c, &ZebController::DrawSubtitleBitmap, m_pZebUpMediaView,
+            qOverload<ushort, ushort, ushort, ushort, Bitmap_T *>(&ZebUpMediaView::DrawBitmapSlot),
+            Qt::DirectConnection);
+    connect(c, &ZebController::DrawSubtitleBmp, m_pZebUpMediaView,
+            qOverload<ushort, ushort, ushort, ushort, qlonglong, void *>(&ZebUpMediaView::DrawBitmapSlot),
+            Qt::DirectConnection);
+    connect(c, &ZebController::TransparentBoxSig, m_pZebUpMediaView, &ZebUpMediaView::DrawTransparentBox,
             Qt::DirectConnection);
 
-    connect(&HideCursor, SIGNAL(timeout()), this, SLOT(ZebPlayerHideCursor()));
-    connect(&HideVolume, SIGNAL(timeout()), this, SLOT(HideViocecontral()));
-    connect(&ChannelsBtClick, SIGNAL(timeout()), this, SLOT(ChannelsBtClicked()));
+    connect(&HideCursor, &QTimer::timeout, this, &ZebPlayer::ZebPlayerHideCursor);
+    connect(&HideVolume, &QTimer::timeout, this, &ZebPlayer::HideViocecontral);
+    connect(&ChannelsBtClick, &QTimer::timeout, this, &ZebPlayer::ChannelsBtClicked);
     HideCursor.setSingleShot(true);
     HideVolume.setSingleShot(true);
 }
@@ -114,13 +153,11 @@ void ZebPlayer::ShowPlayerListView() {
         }
         m_pPlayList->SetCurrentIndex(m_nCurrentIndex);
     }
-    m_bPlayListShown = true;
 }
 
 void ZebPlayer::HidePlayerListView() {
     m_pPlayList->hide();
     m_pPlayListNoitemView->hide();
-    m_bPlayListShown = false;
     setFocus(Qt::OtherFocusReason);
     if (!m_bPlayListChanged) return;
     m_bPlayListChanged = false;
@@ -139,57 +176,48 @@ void ZebPlayer::PlaylistItemClicked(int index) {
 
 void ZebPlayer::PlaylistItemDoubleClicked(int) {}
 
-void ZebPlayer::HideChildrenWindow() {
-    // The main menu, its button, its children and the media panel join here once they exist.
-    HidePlayerListView();
-}
+void ZebPlayer::HideChildrenWindow() { m_overlays.HideChildren(); }
 
 void ZebPlayer::ShowSubtitleView() { m_pZebUpMediaView->ShowSubtitle(); }
 
 // ---- Floating controls ----
 
 void ZebPlayer::ShowChannelsBt() {
-    m_bChannelsBtShown = true;
     m_pChannelsBt->move(0, (height() - m_pChannelsBt->height()) / 2);
     m_pChannelsBt->show();
 }
 
 void ZebPlayer::HideChannelsBt() {
-    m_bChannelsBtShown = false;
     m_pChannelsBt->hide();
     if (ChannelsBtClick.isActive()) ChannelsBtClick.stop();
 }
 
 void ZebPlayer::Showviocecontral() {
     if (!m_pVioceContralBt) return;
-    m_bVolumeShown = true;
     m_pVioceContralBt->move(width() - m_pVioceContralBt->width(), (height() - m_pVioceContralBt->height()) / 2);
     m_pVioceContralBt->show();
 }
 
 void ZebPlayer::HideViocecontral() {
-    m_bVolumeShown = false;
     if (m_pVioceContralBt) m_pVioceContralBt->hide();
 }
 
 void ZebPlayer::ShowNoSignalLayer() {
-    if (m_bNoSignalLayerShown) return;
+    if (OverlayShown(m_pNoSignalLayer)) return;
     m_pNoSignalLayer->setMinimumSize(width(), height());
     m_pNoSignalLayer->setMaximumSize(width(), height());
     m_pNoSignalLayer->move(0, 0);
     m_pNoSignalLayer->show();
-    m_bNoSignalLayerShown = true;
 }
 
 void ZebPlayer::UpdateNoSignalLayer(const tuner_status_t &status) {
     const bool watching = ui->stackedWidget->currentWidget() == ui->ViedeoWidget;
-    if (status.lockState != 1 && !m_bAutoSearchViewShown && !m_bManualSearchShown && !m_bCiMenuShown &&
-        !m_bCiListMenuShown && m_pCurrentList->GetCount() > 0 && watching) {
+    if (status.lockState != 1 && !m_overlays.AnyShown(HidesNoSignal) && m_pCurrentList->GetCount() > 0 &&
+        watching) {
         ShowNoSignalLayer();
         return;
     }
     m_pNoSignalLayer->hide();
-    m_bNoSignalLayerShown = false;
 }
 
 void ZebPlayer::ShowZebupMediaview() {
@@ -202,28 +230,6 @@ void ZebPlayer::ShowZebupMediaview() {
     // Added, not set: a state the window manager gave before the first paint (full screen,
     // maximised) stays.
     setWindowState(windowState() | Qt::WindowActive);
-}
-
-// ---- Layout ----
-
-void ZebPlayer::LayOutViews(int w, int h) {
-    if (m_pVioceContralBt) m_nVolumeTop = (h - m_pVioceContralBt->height()) / 2;
-    if (m_pZebUpMediaView && !m_pZebUpMediaView->isHidden()) {
-        m_pZebUpMediaView->setFixedSize(w, h);
-        m_pZebUpMediaView->move(0, 0);
-    }
-    if (m_bPlayListShown) {
-        for (QWidget *panel : {static_cast<QWidget *>(m_pPlayList), static_cast<QWidget *>(m_pPlayListNoitemView)}) {
-            panel->setMinimumHeight(h);
-            panel->setMaximumHeight(h);
-            panel->move(0, 0);
-        }
-    }
-    if (m_bNoSignalLayerShown) {
-        m_pNoSignalLayer->setFixedSize(w, h);
-        m_pNoSignalLayer->move(0, 0);
-    }
-    m_pNoSignalLayer->SetScale(qMin(w / 1920.0, h / 1080.0));
 }
 
 // ---- Pointer ----
@@ -243,16 +249,16 @@ void ZebPlayer::mouseMoveEvent(QMouseEvent *event) {
     m_bInBottomZone = x >= 201 && right - x > 200 && y >= bottom - 174 && y < bottom;
     m_bInRightZone = x >= right - 199 && x < right && y > m_nVolumeTop && bottom - y > m_nVolumeTop;
 
+    const bool volumeShown = OverlayShown(m_pVioceContralBt);
+    const bool channelsBtShown = OverlayShown(m_pChannelsBt);
     if (!m_bMousePressed) {
-        // The main menu, its button and the teletext view join these once they exist.
-        const bool covered = m_bManualSearchShown || m_bAutoSearchViewShown ||
-                             ui->stackedWidget->currentWidget() == ui->initialPage;
-        if (m_bInRightZone && !m_bVolumeShown && !covered) Showviocecontral();
-        else if (m_bInLeftZone && !m_bChannelsBtShown && !covered) ShowChannelsBt();
-        // The bottom zone brings up the programme progress once it exists.
+        const bool covered =
+            m_overlays.AnyShown(CoversPicture) || ui->stackedWidget->currentWidget() == ui->initialPage;
+        if (m_bInRightZone && !volumeShown && !covered) Showviocecontral();
+        else if (m_bInLeftZone && !channelsBtShown && !covered) ShowChannelsBt();
     }
-    if (!m_bInLeftZone && m_bChannelsBtShown) HideChannelsBt();
-    if (!m_bInRightZone && m_bVolumeShown) HideViocecontral();
+    if (!m_bInLeftZone && channelsBtShown) HideChannelsBt();
+    if (!m_bInRightZone && volumeShown) HideViocecontral();
     QMainWindow::mouseMoveEvent(event);
 }
 
@@ -270,12 +276,12 @@ void ZebPlayer::mousePressEvent(QMouseEvent *event) {
 void ZebPlayer::mouseReleaseEvent(QMouseEvent *) {
     // The frame-edge drag of a frameless window is not used: no grab to release.
     m_bMousePressed = false;
-    if (!m_bInLeftZone && m_bChannelsBtShown) HideChannelsBt();
-    if (!m_bInRightZone && m_bVolumeShown) HideViocecontral();
+    if (!m_bInLeftZone && OverlayShown(m_pChannelsBt)) HideChannelsBt();
+    if (!m_bInRightZone && OverlayShown(m_pVioceContralBt)) HideViocecontral();
 }
 
 void ZebPlayer::mouseDoubleClickEvent(QMouseEvent *) {
-    if (m_bVolumeShown || m_bChannelsBtShown || m_bProgressViewShown ||
+    if (OverlayShown(m_pVioceContralBt) || OverlayShown(m_pChannelsBt) ||
         ui->stackedWidget->currentWidget() == ui->startPage) {
         return;
     }
@@ -302,22 +308,27 @@ void ZebPlayer::ForwardMouse(QWidget *child, QMouseEvent *event) {
 }
 
 bool ZebPlayer::eventFilter(QObject *watched, QEvent *event) {
-    const QEvent::Type type = event->type();
-    const bool move = type == QEvent::MouseMove;
-    const bool button = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease;
-    const bool key = type == QEvent::KeyPress || type == QEvent::KeyRelease;
-    auto *widget = qobject_cast<QWidget *>(watched);
-    if (!widget) return false;
-    if (move && (watched == ui->startPage || watched == ui->TitleWidget || watched == ui->mediaView)) {
-        ForwardMouse(widget, static_cast<QMouseEvent *>(event));
-    }
-    if ((move || button) && (watched == ui->SolvaneLogoView || watched == m_pNoSignalLayer)) {
-        ForwardMouse(widget, static_cast<QMouseEvent *>(event));
-    }
-    if (move && watched == m_pZebUpMediaView) ForwardMouse(widget, static_cast<QMouseEvent *>(event));
-    if (key && (watched == m_pZebUpMediaView || watched == m_pVioceContralBt || watched == m_pNoSignalLayer)) {
-        if (type == QEvent::KeyPress) keyPressEvent(static_cast<QKeyEvent *>(event));
-        else QMainWindow::keyReleaseEvent(static_cast<QKeyEvent *>(event));
+    const unsigned traits = m_overlays.Traits(watched);
+    if (!traits && event->type() != QEvent::MouseButtonRelease) return false;
+    auto *widget = static_cast<QWidget *>(watched);
+    switch (event->type()) {
+    case QEvent::MouseButtonRelease:
+        m_overlays.Released(watched);
+        if (traits & ForwardsMouseButtons) ForwardMouse(widget, static_cast<QMouseEvent *>(event));
+        break;
+    case QEvent::MouseButtonPress:
+        if (traits & ForwardsMouseButtons) ForwardMouse(widget, static_cast<QMouseEvent *>(event));
+        break;
+    case QEvent::MouseMove:
+        if (traits & (ForwardsMouseMove | ForwardsMouseButtons)) ForwardMouse(widget, static_cast<QMouseEvent *>(event));
+        break;
+    case QEvent::KeyPress:
+        if (traits & ForwardsKeys) keyPressEvent(static_cast<QKeyEvent *>(event));
+        break;
+    case QEvent::KeyRelease:
+        if (traits & ForwardsKeys) QMainWindow::keyReleaseEvent(static_cast<QKeyEvent *>(event));
+        break;
+    default: break;
     }
     return false;
 }

@@ -128,7 +128,7 @@ void ZebPlayer::CompleteCustomPlayList() {
 
 void ZebPlayer::OfferScanWhenNothingLoaded() {
     if (m_pAllServiceList->GetCount() > 0 || m_pCustomList->GetCount() > 0) return;
-    if (!m_bInitialViewShown || m_pInitialView->GetCurrentPage() != InitialView::kGetStartPage) return;
+    if (!OverlayShown(m_pInitialView) || m_pInitialView->GetCurrentPage() != InitialView::kGetStartPage) return;
     qWarning("no channel list could be loaded from %s: the channel search is offered",
              qUtf8Printable(ZebPlayerManager::GetInstance()->GetCurrentChannelList()));
     WelcomeGetStart.stop();

@@ -112,7 +112,7 @@ int CCAMsg_Init(void) {
     static std::once_flag once;
     std::call_once(once, [] {
         if (ccamsg::prepareFile() == 0 && ccamsg::hasNewNormal()) ccamsg::startNotice();
-        g_taskId = KS_CreateTask("ccamsg", CCAMsg_Task, 0, 0, 131072, 81, KS_QUEUE_WAIT, sizeof(KS_QueueShortMsg_t), 50, 1, 15);
+        g_taskId = KS_CreateModuleTask("ccamsg", CCAMsg_Task, 131072, sizeof(KS_QueueShortMsg_t));
     });
     return 0;
 }

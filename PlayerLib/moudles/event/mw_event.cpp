@@ -61,7 +61,7 @@ int EVENT_Init(void) {
         return 1;
     }
     g_started = true;
-    g_taskId = KS_CreateTask("Event", EVENT_Task, 0, 0, 131072, 81, KS_QUEUE_WAIT, sizeof(KS_QueueMsg_t), 50, 1, 15);
+    g_taskId = KS_CreateModuleTask("Event", EVENT_Task, 131072, sizeof(KS_QueueMsg_t));
     return 0;
 }
 

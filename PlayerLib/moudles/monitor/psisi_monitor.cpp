@@ -425,8 +425,7 @@ int MONITOR_Psisi_Init(void) {
         g_monitor.nit = g_monitor.sdt = g_monitor.pat = g_monitor.pmt = std::nullopt;
     }
     g_taskRuns = true;
-    s_taskId = KS_CreateTask("Monitorpsisi", MONITOR_PsisiTask, 0, 0, 65536, 81, KS_QUEUE_WAIT, sizeof(KS_QueueMsg_t),
-                             50, 1, 15);
+    s_taskId = KS_CreateModuleTask("Monitorpsisi", MONITOR_PsisiTask, 65536, sizeof(KS_QueueMsg_t));
     return 0;
 }
 

@@ -99,7 +99,7 @@ int PES_Init(void) {
             KS_OsSemCreate(&slot.lock, "pesInfo", 1);
             resetSlot(slot);
         }
-        s_PesTaskid = KS_CreateTask("pes", PES_task, 0, 0, 0x10000, 81, KS_QUEUE_WAIT, sizeof(KS_QueueMsg_t), 50, 1, 15);
+        s_PesTaskid = KS_CreateModuleTask("pes", PES_task, 0x10000, sizeof(KS_QueueMsg_t));
         first = true;
     });
     if (first) return 0;

@@ -341,7 +341,7 @@ int PLAY_Init(void) {
     }
     resetTables();
     s_bIsPlayTaskRun = true;
-    s_PlayTaskid = KS_CreateTask("play", Play_task, 0, 0, 0x10000, 81, KS_QUEUE_WAIT, sizeof(KS_QueueMsg_t), 50, 1, 15);
+    s_PlayTaskid = KS_CreateModuleTask("play", Play_task, 0x10000, sizeof(KS_QueueMsg_t));
     return 0;
 }
 

@@ -343,6 +343,13 @@ void KS_TaskEntry(KS_TaskEntry_t *entry) {
     KS_OsSemDestroy(&entry->startGate);
 }
 
+u32 KS_CreateModuleTask(const char *name, KS_TaskFunc_t fn, u32 stackWords, u32 msgSize) {
+    constexpr u32 kPriority = 81;
+    constexpr u32 kDepth = 50;
+    constexpr u64 kApplication = 15;
+    return KS_CreateTask(name, fn, 0, 0, stackWords, kPriority, KS_QUEUE_WAIT, msgSize, kDepth, 1, kApplication);
+}
+
 KS_ThreadHandle_t KS_BeginThread(u32 stackWords, KS_ThreadFunc_t fn, void *arg, int autoStart, u32 *id) {
     return KS_OsThreadCreate(stackWords, fn, arg, autoStart, id);
 }

@@ -70,6 +70,9 @@ typedef struct {
 void KS_OSInitialise(void);
 u32 KS_CreateTask(const char *name, KS_TaskFunc_t fn, u64 parameter, u32 ignored, u32 stackWords, u32 priority,
                   u32 policy, u32 msgSize, u32 depth, u32 autoStart, u64 aid);
+// A module task as most modules start theirs: priority 81, a queue of 50 messages of msgSize bytes
+// whose senders wait while it is full, started at once, application 15; the stack is the module's.
+u32 KS_CreateModuleTask(const char *name, KS_TaskFunc_t fn, u32 stackWords, u32 msgSize);
 
 void KS_CreateQueue(KS_Queue_t *queue, u32 policy, u32 msgSize, u32 depth, const char *name);
 void KS_DestroyQueue(KS_Queue_t *queue);

@@ -186,7 +186,7 @@ int Tuner_Init(void) {
         diag_printf_error(kTraceModule, "Tuner_Init() have run\r\n");
         return 1;
     }
-    g_tunerTaskId = KS_CreateTask("tuner", Tuner_task, 0, 0, 65536, 81, KS_QUEUE_WAIT, sizeof(KS_QueueMsg_t), 50, 1, 15);
+    g_tunerTaskId = KS_CreateModuleTask("tuner", Tuner_task, 65536, sizeof(KS_QueueMsg_t));
     return 0;
 }
 

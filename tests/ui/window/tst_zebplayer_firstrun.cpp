@@ -242,7 +242,7 @@ void TestZebPlayerFirstRun::childFirstReport() {
     report[QStringLiteral("ms")] = QString::number(ms);
     report[QStringLiteral("playStarted")] = QString::number(w->m_bPlayStarted);
     report[QStringLiteral("welcomeTimer")] = QString::number(w->WelcomeGetStart.isActive());
-    QVERIFY(w->m_bInitialViewShown);
+    QVERIFY(w->OverlayShown(w->m_pInitialView));
     QVERIFY(wizard(w)->isVisible());
     // The folder holds no custom list: the all-services list shows that the list loaded.
     PlayListDataBase *all = PlayListDataBase::GetAllServicePlayList();
@@ -317,7 +317,7 @@ void TestZebPlayerFirstRun::childLaterReports() {
         w->GetStartPro();
         settle();
         QVERIFY(!view->isVisible());
-        QVERIFY(!w->m_bInitialViewShown);
+        QVERIFY(!w->OverlayShown(w->m_pInitialView));
         QCOMPARE(view->GetCurrentPage(), int(InitialView::kSearchingPage));
         for (bool connected : {true, false, true, false}) {
             w->ZebPlayerConnectInternet(connected);
@@ -331,7 +331,7 @@ void TestZebPlayerFirstRun::childLaterReports() {
         w->ZebPlayerConnectInternet(false);
         settle();
         QVERIFY(view->isVisible());
-        QVERIFY(w->m_bInitialViewShown);
+        QVERIFY(w->OverlayShown(w->m_pInitialView));
         QCOMPARE(view->GetCurrentPage(), int(InitialView::kWelcomePage));
     } else if (name == QLatin1String("load state needs the loading page")) {
         w->LoadPlayListChannelListStatePro();

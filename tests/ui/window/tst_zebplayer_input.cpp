@@ -21,6 +21,7 @@
 
 #include "ComponentPart.h"
 #include "globalapplication.h"
+#include "layer.h"
 #include "messagebox.h"
 #include "nosignallayer.h"
 #include "play.h"
@@ -468,7 +469,7 @@ void TestZebPlayerInput::closeAndCheck(bool throughTheSlot) {
     // The middleware's reports reach nothing any more.
     QCOMPARE(EVENT_SendEvent(EVENT_STICK_REMOVE, nullptr, 0), 1);
     QTest::qWait(300);
-    QVERIFY(!w->m_bNoStickShown);
+    QVERIFY(!w->OverlayShown(w->m_pLoadLayer));
 }
 
 void TestZebPlayerInput::childWindowSystemClose() {

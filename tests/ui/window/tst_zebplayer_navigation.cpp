@@ -4,7 +4,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QAbstractButton>
+#include <QLabel>
 #include <QListWidget>
+#include <QSet>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QWindow>
@@ -52,6 +55,8 @@ private slots:
     void childDemoRowClickAndSignalLoss();
     void childReorderSavedOnceWhileRefresherLoops();
     void childUnplugShowsTheNoStickPage();
+    void childRegisteredViewFollowsTheWindowsRules();
+    void childEveryViewSpeaksTheInstalledLanguage();
 
 private:
     // A window of 1338 x 753 shown on the video page.
@@ -72,7 +77,8 @@ void TestZebPlayerNavigation::inChild_data() {
     for (const char *name : {"childZones", "childTabOpensTheList", "childLayoutFollowsResizes",
                              "childFirstPaintKeepsFullScreen", "childClickOnThePictureClosesTheList",
                              "childDemoRowClickAndSignalLoss", "childReorderSavedOnceWhileRefresherLoops",
-                             "childUnplugShowsTheNoStickPage"}) {
+                             "childUnplugShowsTheNoStickPage", "childRegisteredViewFollowsTheWindowsRules",
+                             "childEveryViewSpeaksTheInstalledLanguage"}) {
         QTest::newRow(name) << QString::fromLatin1(name);
     }
 }
@@ -198,7 +204,7 @@ void TestZebPlayerNavigation::childTabOpensTheList() {
     QCOMPARE(w->m_pPlayListNoitemView->geometry().topLeft(), QPoint(0, 0));
     QCOMPARE(w->m_pPlayListNoitemView->height(), 753);
     QVERIFY(!tab->isVisible());
-    QVERIFY(w->m_bPlayListShown);
+    QVERIFY(w->PlayListShown());
     w->HidePlayerListView();
 
     // Rows: the panel with the current row selected.
@@ -221,7 +227,7 @@ void TestZebPlayerNavigation::childTabOpensTheList() {
     emit tab->ui->pushButton->HoverEnterSignal();
     QTest::qWait(700);
     QVERIFY(!w->m_pPlayList->isVisible());
-    QVERIFY(!w->m_bPlayListShown);
+    QVERIFY(!w->PlayListShown());
     endChild();
 }
 
@@ -285,7 +291,7 @@ void TestZebPlayerNavigation::childClickOnThePictureClosesTheList() {
     // The click lands on the overlay over the picture.
     QTest::mouseClick(w->m_pZebUpMediaView, Qt::LeftButton, Qt::NoModifier, QPoint(900, 400));
     QTRY_VERIFY(!w->m_pPlayList->isVisible());
-    QVERIFY(!w->m_bPlayListShown);
+    QVERIFY(!w->PlayListShown());
     QVERIFY(w->hasFocus());
     endChild();
 }
@@ -448,6 +454,105 @@ void TestZebPlayerNavigation::childUnplugShowsTheNoStickPage() {
     QTimer::singleShot(0, w, &QWidget::close);
     qApp->exec();
     ProgramStop(window);
+    endChild();
+}
+
+// A view the window has never heard of is placed, hidden and counted for the cursor by one call.
+void TestZebPlayerNavigation::childRegisteredViewFollowsTheWindowsRules() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    std::unique_ptr<ZebPlayer> window = shownWindow();
+    QVERIFY(window);
+    ZebPlayer *w = window.get();
+    w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    auto *panel = new QWidget(w);
+    panel->resize(300, 100);
+    panel->hide();
+    w->RegisterOverlay(panel, OverlayPlace::RightEdge, KeepsCursor | HidesWithChildren);
+
+    // Hidden views are not laid out.
+    w->resize(1300, 720);
+    QTRY_COMPARE(w->size(), QSize(1300, 720));
+    QCOMPARE(panel->geometry(), QRect(0, 0, 300, 100));
+
+    panel->show();
+    for (const QSize size : {QSize(1338, 753), QSize(1920, 1080)}) {
+        w->resize(size);
+        QTRY_COMPARE(w->size(), size);
+        QCOMPARE(panel->geometry(), QRect(size.width() - 300, 0, 300, size.height()));
+    }
+    // The pointer stays while it shows; full screen hides it once the view is gone.
+    w->ZebPlayerHideCursor();
+    QVERIFY(!w->m_bCursorHidden);
+    w->HideChildrenWindow();
+    QVERIFY(panel->isHidden());
+    QVERIFY(!w->OverlayShown(panel));
+    w->ZebPlayerHideCursor();
+    QVERIFY(w->m_bCursorHidden);
+    QGuiApplication::restoreOverrideCursor();
+    endChild();
+}
+
+namespace {
+
+// Every text a label, a button or a tool tip of the window shows, and where it shows it.
+QList<QPair<QString, QString>> shownTexts(const QWidget *window) {
+    QList<QPair<QString, QString>> texts;
+    const auto add = [&](const QWidget *widget, const QString &text) {
+        const QString trimmed = text.trimmed();
+        if (!trimmed.isEmpty()) texts.append({widget->objectName(), trimmed});
+    };
+    for (const QWidget *widget : window->findChildren<QWidget *>()) {
+        if (auto *label = qobject_cast<const QLabel *>(widget)) add(widget, label->text());
+        if (auto *button = qobject_cast<const QAbstractButton *>(widget)) add(widget, button->text());
+        add(widget, widget->toolTip());
+    }
+    return texts;
+}
+
+// The translations of a language, all contexts, trimmed.
+QSet<QString> translationsOf(const QString &language, const QStringList &contexts) {
+    QSet<QString> texts;
+    for (const QString &context : contexts) {
+        const QHash<QString, QString> map = zeb::uitest::translations(language, context);
+        for (const QString &text : map) texts.insert(text.trimmed());
+    }
+    texts.remove(QString());
+    return texts;
+}
+
+}  // namespace
+
+// Installing a translator re-labels every built view: no text is left in another language.
+void TestZebPlayerNavigation::childEveryViewSpeaksTheInstalledLanguage() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    std::unique_ptr<ZebPlayer> window = shownWindow();
+    QVERIFY(window);
+    ZebPlayer *w = window.get();
+    const QStringList languages = {"de", "en", "cs", "sk"};
+    QStringList contexts;
+    for (const QObject *object : w->findChildren<QObject *>()) contexts << QString::fromLatin1(object->metaObject()->className());
+    contexts << QStringLiteral("ZebPlayer") << QStringLiteral("ZebPlayerClass");
+    contexts.removeDuplicates();
+    QList<QSet<QString>> translated;
+    for (const QString &language : languages) translated << translationsOf(language, contexts);
+
+    for (int language = 0; language < languages.size(); ++language) {
+        ZebPlayerManager::GetInstance()->SetOSDLanguage(language);
+        QCoreApplication::processEvents();
+        // Only texts that tell the languages apart: in another language's set and not in this one's.
+        QSet<QString> foreign;
+        for (int other = 0; other < languages.size(); ++other) {
+            if (other != language) foreign += translated[other];
+        }
+        foreign -= translated[language];
+        int ours = 0;
+        for (const auto &[name, text] : shownTexts(w)) {
+            QVERIFY2(!foreign.contains(text),
+                     qPrintable(QStringLiteral("%1 shows \"%2\" in %3").arg(name, text, languages[language])));
+            if (translated[language].contains(text)) ++ours;
+        }
+        QVERIFY2(ours > 50, qPrintable(QStringLiteral("%1 texts of %2").arg(ours).arg(languages[language])));
+    }
     endChild();
 }
 

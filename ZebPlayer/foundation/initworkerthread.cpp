@@ -1,6 +1,0 @@
-#include "initworkerthread.h"
-
-void InitWorkerThread::run() {
-    QThread::usleep(20);
-    emit resultReady();
-}
