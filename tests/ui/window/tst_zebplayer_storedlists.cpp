@@ -3,7 +3,8 @@
 // data folder is the copy the damage cases start from. Each damage case damages one file one way
 // and starts the program in a child process: the same channel plays, the damage is kept beside as
 // ".bad", and a second start shows the whole list again. The killed-save cases end a first run at
-// each file it makes appear; the full-disk cases put the data folder on a small tmpfs.
+// each file it makes appear; the full-disk cases put the data folder on a small tmpfs; the moved-home
+// case starts with the data folder copied to another home.
 
 #include <QDir>
 #include <QDirIterator>
@@ -42,6 +43,8 @@ constexpr const char *kFileVariable = "ZEB_STORED_FILE";
 constexpr const char *kServiceVariable = "ZEB_STORED_SERVICE";
 constexpr const char *kMountVariable = "ZEB_STORED_MOUNT";
 constexpr const char *kKillsElsewhereVariable = "ZEB_STORED_KILLS_ELSEWHERE";
+// Set for a start whose data folder lies in another home.
+constexpr const char *kMovedDataHomeVariable = "ZEB_STORED_DATA_HOME";
 // The data folder's tmpfs: the full-disk cases' home.
 constexpr const char *kSmallDisk = "size=200k";
 
@@ -135,6 +138,7 @@ private slots:
     void killedSave();
     void fullDiskAtFirstSave();
     void fullDiskWithSavedList();
+    void movedHome();
     void childFirstRun();
     void childStart();
     void childFullDisk();
@@ -242,6 +246,7 @@ void TestZebPlayerStoredLists::childFirstRun() {
 void TestZebPlayerStoredLists::childStart() {
     if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
     const unsigned service = qEnvironmentVariable(kServiceVariable).toUInt();
+    if (qEnvironmentVariableIsSet(kMovedDataHomeVariable)) qputenv("XDG_DATA_HOME", qgetenv(kMovedDataHomeVariable));
     std::unique_ptr<ZebPlayer> window;
     qint64 startMs = 0;
     QVERIFY(startProgram(window, &startMs));
@@ -445,6 +450,25 @@ void TestZebPlayerStoredLists::fullDiskWithSavedList() {
     QCOMPARE(code, 0);
     QCOMPARE(report.value(QStringLiteral("zapped")), QStringLiteral("1"));
     QCOMPARE(firstDifference(before, after), QString());
+}
+
+// The whole data folder copied to another home, the old one gone: the list in use, stored with its
+// old absolute path, is found below today's "ChannelList" and plays.
+void TestZebPlayerStoredLists::movedHome() {
+    const QByteArray ownDataHome = qgetenv("XDG_DATA_HOME");
+    const QString relative = QDir(QFile::decodeName(ownDataHome)).relativeFilePath(appFolder());
+    const QString movedDataHome = zeb::uitest::homePath() + QStringLiteral("/moved-home/.local/share");
+    const QString movedApp = movedDataHome + QLatin1Char('/') + relative;
+    QDir(movedApp).removeRecursively();
+    zeb::uitest::copyFolder(firstRunFolder(), movedApp + QStringLiteral("/Brivo Vidlet Player/"));
+    QVERIFY(QDir(dataFolder()).removeRecursively());
+    qputenv(kMovedDataHomeVariable, QFile::encodeName(movedDataHome));
+    const QMap<QString, QString> report = start();
+    qunsetenv(kMovedDataHomeVariable);
+    QCOMPARE(report.value(QStringLiteral("exit")), QStringLiteral("0"));
+    QCOMPARE(report.value(QStringLiteral("played")), QStringLiteral("1"));
+    QCOMPARE(report.value(QStringLiteral("names")), firstRun_.value(QStringLiteral("names")));
+    QVERIFY(!QFileInfo::exists(dataFolder()));
 }
 
 void TestZebPlayerStoredLists::childStartZapQuit() {
