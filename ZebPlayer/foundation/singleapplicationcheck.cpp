@@ -2,27 +2,32 @@
 
 #include <QDebug>
 #include <QFile>
-#include <QSharedMemory>
+#include <QLockFile>
+#include <QStandardPaths>
 #include <QTextStream>
 
 namespace {
-// Lives until the process ends; the segment goes with the last process attached to it.
-QSharedMemory *g_guard = nullptr;
+// Held until the process ends; a lock left by an instance that died names a process that is gone
+// and is taken over at the next start.
+QLockFile *g_guard = nullptr;
+}
+
+QString SingleApplicationLockPath(const QString &name) {
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) +
+           QStringLiteral("/JQFoundationSingleApplication_") + name + QStringLiteral(".lock");
 }
 
 bool SingleApplicationCheck(const QString &name) {
     if (g_guard) return true;
-    g_guard = new QSharedMemory(QStringLiteral("JQFoundationSingleApplication_") + name);
-    // Attaching and detaching removes a segment that a crashed instance left behind; one that a
-    // running instance holds stays. The removal deletes the key file too, and the key made from the
-    // new file's inode can meet another crashed instance's segment: a few rounds clear them, while a
-    // running instance's keeps every create failing.
-    for (int pass = 0; pass < 8; ++pass) {
-        if (g_guard->attach(QSharedMemory::ReadOnly)) g_guard->detach();
-        if (g_guard->create(1, QSharedMemory::ReadWrite)) return true;
-        if (g_guard->error() != QSharedMemory::AlreadyExists) return false;
-    }
-    return false;
+    g_guard = new QLockFile(SingleApplicationLockPath(name));
+    // Only a running holder counts, however long it has run.
+    g_guard->setStaleLockTime(0);
+    if (g_guard->tryLock(0)) return true;
+    if (g_guard->error() == QLockFile::LockFailedError) return false;
+    // A runtime folder that cannot hold the lock must not keep the user from watching.
+    qWarning("single-instance lock %s cannot be made: started without it",
+             qUtf8Printable(SingleApplicationLockPath(name)));
+    return true;
 }
 
 bool CheckeIsInBlackList(const QString &manufacturer, const QString &model, const QString &path) {

@@ -100,6 +100,7 @@ void ZebPlayerManager::Init() {
     InitLizePreferencesPath();
     InitLizeChannelLogo();
     InitLizeChannelOrder();
+    RemoveLeftoverListSaves();
     ChnanelListDataBase::CreateInstance();
     ReadChannelListName();
 }
@@ -262,7 +263,7 @@ void ZebPlayerManager::SetOSDLanguage(int language) {
             settings->beginGroup(QStringLiteral("OSDLanguageSetting"));
             for (int i = 0; i < 4; ++i) settings->setValue(QLatin1String(kOsdLanguages[i].key), i == language);
             settings->endGroup();
-            settings->sync();
+            Settings::Sync();
         }
         m_osdLanguage = language;
     }

@@ -45,19 +45,30 @@ public:
     // Empties the deleted list, releasing its entries.
     void ClearDeletePlayList();
 
-    // Named channel lists: "Configure/ChannelListName.json" and the current list's folder.
+    // Named channel lists: "Configure/ChannelListName.json" and the current list's folder. The read
+    // finds a folder stored as absolute also by its name below today's "ChannelList", takes the
+    // list folder written last when the settings name none that is usable, and keeps the list in
+    // use named. Saves are true when the file was written whole.
     void ReadChannelListName();
-    void SaveChannelListName();
+    bool SaveChannelListName();
     // Written to the settings file at once.
     void SetCurrentChannelList(const QString &path);
+    // The folder below today's "ChannelList" that a stored folder text names; empty when none.
+    QString FindChannelListFolder(const QString &stored) const;
 
     // The custom list ("CustomPlayList.json" with its names file "CustomPlayList.data") and the
     // deleted list ("DeletePlayList.json") in the current channel list's folder. A read appends to
-    // the list. The callers hold g_PlayListMutex.
-    void SaveCustomPlayList();
-    void SaveDeletePlayList();
+    // the list: of a damaged file the records before the damage. The callers hold g_PlayListMutex.
+    bool SaveCustomPlayList();
+    bool SaveDeletePlayList();
     void ReadCustomPlayList();
     void ReadDeletePlayList();
+    // What the last ReadCustomPlayList found. Missing or damaged, the list is to be completed from
+    // the service list as the first save builds it; with CustomNamesLost the names read may be
+    // wrong and are to be taken from the service list.
+    enum class StoredList { Whole, Missing, Damaged };
+    StoredList LastCustomListRead() const;
+    bool CustomNamesLost() const;
 
     // Skin, fonts and on-screen language.
     void InitLizeSkin();
@@ -108,6 +119,12 @@ private:
 
     QString PreferenceFile(const char *name) const;
     QString ChannelListNameFile() const;
+    // The "ChannelList" folder, not made when missing.
+    QString ChannelListBase() const;
+    // The folder of the list in use, from the stored text or, failing that, from what is on disk.
+    QString ListInUse(const QString &stored) const;
+    // What saves killed in a former run left beside the list files.
+    void RemoveLeftoverListSaves() const;
     // The current channel list's folder with one trailing "/"; empty (with one line on the log)
     // before a list was saved or loaded.
     QString ListFolder() const;
@@ -127,6 +144,8 @@ private:
     QString m_testServer;
     QString m_currentChannelList;
     bool m_playListChanged = false;
+    StoredList m_customListRead = StoredList::Whole;
+    bool m_customNamesLost = false;
     QTranslator *m_translator = nullptr;
     int m_osdLanguage = 0;
     QHash<QString, QString> m_channelLogo;

@@ -2,13 +2,19 @@
 // and the custom and deleted lists in the current channel list's folder. Every file is written
 // through QSaveFile, so a crash or a full disk leaves the old file, never a cut one.
 //
+// A file that is missing is a list not saved yet, and says nothing. A damaged one (cut, garbage,
+// too large, not a file) is kept beside as "<name>.bad" with one log line; the records before the
+// damage are read, and what the caller rebuilds from the service list replaces it at the next save.
+//
 // The custom list keeps its channel and service names as raw bytes in "CustomPlayList.data" (the
 // JSON holds their byte counts), so DVB text that is not UTF-8 survives; the deleted list keeps
 // them as JSON text.
 
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -19,6 +25,8 @@
 #include <cstring>
 
 #include "chnanellistdatabase.h"
+#include "dvbtext.h"
+#include "keptfiles.h"
 #include "ks_task.h"
 #include "playlistdatabase.h"
 #include "settings.h"
@@ -227,11 +235,82 @@ QByteArray takeNames(const QByteArray &names, int &position, int count) {
     return bytes;
 }
 
+// The closing brace of the object that opens at `from`, past strings and their escapes; -1 when
+// the text ends first.
+int objectEnd(const QByteArray &text, int from) {
+    int depth = 0;
+    bool inString = false;
+    for (int i = from; i < text.size(); ++i) {
+        const char c = text.at(i);
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{') {
+            ++depth;
+        } else if (c == '}' && --depth == 0) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+int skipBlanks(const QByteArray &text, int at) {
+    while (at < text.size() && (text.at(at) == ' ' || text.at(at) == '\n' || text.at(at) == '\r' || text.at(at) == '\t'))
+        ++at;
+    return at;
+}
+
+// The object elements of an array that opens at `from`, up to the first that is cut or does not
+// parse: of a file cut or damaged part-way, the records before the damage.
+QJsonArray leadingObjects(const QByteArray &text, int from) {
+    QJsonArray objects;
+    int at = skipBlanks(text, from);
+    if (at >= text.size() || text.at(at) != '[') return objects;
+    for (at = skipBlanks(text, at + 1); at < text.size() && text.at(at) == '{';) {
+        const int end = objectEnd(text, at);
+        if (end < 0) break;
+        const QJsonDocument element = QJsonDocument::fromJson(text.mid(at, end + 1 - at));
+        if (!element.isObject()) break;
+        objects.append(element.object());
+        at = skipBlanks(text, end + 1);
+        if (at < text.size() && text.at(at) == ',') at = skipBlanks(text, at + 1);
+    }
+    return objects;
+}
+
+// A list file's array (the value of `key` in the top object, or the top array when `key` is
+// null); `whole` is false for a file that does not parse, which gives the records before the
+// damage.
+QJsonArray readArray(const QByteArray &json, const char *key, bool *whole) {
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    *whole = error.error == QJsonParseError::NoError;
+    if (*whole) return key ? document.object().value(QLatin1String(key)).toArray() : document.array();
+    if (!key) return leadingObjects(json, 0);
+    const int named = json.indexOf(QByteArray("\"") + key + '"');
+    if (named < 0) return QJsonArray();
+    const int colon = skipBlanks(json, named + int(qstrlen(key)) + 2);
+    return colon < json.size() && json.at(colon) == ':' ? leadingObjects(json, colon + 1) : QJsonArray();
+}
+
+// The bytes the custom list's records take from the names file.
+qint64 namesLength(const QJsonArray &entries) {
+    qint64 total = 0;
+    for (const QJsonValue &element : entries) {
+        const QJsonObject entry = element.toObject();
+        const QJsonObject channel = entry.value(QStringLiteral("pChannelsItem")).toObject();
+        const QJsonObject service = entry.value(QStringLiteral("service_info_t")).toObject();
+        if (!channel.isEmpty()) total += qMax(0, readInteger(channel, "channelsName"));
+        if (!service.isEmpty()) total += qMax(0, readInteger(service, "m_pbServiceName"));
+    }
+    return total;
+}
+
 // With `names`, the custom list's form; else the deleted list's. Appends one entry per element.
-void readListDocument(const QByteArray &json, const QByteArray *names, PlayListDataBase *list,
+void readListDocument(const QJsonArray &entries, const QByteArray *names, PlayListDataBase *list,
                       const ZebPlayerManager &manager) {
-    const QJsonArray entries =
-        QJsonDocument::fromJson(json).object().value(QStringLiteral("PlaylistItemInfo")).toArray();
     int position = 0;
     for (const QJsonValue &element : entries) {
         auto *item = new PlaylistItemInfo{};
@@ -264,10 +343,19 @@ void readListDocument(const QByteArray &json, const QByteArray *names, PlayListD
     }
 }
 
-QByteArray readWhole(const QString &path, bool &opened) {
-    QFile file(path);
-    opened = file.open(QIODevice::ReadOnly);
-    return opened ? file.readAll() : QByteArray();
+// A list file's array. A missing file is no list yet and `exists` is false; a damaged one is kept
+// as "<name>.bad" and `whole` is false.
+QJsonArray readListFile(const QString &path, const char *key, bool *exists, bool *whole) {
+    QString problem;
+    const QByteArray json = ReadKeptFile(path, exists, &problem);
+    *whole = *exists && problem.isEmpty();
+    if (!*whole) {
+        if (*exists) KeepDamagedFile(path, problem);
+        return QJsonArray();
+    }
+    const QJsonArray entries = readArray(json, key, whole);
+    if (!*whole) KeepDamagedFile(path, QStringLiteral("damaged; %1 records before the damage read").arg(entries.size()));
+    return entries;
 }
 
 }  // namespace
@@ -280,31 +368,41 @@ QString ZebPlayerManager::ChannelListNameFile() const {
 }
 
 void ZebPlayerManager::ReadChannelListName() {
-    bool opened = false;
-    const QByteArray json = readWhole(ChannelListNameFile(), opened);
-    if (!opened) {
-        qDebug("open json file fail!");
-        return;
-    }
+    bool exists = false;
+    bool whole = false;
     ChnanelListDataBase *lists = ChnanelListDataBase::GetInstance();
-    for (const QJsonValue &element : QJsonDocument::fromJson(json).array()) {
+    for (const QJsonValue &element : readListFile(ChannelListNameFile(), nullptr, &exists, &whole)) {
         const QJsonObject object = element.toObject();
         for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
-            lists->InsertChannelList(it.key(), it.value().toString());
+            const QString folder = it.value().toString();
+            const QString found = FindChannelListFolder(folder);
+            lists->InsertChannelList(it.key(), found.isEmpty() ? folder : found);
         }
     }
+    QString stored;
     if (QSettings *settings = Settings::Get()) {
         settings->beginGroup(QStringLiteral("CurrentChannelListConfig"));
-        m_currentChannelList = settings->value(QStringLiteral("CurrentChannelList"), QVariant()).toString();
+        stored = settings->value(QStringLiteral("CurrentChannelList"), QVariant()).toString();
         settings->endGroup();
+    }
+    m_currentChannelList = stored;
+    const QString inUse = ListInUse(stored);
+    if (inUse.isEmpty()) return;
+    if (inUse != stored) SetCurrentChannelList(inUse);
+    // The list in use keeps a name, or a lost names file would leave it out of every later save.
+    if (lists->GetChannelListName(inUse).isEmpty()) {
+        QString name = QString::fromLatin1(ChnanelListDataBase::kUnnamedListName);
+        if (lists->IsChannelListExist(name)) name = QDir(inUse).dirName();
+        lists->InsertChannelList(name, inUse);
+        qWarning("channel list %s had no name: named %s", qUtf8Printable(inUse), qUtf8Printable(name));
     }
 }
 
-void ZebPlayerManager::SaveChannelListName() {
+bool ZebPlayerManager::SaveChannelListName() {
     QSaveFile file(ChannelListNameFile());
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!OpenForSave(file)) {
         qDebug("open json file fail!");
-        return;
+        return false;
     }
     QJsonArray lists;
     const ChnanelListDataBase::ChannelListMap map = ChnanelListDataBase::GetInstance()->GetChannelListMap();
@@ -313,8 +411,7 @@ void ZebPlayerManager::SaveChannelListName() {
         list.insert(it.key(), it.value());
         lists.append(list);
     }
-    file.write(QJsonDocument(lists).toJson(QJsonDocument::Indented));
-    file.commit();
+    return CommitWhole(file, QJsonDocument(lists).toJson(QJsonDocument::Indented));
 }
 
 void ZebPlayerManager::SetCurrentChannelList(const QString &path) {
@@ -323,8 +420,12 @@ void ZebPlayerManager::SetCurrentChannelList(const QString &path) {
         settings->beginGroup(QStringLiteral("CurrentChannelListConfig"));
         settings->setValue(QStringLiteral("CurrentChannelList"), QVariant(path));
         settings->endGroup();
-        settings->sync();
+        Settings::Sync();
     }
+}
+
+QString ZebPlayerManager::ChannelListBase() const {
+    return QDir::fromNativeSeparators(GetDataPath()) + QStringLiteral("ChannelList");
 }
 
 QString ZebPlayerManager::ListFolder() const {
@@ -336,61 +437,134 @@ QString ZebPlayerManager::ListFolder() const {
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
-void ZebPlayerManager::SaveCustomPlayList() {
+bool ZebPlayerManager::SaveCustomPlayList() {
     const QString folder = ListFolder();
-    if (folder.isEmpty()) return;
+    if (folder.isEmpty()) return false;
     QSaveFile json(folder + QLatin1String(kCustomListFile));
     QSaveFile names(folder + QLatin1String(kCustomNamesFile));
-    const bool jsonOpened = json.open(QIODevice::WriteOnly);
+    const bool jsonOpened = OpenForSave(json);
     if (!jsonOpened) qDebug("open json file fail!");
-    const bool namesOpened = names.open(QIODevice::WriteOnly);
+    const bool namesOpened = OpenForSave(names);
     if (!namesOpened) qDebug("open data file fail!");
     // The counts in the JSON file must match the bytes of the names file: both or neither.
-    if (!jsonOpened || !namesOpened) return;
+    if (!jsonOpened || !namesOpened) return false;
     QByteArray nameBytes;
     const QByteArray document = listDocument(PlayListDataBase::GetCustomPlayList(), &nameBytes);
-    names.write(nameBytes);
-    json.write(document);
-    if (names.commit()) json.commit();
+    if (!CommitWhole(names, nameBytes)) return false;
+    // Between the two renames the names file is ahead of its counts; the reader tells that by the
+    // length and takes the names again from the service list.
+    return CommitWhole(json, document);
 }
 
-void ZebPlayerManager::SaveDeletePlayList() {
+bool ZebPlayerManager::SaveDeletePlayList() {
     const QString folder = ListFolder();
-    if (folder.isEmpty()) return;
+    if (folder.isEmpty()) return false;
     QSaveFile json(folder + QLatin1String(kDeleteListFile));
-    if (!json.open(QIODevice::WriteOnly)) {
+    if (!OpenForSave(json)) {
         qDebug("open json file fail!");
-        return;
+        return false;
     }
-    json.write(listDocument(PlayListDataBase::GetDeletePlayList(), nullptr));
-    json.commit();
+    return CommitWhole(json, listDocument(PlayListDataBase::GetDeletePlayList(), nullptr));
 }
 
 void ZebPlayerManager::ReadCustomPlayList() {
+    m_customListRead = StoredList::Missing;
+    m_customNamesLost = false;
     const QString folder = ListFolder();
     if (folder.isEmpty()) return;
-    bool opened = false;
-    const QByteArray json = readWhole(folder + QLatin1String(kCustomListFile), opened);
-    if (!opened) {
-        qDebug("open json file fail!");
-        return;
+    bool exists = false;
+    bool whole = false;
+    const QJsonArray entries = readListFile(folder + QLatin1String(kCustomListFile), "PlaylistItemInfo", &exists, &whole);
+    if (!exists) return;
+    m_customListRead = whole ? StoredList::Whole : StoredList::Damaged;
+    const QString namesPath = folder + QLatin1String(kCustomNamesFile);
+    bool namesExist = false;
+    QString problem;
+    const QByteArray names = ReadKeptFile(namesPath, &namesExist, &problem);
+    const qint64 expected = namesLength(entries);
+    // Records read before a damage take the first bytes; a whole list takes them all.
+    if (problem.isEmpty() && namesExist && (whole ? names.size() != expected : names.size() < expected)) {
+        problem = QStringLiteral("%1 bytes where the list's names take %2").arg(names.size()).arg(expected);
     }
-    const QByteArray names = readWhole(folder + QLatin1String(kCustomNamesFile), opened);
-    if (!opened) {
-        qDebug("open data file fail!");
-        return;
+    if (!problem.isEmpty() || (!namesExist && expected > 0)) {
+        m_customNamesLost = true;
+        if (namesExist) KeepDamagedFile(namesPath, problem);
+        else qWarning("%s is missing: the names are taken from the service list", qUtf8Printable(namesPath));
     }
-    readListDocument(json, &names, PlayListDataBase::GetCustomPlayList(), *this);
+    readListDocument(entries, &names, PlayListDataBase::GetCustomPlayList(), *this);
 }
 
 void ZebPlayerManager::ReadDeletePlayList() {
     const QString folder = ListFolder();
     if (folder.isEmpty()) return;
-    bool opened = false;
-    const QByteArray json = readWhole(folder + QLatin1String(kDeleteListFile), opened);
-    if (!opened) {
-        qDebug("open json file fail!");
-        return;
+    bool exists = false;
+    bool whole = false;
+    const QJsonArray entries = readListFile(folder + QLatin1String(kDeleteListFile), "PlaylistItemInfo", &exists, &whole);
+    readListDocument(entries, nullptr, PlayListDataBase::GetDeletePlayList(), *this);
+}
+
+ZebPlayerManager::StoredList ZebPlayerManager::LastCustomListRead() const { return m_customListRead; }
+
+bool ZebPlayerManager::CustomNamesLost() const { return m_customNamesLost; }
+
+QString ZebPlayerManager::FindChannelListFolder(const QString &stored) const {
+    if (stored.isEmpty()) return QString();
+    const QString base = QDir(ChannelListBase()).canonicalPath();
+    if (base.isEmpty()) return QString();
+    const QFileInfo info(QDir::fromNativeSeparators(stored));
+    const QString canonical = info.canonicalFilePath();
+    if (info.isAbsolute() && !canonical.isEmpty() && QFileInfo(canonical).isDir() &&
+        QFileInfo(canonical).dir().path() == base) {
+        return stored;
     }
-    readListDocument(json, nullptr, PlayListDataBase::GetDeletePlayList(), *this);
+    // A home copied or moved elsewhere: the folder keeps its name below today's "ChannelList".
+    const QString name = QDir(QDir::fromNativeSeparators(stored)).dirName();
+    if (!info.isAbsolute() || name.isEmpty() || name == QLatin1String("..") || name == QLatin1String(".")) return QString();
+    const QFileInfo moved(base + QLatin1Char('/') + name);
+    if (!moved.isDir() || moved.isSymLink()) return QString();
+    return ConvertSeparator(moved.filePath()) + QDir::separator();
+}
+
+QString ZebPlayerManager::ListInUse(const QString &stored) const {
+    const QString found = FindChannelListFolder(stored);
+    if (!found.isEmpty()) return found;
+    // The settings no longer name it: the list folder below "ChannelList" that holds a list, the
+    // one written last when there are several.
+    const QDir base(ChannelListBase());
+    QString newest;
+    QDateTime newestTime;
+    int lists = 0;
+    for (const QFileInfo &folder : base.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (folder.isSymLink()) continue;
+        QDateTime written;
+        for (const char *file : {"channellist.txt", kCustomListFile}) {
+            const QFileInfo list(folder.filePath() + QLatin1Char('/') + QLatin1String(file));
+            if (list.isFile() && list.lastModified() > written) written = list.lastModified();
+        }
+        if (!written.isValid()) continue;
+        ++lists;
+        if (!newestTime.isValid() || written > newestTime) {
+            newestTime = written;
+            newest = ConvertSeparator(folder.filePath()) + QDir::separator();
+        }
+    }
+    if (!newest.isEmpty()) {
+        qWarning("the settings name no channel list that is there (%s): %s, the %s of %d, is taken",
+                 qUtf8Printable(stored), qUtf8Printable(newest), lists > 1 ? "one written last" : "only one", lists);
+    } else if (!stored.isEmpty()) {
+        qWarning("no channel list to use: %s is gone and no other list is stored", qUtf8Printable(stored));
+    }
+    return newest;
+}
+
+void ZebPlayerManager::RemoveLeftoverListSaves() const {
+    const QString data = QDir::fromNativeSeparators(GetDataPath());
+    RemoveLeftoverSaves(data + QStringLiteral("Configure"), {QStringLiteral("ChannelListName.json")});
+    RemoveLeftoverSaves(data, {QStringLiteral("configfile.txt"), QStringLiteral("ccamsg.bin")});
+    const QStringList listFiles = {QLatin1String(kCustomListFile), QLatin1String(kCustomNamesFile),
+                                   QLatin1String(kDeleteListFile), QStringLiteral("channellist.txt")};
+    const QDir lists(ChannelListBase());
+    for (const QFileInfo &folder : lists.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (!folder.isSymLink()) RemoveLeftoverSaves(folder.filePath(), listFiles);
+    }
 }

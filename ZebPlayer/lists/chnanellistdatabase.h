@@ -13,6 +13,9 @@ class ChnanelListDataBase : public QObject {
 public:
     using ChannelListMap = QMap<QString, QString>;
 
+    // The name a scan result is saved under when the user gave none; never offered for loading.
+    static constexpr char kUnnamedListName[] = "62EE7954-1EF0-4D97-9E37-2704E3C12DAA";
+
     ~ChnanelListDataBase() override;
 
     static void CreateInstance();

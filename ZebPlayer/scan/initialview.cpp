@@ -23,7 +23,7 @@
 // The page artwork is compiled into this static library; its registration has to be asked for.
 static void initWizardResources() { Q_INIT_RESOURCE(zebplayer); }
 
-const char *const InitialView::kReservedListName = "62EE7954-1EF0-4D97-9E37-2704E3C12DAA";
+const char *const InitialView::kReservedListName = ChnanelListDataBase::kUnnamedListName;
 
 namespace {
 

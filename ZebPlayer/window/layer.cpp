@@ -12,7 +12,7 @@
 // The pictures are linked in from a static library: register them before the first page loads.
 static void InitPictureResources() { Q_INIT_RESOURCE(zebplayer); }
 
-const QString Layer::kUnnamedListId = QStringLiteral("62EE7954-1EF0-4D97-9E37-2704E3C12DAA");
+const QString Layer::kUnnamedListId = QString::fromLatin1(ChnanelListDataBase::kUnnamedListName);
 
 namespace {
 

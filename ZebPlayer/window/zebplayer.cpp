@@ -59,7 +59,7 @@ constexpr u32 kServiceKeyBytes = sizeof(dvb_service_t);
 
 // Custom-list update modes.
 enum { kCustomKeep = 0, kCustomReplaceAndTakeFirst = 1, kCustomMergeScanned = 2, kCustomMergeCurrent = 3,
-       kCustomReplace = 4 };
+       kCustomReplace = 4, kCustomComplete = 5 };
 
 // The middleware's service name carries no terminator when it fills all 128 bytes.
 QByteArray boundedName(const service_info_t &service) {
@@ -381,6 +381,7 @@ void ZebPlayer::RetranslateWindowTexts() {
     NoSignalBox->SetContent(tr("No signal!"));
     DeviceNotReadyBox->SetTitle(tr("Warning"));
     DeviceNotReadyBox->SetContent(tr("Device Not Ready!"));
+    if (SaveFailedBox) SetSaveFailedTexts();
     InfoMessageBox->SetTitle(tr("info Message"));
 }
 
@@ -497,8 +498,7 @@ void ZebPlayer::ZebPlayerCreatePlayList(int type) {
     m_bChannelLocked = false;
     qDebug() << "change channel unlock!";
     if (m_nStickState == 2) ChanageChannel();
-    ZebPlayerManager::GetInstance()->SaveCustomPlayList();
-    ZebPlayerManager::GetInstance()->SaveDeletePlayList();
+    SaveStoredLists();
 }
 
 PlaylistItemInfo *ZebPlayer::NewEntry(const service_info_t &service) const {
@@ -517,6 +517,8 @@ PlaylistItemInfo *ZebPlayer::NewEntry(const service_info_t &service) const {
 void ZebPlayer::ReleaseEntry(PlaylistItemInfo *entry) const { PlayListDataBase::FreeNode(entry); }
 
 void ZebPlayer::CreateChannelList(int type) {
+    // A loaded service list that lost services of the stored lists is written again and reloaded.
+    if (type == 0 && RestoreServiceListFile()) return;
     QList<PlaylistItemInfo *> replaced;
     {
         std::lock_guard<PlayListMutex> lock(g_PlayListMutex);
@@ -534,7 +536,9 @@ void ZebPlayer::CreateChannelList(int type) {
         int mode = kCustomKeep;
         switch (type) {
         case 0:
-            if (count == 0 && m_pCustomList->GetCount() == 0) m_bCustomListPending = true;
+            if (m_bCompleteCustomList) mode = kCustomComplete;
+            else if (count == 0 && m_pCustomList->GetCount() == 0) m_bCustomListPending = true;
+            m_bCompleteCustomList = false;
             break;
         case 1:
             mode = m_bCustomListPending ? kCustomReplaceAndTakeFirst : kCustomMergeScanned;
@@ -556,10 +560,15 @@ void ZebPlayer::CreateChannelList(int type) {
     PlayListRefresh->start(kPlayListRefreshMs);
     m_pRefreshEpgDateThread->RequestUpdateEpgInfo(0, 0, 0);
     LoadPlayListChannelListStatePro();
+    if (type == 0) OfferScanWhenNothingLoaded();
 }
 
 void ZebPlayer::BuildCustomPlayList(int mode) {
     if (mode == kCustomKeep) return;
+    if (mode == kCustomComplete) {
+        CompleteCustomPlayList();
+        return;
+    }
     if (mode == kCustomReplace || mode == kCustomReplaceAndTakeFirst) {
         m_pCustomList->ClearNode();
         for (int i = 0; i < m_pAllServiceList->GetCount(); ++i) {
@@ -622,15 +631,7 @@ void ZebPlayer::SyncCustomPlayList(PlayListDataBase *custom, const QList<Playlis
         }
         if (match == entry) continue;
         const service_info_t &fresh = *match->pServiceInfo;
-        if (ChannelsItem *channel = entry->pChannelsItem) {
-            freeOwnText(channel->channelsName);
-            freeOwnText(channel->logPicData);
-            channel->channelsName = mallocServiceName(fresh);
-            const QByteArray name = boundedName(fresh);
-            channel->logPicData = mallocText(
-                ZebPlayerManager::GetInstance()->GetChannelLogo(name.constData(), name.size()).toUtf8());
-            channel->lcnData = fresh.m_dwLcn;
-        }
+        TakeChannelName(entry, fresh);
         record.m_dwLcn = fresh.m_dwLcn;
         record.m_stService.m_dwTsId = fresh.m_stService.m_dwTsId;
         record.m_stService.m_dwFrqn = fresh.m_stService.m_dwFrqn;
@@ -639,6 +640,18 @@ void ZebPlayer::SyncCustomPlayList(PlayListDataBase *custom, const QList<Playlis
         record.m_stService.m_dwModulation = fresh.m_stService.m_dwModulation;
         record.m_stService.m_dwSymbolRate = fresh.m_stService.m_dwSymbolRate;
     }
+}
+
+void ZebPlayer::TakeChannelName(PlaylistItemInfo *entry, const service_info_t &fresh) const {
+    ChannelsItem *channel = entry->pChannelsItem;
+    if (!channel) return;
+    freeOwnText(channel->channelsName);
+    freeOwnText(channel->logPicData);
+    channel->channelsName = mallocServiceName(fresh);
+    const QByteArray name = boundedName(fresh);
+    channel->logPicData =
+        mallocText(ZebPlayerManager::GetInstance()->GetChannelLogo(name.constData(), name.size()).toUtf8());
+    channel->lcnData = fresh.m_dwLcn;
 }
 
 void ZebPlayer::PlayListRefreshTimerTimeOutSlot() { m_pRefreshEpgDateThread->RequestUpdateEpgInfo(0, 0, 0); }

@@ -289,6 +289,7 @@ private:
     friend class TestZebPlayerInput;
     friend class TestZebPlayerProgrammes;
     friend class TestZebPlayerWizard;
+    friend class TestZebPlayerStoredLists;
     friend class TestZebPlayerLook;
 
     void InitMembers();
@@ -304,6 +305,22 @@ private:
     void CopyServiceInto(PlaylistItemInfo *target, const service_info_t &service) const;
     void BuildCustomPlayList(int mode);
     void SyncCustomPlayList(PlayListDataBase *custom, const QList<PlaylistItemInfo *> &entries, u32 frequency);
+    // The entry's channel item takes the service's name, logo and LCN.
+    void TakeChannelName(PlaylistItemInfo *entry, const service_info_t &fresh) const;
+    // The stored lists against damage (zebplayer_storedlists.cpp): the read before a load, the
+    // service list file written again from them when it lost services, the custom list completed
+    // from the service list when its file was missing or damaged, and saves that fail told on
+    // screen and tried again at close.
+    void ReadStoredLists();
+    // True when it wrote the file and sent the load again.
+    bool RestoreServiceListFile();
+    void CompleteCustomPlayList();
+    void OfferScanWhenNothingLoaded();
+    bool SaveStoredLists();
+    bool SaveServiceListAndNames();
+    void ReportSaveFailure();
+    void SetSaveFailedTexts();
+    void RetryFailedSaves();
     void ReleaseEntry(PlaylistItemInfo *entry) const;
     void ClearAllPlayLists();
     void SavePlayListsIfChanged();
@@ -391,6 +408,8 @@ private:
     UIMessageBox *InfoMessageBox = nullptr;
     UIMessageBox *DeviceNotReadyBox = nullptr;
     UIMessageBox *NoStickBox = nullptr;
+    // Made at the first save that fails.
+    UIMessageBox *SaveFailedBox = nullptr;
     ZebController *m_pController = nullptr;
     QTimer *PlayListRefresh = nullptr;
     PowerNotifier *m_pPower = nullptr;
@@ -428,6 +447,15 @@ private:
     bool m_bRestoreInitialView = false;
     bool m_bChannelLocked = false;
     bool m_bCustomListPending = false;
+    // Set by a read of the stored lists that found the custom list missing or damaged, or its
+    // names lost; the load that follows completes it from the service list.
+    bool m_bCompleteCustomList = false;
+    bool m_bAddMissingServices = false;
+    bool m_bTakeNamesFromServices = false;
+    // The service list file was written again from the stored lists for this load.
+    bool m_bServiceListRestored = false;
+    // A save failed; it is tried again at close.
+    bool m_bSavePending = false;
     bool m_bAutoSearchRunning = false;
     // The status layer counts as shown after the layer's own search hid it, until a hide slot runs.
     bool m_bLayerShown = false;

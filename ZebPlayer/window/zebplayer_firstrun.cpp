@@ -44,14 +44,8 @@ void ZebPlayer::SetReachabilityLookup(std::function<bool(const std::string &host
 
 QString ZebPlayer::CheckedChannelListFolder(const QString &folder) {
     if (folder.isEmpty()) return QString();
-    const QString base = QDir(QDir::fromNativeSeparators(ZebPlayerManager::GetInstance()->GetChannelListPath()))
-                             .canonicalPath();
-    const QFileInfo info(QDir::fromNativeSeparators(folder));
-    const QString canonical = info.canonicalFilePath();
-    if (info.isAbsolute() && !base.isEmpty() && !canonical.isEmpty() && QFileInfo(canonical).isDir() &&
-        QFileInfo(canonical).dir().path() == base) {
-        return folder;
-    }
+    const QString found = ZebPlayerManager::GetInstance()->FindChannelListFolder(folder);
+    if (!found.isEmpty()) return found;
     // The same stored folder comes back with every report: say it once.
     static QSet<QString> logged;
     if (!logged.contains(folder)) {
@@ -96,8 +90,10 @@ void ZebPlayer::ShowWizardForReport() {
     bool loadable = false;
     if (m_bChannelListsExist) {
         const QString folder = CheckedChannelListFolder(ZebPlayerManager::GetInstance()->GetCurrentChannelList());
-        loadable = !folder.isEmpty() && QFileInfo::exists(QDir(QDir::fromNativeSeparators(folder))
-                                                              .filePath(QStringLiteral("channellist.txt")));
+        // Either file rebuilds the other.
+        const QDir dir(QDir::fromNativeSeparators(folder));
+        loadable = !folder.isEmpty() && (QFileInfo::exists(dir.filePath(QStringLiteral("channellist.txt"))) ||
+                                         QFileInfo::exists(dir.filePath(QStringLiteral("CustomPlayList.json"))));
     }
     if (loadable) {
         m_pInitialView->ShowPage(InitialView::kGetStartPage);
@@ -122,11 +118,7 @@ void ZebPlayer::LoadCurrentChannelList() {
     m_bPlayListChanged = false;
     ZebPlayerManager *manager = ZebPlayerManager::GetInstance();
     manager->SetPlayListChanged(false);
-    {
-        std::lock_guard<PlayListMutex> lock(g_PlayListMutex);
-        manager->ReadCustomPlayList();
-        manager->ReadDeletePlayList();
-    }
+    ReadStoredLists();
     const QString folder = CheckedChannelListFolder(manager->GetCurrentChannelList());
     m_bSetupFinished = m_bPlayStarted = true;
     SendLoadChannelList(folder);
@@ -153,11 +145,7 @@ void ZebPlayer::LoadPlayListChannelListPro(const QString &name) {
     ClearAllPlayLists();
     m_bPlayListChanged = false;
     manager->SetPlayListChanged(false);
-    {
-        std::lock_guard<PlayListMutex> lock(g_PlayListMutex);
-        manager->ReadCustomPlayList();
-        manager->ReadDeletePlayList();
-    }
+    ReadStoredLists();
     m_bSetupFinished = m_bPlayStarted = true;
     m_bSignalReturned = false;
     SendLoadChannelList(folder);
@@ -214,6 +202,9 @@ void ZebPlayer::SaveChannelListPro() {
     ClearAllPlayLists();
     CreateChannelList(2);
     m_bChannelListsExist = true;
+    // The custom and deleted lists are written above; the service list file and the names here
+    // as well, so that the user learns now when the first save fails.
+    if (!SaveServiceListAndNames()) ReportSaveFailure();
 }
 
 void ZebPlayer::GetStartPro() {
@@ -239,11 +230,7 @@ void ZebPlayer::CancelBackToNoSignalViewPro() {
 
 void ZebPlayer::CancelBackToMenuAutoSearchPro() {
     ZebPlayerManager *manager = ZebPlayerManager::GetInstance();
-    {
-        std::lock_guard<PlayListMutex> lock(g_PlayListMutex);
-        manager->ReadCustomPlayList();
-        manager->ReadDeletePlayList();
-    }
+    ReadStoredLists();
     SendLoadChannelList(CheckedChannelListFolder(manager->GetCurrentChannelList()));
     m_pInitialView->ShowPage(InitialView::kSearchingPage);
     m_pInitialView->hide();

@@ -154,6 +154,7 @@ void ZebPlayer::ZebPlayerClose() {
 void ZebPlayer::closeEvent(QCloseEvent *event) {
     QMainWindow::closeEvent(event);
     SaveCurrentPlayListIndex();
+    RetryFailedSaves();
     ZebPlayerClose();
 }
 

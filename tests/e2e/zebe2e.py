@@ -20,16 +20,15 @@ tests/e2e on its import path and works through one `Check`:
         args = zebe2e.argument_parser(__doc__).parse_args()
         check = zebe2e.Check("mycheck", args)
         texts = zebe2e.Translations(args.root, "de")
-        with check.start(1) as player:                      # the empty home's first start
-            zebe2e.press(player.app, texts.text("Channel search", "InitialView"), 60)
-            zebe2e.press(player.app, texts.text("Get started", "InitialView"), 180)
-            check.expect_playing(player)                    # picture and sound of the first service
+        with check.start(1) as player:                      # the empty home's first start:
+            check.first_run(player, texts)                  # scan, "Get started", the first service's
+                                                            # picture and sound (check.expect_playing)
             since = player.mark()
             zebe2e.key("Right")
             player.wait_for_line("chanage to channel: ", 10, since=since)
             shot = check.screenshot("next channel", rect=(0, 0, 400, 300))
         with check.start(2, env={"LANG": "en_US.UTF-8"}) as player:   # same home, started again
-            ...
+            check.expect_get_started(player, zebe2e.Translations(args.root, "en"))
         check.log("passed")
 
 A failure is a `check.fail(message)` (or any SystemExit with a message): the exit code is 1 and the
@@ -163,7 +162,7 @@ class Player:
         self._on_end = on_end
         full = dict(os.environ)
         for key in list(full):
-            if key.startswith("XDG_") and key != "XDG_RUNTIME_DIR":
+            if key.startswith("XDG_"):
                 del full[key]
         full.update({
             "HOME": home,
@@ -178,10 +177,10 @@ class Player:
             "QT_ACCESSIBILITY": "1",
         })
         full.pop("QT_QPA_PLATFORM", None)
-        # The single-instance guard's key comes from a file in the temporary folder: a player of
-        # another test or user on this machine must not turn this one away.
-        full["TMPDIR"] = os.path.join(home, "tmp")
-        os.makedirs(full["TMPDIR"], exist_ok=True)
+        # The single-instance guard is a lock in the user's runtime folder: each home has its own,
+        # so that a player of another test on this machine does not turn this one away.
+        full["XDG_RUNTIME_DIR"] = os.path.join(home, "runtime")
+        os.makedirs(full["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
         for key, value in (env or {}).items():
             if value is None:
                 full.pop(key, None)
@@ -679,6 +678,29 @@ class Check:
         trace = player.trace_path()
         if trace:
             shutil.copyfile(trace, os.path.join(self.keep_dir, f"trace-{player.run}.log"))
+
+    def first_run(self, player, texts):
+        """An empty home's first start: "Channel search", then "Get started" on the result page,
+        and the first service playing (see expect_playing). The service's name."""
+        press(player.app, texts.text("Channel search", "InitialView"), 60)
+        press(player.app, texts.text("Get started", "InitialView"), 180)
+        return self.expect_playing(player)
+
+    def expect_get_started(self, player, texts, condition="the restart"):
+        """A start with a saved list: the get-started page follows the loading page, without a scan
+        offered; pressed, the service that plays (see expect_playing)."""
+        search_text = texts.text("Channel search", "InitialView")
+        start_text = texts.text("Get started", "InitialView")
+        app = player.app
+        # The loading page shows neither button: wait for the page that follows it.
+        page = wait_for(lambda: (showing_button(app, start_text) and "start") or
+                        (showing_button(app, search_text) and "search"), 30, poll=0.5)
+        if page != "start":
+            self.fail(f"{condition} offers a scan instead of the get-started page" if page else
+                      f"{condition} shows neither the get-started nor the welcome page within 30 s")
+        press(app, start_text, 30)
+        # The list's channel may start behind the page already.
+        return self.expect_playing(player)
 
     def expect_playing(self, player, since=0):
         """Waits for the player to name a TV service of the demo set it plays (after `since` in its

@@ -30,18 +30,6 @@ constexpr const char *kCacheFormat = "tsgen-cache-1";
 
 const std::vector<std::string> kQuiet{"-nostdin", "-hide_banner", "-loglevel", "error", "-y"};
 
-// A text inside single quotes of a filter graph, for drawtext: quotes closed around an escaped
-// quote, drawtext's own specials escaped; `expansion` is appended as it stands.
-std::string drawtextText(const std::string &text, const std::string &expansion = "") {
-    std::string out = "'";
-    for (char c : text) {
-        if (c == '\'') out += "'\\''";
-        else if (c == '\\' || c == '%') out += std::string("\\") + c;
-        else out += c;
-    }
-    return out + expansion + "'";
-}
-
 std::string fontOption(const Toolchain &tools) {
     return tools.fontFile.empty() ? "font=Sans" : "fontfile=" + tools.fontFile;
 }
@@ -169,7 +157,7 @@ SubtitleStreamPlan subtitleTextJob(const ServiceSpec &s, const DvbSubtitleSpec &
     const std::string first = sample.first.substr(0, sample.first.size() - 1);
     std::ostringstream graph;
     graph << "color=c=black:size=" << width << 'x' << height << ":rate=1:duration=" << std::max(cues, 1) << ','
-          << "drawtext=" << font << ":text=" << drawtextText(first, "%{eif\\:n+1\\:d}") << ":fontsize=" << fontSize
+          << "drawtext=" << font << ":text=" << drawtextText(first, "%{eif:n+1:d}") << ":fontsize=" << fontSize
           << ":fontcolor=white:x=(w-text_w)/2:y=h/2-text_h-2,"
           << "drawtext=" << font << ":text=" << drawtextText(sample.second) << ":fontsize=" << fontSize
           << ":fontcolor=white:x=(w-text_w)/2:y=h/2+4";
@@ -180,6 +168,28 @@ SubtitleStreamPlan subtitleTextJob(const ServiceSpec &s, const DvbSubtitleSpec &
 }
 
 }  // namespace
+
+std::string drawtextText(const std::string &text, const std::string &expansion) {
+    // drawtext's own: a backslash and '%' (its expansions) stand for themselves when escaped.
+    std::string drawn;
+    for (char c : text) {
+        if (c == '\\' || c == '%') drawn += '\\';
+        drawn += c;
+    }
+    drawn += expansion;
+    // The option's value, in single quotes so ':' and '=' are text; a quote closes them, stands
+    // escaped, and opens them again.
+    std::string value = "'";
+    for (char c : drawn) value += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    value += '\'';
+    // The filter graph reads the filter's arguments first: what it treats specially is escaped.
+    std::string graph;
+    for (char c : value) {
+        if (std::string("\\'[],;").find(c) != std::string::npos) graph += '\\';
+        graph += c;
+    }
+    return graph;
+}
 
 std::string hashKey(const std::vector<std::string> &parts) {
     uint64_t h = 14695981039346656037ull;

@@ -54,6 +54,11 @@ MuxPlan planEncodes(const NetworkSpec &net, const MuxSpec &mux, int durationSeco
 void runJobs(std::vector<EncodeJob *> jobs, const Toolchain &tools, int parallel,
              const std::function<void(const std::string &)> &progress);
 
+// The value of drawtext's "text" option inside a filter graph, for any text (a service name with
+// '=', ':', quotes, backslashes or '%'); `expansion` follows it as drawtext expansions, such as
+// "%{eif:n+1:d}".
+std::string drawtextText(const std::string &text, const std::string &expansion = "");
+
 // FNV-1a 64 of the parts (each followed by a NUL), as 16 hex digits.
 std::string hashKey(const std::vector<std::string> &parts);
 

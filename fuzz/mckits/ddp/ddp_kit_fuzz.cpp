@@ -10,12 +10,28 @@
 
 #include "mc_dec_ddp.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+namespace {
+
+// The kit lives for the whole run, as for a whole stream in the engine: opening it and its decoder
+// for every input cost most of the time. Each input starts from the kit's settings as opened and an
+// emptied kit (done with 1).
+struct Kit {
     mc_stream_object_t *kit = open_DDPin_Audio_stream();
+    mc_ddp_parse_settings_t opened{};
+    Kit() {
+        if (kit) kit->auxinfo(kit, 0, MC_DDP_GET_PARSE_SETTINGS, &opened, sizeof opened);
+    }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    static Kit once;
+    mc_stream_object_t *kit = once.kit;
     if (!kit) return 0;
-    mc_ddp_parse_settings_t settings{};
-    kit->auxinfo(kit, 0, MC_DDP_GET_PARSE_SETTINGS, &settings, sizeof settings);
+    mc_ddp_parse_settings_t settings = once.opened;
     kit->auxinfo(kit, 0, MC_DDP_PUT_PARSE_SETTINGS, &settings, sizeof settings);
+    kit->auxinfo(kit, 0, MC_DDP_GET_PARSE_SETTINGS, &settings, sizeof settings);
     kit->auxinfo(kit, 0, MC_DDP_APPLY_SETTINGS, nullptr, 0);
     kit->auxinfo(kit, 0, MC_DDP_INIT_FRAME_PARSER, nullptr, 0);
     size_t at = 0;
@@ -44,6 +60,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (control & 0x80) kit->done(kit, 0);
     }
     kit->done(kit, 1);
-    kit->free(kit);
     return 0;
 }

@@ -220,6 +220,11 @@ Zkontrolujte prosím připojení k internetu a zkuste to znovu.</translation>
         <translation>Žádný signál!</translation>
     </message>
     <message>
+        <location filename="../../../ZebPlayer/window/zebplayer_storedlists.cpp"/>
+        <source>The channel list could not be saved. Please free some disk space: it is saved again when the program closes.</source>
+        <translation>Seznam kanálů se nepodařilo uložit. Uvolněte prosím místo na disku: uloží se znovu při ukončení programu.</translation>
+    </message>
+    <message>
         <location filename="../../../ZebPlayer/window/zebplayer.cpp"/>
         <source>Device Not Ready!</source>
         <translation>Zařízení není připraveno!</translation>

@@ -220,6 +220,11 @@ Bitte prüfen Sie Ihre Internetverbindung und versuchen Sie es erneut.</translat
         <translation>Kein Signal!</translation>
     </message>
     <message>
+        <location filename="../../../ZebPlayer/window/zebplayer_storedlists.cpp"/>
+        <source>The channel list could not be saved. Please free some disk space: it is saved again when the program closes.</source>
+        <translation>Die Senderliste konnte nicht gespeichert werden. Bitte geben Sie Speicherplatz frei: Sie wird beim Beenden des Programms erneut gespeichert.</translation>
+    </message>
+    <message>
         <location filename="../../../ZebPlayer/window/zebplayer.cpp"/>
         <source>Device Not Ready!</source>
         <translation>Gerät nicht bereit!</translation>

@@ -220,6 +220,11 @@ Please check your internet connection and try again.</translation>
         <translation>No signal!</translation>
     </message>
     <message>
+        <location filename="../../../ZebPlayer/window/zebplayer_storedlists.cpp"/>
+        <source>The channel list could not be saved. Please free some disk space: it is saved again when the program closes.</source>
+        <translation>The channel list could not be saved. Please free some disk space: it is saved again when the program closes.</translation>
+    </message>
+    <message>
         <location filename="../../../ZebPlayer/window/zebplayer.cpp"/>
         <source>Device Not Ready!</source>
         <translation>Device Not Ready!</translation>

@@ -220,6 +220,11 @@ Skontrolujte, prosím, pripojenie na internet a skúste to znova.</translation>
         <translation>Žiadny signál!</translation>
     </message>
     <message>
+        <location filename="../../../ZebPlayer/window/zebplayer_storedlists.cpp"/>
+        <source>The channel list could not be saved. Please free some disk space: it is saved again when the program closes.</source>
+        <translation>Zoznam kanálov sa nepodarilo uložiť. Uvoľnite, prosím, miesto na disku: uloží sa znova pri ukončení programu.</translation>
+    </message>
+    <message>
         <location filename="../../../ZebPlayer/window/zebplayer.cpp"/>
         <source>Device Not Ready!</source>
         <translation>Zariadenie nie je pripravené!</translation>

@@ -15,33 +15,20 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir))
 import zebe2e  # noqa: E402
-from zebe2e import press, showing_button, wait_for  # noqa: E402
 
 
 def main():
     args = zebe2e.argument_parser(__doc__).parse_args()
     check = zebe2e.Check("newcomer", args)
     texts = zebe2e.Translations(args.root, "de")
-    search_text = texts.text("Channel search", "InitialView")
-    start_text = texts.text("Get started", "InitialView")
 
     # First start: welcome page, scan, save and watch.
     with check.start(1, 300) as player:
-        press(player.app, search_text, 60)
-        press(player.app, start_text, 180)
-        first = check.expect_playing(player)
+        first = check.first_run(player, texts)
 
     # Second start after a kill: the list in use loads, no scan.
     with check.start(2, 120) as player:
-        app = player.app
-        # The loading page shows neither button: wait for the page that follows it.
-        page = wait_for(lambda: (showing_button(app, start_text) and "start") or
-                        (showing_button(app, search_text) and "search"), 30, poll=0.5)
-        if page != "start":
-            check.fail("the restart offers a scan instead of the get-started page" if page else
-                       "the restart shows neither the get-started nor the welcome page within 30 s")
-        press(app, start_text, 30)
-        second = check.expect_playing(player)
+        second = check.expect_get_started(player, texts)
     if second != first:
         check.fail(f"the restart plays {second!r}, the first start {first!r}")
     check.log("passed")

@@ -16,9 +16,6 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.p
 import zebe2e  # noqa: E402
 from zebe2e import press, showing_button, wait_for  # noqa: E402
 
-# The first start has no list files yet; that report belongs to the list files' own rework and is
-# the one line let through until then.
-KNOWN_FIRST_START_LINES = {"open json file fail!"}
 NOISE = re.compile(r"QFSFileEngine|fail", re.IGNORECASE)
 
 
@@ -43,7 +40,7 @@ def main():
         time.sleep(1)
         lines = player.log_text().splitlines()
 
-    noise = [line for line in lines if NOISE.search(line) and line.strip() not in KNOWN_FIRST_START_LINES]
+    noise = [line for line in lines if NOISE.search(line)]
     check.log(f"{len(lines)} lines of output, {len(noise)} of them noise")
     if noise:
         check.fail("output of a clean first start and scan:\n  " + "\n  ".join(noise[:40]))

@@ -1,9 +1,8 @@
-// The application object, the single-instance guard within one process and the system information
-// file. The guard between processes is tested with the built program (tst_zebplayer).
+// The application object, the single-instance guard (one per user's runtime folder) and the
+// system information file. The guard is tested with the built program as well (tst_zebplayer).
 
+#include <QDir>
 #include <QMouseEvent>
-#include <QSharedMemory>
-#include <QTemporaryDir>
 #include <QWidget>
 #include <QtTest>
 
@@ -14,6 +13,9 @@
 #include "zeb_uitest.h"
 
 namespace {
+
+constexpr const char *kSecondVariable = "ZEB_GUARD_SECOND";
+constexpr const char *kRuntimeVariable = "ZEB_GUARD_RUNTIME";
 
 class ReleaseCounter : public QWidget {
 public:
@@ -40,13 +42,7 @@ private slots:
     void systemInformationFileThatCannotBeWritten();
 };
 
-void TestGlobalApplication::initTestCase() {
-    if (zeb::uitest::isChild()) return;
-    // The guard's key is made from a file in the temporary folder: this run has its own.
-    const QString tmp = zeb::uitest::homePath() + QStringLiteral("/tmp");
-    QDir().mkpath(tmp);
-    qputenv("TMPDIR", QFile::encodeName(tmp));
-}
+void TestGlobalApplication::initTestCase() {}
 
 void TestGlobalApplication::instanceIsTheApplication() {
     QCOMPARE(GlobalApplication::Instance(), qobject_cast<GlobalApplication *>(qApp));
@@ -60,38 +56,37 @@ void TestGlobalApplication::releaseReachesItsReceiver() {
     QCOMPARE(widget.releases, 1);
 }
 
+// The guard runs in a child: held there, and in a process of its own with the same runtime folder
+// refused; a second call in the holder answers at once.
 void TestGlobalApplication::guardHeldOncePerProcess() {
     QCOMPARE(zeb::uitest::runChild(QStringLiteral("childGuard")), 0);
-    // The child ended without releasing its segment: attaching and detaching removes it.
-    QSharedMemory left(QStringLiteral("JQFoundationSingleApplication_Guard Test"));
-    QVERIFY(left.attach(QSharedMemory::ReadOnly));
-    QVERIFY(left.detach());
-    QVERIFY(!left.attach(QSharedMemory::ReadOnly));
 }
 
 void TestGlobalApplication::childGuard() {
     if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    if (qEnvironmentVariableIsSet(kSecondVariable)) {
+        // The test home's runtime folder, or the one the holder chose for this start.
+        if (qEnvironmentVariableIsSet(kRuntimeVariable)) qputenv("XDG_RUNTIME_DIR", qgetenv(kRuntimeVariable));
+        ::_exit(SingleApplicationCheck(QStringLiteral("Guard Test")) ? 0 : 1);
+    }
     QVERIFY(SingleApplicationCheck(QStringLiteral("Guard Test")));
-    // Held now: another holder of the same key is refused.
-    QSharedMemory other(QStringLiteral("JQFoundationSingleApplication_Guard Test"));
-    QVERIFY(!other.create(1));
-    QCOMPARE(other.error(), QSharedMemory::AlreadyExists);
-    // A second check in this process answers at once, whatever the name.
     QVERIFY(SingleApplicationCheck(QStringLiteral("Another Name")));
+    qputenv(kSecondVariable, "1");
+    QCOMPARE(zeb::uitest::runChild(QStringLiteral("childGuard")), 1);
+    // Another user, or the same one with another runtime folder, runs a player of its own.
+    const QString other = zeb::uitest::homePath() + QStringLiteral("/other-runtime");
+    QVERIFY(QDir().mkpath(other));
+    QFile::setPermissions(other, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv(kRuntimeVariable, QFile::encodeName(other));
+    QCOMPARE(zeb::uitest::runChild(QStringLiteral("childGuard")), 0);
 }
 
-// Crashed instances leave their segments. Removing one deletes the key file as well, and the new
-// file's inode can make the key of another crashed instance's segment: each start, in a folder of
-// its own as the test programs have, must still get the guard.
+// An instance that crashed leaves its lock: the next start, in the same runtime folder, takes it.
 void TestGlobalApplication::guardsLeftByCrashedInstancesDoNotBlock() {
-    const QByteArray ownTmp = qgetenv("TMPDIR");
-    for (int start = 0; start < 30; ++start) {
-        QTemporaryDir folder(zeb::uitest::homePath() + QStringLiteral("/crashed-XXXXXX"));
-        QVERIFY(folder.isValid());
-        qputenv("TMPDIR", QFile::encodeName(folder.path()));
+    for (int start = 0; start < 10; ++start) {
         const int exitCode = zeb::uitest::runChild(QStringLiteral("childGuardThenCrash"));
-        qputenv("TMPDIR", ownTmp);
         QVERIFY2(exitCode == 0, qPrintable(QStringLiteral("start %1 was refused").arg(start)));
+        QVERIFY(QFile::exists(SingleApplicationLockPath(QStringLiteral("Crash Test"))));
     }
 }
 

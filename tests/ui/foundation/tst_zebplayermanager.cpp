@@ -8,6 +8,9 @@
 #include <QTranslator>
 #include <QtTest>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "channeltables.h"
 #include "ks_trace.h"
 #include "settings.h"
@@ -59,6 +62,7 @@ private slots:
     void channelTableRows();
     void preferenceDefaults();
     void preferencesStayOnDisk();
+    void leftoverSavesRemoved();
 
 private:
     QString dataFolder() const;
@@ -87,6 +91,38 @@ void TestZebPlayerManager::cleanupTestCase() {
     ZebPlayerManager::DestroyInstance();
     ZebPlayerManager::DestroyInstance();
     Settings::Close();
+}
+
+// What saves killed in a former run left beside the list files goes at start; the files themselves,
+// their ".bad" copies, and the middleware's temporaries of a process still running stay.
+void TestZebPlayerManager::leftoverSavesRemoved() {
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    QVERIFY(child > 0);
+    QCOMPARE(waitpid(child, nullptr, 0), child);
+    const QString gone = QString::number(child);
+    const QString own = QString::number(QCoreApplication::applicationPid());
+    const QString list = dataFolder() + QStringLiteral("ChannelList/2026_01_02_03_04_05_006/");
+    const QStringList removed = {QStringLiteral("Configure/ChannelListName.json.a1B2c3"),
+                                 QStringLiteral("configfile.txt.tmp.%1.0").arg(gone),
+                                 QStringLiteral("ccamsg.bin.EWts2R"),
+                                 QStringLiteral("ChannelList/2026_01_02_03_04_05_006/CustomPlayList.json.Zz9yY8"),
+                                 QStringLiteral("ChannelList/2026_01_02_03_04_05_006/CustomPlayList.data.q1w2e3"),
+                                 QStringLiteral("ChannelList/2026_01_02_03_04_05_006/DeletePlayList.json.ABCDEF"),
+                                 QStringLiteral("ChannelList/2026_01_02_03_04_05_006/channellist.txt.tmp.%1.7").arg(gone)};
+    const QStringList kept = {QStringLiteral("Configure/ChannelListName.json"),
+                              QStringLiteral("Configure/ChannelListName.json.bad"),
+                              QStringLiteral("configfile.txt.tmp.%1.0").arg(own),
+                              QStringLiteral("ChannelList/2026_01_02_03_04_05_006/CustomPlayList.json"),
+                              QStringLiteral("ChannelList/2026_01_02_03_04_05_006/CustomPlayList.json.bad"),
+                              QStringLiteral("ChannelList/2026_01_02_03_04_05_006/CustomPlayList.json.a1"),
+                              QStringLiteral("ChannelList/2026_01_02_03_04_05_006/channellist.txt")};
+    for (const QString &file : removed + kept) QVERIFY(writeFile(dataFolder() + file, "x"));
+    manager_->RemoveLeftoverListSaves();
+    for (const QString &file : removed) QVERIFY2(!QFile::exists(dataFolder() + file), qPrintable(file));
+    for (const QString &file : kept) QVERIFY2(QFile::exists(dataFolder() + file), qPrintable(file));
+    for (const QString &file : kept) QFile::remove(dataFolder() + file);
+    QDir(list).removeRecursively();
 }
 
 QString TestZebPlayerManager::dataFolder() const {

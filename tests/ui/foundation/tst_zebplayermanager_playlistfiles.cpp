@@ -111,6 +111,8 @@ private slots:
     void namesFileBounds();
     void unopenableNamesFile();
     void missingFiles();
+    void damagedFile_data();
+    void damagedFile();
     void exitWithoutChanges();
     void exitWithChanges();
 
@@ -138,10 +140,13 @@ void TestPlayListFiles::init() {
 void TestPlayListFiles::noCurrentList() {
     manager_->SetCurrentChannelList(QString());
     PlayListDataBase::GetCustomPlayList()->AddNode(makeEntry({"a"}));
-    for (auto operation : {&ZebPlayerManager::SaveCustomPlayList, &ZebPlayerManager::SaveDeletePlayList,
-                           &ZebPlayerManager::ReadCustomPlayList, &ZebPlayerManager::ReadDeletePlayList}) {
+    for (auto save : {&ZebPlayerManager::SaveCustomPlayList, &ZebPlayerManager::SaveDeletePlayList}) {
         QTest::ignoreMessage(QtDebugMsg, "no channel list in use: the list files are left alone");
-        (manager_->*operation)();
+        QVERIFY(!(manager_->*save)());
+    }
+    for (auto read : {&ZebPlayerManager::ReadCustomPlayList, &ZebPlayerManager::ReadDeletePlayList}) {
+        QTest::ignoreMessage(QtDebugMsg, "no channel list in use: the list files are left alone");
+        (manager_->*read)();
     }
     QCOMPARE(PlayListDataBase::GetCustomPlayList()->GetCount(), 1);
     QCOMPARE(PlayListDataBase::GetDeletePlayList()->GetCount(), 0);
@@ -331,19 +336,116 @@ void TestPlayListFiles::unopenableNamesFile() {
     QCOMPARE(QDir(folder()).entryList(QDir::Files), QStringList{"CustomPlayList.json"});
 }
 
+// A list not saved yet reads as none, and says nothing a user would take for an error.
 void TestPlayListFiles::missingFiles() {
-    fill(PlayListDataBase::GetCustomPlayList(), {makeEntry({"a"})});
-    manager_->SaveCustomPlayList();
-    QVERIFY(QFile::remove(file("CustomPlayList.data")));
-    QTest::ignoreMessage(QtDebugMsg, "open data file fail!");
+    fill(PlayListDataBase::GetCustomPlayList(), {});
     manager_->ReadCustomPlayList();
-    QVERIFY(QFile::remove(file("CustomPlayList.json")));
-    QTest::ignoreMessage(QtDebugMsg, "open json file fail!");
-    manager_->ReadCustomPlayList();
-    QTest::ignoreMessage(QtDebugMsg, "open json file fail!");
     manager_->ReadDeletePlayList();
-    QCOMPARE(PlayListDataBase::GetCustomPlayList()->GetCount(), 1);
+    QCOMPARE(manager_->LastCustomListRead(), ZebPlayerManager::StoredList::Missing);
+    QVERIFY(!manager_->CustomNamesLost());
+    QCOMPARE(PlayListDataBase::GetCustomPlayList()->GetCount(), 0);
     QCOMPARE(PlayListDataBase::GetDeletePlayList()->GetCount(), 0);
+    QCOMPARE(QDir(folder()).entryList(QDir::Files), QStringList());
+    // Without its names file the records still count; their names are lost.
+    fill(PlayListDataBase::GetCustomPlayList(), {makeEntry({"a"}), makeEntry({"b", 8468, 1, 2})});
+    QVERIFY(manager_->SaveCustomPlayList());
+    QVERIFY(QFile::remove(file("CustomPlayList.data")));
+    fill(PlayListDataBase::GetCustomPlayList(), {});
+    manager_->ReadCustomPlayList();
+    QCOMPARE(manager_->LastCustomListRead(), ZebPlayerManager::StoredList::Whole);
+    QVERIFY(manager_->CustomNamesLost());
+    QCOMPARE(PlayListDataBase::GetCustomPlayList()->GetCount(), 2);
+    QCOMPARE(PlayListDataBase::GetCustomPlayList()->GetItemInfo(1)->pServiceInfo->m_stService.m_dwServiceId, u16(2));
+}
+
+void TestPlayListFiles::damagedFile_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<int>("state");  // of the custom list's read
+    QTest::addColumn<bool>("namesLost");
+    QTest::addColumn<bool>("kept");  // ".bad" beside
+    // Records that come back of the custom and of the deleted list; -1: some, not all.
+    QTest::addColumn<int>("custom");
+    QTest::addColumn<int>("deleted");
+    using S = ZebPlayerManager::StoredList;
+    const int whole = int(S::Whole), damaged = int(S::Damaged);
+    QTest::newRow("json cut") << "CustomPlayList.json" << "cut" << damaged << false << true << -1 << 4;
+    QTest::newRow("json garbage") << "CustomPlayList.json" << "garbage" << damaged << false << true << 0 << 4;
+    QTest::newRow("json 64 MiB") << "CustomPlayList.json" << "64 MiB" << damaged << false << true << 0 << 4;
+    QTest::newRow("json read-only") << "CustomPlayList.json" << "read-only" << whole << false << false << 6 << 4;
+    QTest::newRow("json folder") << "CustomPlayList.json" << "folder" << damaged << false << true << 0 << 4;
+    QTest::newRow("json 0 bytes") << "CustomPlayList.json" << "0 bytes" << damaged << false << true << 0 << 4;
+    QTest::newRow("names cut") << "CustomPlayList.data" << "cut" << whole << true << true << 6 << 4;
+    QTest::newRow("names garbage") << "CustomPlayList.data" << "garbage" << whole << true << true << 6 << 4;
+    QTest::newRow("names 64 MiB") << "CustomPlayList.data" << "64 MiB" << whole << true << true << 6 << 4;
+    QTest::newRow("names read-only") << "CustomPlayList.data" << "read-only" << whole << false << false << 6 << 4;
+    QTest::newRow("names folder") << "CustomPlayList.data" << "folder" << whole << true << true << 6 << 4;
+    QTest::newRow("names 0 bytes") << "CustomPlayList.data" << "0 bytes" << whole << true << true << 6 << 4;
+    QTest::newRow("deleted cut") << "DeletePlayList.json" << "cut" << whole << false << true << 6 << -1;
+    QTest::newRow("deleted garbage") << "DeletePlayList.json" << "garbage" << whole << false << true << 6 << 0;
+    QTest::newRow("deleted 64 MiB") << "DeletePlayList.json" << "64 MiB" << whole << false << true << 6 << 0;
+    QTest::newRow("deleted read-only") << "DeletePlayList.json" << "read-only" << whole << false << false << 6 << 4;
+    QTest::newRow("deleted folder") << "DeletePlayList.json" << "folder" << whole << false << true << 6 << 0;
+    QTest::newRow("deleted 0 bytes") << "DeletePlayList.json" << "0 bytes" << whole << false << true << 6 << 0;
+}
+
+// Each list file damaged one way: the damage is kept as ".bad", every record before it comes back
+// in order, and the next save writes whole files again.
+void TestPlayListFiles::damagedFile() {
+    QFETCH(QString, name);
+    QFETCH(QString, damage);
+    QFETCH(int, state);
+    QFETCH(bool, namesLost);
+    QFETCH(bool, kept);
+    QFETCH(int, custom);
+    QFETCH(int, deleted);
+    QList<PlaylistItemInfo *> customEntries, deletedEntries;
+    for (int i = 0; i < 6; ++i) customEntries << makeEntry({"Sender " + QByteArray(i + 1, 'x'), 8468, 1, u16(10 + i)});
+    for (int i = 0; i < 4; ++i) deletedEntries << makeEntry({"Weg " + QByteArray::number(i), 8468, 1, u16(20 + i)});
+    fill(PlayListDataBase::GetCustomPlayList(), customEntries);
+    fill(PlayListDataBase::GetDeletePlayList(), deletedEntries);
+    QVERIFY(manager_->SaveCustomPlayList());
+    QVERIFY(manager_->SaveDeletePlayList());
+    const QString path = folder() + name;
+    QVERIFY(zeb::uitest::damageFile(path, damage));
+
+    PlayListDataBase *customList = PlayListDataBase::GetCustomPlayList();
+    PlayListDataBase *deletedList = PlayListDataBase::GetDeletePlayList();
+    customList->ClearNode();
+    deletedList->ClearNode();
+    manager_->ReadCustomPlayList();
+    manager_->ReadDeletePlayList();
+    QCOMPARE(int(manager_->LastCustomListRead()), state);
+    QCOMPARE(manager_->CustomNamesLost(), namesLost);
+    QCOMPARE(QFileInfo::exists(path + QStringLiteral(".bad")), kept);
+    const auto readBack = [](PlayListDataBase *list, const QList<PlaylistItemInfo *> &originals, int expected,
+                             bool names) {
+        const int count = list->GetCount();
+        if (expected < 0) QVERIFY2(count > 0 && count < originals.size(), qPrintable(QString::number(count)));
+        else QCOMPARE(count, expected);
+        for (int i = 0; i < count; ++i) {
+            const service_info_t *is = list->GetItemInfo(i)->pServiceInfo;
+            const service_info_t *was = originals.at(i)->pServiceInfo;
+            QCOMPARE(is->m_stService.m_dwServiceId, was->m_stService.m_dwServiceId);
+            if (names) QCOMPARE(QByteArray(is->m_pbServiceName), QByteArray(was->m_pbServiceName));
+        }
+    };
+    readBack(customList, customEntries, custom, !namesLost);
+    readBack(deletedList, deletedEntries, deleted, true);
+
+    // Whatever lay in the file's place, the next save writes both lists whole.
+    QVERIFY(manager_->SaveCustomPlayList());
+    QVERIFY(manager_->SaveDeletePlayList());
+    zeb::uitest::releaseAll(customList);
+    zeb::uitest::releaseAll(deletedList);
+    manager_->ReadCustomPlayList();
+    manager_->ReadDeletePlayList();
+    QCOMPARE(manager_->LastCustomListRead(), ZebPlayerManager::StoredList::Whole);
+    QVERIFY(!manager_->CustomNamesLost());
+    QCOMPARE(customList->GetCount(), custom < 0 ? customList->GetCount() : custom);
+    QVERIFY(customList->GetCount() > 0 || custom == 0);
+    zeb::uitest::releaseAll(customEntries);
+    zeb::uitest::releaseAll(deletedEntries);
 }
 
 void TestPlayListFiles::exitWithoutChanges() {

@@ -1,6 +1,7 @@
 // The named channel lists, their file "Configure/ChannelListName.json" and the current list in the
 // settings file.
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -26,7 +27,9 @@ private slots:
     void lookups();
     void namesFromFile_data();
     void namesFromFile();
-    void currentListNeedsTheNamesFile();
+    void currentListWithoutTheNamesFile();
+    void listInUse_data();
+    void listInUse();
     void writtenInNameOrder();
     void unwritableFileKeepsTheOld();
     void currentListOnDiskAtOnce();
@@ -82,12 +85,15 @@ void TestChnanelListDataBase::namesFromFile_data() {
     QTest::newRow("element not an object") << QByteArray(R"([3, {"Home": "/a/"}])") << ListMap{{"Home", "/a/"}};
     QTest::newRow("object at the top") << QByteArray(R"({"Home": "/a/"})") << ListMap{};
     QTest::newRow("not JSON") << QByteArray("[{\"Home\": ") << ListMap{};
+    QTest::newRow("cut after a list") << QByteArray(R"([{"Home": "/a/"}, {"Work": "/w)") << ListMap{{"Home", "/a/"}};
+    QTest::newRow("garbage after a list") << QByteArray("[{\"Home\": \"/a/\"},\n\x01\xff{x") << ListMap{{"Home", "/a/"}};
 }
 
 void TestChnanelListDataBase::namesFromFile() {
     QFETCH(QByteArray, file);
     QFETCH(ListMap, lists);
     manager_->SetCurrentChannelList(QStringLiteral("/lists/Home/"));
+    QFile::remove(namesFile() + QStringLiteral(".bad"));
     QVERIFY(writeFile(namesFile(), file));
     manager_->SetCurrentChannelList(QString());
     Settings::Get()->beginGroup(QStringLiteral("CurrentChannelListConfig"));
@@ -97,19 +103,78 @@ void TestChnanelListDataBase::namesFromFile() {
     QCOMPARE(ChnanelListDataBase::GetInstance()->GetChannelListMap(), lists);
     // A file that opens, parsed or not, lets the current list be read from the settings.
     QCOMPARE(manager_->GetCurrentChannelList(), QStringLiteral("/lists/Home/"));
+    // A file that does not parse whole is kept as it was.
+    const bool whole = !QJsonDocument::fromJson(file).isNull();
+    QCOMPARE(QFile::exists(namesFile() + QStringLiteral(".bad")), !whole);
+    if (!whole) QCOMPARE(readFile(namesFile() + QStringLiteral(".bad")), file);
 }
 
-void TestChnanelListDataBase::currentListNeedsTheNamesFile() {
+// A lost names file does not take the list in use with it.
+void TestChnanelListDataBase::currentListWithoutTheNamesFile() {
     manager_->SetCurrentChannelList(QStringLiteral("/lists/Other/"));
     QFile::remove(namesFile());
     manager_->SetCurrentChannelList(QString());
     Settings::Get()->beginGroup(QStringLiteral("CurrentChannelListConfig"));
     Settings::Get()->setValue(QStringLiteral("CurrentChannelList"), QStringLiteral("/lists/Other/"));
     Settings::Get()->endGroup();
-    QTest::ignoreMessage(QtDebugMsg, "open json file fail!");
     reread();
     QVERIFY(ChnanelListDataBase::GetInstance()->IsEmpty());
-    QCOMPARE(manager_->GetCurrentChannelList(), QString());
+    QCOMPARE(manager_->GetCurrentChannelList(), QStringLiteral("/lists/Other/"));
+}
+
+void TestChnanelListDataBase::listInUse_data() {
+    QTest::addColumn<QString>("stored");      // the settings' text; "<moved>" an absolute folder elsewhere
+    QTest::addColumn<QStringList>("folders");  // below "ChannelList", oldest first; "-" a folder without a list
+    QTest::addColumn<QString>("inUse");        // the folder taken, below "ChannelList"; empty: none
+    QTest::newRow("named and there") << "B" << QStringList{"A", "B"} << "B";
+    QTest::newRow("home moved") << "<moved>" << QStringList{"A", "B"} << "A";
+    QTest::newRow("settings lost, one list") << "" << QStringList{"A"} << "A";
+    QTest::newRow("settings lost, two lists") << "" << QStringList{"A", "B"} << "B";
+    QTest::newRow("named folder gone, one list") << "C" << QStringList{"A"} << "A";
+    QTest::newRow("settings lost, a folder without a list") << "" << QStringList{"-"} << "";
+    QTest::newRow("settings lost, no list") << "" << QStringList{} << "";
+}
+
+// The list in use is found whatever the settings still say, and keeps a name: the folder the
+// settings name, the same folder below today's "ChannelList" after the home moved, the only list
+// folder or the one written last when the settings name none that is there.
+void TestChnanelListDataBase::listInUse() {
+    QFETCH(QString, stored);
+    QFETCH(QStringList, folders);
+    QFETCH(QString, inUse);
+    const QString base = manager_->GetChannelListPath();
+    QDir(base).removeRecursively();
+    QDateTime written = QDateTime::currentDateTime().addSecs(-100);
+    for (const QString &folder : folders) {
+        if (folder == QLatin1String("-")) {
+            QVERIFY(QDir().mkpath(base + QStringLiteral("Empty")));
+            continue;
+        }
+        const QString list = base + folder + QStringLiteral("/channellist.txt");
+        QVERIFY(writeFile(list, "x"));
+        QFile file(list);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(written, QFileDevice::FileModificationTime));
+        written = written.addSecs(10);
+    }
+    QString text = stored.isEmpty() ? QString() : base + stored + QLatin1Char('/');
+    if (stored == QLatin1String("<moved>")) text = QStringLiteral("/home/olduser/.local/share/x/ChannelList/A/");
+    // The names file knows the list by its old folder.
+    QVERIFY(writeFile(namesFile(), "[{\"Wohnzimmer\": \"" + text.toUtf8() + "\"}]"));
+    Settings::Get()->remove(QStringLiteral("CurrentChannelListConfig"));
+    if (!text.isEmpty()) Settings::Get()->setValue(QStringLiteral("CurrentChannelListConfig/CurrentChannelList"), text);
+    reread();
+    const QString expected = inUse.isEmpty() ? QString() : base + inUse + QLatin1Char('/');
+    QCOMPARE(manager_->GetCurrentChannelList(), inUse.isEmpty() ? text : expected);
+    if (inUse.isEmpty()) return;
+    // Written back at once, and named: under the name that held it, else the unnamed list's.
+    QSettings onDisk(settingsFile(), QSettings::IniFormat);
+    QCOMPARE(onDisk.value(QStringLiteral("CurrentChannelListConfig/CurrentChannelList")).toString(), expected);
+    ChnanelListDataBase *lists = ChnanelListDataBase::GetInstance();
+    const QString name = lists->GetChannelListName(expected);
+    const bool sameFolder = stored == QLatin1String("<moved>") || stored == inUse;
+    QCOMPARE(name, sameFolder ? QStringLiteral("Wohnzimmer") : QString::fromLatin1(ChnanelListDataBase::kUnnamedListName));
+    QDir(base).removeRecursively();
 }
 
 void TestChnanelListDataBase::writtenInNameOrder() {

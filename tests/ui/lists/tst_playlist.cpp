@@ -38,6 +38,7 @@ private slots:
     void forms();
     void rowShows_data();
     void rowShows();
+    void markupLoadsNothing();
     void dragMarkPaintsTheRow();
     void longTextsEndInAnEllipsis_data();
     void longTextsEndInAnEllipsis();
@@ -166,6 +167,9 @@ void TestPlayList::rowShows_data() {
                                    << QByteArray("") << QByteArray("") << QStringLiteral("Zeb Radio Süd") << false
                                    << " " << "";
     const QString skinName = ZebPlayerManager::GetInstance()->GetSkinPath() + QStringLiteral("ChannelLogo/Own.png");
+    QTest::newRow("markup") << QByteArray("<h1>X</h1><img src=/etc/hostname>") << none << QByteArray("<u>Film</u><hr>")
+                            << QByteArray("<b>1</b>") << QByteArray("<i>2</i>") << "<h1>X</h1><img src=/etc/hostname>"
+                            << false << "<u>Film</u><hr>" << "<b>1</b> - <i>2</i>";
     QTest::newRow("name naming a skin file") << skinName.toUtf8() << none << QByteArray() << QByteArray()
                                              << QByteArray() << skinName << false << " " << "";
 }
@@ -214,6 +218,38 @@ void TestPlayList::rowShows() {
     QCOMPARE(row->findChild<QProgressBar *>(QStringLiteral("progressBar"))->value(), 42);
     QCOMPARE(view(panel)->item(0)->sizeHint(), QSize(460, 90));
     QCOMPARE(view(panel)->minimumWidth(), 460);
+    // Names and programme texts come from the broadcast: never rich text.
+    for (const char *name : {"LogoLabel", "TitleLabel", "Timelabel"}) {
+        QVERIFY2(label(row, name)->textFormat() == Qt::PlainText, name);
+    }
+}
+
+// Markup that names a picture is shown as its characters and loads nothing.
+void TestPlayList::markupLoadsNothing() {
+    const QString picture = zeb::uitest::probePicture();
+    QVERIFY(zeb::uitest::richLabelOpens(picture));
+    const QByteArray markup = "<img src=" + QFile::encodeName(picture) + ">";
+    fillLists({markup});
+    ChannelsItem *item = PlayListDataBase::GetCurrentPlayList()->GetItemInfo(0)->pChannelsItem;
+    replaceText(item->logPicData, QByteArray());
+    replaceText(item->eventName, markup);
+    replaceText(item->startTimeChr, markup);
+    replaceText(item->endTimeChr, markup);
+    zeb::uitest::OpenWatch watch(picture);
+    PlayList panel;
+    panel.resize(460, 600);
+    panel.show();
+    panel.Refresh();
+    PlayListItem *row = rowWidget(view(panel), 0);
+    QVERIFY(row);
+    // The name's characters as they are, cut with an ellipsis where the field ends.
+    QString shown = label(row, "LogoLabel")->text();
+    if (shown.endsWith(QChar(0x2026))) shown.chop(1);
+    QVERIFY(shown.startsWith(QLatin1String("<img src=")));
+    QVERIFY(QString::fromUtf8(markup).startsWith(shown));
+    panel.grab();
+    QVERIFY(!watch.opened());
+    QFile::remove(picture);
 }
 
 // The drag look is a sheet on the row: it must reach the row's own background.

@@ -111,6 +111,7 @@ private slots:
     void rightArrowFromEight();
     void arrowsOnAnEmptyList();
     void tilesNewestFirstInBothLists();
+    void markupInNamesShownAsText();
     void tileGeometry();
     void tilesShownWithTheirList();
     void resizeOnPageSixSizesResultTilesOnly();
@@ -805,6 +806,35 @@ void TestInitialView::tilesNewestFirstInBothLists() {
     // Oldest first in the wizard's own records.
     QCOMPARE(view.searchingItems.first(), view.SearchingListWidget->item(4));
     QCOMPARE(view.succeedItems.last(), view.SearchSucceedListWidget->item(0));
+    settle();
+}
+
+// A transmitter's markup is text: shown as its characters, never loading what it names.
+void TestInitialView::markupInNamesShownAsText() {
+    const QString picture = zeb::uitest::probePicture();
+    QVERIFY(zeb::uitest::richLabelOpens(picture));
+    const QStringList names = {QStringLiteral("<h1>X</h1><img src=/etc/hostname>"),
+                               QStringLiteral("<u>U</u><hr><img src=%1>").arg(picture)};
+    zeb::uitest::OpenWatch watch(picture);
+    InitialView view;
+    view.resize(1920, 1080);
+    view.show();
+    view.on_ChannelsearchButton_clicked();
+    int total = 0;
+    feed(view, *report(50, names), total);
+    for (QListWidget *list : {static_cast<QListWidget *>(view.SearchingListWidget), static_cast<QListWidget *>(view.SearchSucceedListWidget)}) {
+        QCOMPARE(tileText(list, 0), names.at(1));
+        QCOMPARE(tileText(list, 1), names.at(0));
+        for (int row = 0; row < 2; ++row) {
+            auto *tile = qobject_cast<SearchListItem *>(list->itemWidget(list->item(row)));
+            QCOMPARE(tile->logoLabel->textFormat(), Qt::PlainText);
+            tile->grab();
+        }
+    }
+    showPage(view, 6);
+    view.grab();
+    QVERIFY(!watch.opened());
+    QFile::remove(picture);
     settle();
 }
 

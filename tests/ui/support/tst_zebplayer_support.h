@@ -6,9 +6,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QtTest>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -33,15 +35,38 @@ inline bool waitFor(const std::function<bool()> &done, int timeoutMs) {
     return true;
 }
 
+// A child process's findings, as key=value lines in the shared home folder.
+inline QString childReportFile() { return homePath() + QStringLiteral("/child-report.txt"); }
+
+inline void writeChildReport(const QMap<QString, QString> &values) {
+    QByteArray text;
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it) text += (it.key() + '=' + it.value() + '\n').toUtf8();
+    writeFile(childReportFile(), text);
+}
+
+inline QMap<QString, QString> readChildReport() {
+    QMap<QString, QString> values;
+    for (const QByteArray &line : readFile(childReportFile()).split('\n')) {
+        const int at = line.indexOf('=');
+        if (at > 0) values.insert(QString::fromUtf8(line.left(at)), QString::fromUtf8(line.mid(at + 1)));
+    }
+    return values;
+}
+
+// Each file copied beside its target and renamed over it: programs of one test running side by side
+// install into the same tree.
 inline void copyFolder(const QString &from, const QString &to) {
     QDir().mkpath(to);
     for (const QFileInfo &entry : QDir(from).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
         const QString target = to + QLatin1Char('/') + entry.fileName();
         if (entry.isDir()) {
             copyFolder(entry.filePath(), target);
-        } else {
-            QFile::remove(target);
-            QFile::copy(entry.filePath(), target);
+            continue;
+        }
+        const QString beside = target + QStringLiteral(".%1").arg(QCoreApplication::applicationPid());
+        QFile::remove(beside);
+        if (QFile::copy(entry.filePath(), beside) && ::rename(QFile::encodeName(beside), QFile::encodeName(target)) != 0) {
+            QFile::remove(beside);
         }
     }
 }
@@ -50,12 +75,14 @@ inline void copyFolder(const QString &from, const QString &to) {
 inline bool installBuiltBundle() {
     const QString built = QStringLiteral(ZEB_BUNDLE_DIR "/Contents");
     const QString contents = QCoreApplication::applicationDirPath() + QStringLiteral("/..");
-    QFile::remove(contents + QStringLiteral("/Info.plist"));
-    if (!QFile::copy(built + QStringLiteral("/Info.plist"), contents + QStringLiteral("/Info.plist"))) return false;
     for (const char *folder : {"Language", "Resources", "Fonts"}) {
         copyFolder(built + QLatin1Char('/') + QLatin1String(folder), contents + QLatin1Char('/') + QLatin1String(folder));
     }
-    return true;
+    const QString plist = contents + QStringLiteral("/Info.plist");
+    const QString beside = plist + QStringLiteral(".%1").arg(QCoreApplication::applicationPid());
+    QFile::remove(beside);
+    return QFile::copy(built + QStringLiteral("/Info.plist"), beside) &&
+           ::rename(QFile::encodeName(beside), QFile::encodeName(plist)) == 0;
 }
 
 // Only what the window needs to be built: the manager with the program's style sheet, the lists and

@@ -1,6 +1,7 @@
 #include "zeb_uitest.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include <sys/inotify.h>
 #include <unistd.h>
 
 namespace zeb::uitest {
@@ -110,6 +112,61 @@ bool writeFile(const QString &path, const QByteArray &bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+bool damageFile(const QString &path, const QString &damage) {
+    const QByteArray bytes = readFile(path);
+    const auto replace = [&](const QByteArray &with) { return QFile::remove(path) && writeFile(path, with); };
+    if (damage == QLatin1String("cut")) return replace(bytes.left(bytes.size() / 2));
+    if (damage == QLatin1String("0 bytes")) return replace(QByteArray());
+    if (damage == QLatin1String("garbage")) {
+        QByteArray garbage(1024, '\0');
+        for (int i = 0; i < garbage.size(); ++i) garbage[i] = char((i * 131 + 7) % 251);
+        return replace(garbage);
+    }
+    if (damage == QLatin1String("64 MiB")) {
+        if (!replace(QByteArray())) return false;
+        QFile file(path);
+        return file.resize(64LL * 1024 * 1024);
+    }
+    if (damage == QLatin1String("read-only")) return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+    if (damage == QLatin1String("folder")) return QFile::remove(path) && QDir().mkpath(path);
+    return false;
+}
+
+OpenWatch::OpenWatch(const QString &path) {
+    fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd_ >= 0 && inotify_add_watch(fd_, QFile::encodeName(path).constData(), IN_OPEN) < 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+OpenWatch::~OpenWatch() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool OpenWatch::opened() {
+    alignas(inotify_event) char events[4096];
+    while (fd_ >= 0 && ::read(fd_, events, sizeof events) > 0) opened_ = true;
+    return opened_;
+}
+
+QString probePicture() {
+    const QString path = QStringLiteral("/tmp/zp%1.png").arg(QCoreApplication::applicationPid());
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    picture.save(path);
+    return path;
+}
+
+bool richLabelOpens(const QString &picture) {
+    OpenWatch watch(picture);
+    QLabel rich;
+    rich.setTextFormat(Qt::RichText);
+    rich.setText(QStringLiteral("<img src=%1>").arg(picture));
+    rich.grab();
+    return watch.opened();
 }
 
 bool installBuiltLanguages(const QString &bundleDir) {

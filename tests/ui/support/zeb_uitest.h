@@ -40,6 +40,31 @@ QByteArray readFile(const QString &path);
 // Writes the bytes, creating the folders on the way; false when the file cannot be written.
 bool writeFile(const QString &path, const QByteArray &bytes);
 
+// Damages a kept file one way: "cut" (its first half is left), "garbage" (1 KiB of bytes that are
+// no text, NULs among them, in its place), "64 MiB" (a file of that size in its place), "read-only",
+// "folder" (an empty folder in its place), "0 bytes". False when it could not.
+bool damageFile(const QString &path, const QString &damage);
+
+// Tells whether a file was opened while it lives (inotify): that text shown as rich text would
+// load an image it names, where plain text never opens a file.
+class OpenWatch {
+public:
+    explicit OpenWatch(const QString &path);
+    ~OpenWatch();
+    OpenWatch(const OpenWatch &) = delete;
+    OpenWatch &operator=(const OpenWatch &) = delete;
+    bool opened();
+
+private:
+    int fd_ = -1;
+    bool opened_ = false;
+};
+
+// A small picture at a short path of this process's own, for markup that names it.
+QString probePicture();
+// Whether a label showing the markup as rich text opens the picture: the watch sees such loads.
+bool richLabelOpens(const QString &picture);
+
 // Puts the built program's translations (Contents/Language of the bundle at `bundleDir`) into this
 // test's own bundle tree, where the application manager loads them from; false when one fails.
 bool installBuiltLanguages(const QString &bundleDir);

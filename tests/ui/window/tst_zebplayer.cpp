@@ -14,7 +14,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
-#include <QSharedMemory>
 #include <QStackedWidget>
 #include <QScopeGuard>
 #include <QStandardPaths>
@@ -86,7 +85,6 @@ class TestZebPlayer : public QObject {
 private slots:
     void initTestCase();
     void init();
-    void cleanupTestCase();
 
     void placement_data();
     void placement();
@@ -128,10 +126,6 @@ private:
 void TestZebPlayer::initTestCase() {
     if (zeb::uitest::isChild()) return;
     QVERIFY(zeb::uitest::installBuiltBundle());
-    // The guard's key is made from a file in the temporary folder: this run has its own.
-    const QString tmp = zeb::uitest::homePath() + QStringLiteral("/tmp");
-    QDir().mkpath(tmp);
-    qputenv("TMPDIR", QFile::encodeName(tmp));
 }
 
 void TestZebPlayer::init() {
@@ -141,13 +135,6 @@ void TestZebPlayer::init() {
     QFile::remove(reportFile());
     qunsetenv("ZEB_TEST_LOCALE");
     qunsetenv("ZEB_TEST_SETTINGS");
-}
-
-void TestZebPlayer::cleanupTestCase() {
-    if (zeb::uitest::isChild()) return;
-    // The last child ended without releasing the guard's segment: attaching and detaching removes it.
-    QSharedMemory left(QStringLiteral("JQFoundationSingleApplication_Solvane TV Player"));
-    if (left.attach(QSharedMemory::ReadOnly)) left.detach();
 }
 
 QString TestZebPlayer::dataFolder() {
@@ -573,8 +560,8 @@ void TestZebPlayer::secondInstanceIsRefused() {
     environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(ZEB_VSTICK_LIBRARY));
     environment.insert(QStringLiteral("VSTICK_DIR"), QStringLiteral(ZEB_DEMO_FOLDER));
     environment.insert(QStringLiteral("VSTICK_CONTROL"), zeb::uitest::homePath() + QStringLiteral("/vstick.sock"));
-    auto start = [&](QProcess &process) {
-        process.setProcessEnvironment(environment);
+    auto start = [&](QProcess &process, const QProcessEnvironment &with) {
+        process.setProcessEnvironment(with);
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(program, QStringList());
         return process.waitForStarted(10000);
@@ -582,21 +569,39 @@ void TestZebPlayer::secondInstanceIsRefused() {
     auto runs = [](QProcess &process) { return !process.waitForFinished(3000); };
 
     QProcess first;
-    QVERIFY(start(first));
+    QVERIFY(start(first, environment));
     QVERIFY(runs(first));
     QProcess second;
-    QVERIFY(start(second));
+    QVERIFY(start(second, environment));
     QVERIFY(second.waitForFinished(30000));
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 255);
     QVERIFY(second.readAll().contains("Application already running"));
     QVERIFY(first.state() == QProcess::Running);
 
-    // A killed instance leaves its segment behind; the next start removes it and runs.
+    // Another user, with a home and a runtime folder of its own, runs a player beside it.
+    const QString otherHome = zeb::uitest::homePath() + QStringLiteral("/other-user");
+    QProcessEnvironment other = environment;
+    for (const char *sub : {"data", "config", "cache", "runtime"}) QVERIFY(QDir().mkpath(otherHome + '/' + sub));
+    QFile::setPermissions(otherHome + QStringLiteral("/runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    other.insert(QStringLiteral("HOME"), otherHome);
+    other.insert(QStringLiteral("XDG_DATA_HOME"), otherHome + QStringLiteral("/data"));
+    other.insert(QStringLiteral("XDG_CONFIG_HOME"), otherHome + QStringLiteral("/config"));
+    other.insert(QStringLiteral("XDG_CACHE_HOME"), otherHome + QStringLiteral("/cache"));
+    other.insert(QStringLiteral("XDG_RUNTIME_DIR"), otherHome + QStringLiteral("/runtime"));
+    other.insert(QStringLiteral("VSTICK_CONTROL"), otherHome + QStringLiteral("/vstick.sock"));
+    QProcess otherUser;
+    QVERIFY(start(otherUser, other));
+    QVERIFY(runs(otherUser));
+    otherUser.kill();
+    QVERIFY(otherUser.waitForFinished(10000));
+
+    // A killed instance leaves its lock behind; the next start takes it over and runs.
     first.kill();
     QVERIFY(first.waitForFinished(10000));
     QProcess third;
-    QVERIFY(start(third));
+    QVERIFY(start(third, environment));
     QVERIFY(runs(third));
     third.kill();
     QVERIFY(third.waitForFinished(10000));

@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QSettings>
-#include <QSharedMemory>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QtTest>
@@ -49,28 +48,11 @@ constexpr const char *kCaseVariable = "ZEB_FIRSTRUN_CASE";
 // A multiplex of the demo set that one list is scanned without.
 constexpr unsigned kDroppedKhz = 546000;
 
-QString reportFile() { return zeb::uitest::homePath() + QStringLiteral("/child-report.txt"); }
-
 QString dataFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/Brivo Vidlet Player/");
 }
 
 QString listFolder(const QString &leaf) { return dataFolder() + QStringLiteral("ChannelList/") + leaf + QLatin1Char('/'); }
-
-void writeReport(const QMap<QString, QString> &values) {
-    QByteArray text;
-    for (auto it = values.constBegin(); it != values.constEnd(); ++it) text += (it.key() + '=' + it.value() + '\n').toUtf8();
-    zeb::uitest::writeFile(reportFile(), text);
-}
-
-QMap<QString, QString> readReport() {
-    QMap<QString, QString> values;
-    for (const QByteArray &line : zeb::uitest::readFile(reportFile()).split('\n')) {
-        const int at = line.indexOf('=');
-        if (at > 0) values.insert(QString::fromUtf8(line.left(at)), QString::fromUtf8(line.mid(at + 1)));
-    }
-    return values;
-}
 
 // A stored list as the wizard leaves it: its name in "ChannelListName.json" and its folder as the
 // list in use.
@@ -119,7 +101,6 @@ class TestZebPlayerFirstRun : public QObject {
 private slots:
     void initTestCase();
     void init();
-    void cleanupTestCase();
 
     void firstReport_data();
     void firstReport();
@@ -147,23 +128,14 @@ private:
 void TestZebPlayerFirstRun::initTestCase() {
     if (zeb::uitest::isChild()) return;
     QVERIFY(zeb::uitest::installBuiltBundle());
-    const QString tmp = zeb::uitest::homePath() + QStringLiteral("/tmp");
-    QDir().mkpath(tmp);
-    qputenv("TMPDIR", QFile::encodeName(tmp));
 }
 
 void TestZebPlayerFirstRun::init() {
     if (zeb::uitest::isChild()) return;
     QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
-    QFile::remove(reportFile());
+    QFile::remove(zeb::uitest::childReportFile());
     qunsetenv(kCaseVariable);
     qunsetenv("ZEB_REACHABILITY_HOST");
-}
-
-void TestZebPlayerFirstRun::cleanupTestCase() {
-    if (zeb::uitest::isChild()) return;
-    QSharedMemory left(QStringLiteral("JQFoundationSingleApplication_Solvane TV Player"));
-    if (left.attach(QSharedMemory::ReadOnly)) left.detach();
 }
 
 bool TestZebPlayerFirstRun::startProgram(std::unique_ptr<ZebPlayer> &window) {
@@ -227,7 +199,7 @@ void TestZebPlayerFirstRun::firstReport() {
 
     qputenv(kCaseVariable, host.toUtf8());
     QCOMPARE(zeb::uitest::runChild(QStringLiteral("childFirstReport"), kChildTimeoutMs), 0);
-    const auto report = readReport();
+    const auto report = zeb::uitest::readChildReport();
     QCOMPARE(report.value(QStringLiteral("page")).toInt(), page);
     QCOMPARE(report.value(QStringLiteral("playStarted")) == QLatin1String("1"), loads);
     QCOMPARE(report.value(QStringLiteral("welcomeTimer")) == QLatin1String("1"), loads);
@@ -282,7 +254,7 @@ void TestZebPlayerFirstRun::childFirstReport() {
     // The reports that follow leave the page alone.
     report[QStringLiteral("services")] = QString::number(all->GetCount());
     QCOMPARE(QString::number(wizard(w)->GetCurrentPage()), report[QStringLiteral("page")]);
-    writeReport(report);
+    zeb::uitest::writeChildReport(report);
     QTimer::singleShot(0, w, &QWidget::close);
     qApp->exec();
     ProgramStop(window);
@@ -404,12 +376,12 @@ void TestZebPlayerFirstRun::childLaterReports() {
 
 void TestZebPlayerFirstRun::namedListLoad() {
     QCOMPARE(zeb::uitest::runChild(QStringLiteral("childNamedListScans"), kChildTimeoutMs), 0);
-    const auto first = readReport();
+    const auto first = zeb::uitest::readChildReport();
     const int withoutDropped = first.value(QStringLiteral("B")).toInt();
     QVERIFY(withoutDropped > 0);
     QVERIFY(withoutDropped < first.value(QStringLiteral("A")).toInt());
     QCOMPARE(zeb::uitest::runChild(QStringLiteral("childNamedListRestart"), kChildTimeoutMs), 0);
-    QCOMPARE(readReport().value(QStringLiteral("restart")).toInt(), withoutDropped);
+    QCOMPARE(zeb::uitest::readChildReport().value(QStringLiteral("restart")).toInt(), withoutDropped);
 }
 
 void TestZebPlayerFirstRun::childNamedListScans() {
@@ -470,7 +442,7 @@ void TestZebPlayerFirstRun::childNamedListScans() {
     QCOMPARE(shown->GetCount(), 0);
     QVERIFY(!QDir(listFolder(QStringLiteral("gone"))).exists());
 
-    writeReport({{QStringLiteral("A"), QString::number(countA)}, {QStringLiteral("B"), QString::number(countB)}});
+    zeb::uitest::writeChildReport({{QStringLiteral("A"), QString::number(countA)}, {QStringLiteral("B"), QString::number(countB)}});
     // The list in use on disk is B, as the user left it.
     ZebPlayerManager::GetInstance()->SetCurrentChannelList(folderB);
     QTimer::singleShot(0, w, &QWidget::close);
@@ -487,7 +459,7 @@ void TestZebPlayerFirstRun::childNamedListRestart() {
     PlayListDataBase *shown = PlayListDataBase::GetCurrentPlayList();
     QVERIFY(waitFor([&] { return wizard(w)->GetCurrentPage() == InitialView::kGetStartPage; }, 5000));
     QVERIFY(waitFor([&] { return shown->GetCount() > 0; }, kLoadWaitMs));
-    writeReport({{QStringLiteral("restart"), QString::number(shown->GetCount())}});
+    zeb::uitest::writeChildReport({{QStringLiteral("restart"), QString::number(shown->GetCount())}});
     endChild();
 }
 
@@ -499,7 +471,7 @@ void TestZebPlayerFirstRun::savedListAtRestart() {
     const QString folder = storeScannedList();
     QVERIFY(!folder.isEmpty());
     QCOMPARE(zeb::uitest::runChild(QStringLiteral("childSavedListSave"), kChildTimeoutMs), 0);
-    const int saved = readReport().value(QStringLiteral("saved")).toInt();
+    const int saved = zeb::uitest::readChildReport().value(QStringLiteral("saved")).toInt();
     QVERIFY(saved > 0);
     const QStringList files = {QStringLiteral("channellist.txt"), QStringLiteral("CustomPlayList.json"),
                                QStringLiteral("CustomPlayList.data"), QStringLiteral("DeletePlayList.json")};
@@ -509,7 +481,7 @@ void TestZebPlayerFirstRun::savedListAtRestart() {
     for (const QString &file : files) QVERIFY2(QFile::copy(folder + file, exported + file), qPrintable(file));
 
     QCOMPARE(zeb::uitest::runChild(QStringLiteral("childNamedListRestart"), kChildTimeoutMs), 0);
-    QCOMPARE(readReport().value(QStringLiteral("restart")).toInt(), saved);
+    QCOMPARE(zeb::uitest::readChildReport().value(QStringLiteral("restart")).toInt(), saved);
 }
 
 void TestZebPlayerFirstRun::childSavedListSave() {
@@ -521,11 +493,12 @@ void TestZebPlayerFirstRun::childSavedListSave() {
     PlayListDataBase *shown = PlayListDataBase::GetCurrentPlayList();
     QVERIFY(waitFor([&] { return wizard(w)->GetCurrentPage() == InitialView::kGetStartPage; }, 5000));
     QVERIFY(waitFor([&] { return all->GetCount() > 0; }, kLoadWaitMs));
-    // Only the scan's file is stored: the custom list, which the window shows, is empty.
-    QCOMPARE(shown->GetCount(), 0);
+    // Only the scan's file is stored: the custom list, which the window shows, is built from it
+    // as the first save builds it.
+    QCOMPARE(shown->GetCount(), all->GetCount());
     w->SaveChannelListPro();
     QCOMPARE(shown->GetCount(), all->GetCount());
-    writeReport({{QStringLiteral("saved"), QString::number(shown->GetCount())}});
+    zeb::uitest::writeChildReport({{QStringLiteral("saved"), QString::number(shown->GetCount())}});
     QTimer::singleShot(0, w, &QWidget::close);
     qApp->exec();
     ProgramStop(window);

@@ -71,10 +71,6 @@ private:
 void TestZebPlayerNavigation::initTestCase() {
     if (zeb::uitest::isChild()) return;
     QVERIFY(zeb::uitest::installBuiltBundle());
-    // The single-instance guard's key file lies in the temporary folder: a folder of this run's own.
-    const QString tmp = zeb::uitest::homePath() + QStringLiteral("/tmp");
-    QDir().mkpath(tmp);
-    qputenv("TMPDIR", QFile::encodeName(tmp));
 }
 
 void TestZebPlayerNavigation::inChild_data() {

@@ -157,11 +157,6 @@ void TestZebPlayerProgrammes::rowsFollowTheGuide() {
     QVERIFY(tsgen.waitForFinished(600000));
     QCOMPARE(tsgen.exitCode(), 0);
     qputenv("ZEB_PROGRAMMES_DEMO", QFile::encodeName(folder));
-    // The single-instance guard keys on a file in the temporary folder: a player of another test on
-    // this machine must not turn this one away.
-    const QString temporary = zeb::uitest::homePath() + QStringLiteral("/tmp");
-    QDir().mkpath(temporary);
-    qputenv("TMPDIR", QFile::encodeName(temporary));
     QCOMPARE(zeb::uitest::runOnOwnDisplay(QStringLiteral("childRowsFollowTheGuide"), QStringLiteral("1920x1080"), 400000),
              0);
 }

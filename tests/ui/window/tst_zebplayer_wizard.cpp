@@ -12,7 +12,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSettings>
-#include <QSharedMemory>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -43,28 +42,11 @@ constexpr int kScanWaitMs = 180000;
 constexpr int kChildTimeoutMs = 300000;
 constexpr const char *kListName = "Wohnzimmer";
 
-QString reportFile() { return zeb::uitest::homePath() + QStringLiteral("/child-report.txt"); }
-
 QString dataFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/Brivo Vidlet Player/");
 }
 
 QString emptyStickFolder() { return zeb::uitest::homePath() + QStringLiteral("/empty-stick"); }
-
-void writeReport(const QMap<QString, QString> &values) {
-    QByteArray text;
-    for (auto it = values.constBegin(); it != values.constEnd(); ++it) text += (it.key() + '=' + it.value() + '\n').toUtf8();
-    zeb::uitest::writeFile(reportFile(), text);
-}
-
-QMap<QString, QString> readReport() {
-    QMap<QString, QString> values;
-    for (const QByteArray &line : zeb::uitest::readFile(reportFile()).split('\n')) {
-        const int at = line.indexOf('=');
-        if (at > 0) values.insert(QString::fromUtf8(line.left(at)), QString::fromUtf8(line.mid(at + 1)));
-    }
-    return values;
-}
 
 // The middleware's list of scanned services, record by record, in hex.
 QString scannedRecords() {
@@ -109,7 +91,6 @@ class TestZebPlayerWizard : public QObject {
 private slots:
     void initTestCase();
     void init();
-    void cleanupTestCase();
 
     void saveAndGetStarted();
     void childScanSaveAndGetStarted();
@@ -141,22 +122,12 @@ void TestZebPlayerWizard::initTestCase() {
     if (zeb::uitest::isChild()) return;
     QVERIFY(zeb::uitest::installBuiltBundle());
     QVERIFY(QDir().mkpath(emptyStickFolder()));
-    // The single-instance guard's key file lies in the temporary folder: a folder of this run's own.
-    const QString tmp = zeb::uitest::homePath() + QStringLiteral("/tmp");
-    QDir().mkpath(tmp);
-    qputenv("TMPDIR", QFile::encodeName(tmp));
 }
 
 void TestZebPlayerWizard::init() {
     if (zeb::uitest::isChild()) return;
     QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
-    QFile::remove(reportFile());
-}
-
-void TestZebPlayerWizard::cleanupTestCase() {
-    if (zeb::uitest::isChild()) return;
-    QSharedMemory left(QStringLiteral("JQFoundationSingleApplication_Solvane TV Player"));
-    if (left.attach(QSharedMemory::ReadOnly)) left.detach();
+    QFile::remove(zeb::uitest::childReportFile());
 }
 
 bool TestZebPlayerWizard::startProgram(std::unique_ptr<ZebPlayer> &window, const QString &folder) {
@@ -196,7 +167,7 @@ void TestZebPlayerWizard::endChild() { ProgramExit(QTest::currentTestFailed() ? 
 
 void TestZebPlayerWizard::saveAndGetStarted() {
     QCOMPARE(zeb::uitest::runChild(QStringLiteral("childScanSaveAndGetStarted"), kChildTimeoutMs), 0);
-    const auto scanned = readReport();
+    const auto scanned = zeb::uitest::readChildReport();
     const QString folder = scanned.value(QStringLiteral("folder"));
     QVERIFY(folder.startsWith(dataFolder() + QStringLiteral("ChannelList/")));
     QVERIFY(!scanned.value(QStringLiteral("records")).isEmpty());
@@ -204,7 +175,7 @@ void TestZebPlayerWizard::saveAndGetStarted() {
     QCOMPARE(settings.value(QStringLiteral("CurrentChannelListConfig/CurrentChannelList")).toString(), folder);
 
     QCOMPARE(zeb::uitest::runChild(QStringLiteral("childSavedListLoads"), kChildTimeoutMs), 0);
-    const auto loaded = readReport();
+    const auto loaded = zeb::uitest::readChildReport();
     QCOMPARE(loaded.value(QStringLiteral("names")), QStringLiteral("%1=%2").arg(QLatin1String(kListName), folder));
     QCOMPARE(loaded.value(QStringLiteral("folder")), folder);
     QCOMPARE(loaded.value(QStringLiteral("records")), scanned.value(QStringLiteral("records")));
@@ -260,7 +231,7 @@ void TestZebPlayerWizard::childScanSaveAndGetStarted() {
     QVERIFY(!service->audioPids.isEmpty());
     QVERIFY(pids.contains(service->audioPids.first()));
 
-    writeReport({{QStringLiteral("folder"), folder}, {QStringLiteral("records"), records}});
+    zeb::uitest::writeChildReport({{QStringLiteral("folder"), folder}, {QStringLiteral("records"), records}});
     closeProgram(window);
     endChild();
 }
@@ -295,7 +266,7 @@ void TestZebPlayerWizard::childSavedListLoads() {
     for (auto it = lists.constBegin(); it != lists.constEnd(); ++it) names += it.key() + QLatin1Char('=') + it.value();
     const QString folder = ZebPlayerManager::GetInstance()->GetCurrentChannelList();
     QVERIFY(waitFor([&] { return PlayListDataBase::GetAllServicePlayList()->GetCount() > 0; }, 60000));
-    writeReport({{QStringLiteral("names"), names}, {QStringLiteral("folder"), folder},
+    zeb::uitest::writeChildReport({{QStringLiteral("names"), names}, {QStringLiteral("folder"), folder},
                  {QStringLiteral("records"), scannedRecords()}});
     closeProgram(window);
     endChild();
