@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLocale>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QSettings>
 #include <QStyle>
@@ -23,6 +24,7 @@
 #include "chnanellistdatabase.h"
 #include "initialview.h"
 #include "ks_task.h"
+#include "mediainfoview.h"
 #include "layer.h"
 #include "messagebox.h"
 #include "nosignallayer.h"
@@ -202,6 +204,7 @@ void ZebPlayer::InitWindow() {
     // settings menu, scan chooser, manual scan, teletext, settings pages, the operator message views
     // and the CI dialogs; then the controller.
     CreateViews();
+    CreatePanels();
     CreateTeletextView();
     m_pController = new ZebController(this);
     // Then the TV guide, the audio and video menu and the software updates view.
@@ -243,6 +246,7 @@ void ZebPlayer::InitWindow() {
     m_pLoadLayer = new Layer(this);
     m_pLoadLayer->hide();
     RegisterViews();
+    RegisterPanels();
     // The settings menu's CI menu and service buttons start disabled here once it exists.
     m_updateMovie.setFileName(m_strUpdateMoviePath);
     ChannelsBtClick.setSingleShot(true);
@@ -324,6 +328,7 @@ void ZebPlayer::ConnectSignals() {
     connect(PlayListRefresh, &QTimer::timeout, this, &ZebPlayer::PlayListRefreshTimerTimeOutSlot);
     ConnectViews();
     ConnectTeletextView();
+    ConnectPanels();
 }
 
 void ZebPlayer::RestoreSettings() {
@@ -366,6 +371,7 @@ void ZebPlayer::RestoreSettings() {
     // restored by checking their buttons on the settings pages and the sorting editor, the manual
     // scan entry by its view, once those exist.
     RestorePlaybackPreferences();
+    RestoreSubtitlePreference();
 }
 
 void ZebPlayer::ShowInitialView() {
@@ -411,9 +417,12 @@ void ZebPlayer::SaveRunTime() {
 
 void ZebPlayer::RefreshUI() {
     if (PlayListShown()) m_pPlayList->UpdateItems();
-    std::lock_guard<PlayListMutex> lock(g_PlayListMutex);
-    if (HasCurrentService()) m_nCurrentIndex = m_pCurrentList->GetNodeIndex(m_pCurrentItem);
-    // The play-list panel, the progress and media panels and the guide are refreshed here.
+    {
+        std::lock_guard<PlayListMutex> lock(g_PlayListMutex);
+        if (HasCurrentService()) m_nCurrentIndex = m_pCurrentList->GetNodeIndex(m_pCurrentItem);
+    }
+    RefreshPanels();
+    // The guide is refreshed here once it exists.
 }
 
 void ZebPlayer::MacEventRegister() {
@@ -468,14 +477,15 @@ void ZebPlayer::ChanageChannel() {
     if (entry) {
         ZAPPER_SendMsg(ZAPPER_CMD_SWITCH_AND_DECODE, &entry->pServiceInfo->m_stService, kServiceKeyBytes);
         qDebug() << "chanage to channel: " << boundedName(*entry->pServiceInfo).constData();
-        // A different service also resets the media panel's stream buttons here, once it exists.
         const dvb_service_t &now = m_pCurrentItem->pServiceInfo->m_stService;
         const dvb_service_t &next = entry->pServiceInfo->m_stService;
         if (HasCurrentService() && (now.m_dwServiceId != next.m_dwServiceId || now.m_dwNetId != next.m_dwNetId ||
                                     now.m_dwFrqn != next.m_dwFrqn)) {
+            m_pMediaInfoView->ResetEsButtons();
             m_pTeletextView->ClearViewPort();
             m_pZebUpMediaView->CloseTeleTextObject();
         }
+        FillPanels();
         std::memcpy(m_pCurrentItem->pServiceInfo, entry->pServiceInfo, sizeof(service_info_t));
     }
     // With an empty list, playing stops here; the message boxes hide here.
@@ -491,6 +501,8 @@ void ZebPlayer::SaveCurrentPlayListIndex() {
 }
 
 void ZebPlayer::ZebPlayerCreatePlayList(int type) {
+    // Its callers rebuild the lists under g_PlayListMutex; the panels' fills here take no second lock.
+    const QScopedValueRollback<bool> listsHeld(m_bPlayListMutexHeld, true);
     m_ePlayListType = type;
     m_pPlayList->SetPlayListType(type);
     PlayListDataBase *source = type == 1 ? m_pCustomList : m_pAllServiceList;
@@ -505,6 +517,7 @@ void ZebPlayer::ZebPlayerCreatePlayList(int type) {
     }
     emit UpdateTvguidViewSig();
     m_pPlayList->SetCurrentIndex(m_nCurrentIndex);
+    FillPanels();
     if (PlaylistItemInfo *entry = m_pCurrentList->GetItemInfo(m_nCurrentIndex)) {
         std::memcpy(m_pCurrentItem->pServiceInfo, entry->pServiceInfo, sizeof(service_info_t));
     }
@@ -668,6 +681,7 @@ void ZebPlayer::ClearAllPlayLists() {
         list->ClearNode();
     }
     m_pPlayList->Clear();
+    ClearPanels();
 }
 
 void ZebPlayer::SavePlayListsIfChanged() {
@@ -751,6 +765,7 @@ void ZebPlayer::SearchProgressChangedSlot(SearchProgressInfo_t *) {
 void ZebPlayer::SignalQualityStrengthChangedSlot(tuner_status_t *) {
     const tuner_status_t status = ZebController::GetTunerStatus();
     SetSetupQuality(status.strength);
+    FeedSignalDialog(status);
     if (!OverlayShown(m_pInitialView)) {
         UpdateNoSignalLayer(status);
         return;

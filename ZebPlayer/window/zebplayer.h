@@ -33,6 +33,9 @@ class ZebPlayerClass;
 }
 
 class InitialView;
+class MediaInfoView;
+class PlaylistItemCopy;
+class ProgressView;
 class Layer;
 class RenderView;
 class ChannelsBt;
@@ -47,6 +50,7 @@ class ZebTeletextView;
 class UIMessageBox;
 class ZebController;
 class ZebNetWorkCheckThread;
+class ZebSignaleInfo;
 
 class ZebPlayer : public QMainWindow {
     Q_OBJECT
@@ -201,6 +205,21 @@ public slots:
     void ShowTeletextView();
     void HideTeletextView();
 
+    // The programme bar, the media panel and the antenna dialog (zebplayer_panels.cpp).
+    void ShowProgress();
+    void HideProgress();
+    void MoreInfoBtHoverEnter();
+    void MoreInfoBtHoverLeave();
+    void MoreInfoBtClicked();
+    void ShowMediaInfoView();
+    void HideMediaInfoView();
+    void MediaInfoViewLogoLabelClickedSlot();
+    void ShowZebSignalInfoView();
+    void HideZebSignalInfoView();
+    void SubtitleLanguageDeutschBttoggledSlot();
+    void SubtitleLanguageEnglishBttoggledSlot();
+    void SubtitleLanguageInactiveBttoggledSlot();
+
 protected:
     // The one place where the overlay views follow the window's size.
     void resizeEvent(QResizeEvent *event) override;
@@ -225,6 +244,7 @@ private:
     friend class TestZebPlayerProgrammes;
     friend class TestZebPlayerWizard;
     friend class TestZebPlayerLook;
+    friend class TestZebPlayerPanels;
 
     void InitMembers();
     void InitWindow();
@@ -268,6 +288,22 @@ private:
     void CreateTeletextView();
     void ConnectTeletextView();
     void RestoreTeletextMode();
+    // The programme bar, the media panel and the antenna dialog (zebplayer_panels.cpp).
+    void CreatePanels();
+    void RegisterPanels();
+    void ConnectPanels();
+    // A copy of the shown list's entry at the current index (empty when there is none), taken under
+    // g_PlayListMutex; refreshIndex first finds the current service's row again.
+    PlaylistItemCopy CurrentEntryCopy(bool refreshIndex);
+    void FillPanels();
+    void ClearPanels();
+    void RefreshPanels();
+    void FeedSignalDialog(const tuner_status_t &status);
+    bool ProgressZoneOpens(bool covered) const;
+    void HideProgressOutsideZone();
+    void ShowProgressAfterChannelKey();
+    void SetAudioPreference(bool german);
+    void RestoreSubtitlePreference();
 
     // Members by value, constructed before the form.
     QTimer HideCursor;
@@ -372,4 +408,10 @@ private:
     QString m_strStickDeviceId;
     QString m_strStickLoadSequence;
     QString m_strStickFailureCode;
+    // The programme bar, the media panel and the antenna dialog (zebplayer_panels.cpp).
+    ProgressView *m_pProgressView = nullptr;
+    MediaInfoView *m_pMediaInfoView = nullptr;
+    ZebSignaleInfo *m_pZebSignaleInfo = nullptr;
+    // Set while ZebPlayerCreatePlayList runs: its callers hold g_PlayListMutex on this thread.
+    bool m_bPlayListMutexHeld = false;
 };

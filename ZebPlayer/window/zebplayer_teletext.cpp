@@ -6,6 +6,7 @@
 #include <QVariant>
 
 #include "settings.h"
+#include "mediainfoview.h"
 #include "zebcontroller.h"
 #include "zebteletextview.h"
 #include "zebteletextviewport.h"
@@ -18,7 +19,7 @@ constexpr int kTeletextLayoutStep = 2;
 
 }  // namespace
 
-// Hidden until the media panel asks for it; it covers the whole window, the arrows are not the
+// Hidden until the media panel's TELETEXT asks for it; it covers the whole window, the arrows are not the
 // window's while it shows, and the pointer over the page reaches the window's zones and clicks.
 void ZebPlayer::CreateTeletextView() {
     m_pTeletextView = new ZebTeletextView(this);
@@ -52,12 +53,13 @@ void ZebPlayer::ShowTeletextView() {
     m_pTeletextView->show();
     m_pTeletextView->ResetPageEdit();
     m_pTeletextView->FocusPageEdit();
-    // Teletext replaces the subtitle; the main menu and the media panel close here once they exist.
+    // Teletext replaces the subtitle; the main menu and its button close here once they exist.
     m_pZebUpMediaView->CloseTeleTextObject();
+    HideMediaInfoView();
 }
 
 void ZebPlayer::HideTeletextView() {
     m_pTeletextView->hide();
-    // The subtitle chosen before teletext opened comes back here once the media panel exists.
+    m_pMediaInfoView->OpenCurrentSubtitle();
     setFocus(Qt::OtherFocusReason);
 }
