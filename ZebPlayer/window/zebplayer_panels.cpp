@@ -62,12 +62,14 @@ void ZebPlayer::CreatePanels() {
 }
 
 void ZebPlayer::RegisterPanels() {
-    RegisterOverlay(m_pProgressView, OverlayPlace::Floating, ForwardsKeys | KeepsCursor);
+    // Both are the window's own children and take no key: their key presses reach the window's
+    // handler by Qt's propagation, so a forward as well would change the channel twice.
+    RegisterOverlay(m_pProgressView, OverlayPlace::Floating, KeepsCursor);
     OverlayHooks media;
     media.layoutStep = kMediaInfoLayoutStep;
     media.layout = PlaceMediaInfoView;
     media.hide = [this] { HideMediaInfoView(); };
-    RegisterOverlay(m_pMediaInfoView, OverlayPlace::Custom, ForwardsKeys | KeepsCursor | HidesWithChildren, media);
+    RegisterOverlay(m_pMediaInfoView, OverlayPlace::Custom, KeepsCursor | HidesWithChildren, media);
     // An own window: placed by its show slot, closed with the other views.
     RegisterOverlay(m_pZebSignaleInfo, OverlayPlace::Floating, 0);
 }

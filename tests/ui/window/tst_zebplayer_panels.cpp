@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStackedWidget>
 #include <QtTest>
 
@@ -25,7 +26,9 @@
 #include "settings.h"
 #include "tst_zebplayer_support.h"
 #include "ui_mediainfoview.h"
+#include "subtitlelanguageview.h"
 #include "ui_progressview.h"
+#include "ui_subtitlelanguageview.h"
 #include "ui_zebplayer.h"
 #include "ui_zebsignaleinfo.h"
 #include "zeb_uitest.h"
@@ -186,8 +189,8 @@ void TestZebPlayerPanels::childBottomZoneAndMoreInfo() {
 
     // The panel follows resizes along the bottom edge.
     w->resize(1200, 700);
-    QVERIFY(zeb::uitest::waitFor([panel] { return panel->width() == 1198; }, 5000));
-    QCOMPARE(panel->geometry().bottom(), 700);
+    QVERIFY(zeb::uitest::waitFor([panel, w] { return panel->width() == w->width() - 2 && w->width() != kWidth; }, 5000));
+    QCOMPARE(panel->geometry().bottom(), w->height());
     // A click on the picture hides it with the other children; the logo opens the channel list.
     w->HideChildrenWindow();
     QVERIFY(!panel->isVisible());
@@ -219,9 +222,13 @@ void TestZebPlayerPanels::childChannelKeysShowTheBar() {
     QTest::keyClick(w, Qt::Key_Left);
     QCOMPARE(w->CurrentIndex(), 0);
     QVERIFY(bar->isVisible());
-    // Keys pressed on the bar reach the window.
+    // Keys pressed on the bar and on the media panel's buttons reach the window, once.
     QTest::keyClick(bar, Qt::Key_Right);
     QCOMPARE(w->CurrentIndex(), 1);
+    w->ShowMediaInfoView();
+    QTest::keyClick(w->m_pMediaInfoView->ui->audioBt, Qt::Key_Right);
+    QCOMPARE(w->CurrentIndex(), 2);
+    w->HideMediaInfoView();
     // The hide timer ends it.
     QVERIFY(zeb::uitest::waitFor([bar] { return !bar->isVisible(); }, 10000));
     endChild();
@@ -237,7 +244,8 @@ void TestZebPlayerPanels::childRefreshUiFollowsTheCurrentEntry() {
     fillList(w);
     w->ShowProgress();
     w->ShowMediaInfoView();
-    PlaylistItemInfo *entry = PlayListDataBase::GetCurrentPlayList()->GetItemInfo(0);
+    PlaylistItemInfo *entry = PlayListDataBase::GetCurrentPlayList()->GetItemInfo(w->CurrentIndex());
+    QVERIFY(entry);
     {
         std::lock_guard<PlayListMutex> lock(g_PlayListMutex);
         KS_Free(entry->pChannelsItem->eventName);
@@ -295,7 +303,10 @@ void TestZebPlayerPanels::childStreamListAndTeletext() {
 
     // A subtitle chosen before teletext comes back when it closes.
     g_sent.clear();
-    panel->OpenSubtitle(0);
+    QList<QRadioButton *> rows = panel->SubtitlePopup()->findChildren<QRadioButton *>();
+    rows.removeAll(panel->SubtitlePopup()->ui->SubtitleInActiveBt);
+    QCOMPARE(rows.size(), 1);
+    rows.at(0)->click();
     w->HideTeletextView();
     QVERIFY(!w->m_pTeletextView->isVisible());
     QCOMPARE(g_sent.size(), 2);
@@ -316,8 +327,10 @@ void TestZebPlayerPanels::childSignalDialog() {
     QVERIFY(window);
     ZebPlayer *w = window.get();
     g_FrequencyChannelHash.insert(QStringLiteral("474000"), QStringLiteral("21"));
+    w->m_nCurrentIndex = 0;
     fillList(w);
     ZebSignaleInfo *dialog = w->m_pZebSignaleInfo;
+    w->SetOSDLanguage(1);
     tuner_status_t status{};
     status.lockState = 1;
     status.strength = 64;
@@ -353,10 +366,12 @@ void TestZebPlayerPanels::childStoredSubtitlePreference() {
                                      {MORE_INFO_SUBTITLE, PLAY_LANG_ENGLISH, 0x131, 6, 0},
                                      {MORE_INFO_SUBTITLE, PLAY_LANG_GERMAN, 0x132, 6, 0}});
     std::thread([&list, w] { ZebController::CallBackMoreEsInfo(0, 12, w->Controller(), &list, sizeof list); }).join();
-    QVERIFY(zeb::uitest::waitFor([] { return g_sent.size() >= 2; }, 5000));
+    QVERIFY(zeb::uitest::waitFor([] { return !g_sent.isEmpty(); }, 5000));
+    QTest::qWait(100);
+    // German audio is preferred when nothing is stored: its row is checked without a command.
+    QCOMPARE(g_sent.size(), 1);
     QCOMPARE(g_sent.at(0).command, u32(PLAY_CMD_SUBTITLE_OPEN));
     QCOMPARE(g_sent.at(0).pid, u16(0x132));
-    QCOMPARE(g_sent.at(1).command, u32(PLAY_CMD_AUDIO));
     // The audio preference follows its button too: English now, for the next list.
     w->AudioEnglishBttoggledSlot();
     w->SubtitleLanguageInactiveBttoggledSlot();
