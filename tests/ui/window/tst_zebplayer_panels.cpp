@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QtTest>
 
 #include <cstring>
@@ -22,6 +23,7 @@
 #include "mediainfoview.h"
 #include "playlist_entries.h"
 #include "programstart.h"
+#include "refreshepgdatethread.h"
 #include "progressview.h"
 #include "settings.h"
 #include "tst_zebplayer_support.h"
@@ -50,6 +52,7 @@ private slots:
     void childStreamListAndTeletext();
     void childSignalDialog();
     void childStoredSubtitlePreference();
+    void childRefreshUiAgainstTheLoopingRefresher();
 
 private:
     std::unique_ptr<ZebPlayer> shownWindow();
@@ -87,7 +90,8 @@ void TestZebPlayerPanels::inChild_data() {
     QTest::addColumn<QString>("function");
     for (const char *name : {"childBottomZoneAndMoreInfo", "childChannelKeysShowTheBar",
                              "childRefreshUiFollowsTheCurrentEntry", "childStreamListAndTeletext",
-                             "childSignalDialog", "childStoredSubtitlePreference"}) {
+                             "childSignalDialog", "childStoredSubtitlePreference",
+                             "childRefreshUiAgainstTheLoopingRefresher"}) {
         QTest::newRow(name) << QString::fromLatin1(name);
     }
 }
@@ -384,6 +388,29 @@ void TestZebPlayerPanels::childStoredSubtitlePreference() {
     QCOMPARE(g_sent.at(0).command, u32(PLAY_CMD_SUBTITLE_CLOSE));
     QCOMPARE(g_sent.at(1).command, u32(PLAY_CMD_AUDIO));
     QCOMPARE(g_sent.at(1).pid, u16(0x111));
+    endChild();
+}
+
+// The refresher replaces every entry's texts on its thread while the panels are filled 200 times:
+// the copy under the mutex keeps their reads apart from it (run under ThreadSanitizer too).
+void TestZebPlayerPanels::childRefreshUiAgainstTheLoopingRefresher() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    std::unique_ptr<ZebPlayer> window = shownWindow();
+    QVERIFY(window);
+    ZebPlayer *w = window.get();
+    fillList(w);
+    w->ShowProgress();
+    w->ShowMediaInfoView();
+    QTimer requests;
+    QObject::connect(&requests, &QTimer::timeout, [w] { w->m_pRefreshEpgDateThread->RequestUpdateEpgInfo(0, 0, 0); });
+    requests.start(5);
+    for (int fill = 0; fill < 200; ++fill) {
+        w->RefreshUI();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+    }
+    requests.stop();
+    QVERIFY(w->m_pProgressView->isVisible());
+    QVERIFY(w->m_pMediaInfoView->isVisible());
     endChild();
 }
 
