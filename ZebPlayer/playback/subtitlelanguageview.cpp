@@ -17,6 +17,8 @@ constexpr int kRowIndent = 5;
 SubTitleLanguageView::SubTitleLanguageView(QWidget *parent)
     : QWidget(parent), ui(std::make_unique<Ui::SubTitleLanguageView>()) {
     ui->setupUi(this);
+    // The card's colour comes from the skin's sheet.
+    setAttribute(Qt::WA_StyledBackground);
     setWindowFlags(Qt::Popup);
     ui->SubtitleInActiveBt->setChecked(true);
     SetLanguageTexts();
