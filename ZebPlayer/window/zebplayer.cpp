@@ -6,6 +6,8 @@
 #include <QIcon>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLocale>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QSettings>
 #include <QStyle>
@@ -22,6 +24,7 @@
 #include "chnanellistdatabase.h"
 #include "initialview.h"
 #include "ks_task.h"
+#include "mediainfoview.h"
 #include "layer.h"
 #include "mainmenu.h"
 #include "messagebox.h"
@@ -203,6 +206,7 @@ void ZebPlayer::InitWindow() {
     // and the CI dialogs; then the controller.
     CreateViews();
     CreateMenuViews();
+    CreatePanels();
     CreateTeletextView();
     CreateServiceViews();
     m_pController = new ZebController(this);
@@ -247,6 +251,7 @@ void ZebPlayer::InitWindow() {
     m_pLoadLayer->hide();
     RegisterViews();
     RegisterMenuViews();
+    RegisterPanels();
     m_updateMovie.setFileName(m_strUpdateMoviePath);
     ChannelsBtClick.setSingleShot(true);
     MoreInfoBtClick.setSingleShot(true);
@@ -329,6 +334,7 @@ void ZebPlayer::ConnectSignals() {
     ConnectMenuViews();
     ConnectTeletextView();
     ConnectServiceViews();
+    ConnectPanels();
 }
 
 void ZebPlayer::RestoreSettings() {
@@ -398,9 +404,12 @@ void ZebPlayer::SaveRunTime() {
 
 void ZebPlayer::RefreshUI() {
     if (PlayListShown()) m_pPlayList->UpdateItems();
-    std::lock_guard<PlayListMutex> lock(g_PlayListMutex);
-    if (HasCurrentService()) m_nCurrentIndex = m_pCurrentList->GetNodeIndex(m_pCurrentItem);
-    // The play-list panel, the progress and media panels and the guide are refreshed here.
+    {
+        std::lock_guard<PlayListMutex> lock(g_PlayListMutex);
+        if (HasCurrentService()) m_nCurrentIndex = m_pCurrentList->GetNodeIndex(m_pCurrentItem);
+    }
+    RefreshPanels();
+    // The guide is refreshed here once it exists.
 }
 
 void ZebPlayer::MacEventRegister() {
@@ -455,14 +464,15 @@ void ZebPlayer::ChanageChannel() {
     if (entry) {
         ZAPPER_SendMsg(ZAPPER_CMD_SWITCH_AND_DECODE, &entry->pServiceInfo->m_stService, kServiceKeyBytes);
         qDebug() << "chanage to channel: " << boundedName(*entry->pServiceInfo).constData();
-        // A different service also resets the media panel's stream buttons here, once it exists.
         const dvb_service_t &now = m_pCurrentItem->pServiceInfo->m_stService;
         const dvb_service_t &next = entry->pServiceInfo->m_stService;
         if (HasCurrentService() && (now.m_dwServiceId != next.m_dwServiceId || now.m_dwNetId != next.m_dwNetId ||
                                     now.m_dwFrqn != next.m_dwFrqn)) {
+            m_pMediaInfoView->ResetEsButtons();
             m_pTeletextView->ClearViewPort();
             m_pZebUpMediaView->CloseTeleTextObject();
         }
+        FillPanels();
         std::memcpy(m_pCurrentItem->pServiceInfo, entry->pServiceInfo, sizeof(service_info_t));
     }
     // With an empty list, playing stops here; the message boxes hide here.
@@ -478,6 +488,8 @@ void ZebPlayer::SaveCurrentPlayListIndex() {
 }
 
 void ZebPlayer::ZebPlayerCreatePlayList(int type) {
+    // Its callers rebuild the lists under g_PlayListMutex; the panels' fills here take no second lock.
+    const QScopedValueRollback<bool> listsHeld(m_bPlayListMutexHeld, true);
     m_ePlayListType = type;
     m_pPlayList->SetPlayListType(type);
     PlayListDataBase *source = type == 1 ? m_pCustomList : m_pAllServiceList;
@@ -492,6 +504,7 @@ void ZebPlayer::ZebPlayerCreatePlayList(int type) {
     }
     emit UpdateTvguidViewSig();
     m_pPlayList->SetCurrentIndex(m_nCurrentIndex);
+    FillPanels();
     if (PlaylistItemInfo *entry = m_pCurrentList->GetItemInfo(m_nCurrentIndex)) {
         std::memcpy(m_pCurrentItem->pServiceInfo, entry->pServiceInfo, sizeof(service_info_t));
     }
@@ -667,6 +680,7 @@ void ZebPlayer::ClearAllPlayLists() {
         list->ClearNode();
     }
     m_pPlayList->Clear();
+    ClearPanels();
 }
 
 void ZebPlayer::SavePlayListsIfChanged() {
@@ -752,6 +766,7 @@ void ZebPlayer::SignalQualityStrengthChangedSlot(tuner_status_t *) {
     const tuner_status_t status = ZebController::GetTunerStatus();
     m_pMainMenu->SetSignalIcon(status.strength);
     SetSetupQuality(status.strength);
+    FeedSignalDialog(status);
     if (!OverlayShown(m_pInitialView)) {
         UpdateNoSignalLayer(status);
         return;

@@ -33,6 +33,9 @@ class ZebPlayerClass;
 }
 
 class InitialView;
+class MediaInfoView;
+class PlaylistItemCopy;
+class ProgressView;
 class Layer;
 class RenderView;
 class ChannelsBt;
@@ -58,6 +61,7 @@ class MailMessageList;
 class ZebFAQAndSupportView;
 class ZebManualView;
 class SolvaneTVServiceView;
+class ZebSignaleInfo;
 
 class ZebPlayer : public QMainWindow {
     Q_OBJECT
@@ -265,6 +269,20 @@ public slots:
     void HideZebManualView();
     void ShowSolvaneTVServiceView();
     void HideSolvaneTVServiceView();
+    // The programme bar, the media panel and the antenna dialog (zebplayer_panels.cpp).
+    void ShowProgress();
+    void HideProgress();
+    void MoreInfoBtHoverEnter();
+    void MoreInfoBtHoverLeave();
+    void MoreInfoBtClicked();
+    void ShowMediaInfoView();
+    void HideMediaInfoView();
+    void MediaInfoViewLogoLabelClickedSlot();
+    void ShowZebSignalInfoView();
+    void HideZebSignalInfoView();
+    void SubtitleLanguageDeutschBttoggledSlot();
+    void SubtitleLanguageEnglishBttoggledSlot();
+    void SubtitleLanguageInactiveBttoggledSlot();
 
 protected:
     // The one place where the overlay views follow the window's size.
@@ -291,6 +309,7 @@ private:
     friend class TestZebPlayerWizard;
     friend class TestZebPlayerStoredLists;
     friend class TestZebPlayerLook;
+    friend class TestZebPlayerPanels;
 
     void InitMembers();
     void InitWindow();
@@ -372,6 +391,21 @@ private:
     void ShowAudioVideoPage(QWidget *page);
     // Unchecks and hides the column and its button, as a view over the whole picture opens.
     void CloseMainMenuColumn();
+    // The programme bar, the media panel and the antenna dialog (zebplayer_panels.cpp).
+    void CreatePanels();
+    void RegisterPanels();
+    void ConnectPanels();
+    // A copy of the shown list's entry at the current index (empty when there is none), taken under
+    // g_PlayListMutex; refreshIndex first finds the current service's row again.
+    PlaylistItemCopy CurrentEntryCopy(bool refreshIndex);
+    void FillPanels();
+    void ClearPanels();
+    void RefreshPanels();
+    void FeedSignalDialog(const tuner_status_t &status);
+    bool ProgressZoneOpens(bool covered) const;
+    void HideProgressOutsideZone();
+    void ShowProgressAfterChannelKey();
+    void SetAudioPreference(bool german);
 
     // Members by value, constructed before the form.
     QTimer HideCursor;
@@ -520,4 +554,10 @@ private:
     bool m_bMailMessageViewShown = false;
     // The store held new forced messages at the last look-up.
     bool m_bMailPending = false;
+    // The programme bar, the media panel and the antenna dialog (zebplayer_panels.cpp).
+    ProgressView *m_pProgressView = nullptr;
+    MediaInfoView *m_pMediaInfoView = nullptr;
+    ZebSignaleInfo *m_pZebSignaleInfo = nullptr;
+    // Set while ZebPlayerCreatePlayList runs: its callers hold g_PlayListMutex on this thread.
+    bool m_bPlayListMutexHeld = false;
 };

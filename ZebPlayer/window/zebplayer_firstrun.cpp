@@ -13,6 +13,7 @@
 #include "chnanellistdatabase.h"
 #include "initialview.h"
 #include "layer.h"
+#include "mediainfoview.h"
 #include "messagebox.h"
 #include "nosignallayer.h"
 #include "renderview.h"
@@ -22,6 +23,7 @@
 #include "zebnetworkcheckthread.h"
 #include "zebplayermanager.h"
 #include "zebteletextview.h"
+#include "zebupmediaview.h"
 
 namespace {
 
@@ -252,8 +254,9 @@ void ZebPlayer::LayerChannelSearchPro() {
 // ---- play and message boxes ----
 
 void ZebPlayer::StopPlay() {
-    // The media panel's stream buttons and the subtitle overlay are reset here once they exist.
+    m_pMediaInfoView->ResetEsButtons();
     m_pTeletextView->ClearViewPort();
+    m_pZebUpMediaView->CloseTeleTextObject();
     ui->stackedWidget->setCurrentWidget(ui->mediaView);
     ZAPPER_SendMsg(ZAPPER_CMD_RESET, nullptr, 0);
 }

@@ -56,19 +56,20 @@ void ZebPlayer::keyPressEvent(QKeyEvent *event) {
     const bool channelsBtShown = OverlayShown(m_pChannelsBt);
     switch (event->key()) {
     case Qt::Key_Left:
-        if (m_bPlayStarted && free && !channelsBtShown && m_nCurrentIndex > 0) {
-            --m_nCurrentIndex;
+    case Qt::Key_Right: {
+        if (!m_bPlayStarted || !free || channelsBtShown) break;
+        // No wrap-around: on the first and the last row the key only shows the programme bar.
+        const int step = event->key() == Qt::Key_Left ? -1 : 1;
+        const int next = m_nCurrentIndex + step;
+        if (next >= 0 && next < m_pCurrentList->GetCount()) {
+            m_nCurrentIndex = next;
             ChanageChannel();
             m_pPlayList->SetCurrentIndex(m_nCurrentIndex);
         }
+        // Not while the main-menu button shows, once it exists.
+        ShowProgressAfterChannelKey();
         break;
-    case Qt::Key_Right:
-        if (m_bPlayStarted && free && !channelsBtShown && m_nCurrentIndex < m_pCurrentList->GetCount() - 1) {
-            ++m_nCurrentIndex;
-            ChanageChannel();
-            m_pPlayList->SetCurrentIndex(m_nCurrentIndex);
-        }
-        break;
+    }
     case Qt::Key_Up:
     case Qt::Key_Down:
         if (free && m_pVioceContralBt) {
@@ -185,6 +186,12 @@ void ZebPlayer::ProgramAspectRatio4_3BttoggledSlot() { setAspectRatio(ui->VideoV
 void ZebPlayer::ZoomActiveBttoggledSlot() { m_bZoomActive = true; }
 void ZebPlayer::ZoomInactiveBttoggledSlot() { m_bZoomActive = false; }
 
-// The media panel's audio preference follows here once it exists.
-void ZebPlayer::AudioDeutschBttoggledSlot() { SetDefaultAudioLanguage(kAudioGerman); }
-void ZebPlayer::AudioEnglishBttoggledSlot() { SetDefaultAudioLanguage(kAudioEnglish); }
+void ZebPlayer::AudioDeutschBttoggledSlot() {
+    SetDefaultAudioLanguage(kAudioGerman);
+    SetAudioPreference(true);
+}
+void ZebPlayer::AudioEnglishBttoggledSlot() {
+    SetDefaultAudioLanguage(kAudioEnglish);
+    SetAudioPreference(false);
+}
+

@@ -137,6 +137,12 @@ void ZebPlayer::ConnectMenuViews() {
     connect(pages, &CommonSettingView::ZoomActiveBttoggledSig, this, &ZebPlayer::ZoomActiveBttoggledSlot);
     connect(pages, &CommonSettingView::ZoomInactiveBttoggledSig, this, &ZebPlayer::ZoomInactiveBttoggledSlot);
     connect(pages, &CommonSettingView::AudioDeutschBttoggledSig, this, &ZebPlayer::AudioDeutschBttoggledSlot);
+    connect(pages, &CommonSettingView::SubtitleLanguageDeutschBttoggledSig, this,
+            &ZebPlayer::SubtitleLanguageDeutschBttoggledSlot);
+    connect(pages, &CommonSettingView::SubtitleLanguageEnglishBttoggledSig, this,
+            &ZebPlayer::SubtitleLanguageEnglishBttoggledSlot);
+    connect(pages, &CommonSettingView::SubtitleLanguageInactiveBttoggledSig, this,
+            &ZebPlayer::SubtitleLanguageInactiveBttoggledSlot);
     connect(pages, &CommonSettingView::AudioEnglishBttoggledSig, this, &ZebPlayer::AudioEnglishBttoggledSlot);
     // The teletext mode goes to the teletext view itself, also on every hide of the pages.
     connect(pages, &CommonSettingView::FullScreenBttoggledSig, m_pTeletextView, &ZebTeletextView::FullScreenActionSlot);

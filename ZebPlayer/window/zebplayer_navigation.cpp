@@ -17,6 +17,7 @@
 #include "nosignallayer.h"
 #include "playlist.h"
 #include "playlistnoitemview.h"
+#include "progressview.h"
 #include "refreshepgdatethread.h"
 #include "ui_channelsbt.h"
 #include "ui_zebplayer.h"
@@ -255,8 +256,10 @@ void ZebPlayer::mouseMoveEvent(QMouseEvent *event) {
             m_overlays.AnyShown(CoversPicture) || ui->stackedWidget->currentWidget() == ui->initialPage;
         if (m_bInRightZone && !volumeShown && !covered) Showviocecontral();
         else if (m_bInLeftZone && !channelsBtShown && !covered) ShowChannelsBt();
+        else if (ProgressZoneOpens(covered)) ShowProgress();
     }
     if (!m_bInLeftZone && channelsBtShown) HideChannelsBt();
+    HideProgressOutsideZone();
     if (!m_bInRightZone && volumeShown) HideViocecontral();
     QMainWindow::mouseMoveEvent(event);
 }
@@ -276,11 +279,12 @@ void ZebPlayer::mouseReleaseEvent(QMouseEvent *) {
     // The frame-edge drag of a frameless window is not used: no grab to release.
     m_bMousePressed = false;
     if (!m_bInLeftZone && OverlayShown(m_pChannelsBt)) HideChannelsBt();
+    HideProgressOutsideZone();
     if (!m_bInRightZone && OverlayShown(m_pVioceContralBt)) HideViocecontral();
 }
 
 void ZebPlayer::mouseDoubleClickEvent(QMouseEvent *) {
-    if (OverlayShown(m_pVioceContralBt) || OverlayShown(m_pChannelsBt) ||
+    if (OverlayShown(m_pVioceContralBt) || OverlayShown(m_pChannelsBt) || OverlayShown(m_pProgressView) ||
         ui->stackedWidget->currentWidget() == ui->startPage) {
         return;
     }

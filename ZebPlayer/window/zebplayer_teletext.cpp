@@ -3,6 +3,10 @@
 
 #include "zebplayer.h"
 
+#include <QVariant>
+
+#include "settings.h"
+#include "mediainfoview.h"
 #include "zebcontroller.h"
 #include "zebteletextview.h"
 #include "zebteletextviewport.h"
@@ -15,7 +19,7 @@ constexpr int kTeletextLayoutStep = 2;
 
 }  // namespace
 
-// Hidden until the media panel asks for it; it covers the whole window, the arrows are not the
+// Hidden until the media panel's TELETEXT asks for it; it covers the whole window, the arrows are not the
 // window's while it shows, and the pointer over the page reaches the window's zones and clicks.
 void ZebPlayer::CreateTeletextView() {
     m_pTeletextView = new ZebTeletextView(this);
@@ -39,13 +43,14 @@ void ZebPlayer::ShowTeletextView() {
     m_pTeletextView->show();
     m_pTeletextView->ResetPageEdit();
     m_pTeletextView->FocusPageEdit();
-    // Teletext replaces the subtitle; the media panel closes here once it exists.
+    // Teletext replaces the subtitle, and the main menu and the media panel close.
     m_pZebUpMediaView->CloseTeleTextObject();
     CloseMainMenuColumn();
+    HideMediaInfoView();
 }
 
 void ZebPlayer::HideTeletextView() {
     m_pTeletextView->hide();
-    // The subtitle chosen before teletext opened comes back here once the media panel exists.
+    m_pMediaInfoView->OpenCurrentSubtitle();
     setFocus(Qt::OtherFocusReason);
 }

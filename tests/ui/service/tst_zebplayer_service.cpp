@@ -30,6 +30,7 @@
 #include "zeb_uitest.h"
 #include "zebfaqandsupportview.h"
 #include "zebmanualview.h"
+#include "settingview.h"
 #include "zebplayer.h"
 
 // The stick's display serial of a chip id (the middleware's stick module; its header's stick record
@@ -424,7 +425,12 @@ void TestZebPlayerService::childServicePages() {
     QWidget *faq = w->m_pZebFAQAndSupportView;
     QWidget *manual = w->m_pZebManualView;
     QWidget *service = w->m_pSolvaneTVServiceView;
-    const auto p2 = [](QSize window) { return QRect(-17, 0, window.width() + 17, window.height()); };
+    // Beside the settings menu, over its last 17 pixels, to the window's right edge.
+    const QWidget *menu = w->m_pSettingView;
+    const auto p2 = [menu](QSize window) {
+        const int x = menu->x() + menu->width() - 17;
+        return QRect(x, menu->y(), window.width() - x, menu->height());
+    };
     struct Page {
         QWidget *view;
         void (ZebPlayer::*show)();
@@ -432,6 +438,8 @@ void TestZebPlayerService::childServicePages() {
     for (const Page &page : {Page{faq, &ZebPlayer::ShowZebFAQAndSupportView}, Page{manual, &ZebPlayer::ShowZebManualView},
                              Page{service, &ZebPlayer::ShowSolvaneTVServiceView}}) {
         resizeTo(w, kWindow);
+        w->ShowMainMenu();
+        w->ShowSettingView();
         (w->*page.show)();
         QVERIFY(!page.view->isHidden());
         QCOMPARE(page.view->geometry(), p2(kWindow));
