@@ -21,6 +21,13 @@ constexpr int kRowTextProbeX = 6;
 char kBlankText[] = " ";
 const EpgEventItem kBlankEvent{kBlankText, kBlankText, 0, 0, 0};
 
+QStringList BlankRows(int count) {
+    QStringList rows;
+    rows.reserve(count);
+    for (int i = 0; i < count; ++i) rows << TvGuideScheduleListItem::kBlankRowText;
+    return rows;
+}
+
 }  // namespace
 
 const QString TvGuideScheduleListItem::kBlankRowText = QStringLiteral("   ");
@@ -54,6 +61,23 @@ void TvGuideScheduleListItem::AddEvent(const EpgEventItem *event) {
     ui->ScheduleListWidget->addItem(RowTextOf(event, true));
 }
 
+void TvGuideScheduleListItem::AddEvents(const QList<EpgEventItem *> &events) {
+    QStringList rows;
+    rows.reserve(events.size());
+    for (const EpgEventItem *event : events) {
+        if (event) rows << RowTextOf(event, true);
+    }
+    ui->ScheduleListWidget->addItems(rows);
+}
+
+void TvGuideScheduleListItem::InsertBlankRows(int count) {
+    if (count > 0) ui->ScheduleListWidget->insertItems(0, BlankRows(count));
+}
+
+void TvGuideScheduleListItem::AppendBlankRows(int count) {
+    if (count > 0) ui->ScheduleListWidget->addItems(BlankRows(count));
+}
+
 void TvGuideScheduleListItem::InsertEvent(int index, const EpgEventItem *event) {
     if (!event) return;
     ui->ScheduleListWidget->insertItem(index, RowTextOf(event, false));
@@ -66,9 +90,7 @@ void TvGuideScheduleListItem::RemoveRow(int row) {
 
 void TvGuideScheduleListItem::RemoveLastRow() { RemoveRow(RowCount() - 1); }
 
-void TvGuideScheduleListItem::RemoveAllRows() {
-    for (int n = RowCount(); n > 0; --n) RemoveRow(0);
-}
+void TvGuideScheduleListItem::RemoveAllRows() { ui->ScheduleListWidget->clear(); }
 
 int TvGuideScheduleListItem::RowCount() const { return ui->ScheduleListWidget->count(); }
 

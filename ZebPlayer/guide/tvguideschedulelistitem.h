@@ -5,6 +5,7 @@
 // a channel without programmes). The column reports clicks on its rows and, only while its scroll
 // bar shows, its scrolling. GUI thread only; no lock.
 
+#include <QList>
 #include <QString>
 #include <QWidget>
 
@@ -35,6 +36,11 @@ public:
 
     // Appends the event's row; "NOW" marks it when it runs now (start < now < end).
     void AddEvent(const EpgEventItem *event);
+    // The same for each event, in one insertion.
+    void AddEvents(const QList<EpgEventItem *> &events);
+    // `count` blank rows at the top, or at the end, in one insertion.
+    void InsertBlankRows(int count);
+    void AppendBlankRows(int count);
     // Inserts "<start> <name>" at index, with no running-event rule (the padding's blank rows).
     void InsertEvent(int index, const EpgEventItem *event);
     // Rows that do not exist are left alone.

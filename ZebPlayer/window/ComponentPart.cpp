@@ -735,11 +735,8 @@ TvGuideScheduleListItem *TvGuideScheduleIconList::Column(int channel) const {
 }
 
 void TvGuideScheduleIconList::FillColumn(TvGuideScheduleListItem *column, const EventList &events) {
-    if (events.isEmpty()) {
-        column->AddEvent(TvGuideScheduleListItem::BlankEvent());
-        return;
-    }
-    for (const EpgEventItem *event : events) column->AddEvent(event);
+    if (events.isEmpty()) column->AddEvent(TvGuideScheduleListItem::BlankEvent());
+    else column->AddEvents(events);
 }
 
 void TvGuideScheduleIconList::AddChannel(const EventList &events) {
@@ -755,15 +752,11 @@ void TvGuideScheduleIconList::AddChannel(const EventList &events) {
 }
 
 void TvGuideScheduleIconList::InsertBlankRows(int channel, int count) {
-    TvGuideScheduleListItem *column = Column(channel);
-    if (!column) return;
-    for (int i = 0; i < count; ++i) column->InsertEvent(0, TvGuideScheduleListItem::BlankEvent());
+    if (TvGuideScheduleListItem *column = Column(channel)) column->InsertBlankRows(count);
 }
 
 void TvGuideScheduleIconList::AppendBlankRows(int channel, int count) {
-    TvGuideScheduleListItem *column = Column(channel);
-    if (!column) return;
-    for (int i = 0; i < count; ++i) column->AddEvent(TvGuideScheduleListItem::BlankEvent());
+    if (TvGuideScheduleListItem *column = Column(channel)) column->AppendBlankRows(count);
 }
 
 void TvGuideScheduleIconList::RemoveTopRows(int channel, int count) {

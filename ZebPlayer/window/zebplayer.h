@@ -41,6 +41,7 @@ class PlayList;
 class PlayListNoitemView;
 class PowerNotifier;
 class RefreshEpgDateThread;
+class TvGuideView;
 class VioceContralBt;
 class ZebUpMediaView;
 class UIMessageBox;
@@ -195,6 +196,12 @@ public slots:
     void ZoomInactiveBttoggledSlot();
     void AudioDeutschBttoggledSlot();
     void AudioEnglishBttoggledSlot();
+
+    // The TV guide (zebplayer_guide.cpp).
+    void ShowTvGuideView();
+    void HideTvGuideView();
+    void TvGuideProgramslistTimeSlotChangedSlot(int channelIndex, int year, int month, int day, int week,
+                                                int eventIndex);
 
 protected:
     // The one place where the overlay views follow the window's size.
@@ -360,4 +367,23 @@ private:
     QString m_strStickDeviceId;
     QString m_strStickLoadSequence;
     QString m_strStickFailureCode;
+
+    // The TV guide (zebplayer_guide.cpp).
+    friend class TestZebPlayerGuide;
+    void CreateTvGuide();
+    void ConnectTvGuide();
+    void RegisterTvGuide();
+    // The guide's share of a refresher pass: every fifth pass while it shows refreshes its page,
+    // the others check one more channel.
+    void RefreshTvGuide();
+    void TvGuideDateChanged();
+    void TvGuideEpgChanged(const EPG_EventChangeInfo_t &notice);
+    // Before the play lists are cleared, without their mutex.
+    void ClearTvGuide();
+    // A rebuild marked while the guide shows runs once the caller (which may hold the play-list
+    // mutex) has returned.
+    void UpdateShownTvGuideLater();
+    void UpdatePendingTvGuide();
+    TvGuideView *m_pTvGuideView = nullptr;
+    int m_nTvGuideRefreshCount = 0;
 };

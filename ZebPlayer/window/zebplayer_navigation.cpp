@@ -74,6 +74,7 @@ void ZebPlayer::RegisterViews() {
     list.hide = [this] { HidePlayerListView(); };
     RegisterOverlay(m_pPlayList, OverlayPlace::LeftEdge, TakesArrowKeys | KeepsCursor | HidesWithChildren, list);
     RegisterOverlay(m_pPlayListNoitemView, OverlayPlace::LeftEdge, TakesArrowKeys | KeepsCursor, atStep(9));
+    RegisterTvGuide();
     RegisterOverlay(m_pInitialView, OverlayPlace::FillWindow, KeepsCursor, atStep(20));
     OverlayHooks layer = atStep(20);
     layer.shown = [this] { return m_bLayerShown; };

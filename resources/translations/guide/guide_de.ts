@@ -22,4 +22,62 @@
         <translation>Keine Daten</translation>
     </message>
 </context>
+<context>
+    <name>TvGuideView</name>
+    <message>
+        <location filename="../../../ZebPlayer/guide/tvguideview.cpp"/>
+        <source>NOW</source>
+        <translation>JETZT</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/guide/tvguideview.cpp"/>
+        <source>PROGRAMS</source>
+        <translation>PROGRAMME</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/guide/tvguideview.cpp"/>
+        <source>TODAY</source>
+        <translation>HEUTE</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/guide/tvguideview.cpp"/>
+        <source>TOMORROW</source>
+        <translation>MORGEN</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/guide/tvguideview.cpp"/>
+        <source>Monday</source>
+        <translation>Montag</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/guide/tvguideview.cpp"/>
+        <source>Tuesday</source>
+        <translation>Dienstag</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/guide/tvguideview.cpp"/>
+        <source>Wednesday</source>
+        <translation>Mittwoch</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/guide/tvguideview.cpp"/>
+        <source>Thursday</source>
+        <translation>Donnerstag</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/guide/tvguideview.cpp"/>
+        <source>Friday</source>
+        <translation>Freitag</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/guide/tvguideview.cpp"/>
+        <source>Saturday</source>
+        <translation>Samstag</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/guide/tvguideview.cpp"/>
+        <source>Sunday</source>
+        <translation>Sonntag</translation>
+    </message>
+</context>
 </TS>

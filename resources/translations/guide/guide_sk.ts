@@ -22,4 +22,62 @@
         <translation>Žiadne údaje</translation>
     </message>
 </context>
+<context>
+    <name>TvGuideView</name>
+    <message>
+        <location filename="../../../ZebPlayer/guide/tvguideview.cpp"/>
+        <source>NOW</source>
+        <translation>TERAZ</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/guide/tvguideview.cpp"/>
+        <source>PROGRAMS</source>
+        <translation>PROGRAMY</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/guide/tvguideview.cpp"/>
+        <source>TODAY</source>
+        <translation>DNES</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/guide/tvguideview.cpp"/>
+        <source>TOMORROW</source>
+        <translation>ZAJTRA</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/guide/tvguideview.cpp"/>
+        <source>Monday</source>
+        <translation>Pondelok</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/guide/tvguideview.cpp"/>
+        <source>Tuesday</source>
+        <translation>Utorok</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/guide/tvguideview.cpp"/>
+        <source>Wednesday</source>
+        <translation>Streda</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/guide/tvguideview.cpp"/>
+        <source>Thursday</source>
+        <translation>Štvrtok</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/guide/tvguideview.cpp"/>
+        <source>Friday</source>
+        <translation>Piatok</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/guide/tvguideview.cpp"/>
+        <source>Saturday</source>
+        <translation>Sobota</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/guide/tvguideview.cpp"/>
+        <source>Sunday</source>
+        <translation>Nedeľa</translation>
+    </message>
+</context>
 </TS>

@@ -1,10 +1,14 @@
 #pragma once
-// Programme records for the guide's list tests: EpgEventItem values whose texts live in the
-// holder, a clock set to a fixed day, and the program's style sheet.
+// What the guide's tests share: EpgEventItem values whose texts live in the holder, a clock set to
+// a fixed day, the program's style sheet, and schedule rows written straight into the programme
+// database.
+
+#include <sqlite3.h>
 
 #include <QApplication>
 #include <QByteArray>
 #include <QList>
+#include <QString>
 
 #include <deque>
 
@@ -49,5 +53,63 @@ inline void applyProgramStyleSheet() {
     qApp->setStyleSheet(manager->GetColorStyle() + manager->GetFontStyle() + manager->GetIconStyle() +
                         manager->GetLayoutStyle());
 }
+
+// Writes schedule events as the EIT collection stores them: a row of "eit_Schedule_table" and one of
+// "eit_Schedule_short_event_table" each, over one connection of its own. Empty when the statement
+// ran, else SQLite's message.
+class ScheduleWriter {
+public:
+    explicit ScheduleWriter(const QString &databaseFile) : file_(databaseFile.toUtf8()) {}
+    ~ScheduleWriter() { sqlite3_close(db_); }
+    ScheduleWriter(const ScheduleWriter &) = delete;
+    ScheduleWriter &operator=(const ScheduleWriter &) = delete;
+
+    QString exec(const QString &sql) {
+        if (!db_) {
+            if (sqlite3_open(file_.constData(), &db_) != SQLITE_OK) {
+                sqlite3_close(db_);
+                db_ = nullptr;
+                return QStringLiteral("cannot open ") + QString::fromUtf8(file_);
+            }
+            sqlite3_busy_timeout(db_, 5000);
+        }
+        char *error = nullptr;
+        const int rc = sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &error);
+        const QString message = rc == SQLITE_OK ? QString() : sql + QStringLiteral(": ") + QString::fromUtf8(error);
+        sqlite3_free(error);
+        return message;
+    }
+
+    // An event of the service, its title DVB text; event id 0 takes the next.
+    QString add(int onid, int tsid, int sid, qint64 start, int duration, const QByteArray &title, int eventId = 0) {
+        const int id = eventId ? eventId : nextEventId_++;
+        const QString key = QStringLiteral("'%1','%2','%3','%4','%5','%6'")
+                                .arg(tsid)
+                                .arg(onid)
+                                .arg(sid)
+                                .arg(id)
+                                .arg(start)
+                                .arg(duration);
+        const QString quoted = QString::fromUtf8(title).replace(QLatin1Char('\''), QStringLiteral("''"));
+        QString failed = exec(QStringLiteral("INSERT INTO eit_Schedule_table (tansport_stream_id, original_network_id, "
+                                             "service_id, event_id, start_time, duration) VALUES (%1)")
+                                  .arg(key));
+        if (!failed.isEmpty()) return failed;
+        return exec(QStringLiteral("INSERT INTO eit_Schedule_short_event_table (tansport_stream_id, original_network_id, "
+                                   "service_id, event_id, start_time, duration, ISO_639_language_code, event_name) "
+                                   "VALUES (%1, 'deu', '%2')")
+                        .arg(key, quoted));
+    }
+
+    QString clear() {
+        const QString failed = exec(QStringLiteral("DELETE FROM eit_Schedule_table"));
+        return failed.isEmpty() ? exec(QStringLiteral("DELETE FROM eit_Schedule_short_event_table")) : failed;
+    }
+
+private:
+    QByteArray file_;
+    sqlite3 *db_ = nullptr;
+    int nextEventId_ = 1;
+};
 
 }  // namespace zeb::uitest
