@@ -71,6 +71,9 @@ public:
     // once for each EpgEventInfoChangeSig, it gives every notice once, in its order.
     static EPG_EventChangeInfo_t TakeEpgChangeInfo();
     static TeletextSnapshot GetTeletextSnapshot();
+    // Zeroes the teletext planes under the lock the callback writes them under, so the next page
+    // starts from empty rows.
+    static void ClearTeletextPlanes();
 
     // The middleware callbacks.
     static void CallBackSignalQualityStrength(const tuner_status_t *status, u32 length, void *user);
