@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QFile>
 #include <QList>
 #include <QString>
 
@@ -52,6 +53,23 @@ inline void applyProgramStyleSheet() {
     ZebPlayerManager *manager = ZebPlayerManager::GetInstance();
     qApp->setStyleSheet(manager->GetColorStyle() + manager->GetFontStyle() + manager->GetIconStyle() +
                         manager->GetLayoutStyle());
+}
+
+// The guide's own rules of the skin: the block from "/* The TV guide's" to the next comment, of the
+// layout sheet and of the colour sheet. The tests colour the rest themselves, so that only these
+// rules shape their goldens.
+inline QString guideRules() {
+    QString rules;
+    for (const char *sheetName : {"layoutStyle.qss", "colorStyle.qss"}) {
+        QFile file(ZebPlayerManager::GetInstance()->GetSkinPath() + QLatin1String(sheetName));
+        if (!file.open(QIODevice::ReadOnly)) return QString();
+        const QString sheet = QString::fromUtf8(file.readAll());
+        const int start = sheet.indexOf(QStringLiteral("/* The TV guide's"));
+        if (start < 0) return QString();
+        const int next = sheet.indexOf(QStringLiteral("/*"), sheet.indexOf(QStringLiteral("*/"), start));
+        rules += sheet.mid(start, next < 0 ? -1 : next - start);
+    }
+    return rules;
 }
 
 // Writes schedule events as the EIT collection stores them: a row of "eit_Schedule_table" and one of

@@ -16,6 +16,7 @@
 #include "zeb_uitest.h"
 
 using zeb::uitest::EventHolder;
+using zeb::uitest::guideRules;
 
 namespace {
 
@@ -36,17 +37,6 @@ const char kTestColours[] =
     "QScrollBar::handle:vertical { background: rgb(150,150,150); min-height: 20px; }"
     "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; }"
     "QProgressBar { background: rgb(60,60,60); border: none; }";
-
-// The guide's block of the skin's layout sheet: from its comment to the next comment.
-QString guideRules() {
-    QFile file(ZebPlayerManager::GetInstance()->GetSkinPath() + QStringLiteral("layoutStyle.qss"));
-    if (!file.open(QIODevice::ReadOnly)) return QString();
-    const QString sheet = QString::fromUtf8(file.readAll());
-    const int start = sheet.indexOf(QStringLiteral("/* The TV guide's"));
-    if (start < 0) return QString();
-    const int next = sheet.indexOf(QStringLiteral("/*"), sheet.indexOf(QStringLiteral("*/"), start));
-    return sheet.mid(start, next < 0 ? -1 : next - start);
-}
 
 const char *const kTitles[] = {"Tagesschau",     "Wetter",         "Tatort",        "Sportschau",
                                "Die Sendung mit der Maus", "Heute-Journal", "Markt",  "Länderspiegel",

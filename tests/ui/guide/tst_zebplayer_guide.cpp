@@ -40,6 +40,7 @@
 
 namespace {
 
+using zeb::uitest::guideRules;
 using zeb::uitest::waitFor;
 
 constexpr int kServices = 12;
@@ -66,17 +67,6 @@ qint64 localAt(int year, int month, int day, int hour, int minute = 0) {
 QString databaseFile() {
     return ZebPlayerManager::GetInstance()->GetDataPath() + QStringLiteral("SqliteDateBase/") +
            QStringLiteral(DB_FILE_NAME);
-}
-
-// The guide's block of the skin's layout sheet.
-QString guideRules() {
-    QFile file(ZebPlayerManager::GetInstance()->GetSkinPath() + QStringLiteral("layoutStyle.qss"));
-    if (!file.open(QIODevice::ReadOnly)) return QString();
-    const QString sheet = QString::fromUtf8(file.readAll());
-    const int start = sheet.indexOf(QStringLiteral("/* The TV guide's"));
-    if (start < 0) return QString();
-    const int next = sheet.indexOf(QStringLiteral("/*"), sheet.indexOf(QStringLiteral("*/"), start));
-    return sheet.mid(start, next < 0 ? -1 : next - start);
 }
 
 void sendMouse(QWidget *target, QEvent::Type type, QPoint pos, Qt::MouseButtons buttons) {
