@@ -129,6 +129,8 @@ void TvGuideView::InitScrollButtons() {
 
 void TvGuideView::InitState() {
     setAttribute(Qt::WA_NoMousePropagation);
+    // It covers the picture: the skin paints its background.
+    setAttribute(Qt::WA_StyledBackground);
     ui->NowPushButton->setChecked(true);
     ui->ProgramPushButton->setChecked(false);
     ui->TvGuideStackedWidget->setCurrentIndex(0);
