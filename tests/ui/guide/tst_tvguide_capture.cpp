@@ -103,6 +103,9 @@ void TestTvGuideCapture::cleanupTestCase() {
     qApp->setStyleSheet(QString());
     EpgProgramsListDataBase::DestroyInstance();
     ZebPlayerManager::DestroyInstance();
+    // The shown list holds the same entries as the list of all services, which releases them.
+    PlayListDataBase::GetCurrentPlayList()->ClearNode();
+    zeb::uitest::releaseAll(PlayListDataBase::GetAllServicePlayList());
     PlayListDataBase::DestroyPlayLists();
     Settings::Close();
 }
