@@ -32,7 +32,6 @@ MailMessageView::MailMessageView(QWidget *parent) : QWidget(parent), ui(std::mak
     ui->NoTitleContentlabel->setTextFormat(Qt::PlainText);
     ui->ButtonStackedWidget->setCurrentIndex(kOkPage);
     ui->MainStackedWidget->setCurrentIndex(kTitlePage);
-    ui->TitleLabel->setText(tr("Message"));
     RetranslateTexts();
     connect(ui->YesPushButon, &QPushButton::clicked, this, &MailMessageView::YesButtonClickedSig);
     connect(ui->NoPushButton, &QPushButton::clicked, this, &MailMessageView::NoButtonClickedSig);
@@ -82,6 +81,7 @@ void MailMessageView::StartDurationTimer(unsigned seconds) {
 void MailMessageView::StartFlashingTimer() { m_pFlashingTimer->start(kFlashShownMs); }
 
 void MailMessageView::RetranslateTexts() {
+    ui->TitleLabel->setText(tr("Message"));
     ui->YesPushButon->setText(tr("YES"));
     ui->NoPushButton->setText(tr("NO"));
     ui->OkPushButton->setText(tr("OK"));

@@ -28,7 +28,11 @@
 #include <cmath>
 
 #include "dvbtext.h"
+#include "epgprogramslistdatabase.h"
 #include "playlistdatabase.h"
+#include "tvguideiconlistitem.h"
+#include "tvguidelogoiconlistitem.h"
+#include "tvguideschedulelistitem.h"
 #include "ui_playlistitem.h"
 #include "zebplayermanager.h"
 
@@ -699,4 +703,294 @@ void PlayListView::dropEvent(QDropEvent *event) {
 
 bool PlayListView::dropMimeData(int index, const QMimeData *data, Qt::DropAction action) {
     return QListWidget::dropMimeData(index, data, action);
+}
+
+// ---- The TV guide's lists ----
+
+namespace {
+
+// The time span of a tile: "start - end", or nothing when a time is missing.
+QString SpanOf(const ChannelsItem *item) {
+    const QString start = item->startTimeChr ? QString::fromUtf8(item->startTimeChr) : QString();
+    const QString end = item->endTimeChr ? QString::fromUtf8(item->endTimeChr) : QString();
+    return !start.isEmpty() && !end.isEmpty() ? start + QLatin1String(" - ") + end : QString();
+}
+
+void ShowTileProgramme(TvGuideIconListItem *tile, const ChannelsItem *item) {
+    tile->SetTitle(DvbStringToQString(item->eventName));
+    tile->SetText(SpanOf(item));
+    tile->SetProgress(static_cast<int>(item->progress));
+}
+
+// The widget a row of a guide list carries, null for a missing row or one of another kind.
+template <typename Widget>
+Widget *RowWidget(const QListWidget *list, int row) {
+    QListWidgetItem *listItem = list->item(row);
+    return listItem ? qobject_cast<Widget *>(list->itemWidget(listItem)) : nullptr;
+}
+
+// The row's widget goes before the row: taking the row would hide it and queue it for a later delete.
+void RemoveRowAndWidget(QListWidget *list, int row) {
+    QListWidgetItem *listItem = list->item(row);
+    if (!listItem) return;
+    delete list->itemWidget(listItem);
+    delete list->takeItem(row);
+}
+
+}  // namespace
+
+bool IsSkinPicturePath(const QString &text) {
+    return text.contains(ConvertSeparator(QStringLiteral("\\Resources\\skin")));
+}
+
+GuideLogo ChannelLogoOf(const QString &skinPath, const ChannelsItem *item) {
+    const char *file = item ? item->logPicData : nullptr;
+    QString path = file ? QStringLiteral("%1/ChannelLogo/%2").arg(skinPath, QString::fromLocal8Bit(file))
+                        : QStringLiteral("%1/ChannelLogo/DefaultLogo.svg.png").arg(skinPath);
+    path = ConvertSeparator(path);
+    GuideLogo logo;
+    logo.name = DvbStringToQString(item ? item->channelsName : nullptr);
+    // No broadcaster logos ship: a missing file shows the name, as the default logo does.
+    if (!path.contains(QLatin1String("DefaultLogo")) && QFileInfo::exists(path)) logo.picture = path;
+    return logo;
+}
+
+// ---- TvGuideScheduleIconItemList ----
+
+TvGuideScheduleIconItemList::TvGuideScheduleIconItemList(QWidget *parent) : QListWidget(parent) {
+    setFocusPolicy(Qt::NoFocus);
+    setMouseTracking(true);
+    connect(this, &QListWidget::itemClicked, this, &TvGuideScheduleIconItemList::IconItemListItemClicked);
+}
+
+TvGuideScheduleIconItemList::~TvGuideScheduleIconItemList() = default;
+
+void TvGuideScheduleIconItemList::RemoveAllRows() { clear(); }
+
+void TvGuideScheduleIconItemList::IconItemListItemClicked(QListWidgetItem *item) {
+    emit IconItemListItemClickedSig(row(item));
+}
+
+// ---- TvGuideScheduleIconList ----
+
+TvGuideScheduleIconList::TvGuideScheduleIconList(QWidget *parent) : QListWidget(parent) {
+    setFocusPolicy(Qt::NoFocus);
+    setMouseTracking(true);
+    // Hover moves over any column reach the list, which shows that column's scroll bar.
+    setAttribute(Qt::WA_Hover);
+}
+
+TvGuideScheduleIconList::~TvGuideScheduleIconList() = default;
+
+TvGuideScheduleListItem *TvGuideScheduleIconList::Column(int channel) const {
+    return RowWidget<TvGuideScheduleListItem>(this, channel);
+}
+
+void TvGuideScheduleIconList::FillColumn(TvGuideScheduleListItem *column, const EventList &events) {
+    if (events.isEmpty()) column->AddEvent(TvGuideScheduleListItem::BlankEvent());
+    else column->AddEvents(events);
+}
+
+void TvGuideScheduleIconList::AddChannel(const EventList &events) {
+    // Made in the viewport, where setItemWidget puts it: no second parent change.
+    auto *column = new TvGuideScheduleListItem(viewport());
+    FillColumn(column, events);
+    auto *listItem = new QListWidgetItem(this);
+    listItem->setSizeHint(column->size());
+    setItemWidget(listItem, column);
+    connect(column, &TvGuideScheduleListItem::ItemClickedSig, this, &TvGuideScheduleIconList::IconListItemClicked);
+    connect(column, &TvGuideScheduleListItem::onScrollBarValueChangedSig, this,
+            &TvGuideScheduleIconList::onScrollBarValueChangedSot);
+}
+
+void TvGuideScheduleIconList::InsertBlankRows(int channel, int count) {
+    if (TvGuideScheduleListItem *column = Column(channel)) column->InsertBlankRows(count);
+}
+
+void TvGuideScheduleIconList::AppendBlankRows(int channel, int count) {
+    if (TvGuideScheduleListItem *column = Column(channel)) column->AppendBlankRows(count);
+}
+
+void TvGuideScheduleIconList::RemoveTopRows(int channel, int count) {
+    TvGuideScheduleListItem *column = Column(channel);
+    if (!column) return;
+    for (int i = 0; i < count; ++i) column->RemoveRow(0);
+}
+
+void TvGuideScheduleIconList::RemoveBottomRows(int channel, int count) {
+    TvGuideScheduleListItem *column = Column(channel);
+    if (!column) return;
+    for (int i = 0; i < count; ++i) column->RemoveLastRow();
+}
+
+void TvGuideScheduleIconList::ReloadChannel(int channel, const EventList &events) {
+    TvGuideScheduleListItem *column = Column(channel);
+    if (!column) return;
+    column->RemoveAllRows();
+    FillColumn(column, events);
+}
+
+void TvGuideScheduleIconList::RemoveChannel(int channel) { RemoveRowAndWidget(this, channel); }
+
+void TvGuideScheduleIconList::RemoveAllChannels() {
+    for (int n = count(); n > 0; --n) RemoveChannel(0);
+}
+
+QString TvGuideScheduleIconList::GetRowTextAt(const QPoint &global) const {
+    const TvGuideScheduleListItem *column = Column(row(itemAt(viewport()->mapFromGlobal(global))));
+    return column ? column->GetRowTextAt(global) : QString();
+}
+
+int TvGuideScheduleIconList::ChannelOf(const QObject *column) const {
+    for (int i = 0; i < count(); ++i) {
+        if (itemWidget(item(i)) == column) return i;
+    }
+    return -1;
+}
+
+void TvGuideScheduleIconList::IconListItemClicked(int IconListItemIndex) {
+    const int channel = ChannelOf(sender());
+    if (channel >= 0) emit IconListItemClickedSig(channel, IconListItemIndex);
+}
+
+void TvGuideScheduleIconList::onScrollBarValueChangedSot(int value) {
+    const int channel = ChannelOf(sender());
+    if (channel < 0) return;
+    const QRect rect = visualItemRect(item(channel));
+    const QPoint middleLeft(rect.left(), rect.top() + rect.height() / 2);
+    emit IconListItemScrollBarValueChangedSig(viewport()->mapToGlobal(middleLeft), value);
+}
+
+bool TvGuideScheduleIconList::event(QEvent *event) {
+    const bool handled = QListWidget::event(event);
+    if (event->type() == QEvent::HoverMove) HoverMoved(static_cast<QHoverEvent *>(event)->pos());
+    return handled;
+}
+
+void TvGuideScheduleIconList::HoverMoved(const QPoint &pos) {
+    // The top row of the viewport: every column starts there.
+    const QPoint hit(viewport()->mapFrom(this, pos).x(), 1);
+    QListWidgetItem *hovered = itemAt(hit);
+    const int channel = hovered ? row(hovered) : -1;
+    if (TvGuideScheduleListItem *column = Column(channel)) {
+        column->ShowScrollBar();
+        emit IconListItemHoverSig(channel, viewport()->mapToGlobal(visualItemRect(hovered).topLeft()));
+    }
+    for (int i = 0; i < count(); ++i) {
+        if (i == channel) continue;
+        if (TvGuideScheduleListItem *other = Column(i)) other->HideScrollBar();
+    }
+}
+
+// Taken, not passed on: the day pages' scroll area above must not move either.
+void TvGuideScheduleIconList::wheelEvent(QWheelEvent *event) { event->accept(); }
+
+// ---- TvGuideIconList ----
+
+TvGuideIconList::TvGuideIconList(QWidget *parent)
+    : QListWidget(parent), m_skinPath(ZebPlayerManager::GetInstance()->GetSkinPath()) {
+    setFocusPolicy(Qt::NoFocus);
+    setMouseTracking(true);
+    connect(this, &QListWidget::itemClicked, this, &TvGuideIconList::ChannelsIconItemClicked);
+    connect(this, &QListWidget::itemDoubleClicked, this, &TvGuideIconList::ChannelsIconItemDoubleClicked);
+}
+
+TvGuideIconList::~TvGuideIconList() = default;
+
+TvGuideIconListItem *TvGuideIconList::Tile(int row) const { return RowWidget<TvGuideIconListItem>(this, row); }
+
+void TvGuideIconList::AddTile(const ChannelsItem *item) {
+    if (!item) {
+        addItem(new QListWidgetItem);
+        return;
+    }
+    auto *tile = new TvGuideIconListItem(viewport());
+    auto *listItem = new QListWidgetItem(this);
+    listItem->setSizeHint(tile->size());
+    ShowChannelLogo(tile, ChannelLogoOf(m_skinPath, item));
+    ShowTileProgramme(tile, item);
+    setItemWidget(listItem, tile);
+}
+
+void TvGuideIconList::UpdateTile(int row, const ChannelsItem *item) {
+    TvGuideIconListItem *tile = Tile(row);
+    if (tile && item) ShowTileProgramme(tile, item);
+}
+
+void TvGuideIconList::RemoveTile(int row) { RemoveRowAndWidget(this, row); }
+
+void TvGuideIconList::RemoveAllTiles() {
+    for (int n = count(); n > 0; --n) RemoveTile(0);
+    clear();
+}
+
+void TvGuideIconList::ChannelsIconItemClicked(QListWidgetItem *item) { emit ChannelsIconItemClickedSig(row(item)); }
+
+void TvGuideIconList::ChannelsIconItemDoubleClicked(QListWidgetItem *item) {
+    emit ChannelsIconItemDoubleClickedSig(row(item));
+}
+
+// ---- TvGuideLogoIconList ----
+
+TvGuideLogoIconList::TvGuideLogoIconList(QWidget *parent)
+    : QListWidget(parent), m_skinPath(ZebPlayerManager::GetInstance()->GetSkinPath()) {
+    setFocusPolicy(Qt::NoFocus);
+    setMouseTracking(true);
+    connect(this, &QListWidget::itemClicked, this, &TvGuideLogoIconList::IconListItemClicked);
+}
+
+TvGuideLogoIconList::~TvGuideLogoIconList() = default;
+
+TvGuideLogoIconListItem *TvGuideLogoIconList::Logo(int row) const {
+    return RowWidget<TvGuideLogoIconListItem>(this, row);
+}
+
+void TvGuideLogoIconList::AddLogo(const ChannelsItem *item) {
+    if (!item) return;
+    auto *logo = new TvGuideLogoIconListItem(viewport());
+    auto *listItem = new QListWidgetItem(this);
+    listItem->setSizeHint(logo->size());
+    ShowChannelLogo(logo, ChannelLogoOf(m_skinPath, item));
+    setItemWidget(listItem, logo);
+}
+
+void TvGuideLogoIconList::RemoveLogo(int row) { RemoveRowAndWidget(this, row); }
+
+void TvGuideLogoIconList::RemoveAllLogos() {
+    for (int n = count(); n > 0; --n) RemoveLogo(0);
+}
+
+void TvGuideLogoIconList::IconListItemClicked(QListWidgetItem *item) { emit IconListItemClickedSig(row(item)); }
+
+// The three handlers skip the list's own handling: a press selects nothing and starts no drag.
+void TvGuideLogoIconList::mousePressEvent(QMouseEvent *event) {
+    QWidget::mousePressEvent(event);
+    event->accept();
+    m_pressed = true;
+    m_lastPos = event->localPos().toPoint();
+}
+
+void TvGuideLogoIconList::mouseMoveEvent(QMouseEvent *event) {
+    QWidget::mouseMoveEvent(event);
+    event->accept();
+    const QPoint pos = event->localPos().toPoint();
+    if (!m_pressed) return;
+    emit IconListMouseMoveSig(m_lastPos, pos.x() - m_lastPos.x(), 0);
+    m_lastPos = pos;
+}
+
+void TvGuideLogoIconList::mouseReleaseEvent(QMouseEvent *event) {
+    QWidget::mouseReleaseEvent(event);
+    event->accept();
+    m_pressed = false;
+}
+
+void TvGuideLogoIconList::wheelEvent(QWheelEvent *event) {
+    event->accept();
+    const QPoint pos = event->position().toPoint();
+    if (event->pixelDelta().x() != 0) {
+        emit IconListMouseMoveSig(pos, event->pixelDelta().x(), 0);
+    } else if (event->angleDelta().y() != 0) {
+        emit IconListMouseMoveSig(pos, event->angleDelta().y(), 0);
+    }
 }

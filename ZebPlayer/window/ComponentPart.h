@@ -350,3 +350,165 @@ private:
     // Set while a drag of this view runs; a rebuild of the rows clears it, so its drop does nothing.
     bool m_dragging = false;
 };
+
+// ---- The TV guide's lists: channel columns, NOW tiles and the logo row ----
+// The guide's day pages, NOW tab and logo row, and the search page's result lists, use these.
+// Their rows carry item widgets of the guide folder (tvguideschedulelistitem.h,
+// tvguideiconlistitem.h, tvguidelogoiconlistitem.h). GUI thread only; none takes a lock: whoever
+// hands in a play-list entry's ChannelsItem keeps the refresher from rewriting it meanwhile.
+
+class TvGuideIconListItem;
+class TvGuideLogoIconListItem;
+class TvGuideScheduleListItem;
+struct EpgEventItem;
+
+// Whether a text names a picture of the skin ("\Resources\skin" with the platform's separators).
+bool IsSkinPicturePath(const QString &text);
+
+// What a tile or logo shows for a channel: the picture of its logo file under the skin's
+// ChannelLogo folder, or, for the default logo or a file the skin does not hold, its name.
+struct GuideLogo {
+    QString picture;  // empty: show the name
+    QString name;     // decoded channel name
+};
+GuideLogo ChannelLogoOf(const QString &skinPath, const ChannelsItem *item);
+
+// Shows the logo on a tile or logo item: the picture, or the name as plain text.
+template <typename Item>
+void ShowChannelLogo(Item *item, const GuideLogo &logo) {
+    if (logo.picture.isEmpty()) item->SetLogoText(logo.name);
+    else item->SetLogo(logo.picture);
+}
+
+// The row list of one channel column: plain text rows, a click reported as the row's index.
+class TvGuideScheduleIconItemList : public QListWidget {
+    Q_OBJECT
+
+public:
+    explicit TvGuideScheduleIconItemList(QWidget *parent = nullptr);
+    ~TvGuideScheduleIconItemList() override;
+
+    void RemoveAllRows();
+
+signals:
+    void IconItemListItemClickedSig(int index);
+
+public slots:
+    void IconItemListItemClicked(QListWidgetItem *item);
+};
+
+// The channel columns of one day page, side by side: row i is channel i of the guide's programme
+// model. Reports a click on a programme as (channel, row), the scrolling of the column under the
+// pointer as a global point at that column's left edge, and the column under the pointer. Shows a
+// scroll bar only on that column. The wheel never moves the columns sideways. Row indexes include
+// the day page's blank rows; a channel without a column is ignored.
+class TvGuideScheduleIconList : public QListWidget {
+    Q_OBJECT
+
+public:
+    using EventList = QList<EpgEventItem *>;
+
+    // The columns list stands this far inside the day page's strip (its left padding).
+    static constexpr int kLeftInset = 70;
+
+    explicit TvGuideScheduleIconList(QWidget *parent = nullptr);
+    ~TvGuideScheduleIconList() override;
+
+    // A column for the day's events of one more channel; one blank row when there are none.
+    void AddChannel(const EventList &events);
+    // The day page's padding: count blank rows above or below the events, or count rows fewer.
+    void InsertBlankRows(int channel, int count);
+    void AppendBlankRows(int channel, int count);
+    void RemoveTopRows(int channel, int count);
+    void RemoveBottomRows(int channel, int count);
+    // Refills one column from its events (one blank row when there are none), without padding.
+    void ReloadChannel(int channel, const EventList &events);
+    void RemoveAllChannels();
+    void RemoveChannel(int channel);
+    // The text of the row under a global point, "" where no column is.
+    QString GetRowTextAt(const QPoint &global) const;
+    TvGuideScheduleListItem *Column(int channel) const;
+
+signals:
+    void IconListItemClickedSig(int ChannelIndex, int EventIndex);
+    void IconListItemScrollBarValueChangedSig(QPoint pos, int value);
+    void IconListItemHoverSig(int ChannelIndex, QPoint pos);
+
+public slots:
+    void IconListItemClicked(int IconListItemIndex);
+    void onScrollBarValueChangedSot(int value);
+
+protected:
+    bool event(QEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+
+private:
+    int ChannelOf(const QObject *column) const;
+    void HoverMoved(const QPoint &pos);
+    void FillColumn(TvGuideScheduleListItem *column, const EventList &events);
+};
+
+// The NOW tab's tiles: row i is entry i of the shown play list. Clicks and double clicks are
+// reported as the row.
+class TvGuideIconList : public QListWidget {
+    Q_OBJECT
+
+public:
+    explicit TvGuideIconList(QWidget *parent = nullptr);
+    ~TvGuideIconList() override;
+
+    // A tile showing the entry's logo or name, programme, span and progress; a row without a tile
+    // for a null entry.
+    void AddTile(const ChannelsItem *item);
+    // Title, span and progress again; the logo stays. Nothing for a row without a tile.
+    void UpdateTile(int row, const ChannelsItem *item);
+    void RemoveTile(int row);
+    void RemoveAllTiles();
+    TvGuideIconListItem *Tile(int row) const;
+
+signals:
+    void ChannelsIconItemClickedSig(int nIndex);
+    void ChannelsIconItemDoubleClickedSig(int nIndex);
+
+public slots:
+    void ChannelsIconItemClicked(QListWidgetItem *item);
+    void ChannelsIconItemDoubleClicked(QListWidgetItem *item);
+
+private:
+    QString m_skinPath;
+};
+
+// The PROGRAMS tab's logo row: row i is channel i of the guide's programme model. A drag with the
+// button held and the wheel are reported as sideways moves (dx; dy always 0); the row itself never
+// scrolls by them, and a click selects nothing.
+class TvGuideLogoIconList : public QListWidget {
+    Q_OBJECT
+
+public:
+    explicit TvGuideLogoIconList(QWidget *parent = nullptr);
+    ~TvGuideLogoIconList() override;
+
+    // item: never null.
+    void AddLogo(const ChannelsItem *item);
+    void RemoveLogo(int row);
+    void RemoveAllLogos();
+    TvGuideLogoIconListItem *Logo(int row) const;
+
+signals:
+    void IconListItemClickedSig(int nIndex);
+    void IconListMouseMoveSig(QPoint pos, int dx, int dy);
+
+public slots:
+    void IconListItemClicked(QListWidgetItem *item);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+
+private:
+    QString m_skinPath;
+    bool m_pressed = false;
+    QPoint m_lastPos;
+};

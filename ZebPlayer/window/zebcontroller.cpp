@@ -62,6 +62,10 @@ std::mutex s_ForceTuneLock;
 dvb_service_t s_ForceTuneService;
 std::mutex s_EpgChangeLock;
 EPG_EventChangeInfo_t s_EpgChangeInfo;
+// Every notice emitted and not yet taken, oldest first (under s_EpgChangeLock): a burst of schedule
+// notices for several services would otherwise all read the last one.
+std::deque<EPG_EventChangeInfo_t> s_PendingEpgChanges;
+constexpr size_t kMaxPendingEpgChanges = 256;
 std::mutex s_EpgDateLock;
 int s_EpgDate[6];
 // The teletext planes and the shared bitmap header.
@@ -185,6 +189,10 @@ ZebController::~ZebController() {
         std::lock_guard<std::mutex> hold(s_MailMessageLock);
         s_PendingMail.clear();
         std::memset(&m_stIrdMsg, 0, sizeof m_stIrdMsg);
+    }
+    {
+        std::lock_guard<std::mutex> hold(s_EpgChangeLock);
+        s_PendingEpgChanges.clear();
     }
     FreeMenu(&m_stMenu);
     KS_Free(m_stEnq.text);
@@ -317,6 +325,14 @@ bool ZebController::TakeMailMessage(IrdMsgInfo_t *message) {
 dongle_info ZebController::GetDongleInfo() { return snapshot(s_DongleInfoLock, s_DongleInfo); }
 dvb_service_t ZebController::GetForceTuneService() { return snapshot(s_ForceTuneLock, s_ForceTuneService); }
 EPG_EventChangeInfo_t ZebController::GetEpgChangeInfo() { return snapshot(s_EpgChangeLock, s_EpgChangeInfo); }
+
+EPG_EventChangeInfo_t ZebController::TakeEpgChangeInfo() {
+    std::lock_guard<std::mutex> hold(s_EpgChangeLock);
+    if (s_PendingEpgChanges.empty()) return s_EpgChangeInfo;
+    const EPG_EventChangeInfo_t oldest = s_PendingEpgChanges.front();
+    s_PendingEpgChanges.pop_front();
+    return oldest;
+}
 
 QByteArray ZebController::GetUpgradeStatus() {
     std::lock_guard<std::mutex> hold(s_UpgradeStatusLock);
@@ -582,7 +598,15 @@ void ZebController::CallBackEpgEventInfoChange(void *user, int type, EPG_EventCh
         std::lock_guard<std::mutex> hold(s_EpgChangeLock);
         s_EpgChangeInfo = info;
     }
-    if (AliveGuard alive{user}) emit controllerOf(user)->EpgEventInfoChangeSig(&s_EpgChangeInfo, type);
+    if (AliveGuard alive{user}) {
+        // Kept only for a signal that goes out, so each signal finds its own notice.
+        {
+            std::lock_guard<std::mutex> hold(s_EpgChangeLock);
+            if (s_PendingEpgChanges.size() == kMaxPendingEpgChanges) s_PendingEpgChanges.pop_front();
+            s_PendingEpgChanges.push_back(info);
+        }
+        emit controllerOf(user)->EpgEventInfoChangeSig(&s_EpgChangeInfo, type);
+    }
 }
 
 void ZebController::CallBackEpgDateTimeChange(void *user) {

@@ -71,6 +71,9 @@ public:
     static dongle_info GetDongleInfo();
     static dvb_service_t GetForceTuneService();
     static EPG_EventChangeInfo_t GetEpgChangeInfo();
+    // The oldest change notice emitted and not yet taken (the last notice when none is left): taken
+    // once for each EpgEventInfoChangeSig, it gives every notice once, in its order.
+    static EPG_EventChangeInfo_t TakeEpgChangeInfo();
     static TeletextSnapshot GetTeletextSnapshot();
     // Zeroes the teletext planes under the lock the callback writes them under, so the next page
     // starts from empty rows.

@@ -211,6 +211,7 @@ void ZebPlayer::InitWindow() {
     CreateServiceViews();
     m_pController = new ZebController(this);
     // Then the TV guide, the audio and video menu and the software updates view.
+    CreateTvGuide();
     ServiceNotExistBox = new UIMessageBox(this);
     NoSignalBox = new UIMessageBox(this);
     InfoMessageBox = new UIMessageBox(this);
@@ -330,6 +331,7 @@ void ZebPlayer::ConnectSignals() {
     connect(&HideLayer, &QTimer::timeout, this, &ZebPlayer::HidelayerView);
     connect(&LoadChannelListTimeout, &QTimer::timeout, this, &ZebPlayer::LoadChannelListTimeoutPro);
     connect(PlayListRefresh, &QTimer::timeout, this, &ZebPlayer::PlayListRefreshTimerTimeOutSlot);
+    ConnectTvGuide();
     ConnectViews();
     ConnectMenuViews();
     ConnectTeletextView();
@@ -409,7 +411,8 @@ void ZebPlayer::RefreshUI() {
         if (HasCurrentService()) m_nCurrentIndex = m_pCurrentList->GetNodeIndex(m_pCurrentItem);
     }
     RefreshPanels();
-    // The guide is refreshed here once it exists.
+    // The guide takes the mutex itself.
+    RefreshTvGuide();
 }
 
 void ZebPlayer::MacEventRegister() {
@@ -671,6 +674,7 @@ void ZebPlayer::PlayListRefreshTimerTimeOutSlot() { m_pRefreshEpgDateThread->Req
 
 void ZebPlayer::ClearAllPlayLists() {
     PlayListRefresh->stop();
+    ClearTvGuide();
     // The shown list points into the others and the refresher edits their entries: it is emptied
     // first, and the mutex held until no list holds a released entry.
     std::lock_guard<PlayListMutex> lock(g_PlayListMutex);
@@ -859,19 +863,23 @@ void ZebPlayer::ChannelUpdateSlot(int flag) {
 void ZebPlayer::ChannelForceSacnSlot() { MenuAoutSearchClickedPro(); }
 
 void ZebPlayer::EpgEventInfoChangeSlot(EPG_EventChangeInfo_t *, int type) {
-    // The guide takes type 2 here, once it exists.
-    if (type != 1) return;
-    const EPG_EventChangeInfo_t notice = ZebController::GetEpgChangeInfo();
+    // Each signal takes its own notice, whatever its type: the notices stay in step with the signals.
+    const EPG_EventChangeInfo_t notice = ZebController::TakeEpgChangeInfo();
+    if (type == EPG_CHANGE_SCHEDULE) TvGuideEpgChanged(notice);
+    if (type != EPG_CHANGE_PF) return;
     m_pRefreshEpgDateThread->RequestUpdateEpgInfo(notice.original_network_id, notice.transport_stream_id,
                                                   notice.service_id);
 }
 
 void ZebPlayer::EpgDateTimeChangeSlot() {
-    // The guide is rebuilt here, once it exists.
     m_pRefreshEpgDateThread->RequestUpdateEpgInfo(0, 0, 0);
+    TvGuideDateChanged();
 }
 
-void ZebPlayer::TvGuideViewNeedUpdate() { m_bTvGuideNeedUpdate = true; }
+void ZebPlayer::TvGuideViewNeedUpdate() {
+    m_bTvGuideNeedUpdate = true;
+    UpdateShownTvGuideLater();
+}
 
 void ZebPlayer::ForceTuneSlot(dvb_service_t *) {
     const dvb_service_t service = ZebController::GetForceTuneService();

@@ -44,6 +44,7 @@ class PlayList;
 class PlayListNoitemView;
 class PowerNotifier;
 class RefreshEpgDateThread;
+class TvGuideView;
 class VioceContralBt;
 class ZebUpMediaView;
 class ZebTeletextView;
@@ -211,6 +212,12 @@ public slots:
     void ZoomInactiveBttoggledSlot();
     void AudioDeutschBttoggledSlot();
     void AudioEnglishBttoggledSlot();
+
+    // The TV guide (zebplayer_guide.cpp).
+    void ShowTvGuideView();
+    void HideTvGuideView();
+    void TvGuideProgramslistTimeSlotChangedSlot(int channelIndex, int year, int month, int day, int week,
+                                                int eventIndex);
 
     // The teletext view over the picture (zebplayer_teletext.cpp).
     void ShowTeletextView();
@@ -560,4 +567,23 @@ private:
     ZebSignaleInfo *m_pZebSignaleInfo = nullptr;
     // Set while ZebPlayerCreatePlayList runs: its callers hold g_PlayListMutex on this thread.
     bool m_bPlayListMutexHeld = false;
+    // The TV guide (zebplayer_guide.cpp).
+    friend class TestZebPlayerGuide;
+    void CreateTvGuide();
+    void ConnectTvGuide();
+    void RegisterTvGuide();
+    void PlaceTvGuideView();
+    // The guide's share of a refresher pass: every fifth pass while it shows refreshes its page,
+    // the others check one more channel.
+    void RefreshTvGuide();
+    void TvGuideDateChanged();
+    void TvGuideEpgChanged(const EPG_EventChangeInfo_t &notice);
+    // Before the play lists are cleared, without their mutex.
+    void ClearTvGuide();
+    // A rebuild marked while the guide shows runs once the caller (which may hold the play-list
+    // mutex) has returned.
+    void UpdateShownTvGuideLater();
+    void UpdatePendingTvGuide();
+    TvGuideView *m_pTvGuideView = nullptr;
+    int m_nTvGuideRefreshCount = 0;
 };

@@ -15,6 +15,7 @@
 #include "commonsettingview.h"
 #include "dvbtext.h"
 #include "mainmenu.h"
+#include "tvguideview.h"
 #include "mainmenubutton.h"
 #include "mw_event.h"
 #include "settings.h"
@@ -108,6 +109,8 @@ void ZebPlayer::RegisterMenuViews() {
 void ZebPlayer::ConnectMenuViews() {
     connect(m_pMainMenuButton->ui->MainBt, &QPushButton::clicked, this, &ZebPlayer::MainButtonClicked);
     connect(m_pMainMenu, &MainMenu::SettigBtClickedSignal, this, &ZebPlayer::ShowSettingView);
+    connect(m_pMainMenu, &MainMenu::TvGuideBtClickedSignal, this, &ZebPlayer::ShowTvGuideView);
+    connect(m_pMainMenu, &MainMenu::SignalInfoClickedSignal, this, &ZebPlayer::ShowZebSignalInfoView);
     connect(m_pMainMenu, &MainMenu::SignalMainMenuWidthChange, this, &ZebPlayer::MainMenuWidthChange);
     connect(m_pSettingView, &SettingView::TeletTextBtClicked, this, &ZebPlayer::ShowTeleTextSetting);
     connect(m_pSettingView, &SettingView::AudioVideoBtClicked, this, &ZebPlayer::ShowAudioVideoSettingView);
@@ -244,6 +247,7 @@ void ZebPlayer::HideMainMenuChildView(int keep) {
         HideSettingView();
         HideSettingChildView();
     }
+    if (keep != KeepTvGuide && OverlayShown(m_pTvGuideView)) HideTvGuideView();
 }
 
 void ZebPlayer::MainMenuWidthChange() { HideMainMenuChildView(KeepNone); }

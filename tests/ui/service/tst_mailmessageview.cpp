@@ -32,8 +32,8 @@ private slots:
     void markupIsShownAsText();
     void textIsTheMessagesBytesDecodedAsDvbText_data();
     void textIsTheMessagesBytesDecodedAsDvbText();
-    void languageChangeKeepsTheTitle_data();
-    void languageChangeKeepsTheTitle();
+    void languageChangeRetitlesAndKeepsTheText_data();
+    void languageChangeRetitlesAndKeepsTheText();
 
 private:
     template <typename T>
@@ -260,20 +260,22 @@ void TestMailMessageView::textIsTheMessagesBytesDecodedAsDvbText() {
     QCOMPARE(OperatorMessageText(message), text);
 }
 
-void TestMailMessageView::languageChangeKeepsTheTitle_data() {
+void TestMailMessageView::languageChangeRetitlesAndKeepsTheText_data() {
     QTest::addColumn<int>("language");
     QTest::addColumn<QString>("yes");
     QTest::addColumn<QString>("no");
-    QTest::newRow("German") << 0 << QStringLiteral("JA") << QStringLiteral("NEIN");
-    QTest::newRow("English") << 1 << QStringLiteral("YES") << QStringLiteral("NO");
-    QTest::newRow("Czech") << 2 << QStringLiteral("ANO") << QStringLiteral("NE");
-    QTest::newRow("Slovak") << 3 << QStringLiteral("ÁNO") << QStringLiteral("NIE");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("German") << 0 << QStringLiteral("JA") << QStringLiteral("NEIN") << QStringLiteral("Nachricht");
+    QTest::newRow("English") << 1 << QStringLiteral("YES") << QStringLiteral("NO") << QStringLiteral("Message");
+    QTest::newRow("Czech") << 2 << QStringLiteral("ANO") << QStringLiteral("NE") << QStringLiteral("Zpráva");
+    QTest::newRow("Slovak") << 3 << QStringLiteral("ÁNO") << QStringLiteral("NIE") << QStringLiteral("Správa");
 }
 
-void TestMailMessageView::languageChangeKeepsTheTitle() {
+void TestMailMessageView::languageChangeRetitlesAndKeepsTheText() {
     QFETCH(int, language);
     QFETCH(QString, yes);
     QFETCH(QString, no);
+    QFETCH(QString, title);
     ZebPlayerManager::GetInstance()->SetOSDLanguage(1);
     MailMessageView view;
     view.SetContentText(QStringLiteral("Kept"));
@@ -282,7 +284,7 @@ void TestMailMessageView::languageChangeKeepsTheTitle() {
     QCOMPARE(child<QPushButton>(view, "YesPushButon")->text(), yes);
     QCOMPARE(child<QPushButton>(view, "NoPushButton")->text(), no);
     QCOMPARE(child<QPushButton>(view, "OkPushButton")->text(), QStringLiteral("OK"));
-    QCOMPARE(child<QLabel>(view, "TitleLabel")->text(), QStringLiteral("Message"));
+    QCOMPARE(child<QLabel>(view, "TitleLabel")->text(), title);
     QCOMPARE(child<QLabel>(view, "Contentlabel")->text(), QStringLiteral("Kept"));
     QCOMPARE(view.windowTitle(), QStringLiteral("MailMessageView"));
     ZebPlayerManager::GetInstance()->SetOSDLanguage(1);

@@ -134,6 +134,7 @@ private slots:
     void ciMenuCopy();
     void ciEnquiryCopy();
     void epgChange();
+    void epgChangesTakenInTheirOrder();
     void dateCheck();
 
     void snapshotsUnderLoad();
@@ -628,6 +629,26 @@ void TestZebController::epgChange() {
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(1).toInt(), EPG_CHANGE_SCHEDULE);
     QCOMPARE(ZebController::GetEpgChangeInfo().service_id, u16(0x1234));
+}
+
+void TestZebController::epgChangesTakenInTheirOrder() {
+    QList<int> taken;
+    connect(controller_, &ZebController::EpgEventInfoChangeSig, this,
+            [&](EPG_EventChangeInfo_t *, int) { taken << ZebController::TakeEpgChangeInfo().service_id; },
+            Qt::QueuedConnection);
+    // A burst from the EIT task before the event loop turns once.
+    std::thread eit([this] {
+        for (u16 service : {0x101, 0x102, 0x103}) {
+            EPG_EventChangeInfo_t info{};
+            info.service_id = service;
+            info.dateCount = 1;
+            ZebController::CallBackEpgEventInfoChange(controller_, EPG_CHANGE_SCHEDULE, info);
+        }
+    });
+    eit.join();
+    QTRY_COMPARE(taken, (QList<int>{0x101, 0x102, 0x103}));
+    // Nothing left: the last notice again.
+    QCOMPARE(int(ZebController::TakeEpgChangeInfo().service_id), 0x103);
 }
 
 void TestZebController::dateCheck() {

@@ -1,0 +1,643 @@
+// The TV guide on the offscreen platform over a programme database written by hand, with the host
+// clock set by the test: day labels and weekday keys, the programme model and its refreshes (equal
+// events merged, years, top-bit identifiers, changed row counts, the running mark, change notices,
+// a failing database), the accordion's heights and the pages' padding, clicks and alignment, the
+// logo row's drag, the language of the labels.
+
+#include <QDate>
+#include <QHoverEvent>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTranslator>
+#include <QtTest>
+
+#include "ComponentPart.h"
+#include "dt_clock.h"
+#include "epg.h"
+#include "epg_time.h"
+#include "guide_test_events.h"
+#include "playlist_entries.h"
+#include "settings.h"
+#include "tst_zebplayer_support.h"
+#include "tvguideschedulelistitem.h"
+#include "tvguidescheduledaypageview.h"
+#include "tvguidescheduletimeslotview.h"
+#include "tvguidetoolboxview.h"
+#include "tvguideview.h"
+#include "zeb_uitest.h"
+
+namespace {
+
+struct Service {
+    u16 onid;
+    u16 tsid;
+    u16 sid;
+};
+
+constexpr Service kFirst{0x2174, 0x11, 0x101};
+constexpr Service kSecond{0x2174, 0x11, 0x102};
+constexpr Service kHigh{0x8001, 0x8002, 0xFFFE};  // identifiers of 0x8000 and above
+constexpr Service kUnknown{0x2174, 0x11, 0x1FF};
+constexpr qint64 kDay = 86400;
+
+qint64 at(int year, int month, int day, int hour, int minute = 0) {
+    return static_cast<qint64>(EPG_TransDateTimeToTimeStamp(year, month, day, hour, minute, 0));
+}
+
+}  // namespace
+
+class TestTvGuideView : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void weekdayKeys_data();
+    void weekdayKeys();
+    void weekdayKeysOverYears();
+    void dayLabels_data();
+    void dayLabels();
+    void equalEventsMergedKeepingTheLastName();
+    void yearsAndOrder();
+    void topBitIdentifiers();
+    void changedRowCountIsReloadedOnTheNextCheck();
+    void todayIsCheckedOnEveryPageRefresh();
+    void runningMarkMoves_data();
+    void runningMarkMoves();
+    void changeNotices();
+    void failingDatabaseKeepsTheDay();
+    void checksGoRoundRobin();
+    void nowTilesAndLookups();
+    void accordionHeights();
+    void paddingAndStrip_data();
+    void paddingAndStrip();
+    void clicksOnBlankRowsEmitNothing();
+    void scrolledColumnAlignsTheOthers();
+    void logoDragMovesEveryPage();
+    void labelsFollowTheLanguage();
+
+private:
+    qint64 setClock(int hour = 20, int minute = 0, int second = 0);
+    void exec(const QString &sql);
+    void addEvent(const Service &service, qint64 start, int duration, const QByteArray &title, int eventId = 0);
+    static PlaylistItemInfo *addEntry(const Service &service, const QByteArray &name);
+    static const EpgDayItem *dayOf(const EpgProgramsItem *channel, int year, int month, int day);
+    static QStringList eventNames(const EpgDayItem *day);
+    // A guide with its day pages built over the shown list, in a 1338 x 700 window.
+    std::unique_ptr<TvGuideView> shownGuide();
+    // Opens a day page through its bar.
+    static void open(TvGuideScheduleDayPageView *page);
+
+    QString database_;
+    std::unique_ptr<zeb::uitest::ScheduleWriter> writer_;
+};
+
+qint64 TestTvGuideView::setClock(int hour, int minute, int second) {
+    const KS_WallTime_t wall{2026, 12, 13, 0, hour, minute, second};
+    dt_set_local_time(&wall);
+    return static_cast<qint64>(EPG_GetCurrentTimeStamp());
+}
+
+void TestTvGuideView::initTestCase() {
+    QVERIFY(zeb::uitest::installBuiltBundle());
+    ZebPlayerManager::GetInstance()->Init();
+    // Rows are 40 px high under the program's sheet: the pages' geometry counts on it.
+    zeb::uitest::applyProgramStyleSheet();
+    static QByteArray directory = (zeb::uitest::homePath() + QStringLiteral("/epg/")).toUtf8();
+    QDir().mkpath(QString::fromUtf8(directory));
+    DB_SetDatabaseFilePath(directory.constData());
+    database_ = QString::fromUtf8(directory) + QStringLiteral(DB_FILE_NAME);
+    writer_ = std::make_unique<zeb::uitest::ScheduleWriter>(database_);
+    setClock();
+    QCOMPARE(EPG_Init(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(database_), 10000);
+}
+
+void TestTvGuideView::cleanupTestCase() {
+    qApp->setStyleSheet(QString());
+    EpgProgramsListDataBase::DestroyInstance();
+    ZebPlayerManager::DestroyInstance();
+    PlayListDataBase::DestroyPlayLists();
+    Settings::Close();
+}
+
+void TestTvGuideView::init() {
+    exec(QStringLiteral("DELETE FROM eit_Schedule_table"));
+    exec(QStringLiteral("DELETE FROM eit_Schedule_short_event_table"));
+    setClock();
+}
+
+void TestTvGuideView::cleanup() {
+    EpgProgramsListDataBase::GetInstance()->ClearAll();
+    PlayListDataBase::GetCurrentPlayList()->ClearNode();
+    zeb::uitest::releaseAll(PlayListDataBase::GetAllServicePlayList());
+}
+
+void TestTvGuideView::exec(const QString &sql) {
+    const QString failed = writer_->exec(sql);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+}
+
+void TestTvGuideView::addEvent(const Service &service, qint64 start, int duration, const QByteArray &title,
+                               int eventId) {
+    const QString failed = writer_->add(service.onid, service.tsid, service.sid, start, duration, title, eventId);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+}
+
+PlaylistItemInfo *TestTvGuideView::addEntry(const Service &service, const QByteArray &name) {
+    zeb::uitest::EntrySpec spec;
+    spec.name = name;
+    spec.netId = service.onid;
+    spec.tsId = service.tsid;
+    spec.serviceId = service.sid;
+    PlaylistItemInfo *entry = zeb::uitest::makeEntry(spec);
+    PlayListDataBase::GetAllServicePlayList()->AddNode(entry);
+    PlayListDataBase::GetCurrentPlayList()->AddNode(entry);
+    return entry;
+}
+
+const EpgDayItem *TestTvGuideView::dayOf(const EpgProgramsItem *channel, int year, int month, int day) {
+    for (const EpgDayItem *d : *channel->pDayList) {
+        if (d->year == year && d->month == month && d->day == day) return d;
+    }
+    return nullptr;
+}
+
+QStringList TestTvGuideView::eventNames(const EpgDayItem *day) {
+    QStringList names;
+    if (!day || !day->pEventList) return names;
+    for (const EpgEventItem *event : *day->pEventList) names << QString::fromUtf8(event->pEventName);
+    return names;
+}
+
+std::unique_ptr<TvGuideView> TestTvGuideView::shownGuide() {
+    auto guide = std::make_unique<TvGuideView>();
+    guide->resize(1338, 700);
+    guide->show();
+    if (!QTest::qWaitForWindowExposed(guide.get())) return nullptr;
+    guide->TvGuideUpdate();
+    guide->ProgramPushButtonClickedSlot();
+    QCoreApplication::processEvents();
+    return guide;
+}
+
+void TestTvGuideView::open(TvGuideScheduleDayPageView *page) {
+    page->findChild<QPushButton *>(QStringLiteral("PageBar"))->click();
+    QCoreApplication::processEvents();
+}
+
+// ---- Dates ----
+
+void TestTvGuideView::weekdayKeys_data() {
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<int>("weekday");
+    QTest::newRow("5 January 2026") << QDate(2026, 1, 5) << 0;
+    QTest::newRow("1 January 2027") << QDate(2027, 1, 1) << 4;
+    QTest::newRow("5 January 2027") << QDate(2027, 1, 5) << 1;
+    QTest::newRow("28 February 2026") << QDate(2026, 2, 28) << 5;
+    QTest::newRow("29 February 2028") << QDate(2028, 2, 29) << 1;
+    QTest::newRow("1 March 2028") << QDate(2028, 3, 1) << 2;
+    QTest::newRow("13 December 2026") << QDate(2026, 12, 13) << 6;
+}
+
+void TestTvGuideView::weekdayKeys() {
+    QFETCH(QDate, date);
+    QFETCH(int, weekday);
+    QCOMPARE(DayOfWeek(date.year(), date.month(), date.day()), weekday);
+}
+
+void TestTvGuideView::weekdayKeysOverYears() {
+    for (QDate date(2024, 1, 1); date < QDate(2031, 1, 1); date = date.addDays(1)) {
+        QCOMPARE(DayOfWeek(date.year(), date.month(), date.day()), date.dayOfWeek() - 1);
+        QCOMPARE(DayOfYear(date.year(), date.month(), date.day()), date.dayOfYear());
+        QCOMPARE(IsLeapYear(date.year()), QDate::isLeapYear(date.year()));
+    }
+}
+
+void TestTvGuideView::dayLabels_data() {
+    QTest::addColumn<qint64>("now");
+    QTest::addColumn<qint64>("t");
+    QTest::addColumn<QString>("label");
+    const qint64 sunday = at(2026, 12, 13, 12);
+    QTest::newRow("today") << sunday << sunday + 3600 << "TODAY 13.12.2026";
+    QTest::newRow("tomorrow") << sunday << sunday + kDay << "TOMORROW 14.12.2026";
+    QTest::newRow("the day after") << sunday << sunday + 2 * kDay << "Tuesday 15.12.2026";
+    QTest::newRow("the seventh day") << sunday << sunday + 6 * kDay << "Saturday 19.12.2026";
+    QTest::newRow("tomorrow in the next year") << at(2026, 12, 31, 23) << at(2027, 1, 1, 6) << "TOMORROW 1.1.2027";
+    QTest::newRow("a January day's true weekday") << at(2026, 12, 31, 23) << at(2027, 1, 5, 6) << "Tuesday 5.1.2027";
+    QTest::newRow("across a leap day") << at(2028, 2, 28, 9) << at(2028, 3, 1, 9) << "Wednesday 1.3.2028";
+    QTest::newRow("a past day") << sunday << sunday - kDay << "";
+    QTest::newRow("earlier today") << sunday << at(2026, 12, 13, 0) << "TODAY 13.12.2026";
+}
+
+void TestTvGuideView::dayLabels() {
+    QFETCH(qint64, now);
+    QFETCH(qint64, t);
+    QFETCH(QString, label);
+    QCOMPARE(GetDayLabel(now, t), label);
+}
+
+// ---- The model ----
+
+void TestTvGuideView::equalEventsMergedKeepingTheLastName() {
+    addEvent(kFirst, at(2026, 12, 14, 20), 3600, "\x15" "Erster Name", 7);
+    addEvent(kFirst, at(2026, 12, 14, 20), 3600, "\x15" "Zweiter Name", 7);
+    addEvent(kFirst, at(2026, 12, 14, 21), 3600, "\x15" "Später");
+    addEntry(kFirst, "Eins");
+    TvGuideView guide;
+    guide.RebuildProgramsList();
+    const EpgProgramsItem *channel = guide.GetEpgChannelInfo(0);
+    QVERIFY(channel);
+    QCOMPARE(eventNames(dayOf(channel, 2026, 12, 14)),
+             (QStringList{QStringLiteral("\x15Zweiter Name"), QStringLiteral("\x15Später")}));
+    const EpgEventItem *first = dayOf(channel, 2026, 12, 14)->pEventList->first();
+    QCOMPARE(QByteArray(first->pStartTime), QByteArray("20:00"));
+    QCOMPARE(first->endTime, first->startTime + 3600);
+    QCOMPARE(first->duration, 3600);
+}
+
+void TestTvGuideView::yearsAndOrder() {
+    addEvent(kFirst, at(2025, 12, 31, 22), 3600, "Last year");
+    addEvent(kFirst, at(2027, 1, 1, 1), 3600, "Next year");
+    addEvent(kFirst, at(2026, 12, 15, 9), 1800, "Later");
+    addEvent(kFirst, at(2026, 12, 15, 8), 1800, "Earlier");
+    addEvent(kFirst, at(2026, 12, 14, 23, 30), 3600, "Over midnight");
+    addEntry(kFirst, "Eins");
+    TvGuideView guide;
+    guide.RebuildProgramsList();
+    const EpgProgramsItem *channel = guide.GetEpgChannelInfo(0);
+    QList<QDate> days;
+    for (const EpgDayItem *d : *channel->pDayList) {
+        days << QDate(d->year, d->month, d->day);
+        QCOMPARE(d->weekday, DayOfWeek(d->year, d->month, d->day));
+    }
+    QCOMPARE(days, (QList<QDate>{QDate(2026, 12, 14), QDate(2026, 12, 15), QDate(2027, 1, 1)}));
+    QCOMPARE(eventNames(dayOf(channel, 2026, 12, 15)), (QStringList{QStringLiteral("Earlier"), QStringLiteral("Later")}));
+    QCOMPARE(eventNames(dayOf(channel, 2026, 12, 14)), QStringList{QStringLiteral("Over midnight")});
+    // Only the seven pages from today: next year's day has none.
+    QCOMPARE(guide.DayPageCount(), 7);
+    QVERIFY(!guide.FindDayPage(2027, 1, 1, DayOfWeek(2027, 1, 1)));
+    QCOMPARE(guide.DayPageAt(0)->GetTitle(), QStringLiteral("TODAY 13.12.2026"));
+    QCOMPARE(guide.DayPageAt(6)->GetTitle(), QStringLiteral("Saturday 19.12.2026"));
+}
+
+void TestTvGuideView::topBitIdentifiers() {
+    for (int i = 0; i < 3; ++i) addEvent(kHigh, at(2026, 12, 15, 10 + i), 3600, "Hoch");
+    addEntry(kHigh, "Hoch");
+    TvGuideView guide;
+    guide.RebuildProgramsList();
+    EpgProgramsItem *channel = guide.GetEpgChannelInfo(0);
+    QCOMPARE(eventNames(dayOf(channel, 2026, 12, 15)).size(), 3);
+    QCOMPARE(guide.CountScheduleRows(kHigh.onid, kHigh.tsid, kHigh.sid, at(2026, 12, 15, 0), at(2026, 12, 16, 0)), 3);
+    const EpgEventItem *before = dayOf(channel, 2026, 12, 15)->pEventList->first();
+    guide.CheckNextChannelEpg();
+    // Unchanged rows: the same records.
+    QCOMPARE(dayOf(channel, 2026, 12, 15)->pEventList->first(), before);
+}
+
+void TestTvGuideView::changedRowCountIsReloadedOnTheNextCheck() {
+    for (int i = 0; i < 10; ++i) addEvent(kFirst, at(2026, 12, 15, 8 + i), 3600, "Sendung " + QByteArray::number(i));
+    addEntry(kFirst, "Eins");
+    addEntry(kSecond, "Zwei");
+    std::unique_ptr<TvGuideView> guide = shownGuide();
+    QVERIFY(guide);
+    TvGuideScheduleDayPageView *page = guide->FindDayPage(2026, 12, 15, 1);
+    QVERIFY(page);
+    QCOMPARE(page->ChannelEventCount(0), 10);
+    addEvent(kFirst, at(2026, 12, 15, 18), 3600, "Sendung 10");
+    addEvent(kFirst, at(2026, 12, 15, 19), 3600, "Sendung 11");
+    // Channel 1 first: nothing of channel 0 changes.
+    guide->m_nextChannelToCheck = 1;
+    guide->CheckNextChannelEpg();
+    QCOMPARE(page->ChannelEventCount(0), 10);
+    guide->CheckNextChannelEpg();
+    QCOMPARE(eventNames(dayOf(guide->GetEpgChannelInfo(0), 2026, 12, 15)).size(), 12);
+    QCOMPARE(page->ChannelEventCount(0), 12);
+    QCOMPARE(page->Columns()->Column(0)->RowText(page->TopPadding() + 11), QStringLiteral("19:00 Sendung 11"));
+}
+
+void TestTvGuideView::todayIsCheckedOnEveryPageRefresh() {
+    for (int i = 0; i < 4; ++i) addEvent(kFirst, at(2026, 12, 13, 8 + i), 3600, "Heute " + QByteArray::number(i));
+    addEntry(kFirst, "Eins");
+    std::unique_ptr<TvGuideView> guide = shownGuide();
+    TvGuideScheduleDayPageView *today = guide->DayPageAt(0);
+    QCOMPARE(today->ChannelEventCount(0), 4);
+    addEvent(kFirst, at(2026, 12, 13, 22), 3600, "Heute 4");
+    guide->RefreshCurrentPage();
+    QCOMPARE(today->ChannelEventCount(0), 5);
+}
+
+void TestTvGuideView::runningMarkMoves_data() {
+    QTest::addColumn<int>("secondsSinceStart");
+    QTest::addColumn<bool>("moved");
+    QTest::newRow("began 5 s ago") << 5 << true;
+    QTest::newRow("began 15 s ago") << 15 << false;
+}
+
+void TestTvGuideView::runningMarkMoves() {
+    QFETCH(int, secondsSinceStart);
+    QFETCH(bool, moved);
+    addEvent(kFirst, at(2026, 12, 13, 19), 3600, "Vorher");
+    addEvent(kFirst, at(2026, 12, 13, 20), 3600, "Danach");
+    addEntry(kFirst, "Eins");
+    setClock(19, 59, 0);
+    std::unique_ptr<TvGuideView> guide = shownGuide();
+    TvGuideScheduleListItem *column = guide->DayPageAt(0)->Columns()->Column(0);
+    const int top = guide->DayPageAt(0)->TopPadding();
+    QCOMPARE(column->RowText(top), QStringLiteral("NOW Vorher"));
+    QCOMPARE(column->RowText(top + 1), QStringLiteral("20:00 Danach"));
+    setClock(20, 0, secondsSinceStart);
+    guide->RefreshTodayRows(false);
+    QCOMPARE(column->RowText(top + 1), moved ? QStringLiteral("NOW Danach") : QStringLiteral("20:00 Danach"));
+    // Opening the tab sets the rows again whatever the time.
+    guide->ProgramPushButtonClickedSlot();
+    QCOMPARE(column->RowText(top + 1), QStringLiteral("NOW Danach"));
+}
+
+void TestTvGuideView::changeNotices() {
+    addEvent(kFirst, at(2026, 12, 16, 9), 3600, "Alt");
+    addEntry(kFirst, "Eins");
+    addEntry(kSecond, "Zwei");
+    std::unique_ptr<TvGuideView> guide = shownGuide();
+    TvGuideScheduleDayPageView *page = guide->FindDayPage(2026, 12, 16, 2);
+    const EpgDayItem *before = dayOf(guide->GetEpgChannelInfo(0), 2026, 12, 16);
+    const EpgEventItem *record = before->pEventList->first();
+    addEvent(kFirst, at(2026, 12, 16, 10), 3600, "Neu");
+
+    EPG_EventChangeInfo_t notice{};
+    notice.original_network_id = kUnknown.onid;
+    notice.transport_stream_id = kUnknown.tsid;
+    notice.service_id = kUnknown.sid;
+    notice.dateCount = 1;
+    notice.dates[0] = EPG_ChangeDate_t{2026, 12, 16, {}};
+    guide->UpdateEpgEventInfo(notice);
+    QCOMPARE(before->pEventList->first(), record);
+    QCOMPARE(before->pEventList->size(), 1);
+
+    notice.service_id = kFirst.sid;
+    notice.dateCount = 2;
+    notice.dates[1] = EPG_ChangeDate_t{2026, 12, 17, {}};
+    guide->UpdateEpgEventInfo(notice);
+    QCOMPARE(eventNames(dayOf(guide->GetEpgChannelInfo(0), 2026, 12, 16)),
+             (QStringList{QStringLiteral("Alt"), QStringLiteral("Neu")}));
+    QCOMPARE(page->ChannelEventCount(0), 2);
+    // A date without events: an empty day, its column one blank row.
+    QVERIFY(dayOf(guide->GetEpgChannelInfo(0), 2026, 12, 17));
+    QCOMPARE(guide->FindDayPage(2026, 12, 17, 3)->Columns()->Column(0)->RowCount(), 1);
+}
+
+void TestTvGuideView::failingDatabaseKeepsTheDay() {
+    for (int i = 0; i < 3; ++i) addEvent(kFirst, at(2026, 12, 15, 8 + i), 3600, "Bleibt " + QByteArray::number(i));
+    addEntry(kFirst, "Eins");
+    std::unique_ptr<TvGuideView> guide = shownGuide();
+    EpgProgramsItem *channel = guide->GetEpgChannelInfo(0);
+    const QStringList names = eventNames(dayOf(channel, 2026, 12, 15));
+    QCOMPARE(names.size(), 3);
+    exec(QStringLiteral("ALTER TABLE eit_Schedule_short_event_table RENAME TO moved_short"));
+    exec(QStringLiteral("ALTER TABLE eit_Schedule_table RENAME TO moved_events"));
+    QVERIFY(!guide->ReloadChannelDay(channel, 2026, 12, 15, 1));
+    QCOMPARE(guide->CountScheduleRows(kFirst.onid, kFirst.tsid, kFirst.sid, at(2026, 12, 15, 0), at(2026, 12, 16, 0)),
+             int(TvGuideView::kCountUnknown));
+    guide->CheckNextChannelEpg();
+    guide->RefreshTodayRows(true);
+    QCOMPARE(eventNames(dayOf(channel, 2026, 12, 15)), names);
+    QCOMPARE(guide->FindDayPage(2026, 12, 15, 1)->ChannelEventCount(0), 3);
+    exec(QStringLiteral("ALTER TABLE moved_short RENAME TO eit_Schedule_short_event_table"));
+    exec(QStringLiteral("ALTER TABLE moved_events RENAME TO eit_Schedule_table"));
+    // An answer with no rows is an answer: the day is emptied.
+    exec(QStringLiteral("DELETE FROM eit_Schedule_short_event_table"));
+    QVERIFY(guide->ReloadChannelDay(channel, 2026, 12, 15, 1));
+    QVERIFY(eventNames(dayOf(channel, 2026, 12, 15)).isEmpty());
+}
+
+void TestTvGuideView::checksGoRoundRobin() {
+    for (const Service &service : {kFirst, kSecond, kHigh, kUnknown}) addEntry(service, "Kanal");
+    TvGuideView guide;
+    guide.RebuildProgramsList();
+    QList<int> visited;
+    for (int i = 0; i < 6; ++i) {
+        visited << (guide.m_nextChannelToCheck >= 4 ? 0 : guide.m_nextChannelToCheck);
+        guide.CheckNextChannelEpg();
+    }
+    QCOMPARE(visited, (QList<int>{0, 1, 2, 3, 0, 1}));
+    // Without channels the counter still moves on.
+    guide.ClearAll();
+    guide.CheckNextChannelEpg();
+    QCOMPARE(guide.m_nextChannelToCheck, 1);
+}
+
+void TestTvGuideView::nowTilesAndLookups() {
+    PlaylistItemInfo *first = addEntry(kFirst, "Eins");
+    addEntry(kSecond, "Zwei");
+    TvGuideView guide;
+    guide.RefreshNowList();
+    auto *tiles = guide.findChild<TvGuideIconList *>(QStringLiteral("ChannelIconList"));
+    QCOMPARE(tiles->count(), 2);
+    QCOMPARE(guide.GetNowItemInfo(0), first);
+    QVERIFY(!guide.GetNowItemInfo(-1));
+    QVERIFY(!guide.GetNowItemInfo(2));
+    QVERIFY(!guide.GetEpgChannelInfo(0));
+    guide.RebuildProgramsList();
+    QCOMPARE(guide.GetEpgChannelInfo(1)->stService.m_dwServiceId, kSecond.sid);
+    QVERIFY(!guide.GetEpgChannelInfo(2));
+    QVERIFY(!guide.GetEpgChannelInfo(-1));
+    QSignalSpy clicks(&guide, &TvGuideView::NowIconlistItemClickedSig);
+    emit tiles->ChannelsIconItemClickedSig(1);
+    QCOMPARE(clicks.count(), 1);
+    QCOMPARE(clicks.at(0).at(0).toInt(), 1);
+    guide.ClearAll();
+    QCOMPARE(tiles->count(), 0);
+    QCOMPARE(guide.DayPageCount(), 0);
+    QCOMPARE(EpgProgramsListDataBase::GetInstance()->GetChannelCount(), 0);
+}
+
+void TestTvGuideView::accordionHeights() {
+    TvGuideToolBoxView box;
+    box.resize(800, 600);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QList<TvGuideScheduleDayPageView *> pages;
+    // Added out of order: the accordion keeps them by date.
+    for (int day : {16, 13, 14, 15, 19, 17, 18}) {
+        auto *page = new TvGuideScheduleDayPageView;
+        page->SetDate(2026, 12, day, DayOfWeek(2026, 12, day));
+        page->AddChannels(3);
+        box.AddPage(page);
+    }
+    for (int i = 0; i < 7; ++i) {
+        pages << box.PageAt(i);
+        QCOMPARE(pages.at(i)->GetDay(), 13 + i);
+    }
+    box.CollapseAll();
+    QCOMPARE(pages.at(0)->BarSize(), 26);
+
+    open(pages.at(2));
+    QCOMPARE(pages.at(2)->height(), 600 - 2 * 38);
+    QVERIFY(pages.at(0)->isHidden());
+    QVERIFY(!pages.at(1)->isHidden() && !pages.at(1)->IsExpanded() && pages.at(1)->height() == 26);
+    QVERIFY(!pages.at(3)->isHidden() && !pages.at(3)->IsExpanded() && pages.at(3)->height() == 26);
+    for (int i : {4, 5, 6}) QVERIFY(pages.at(i)->isHidden());
+
+    open(pages.at(0));
+    QCOMPARE(pages.at(0)->height(), 562);
+    QVERIFY(!pages.at(1)->isHidden() && !pages.at(1)->IsExpanded());
+    QVERIFY(pages.at(2)->isHidden());
+
+    open(pages.at(6));
+    QCOMPARE(pages.at(6)->height(), 562);
+
+    // The window grows: the open page keeps filling the accordion.
+    box.resize(800, 700);
+    QCOMPARE(pages.at(6)->height(), 662);
+
+    // Its bar again closes it and shows every bar.
+    open(pages.at(6));
+    for (TvGuideScheduleDayPageView *page : pages) {
+        QVERIFY(!page->isHidden() && !page->IsExpanded());
+        QCOMPARE(page->height(), 26);
+    }
+}
+
+void TestTvGuideView::paddingAndStrip_data() {
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("top");
+    QTest::addColumn<int>("bottom");
+    QTest::addColumn<bool>("strip");
+    QTest::newRow("524 px") << 524 << 6 << 5 << true;
+    QTest::newRow("562 px") << 562 << 6 << 6 << true;
+    // Too low for a row below the strip: no padding there, rather than a row of programmes fewer.
+    QTest::newRow("53 px") << 53 << 0 << 0 << true;
+    QTest::newRow("40 px, no strip") << 40 << 0 << 0 << false;
+}
+
+void TestTvGuideView::paddingAndStrip() {
+    QFETCH(int, height);
+    QFETCH(int, top);
+    QFETCH(int, bottom);
+    QFETCH(bool, strip);
+    TvGuideScheduleDayPageView page;
+    page.AddChannels(2);
+    page.resize(1000, 26);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    page.setFixedHeight(height);
+    page.LayoutExpanded();
+    QCOMPARE(page.Strip()->isVisible(), strip);
+    if (!strip) {
+        QCOMPARE(page.TopPadding(), 0);
+        QCOMPARE(page.Columns()->Column(0)->RowCount(), 1);
+        return;
+    }
+    QCOMPARE(page.TopPadding(), top);
+    QCOMPARE(page.BottomPadding(), bottom);
+    QCOMPARE(page.Strip()->y(), 26 + 40 * top);
+    QCOMPARE(page.Strip()->width(), 1000);
+    QCOMPARE(page.Columns()->Column(1)->RowCount(), 1 + top + bottom);
+    QCOMPARE(page.ChannelEventCount(1), 1);
+}
+
+void TestTvGuideView::clicksOnBlankRowsEmitNothing() {
+    for (int i = 0; i < 5; ++i) addEvent(kFirst, at(2026, 12, 15, 8 + i), 3600, "P" + QByteArray::number(i));
+    addEntry(kFirst, "Eins");
+    std::unique_ptr<TvGuideView> guide = shownGuide();
+    TvGuideScheduleDayPageView *page = guide->FindDayPage(2026, 12, 15, 1);
+    open(page);
+    QVERIFY(page->IsExpanded());
+    const int top = page->TopPadding();
+    QVERIFY(top > 0);
+    QSignalSpy pageClicks(page, &TvGuideScheduleDayPageView::ListItemClickedSig);
+    QSignalSpy guideClicks(guide.get(), &TvGuideView::ProgramslistItemClickedSig);
+    TvGuideScheduleIconItemList *rows = page->Columns()->Column(0)->RowList();
+    for (int row : {top - 1, top, top + 4, top + 5}) {
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(rows->item(row)).center());
+    }
+    // The blank row above emits nothing; the first programme is index 0; one below the last is
+    // dropped by the guide.
+    QCOMPARE(pageClicks.count(), 3);
+    QCOMPARE(pageClicks.at(0), (QList<QVariant>{0, 2026, 12, 15, 1, 0}));
+    QCOMPARE(guideClicks.count(), 2);
+    QCOMPARE(guideClicks.at(1), (QList<QVariant>{0, 2026, 12, 15, 1, 4}));
+}
+
+void TestTvGuideView::scrolledColumnAlignsTheOthers() {
+    for (int i = 0; i < 16; ++i) addEvent(kFirst, at(2026, 12, 15, 6 + i), 3600, "A" + QByteArray::number(i));
+    for (int i = 0; i < 32; ++i) addEvent(kSecond, at(2026, 12, 15, 6) + i * 1800, 1800, "B" + QByteArray::number(i));
+    addEntry(kFirst, "Eins");
+    addEntry(kSecond, "Zwei");
+    addEntry(kUnknown, "Leer");
+    std::unique_ptr<TvGuideView> guide = shownGuide();
+    TvGuideScheduleDayPageView *page = guide->FindDayPage(2026, 12, 15, 1);
+    open(page);
+    TvGuideScheduleIconList *columns = page->Columns();
+    // The pointer over column 0: its scroll bar shows, and its scrolling is reported.
+    const QPoint over = columns->viewport()->mapTo(columns, columns->visualItemRect(columns->item(0)).center());
+    QHoverEvent hover(QEvent::HoverMove, over, over);
+    QCoreApplication::sendEvent(columns, &hover);
+    QVERIFY(columns->Column(0)->ScrollBarShown());
+    // Column 0 to 12:00 (event 6) at the strip: column 1 follows to its event of 12:00.
+    columns->Column(0)->ScrollToRow(6);
+    QCOMPARE(columns->Column(1)->RowList()->verticalScrollBar()->value(), 12);
+    // A channel without that day: its first row at the top.
+    QCOMPARE(columns->Column(2)->RowList()->verticalScrollBar()->value(), 0);
+    QCOMPARE(page->Strip()->Cells().value(1).title, QStringLiteral("12:00 B12"));
+}
+
+void TestTvGuideView::logoDragMovesEveryPage() {
+    for (int c = 0; c < 12; ++c) addEntry(Service{0x2174, 0x11, u16(0x101 + c)}, "Kanal " + QByteArray::number(c));
+    std::unique_ptr<TvGuideView> guide = shownGuide();
+    open(guide->DayPageAt(1));
+    auto *logos = guide->findChild<TvGuideLogoIconList *>(QStringLiteral("ChannelLogoIconList"));
+    QCOMPARE(logos->count(), 12);
+    QWidget *viewport = logos->viewport();
+    auto send = [&](QEvent::Type type, int x, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, QPointF(x, 40), viewport->mapToGlobal(QPoint(x, 40)),
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &event);
+    };
+    send(QEvent::MouseButtonPress, 500, Qt::LeftButton);
+    for (int x : {490, 480, 470}) send(QEvent::MouseMove, x, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, 470, Qt::NoButton);
+    QCOMPARE(logos->horizontalScrollBar()->value(), 30);
+    QCOMPARE(guide->DayPageAt(1)->Columns()->horizontalScrollBar()->value(), 30);
+    auto *left = logos->findChild<QPushButton *>(QStringLiteral("LeftPushButton"));
+    QVERIFY(left->isVisible());
+    // Closed pages take the place when they open.
+    open(guide->DayPageAt(3));
+    QCOMPARE(guide->DayPageAt(3)->Columns()->horizontalScrollBar()->value(), 30);
+    // Back to the start: the left button goes.
+    send(QEvent::MouseButtonPress, 100, Qt::LeftButton);
+    send(QEvent::MouseMove, 200, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, 200, Qt::NoButton);
+    QCOMPARE(logos->horizontalScrollBar()->value(), 0);
+    QVERIFY(left->isHidden());
+    QCOMPARE(guide->DayPageAt(3)->Columns()->horizontalScrollBar()->value(), 0);
+}
+
+void TestTvGuideView::labelsFollowTheLanguage() {
+    addEntry(kFirst, "Eins");
+    TvGuideView guide;
+    guide.RebuildProgramsList();
+    QTranslator german;
+    QVERIFY(german.load(QCoreApplication::applicationDirPath() + QStringLiteral("/../Language/zebplayer_de.qm")));
+    QCoreApplication::installTranslator(&german);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    const auto words = zeb::uitest::translations(QStringLiteral("de"), QStringLiteral("TvGuideView"));
+    QCOMPARE(guide.DayPageAt(0)->GetTitle(), words.value(QStringLiteral("TODAY")) + QStringLiteral(" 13.12.2026"));
+    QCOMPARE(guide.DayPageAt(1)->GetTitle(), words.value(QStringLiteral("TOMORROW")) + QStringLiteral(" 14.12.2026"));
+    QCOMPARE(guide.DayPageAt(2)->GetTitle(), words.value(QStringLiteral("Tuesday")) + QStringLiteral(" 15.12.2026"));
+    QCOMPARE(guide.findChild<QPushButton *>(QStringLiteral("ProgramPushButton"))->text(),
+             words.value(QStringLiteral("PROGRAMS")));
+    QCOMPARE(guide.findChild<QPushButton *>(QStringLiteral("NowPushButton"))->text(), words.value(QStringLiteral("NOW")));
+    QCoreApplication::removeTranslator(&german);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    QCOMPARE(guide.DayPageAt(0)->GetTitle(), QStringLiteral("TODAY 13.12.2026"));
+}
+
+ZEB_QTEST_MAIN(TestTvGuideView)
+#include "tst_tvguideview.moc"
