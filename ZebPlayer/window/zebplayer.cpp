@@ -179,7 +179,6 @@ void ZebPlayer::InitWindow() {
     ui->WindowsTitle->setText(title);
 
     StartNetworkCheck();
-    // The update description and the two download managers start here once they exist.
     m_pRefreshEpgDateThread = new RefreshEpgDateThread(this);
     connect(m_pRefreshEpgDateThread, &RefreshEpgDateThread::UpdateEpgInfoSucceed, this, &ZebPlayer::RefreshUI);
     m_pRefreshEpgDateThread->start(QThread::InheritPriority);
@@ -203,6 +202,7 @@ void ZebPlayer::InitWindow() {
     CreateViews();
     m_pController = new ZebController(this);
     // Then the TV guide, the audio and video menu and the software updates view.
+    CreateUpdateViews();
     ServiceNotExistBox = new UIMessageBox(this);
     NoSignalBox = new UIMessageBox(this);
     InfoMessageBox = new UIMessageBox(this);
@@ -320,6 +320,7 @@ void ZebPlayer::ConnectSignals() {
     connect(&HideLayer, &QTimer::timeout, this, &ZebPlayer::HidelayerView);
     connect(&LoadChannelListTimeout, &QTimer::timeout, this, &ZebPlayer::LoadChannelListTimeoutPro);
     connect(PlayListRefresh, &QTimer::timeout, this, &ZebPlayer::PlayListRefreshTimerTimeOutSlot);
+    ConnectUpdates();
     ConnectViews();
 }
 
@@ -785,19 +786,24 @@ void ZebPlayer::StickCamInfoSlot(dongle_info *) {
     bool ok = false;
     const qulonglong chip = stickText(info.chipId).toULongLong(&ok, 16);
     m_strStickLoadSequence = QString::number(chip % 10 + 1, 16);
-    m_bStickUpdateAtStart = ZebPlayerManager::GetInstance()->GetStickUpdateAtStart();
-    // The software updates view gets the stick version here once it exists.
+    m_pSWUpdatesView->SetCurrentStickVersion(m_strStickVersion);
+    // A postponed stick update holds the wizard only until the first fetch of the description ends.
+    m_bStickUpdateAtStart = !m_bAtStartHoldEnded && ZebPlayerManager::GetInstance()->GetStickUpdateAtStart();
     m_pInitialView->SetStickId(m_strStickDeviceId);
     m_pInitialView->SetSoftwareVersion(ZebPlayerManager::GetInstance()->GetAppVersion());
     m_pInitialView->SetFirmwareVersion(firmware);
-    // The service view gets the record here, and the stick's model record goes to the upgrade task.
+    // The service view gets the record here once it exists.
+    SendDongleUpdateRequest();
 }
 
-void ZebPlayer::StickUpdateAvailableSlot(bool IsAvailable) { m_bStickHaveUpdate = IsAvailable; }
+void ZebPlayer::StickUpdateAvailableSlot(bool IsAvailable) {
+    m_bStickHaveUpdate = IsAvailable;
+    OfferStickUpdate(IsAvailable);
+}
 
 void ZebPlayer::StickRunLoaderSlot(bool IsRunloader) { m_bStickRunLoader = IsRunloader; }
 
-void ZebPlayer::StickStoredSlot(bool) {}
+void ZebPlayer::StickStoredSlot(bool) { SendDongleUpdateRequest(); }
 
 void ZebPlayer::StickUpgradeStatusSlot(bool, const char *) {
     const QByteArray status = ZebController::GetUpgradeStatus();
@@ -805,12 +811,14 @@ void ZebPlayer::StickUpgradeStatusSlot(bool, const char *) {
     StickUpdating.stop();
     if (ok) {
         m_bStickHaveUpdate = false;
+        StickUpgradeFinished(true);
         return;
     }
     m_bStickHaveUpdate = true;
     quint32 code = 0;
     for (int k = 1; k <= 4 && k < status.size(); ++k) code = code << 8 | static_cast<quint8>(status.at(k));
     m_strStickFailureCode = QStringLiteral(" 0x%1").arg(code, 0, 16);
+    StickUpgradeFinished(false);
 }
 
 void ZebPlayer::NoUpgradeSwSlot() {}

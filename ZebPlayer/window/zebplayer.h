@@ -9,6 +9,8 @@
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QMovie>
+#include <QMutex>
+#include <QDate>
 #include <QPointer>
 #include <QRect>
 #include <QSize>
@@ -27,6 +29,8 @@
 #include "signal_monitor.h"
 #include "cimmirecords.h"
 #include "overlayregister.h"
+#include "sas_upgrade.h"
+#include "updatedescription.h"
 
 namespace Ui {
 class ZebPlayerClass;
@@ -46,6 +50,9 @@ class ZebUpMediaView;
 class UIMessageBox;
 class ZebController;
 class ZebNetWorkCheckThread;
+class SWUpdatesView;
+class ZebNetWorkManager;
+class ZebUpdateManager;
 
 class ZebPlayer : public QMainWindow {
     Q_OBJECT
@@ -86,6 +93,11 @@ public:
     void RegisterOverlay(QWidget *view, OverlayPlace place, unsigned traits, OverlayHooks hooks = {});
     // Whether a child view is shown, as the window's rules count it.
     bool OverlayShown(const QWidget *view) const { return m_overlays.IsShown(view); }
+
+    // Updates (zebplayer_update.cpp): the overlay's update bar for the percents of the downloads
+    // offered, 0.95 player and 0.05 stick when both run, twice the player's alone, one and a half
+    // times the stick's alone.
+    static int UpdateBarValue(bool player, bool stick, double playerPercent, double stickPercent, int percent);
 
 signals:
     void MailMessageNeedShowSig();
@@ -196,6 +208,26 @@ public slots:
     void AudioDeutschBttoggledSlot();
     void AudioEnglishBttoggledSlot();
 
+    // Updates: the description, the downloads, the stick's firmware and the player installer
+    // (zebplayer_update.cpp).
+    void ZebPlayerCheckUpdate(bool isNeed);
+    void DownLoadConfigFileError(QString strError);
+    void DownLoadConfigSucceed();
+    void LayerUpdatePro();
+    void WelcomeUpdatePro();
+    void DownLoadfiles();
+    void DownLoadSucceed();
+    void DownLoadErrorSlot(QString strError);
+    void DownLoadProgressSlot(int m_nValue);
+    void UpdatePlayer(QString filename);
+    void UpdateStick(QString filename);
+    void StickUpdatingPro();
+    void RestoreSetup();
+    void ShowSWUpdatesView();
+    void HideSWUpdatesView();
+    void ForceUpdateDevice();
+    void ForceUpdateplayer();
+
 protected:
     // The one place where the overlay views follow the window's size.
     void resizeEvent(QResizeEvent *event) override;
@@ -220,6 +252,7 @@ private:
     friend class TestZebPlayerProgrammes;
     friend class TestZebPlayerWizard;
     friend class TestZebPlayerLook;
+    friend class TestZebPlayerUpdate;
 
     void InitMembers();
     void InitWindow();
@@ -259,6 +292,32 @@ private:
     void SetStackingFlags(Qt::WindowFlags hint);
     void RetranslateWindowTexts();
     void RestorePlaybackPreferences();
+    // Updates (zebplayer_update.cpp).
+    void CreateUpdateViews();
+    void StartUpdateManager();
+    void ConnectUpdates();
+    void FetchDescriptionOnConnect(bool connected);
+    bool UpdateHoldsWizard() const;
+    void EndAtStartHold(bool fetched);
+    void SendDongleUpdateRequest();
+    void SendStickModel();
+    void OfferStickUpdate(bool available);
+    void StickUpgradeFinished(bool ok);
+    void ShowUpdatingPage();
+    void ConnectDownloader(ZebNetWorkManager *downloader);
+    void DownloadAgain(ZebNetWorkManager *downloader, const QString &url, QString &file,
+                       const UpdateFileCheck &check, qint64 limit);
+    bool OpenInstaller(const QString &path);
+    void SavePlayerUpdateAtStart(bool atStart);
+    void SaveStickUpdateAtStart(bool atStart);
+    void CountPlayerUpdateRejected();
+    void CountStickUpdateRejected();
+    void ResetPlayerUpdateRejects();
+    void ResetStickUpdateRejects();
+    int GetRejectUpdateTimes(int *stickTimes, int *playerTimes) const;
+    bool IsForceUpdate() const;
+    // The three-month rule: a date more than two months before today's month is due.
+    static bool IsUpdateDateDue(const QDate &today, const QDate &date);
 
     // Members by value, constructed before the form.
     QTimer HideCursor;
@@ -361,4 +420,28 @@ private:
     QString m_strStickDeviceId;
     QString m_strStickLoadSequence;
     QString m_strStickFailureCode;
+
+    // Updates (zebplayer_update.cpp).
+    ZebUpdateManager *m_pUpdateManager = nullptr;
+    SWUpdatesView *m_pSWUpdatesView = nullptr;
+    ZebNetWorkManager *playerDownloader = nullptr;
+    ZebNetWorkManager *stickDownloader = nullptr;
+    QString m_strPlayerUrl;
+    QString m_strStickUrl;
+    QString m_strPlayerFile;
+    QString m_strStickFile;
+    // What the two files must be, taken with their addresses.
+    UpdateFileCheck m_playerCheck;
+    UpdateFileCheck m_stickCheck;
+    int m_nDownloadCount = 0;
+    QMutex m_DownloadMutex;
+    double m_dPlayerProgress = 0;
+    double m_dStickProgress = 0;
+    bool m_bForceUpdatePending = false;
+    // The first fetch of the description has ended: the at-start hold is over.
+    bool m_bAtStartHoldEnded = false;
+    // The stick reported its information before a description gave its model: asked later.
+    bool m_bStickModelWaiting = false;
+    QString m_strStickUpgradeParam;
+    sas_upgrade_request_t m_stStickModel{};
 };
