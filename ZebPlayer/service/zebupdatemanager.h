@@ -68,6 +68,7 @@ public slots:
 
 private:
     friend class TestZebUpdateManager;
+    friend class TestZebPlayerUpdate;
 
     void startRequest();
     void Fail(const QString &reason);

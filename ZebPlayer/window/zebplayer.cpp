@@ -33,6 +33,7 @@
 #include "renderview.h"
 #include "refreshepgdatethread.h"
 #include "settings.h"
+#include "swupdatesview.h"
 #include "ui_zebplayer.h"
 #include "usb_link.h"
 #include "zapper.h"
