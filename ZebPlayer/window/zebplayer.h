@@ -47,6 +47,7 @@ class PowerNotifier;
 class RefreshEpgDateThread;
 class VioceContralBt;
 class ZebUpMediaView;
+class ZebTeletextView;
 class UIMessageBox;
 class ZebController;
 class ZebNetWorkCheckThread;
@@ -208,6 +209,9 @@ public slots:
     void AudioDeutschBttoggledSlot();
     void AudioEnglishBttoggledSlot();
 
+    // The teletext view over the picture (zebplayer_teletext.cpp).
+    void ShowTeletextView();
+    void HideTeletextView();
     // Updates: the description, the downloads, the stick's firmware and the player installer
     // (zebplayer_update.cpp).
     void ZebPlayerCheckUpdate(bool isNeed);
@@ -292,6 +296,10 @@ private:
     void SetStackingFlags(Qt::WindowFlags hint);
     void RetranslateWindowTexts();
     void RestorePlaybackPreferences();
+    // The teletext view (zebplayer_teletext.cpp).
+    void CreateTeletextView();
+    void ConnectTeletextView();
+    void RestoreTeletextMode();
     // Updates (zebplayer_update.cpp).
     void CreateUpdateViews();
     void StartUpdateManager();
@@ -371,6 +379,8 @@ private:
     PlayList *m_pPlayList = nullptr;
     PlayListNoitemView *m_pPlayListNoitemView = nullptr;
     ZebUpMediaView *m_pZebUpMediaView = nullptr;
+    // The teletext view (zebplayer_teletext.cpp).
+    ZebTeletextView *m_pTeletextView = nullptr;
 
     int m_nCurrentIndex = 0;
     int m_ePlayListType = 1;

@@ -82,19 +82,52 @@ inline void leaveFirstRun(ZebPlayer *window) {
     window->WelcomeGetStartPro();
 }
 
+// An X server of the given screen ("WxH") for as long as the object lives. The server picks a free
+// display number itself (-displayfd): xvfb-run -a guesses one from the lock files, and several
+// started at once can pick the same.
+class OwnDisplay {
+public:
+    explicit OwnDisplay(const QString &screen) {
+        m_server.setStandardErrorFile(QProcess::nullDevice());
+        m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                                QStringLiteral("0"), QStringLiteral("%1x24").arg(screen),
+                                                QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        QByteArray number;
+        // The number arrives once the server accepts clients; a loaded machine can take a while.
+        while (!number.endsWith('\n') && m_server.waitForReadyRead(kStartMs)) number += m_server.readAllStandardOutput();
+        if (number.endsWith('\n')) m_name = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
+    }
+    ~OwnDisplay() {
+        m_server.terminate();
+        if (!m_server.waitForFinished(kStartMs)) m_server.kill();
+        m_server.waitForFinished();
+    }
+    OwnDisplay(const OwnDisplay &) = delete;
+    OwnDisplay &operator=(const OwnDisplay &) = delete;
+    // ":N", or empty when the server did not start.
+    QString name() const { return m_name; }
+
+private:
+    static constexpr int kStartMs = 30000;
+    QProcess m_server;
+    QString m_name;
+};
+
 // Runs the test function in a child on an X server of its own with the given screen ("WxH"), so
 // that cases running at the same time do not move each other's pointer; its exit code, -2 when it
-// crashed, -1 on a time-out.
+// crashed, -1 on a time-out, -3 when no server started.
 inline int runOnOwnDisplay(const QString &testFunction, const QString &screen, int timeoutMs) {
+    OwnDisplay display(screen);
+    if (display.name().isEmpty()) return -3;
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("ZEB_UI_CHILD_HOME"), homePath());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("DISPLAY"), display.name());
+    environment.remove(QStringLiteral("XAUTHORITY"));
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(QStringLiteral("xvfb-run"), {QStringLiteral("-a"), QStringLiteral("-s"),
-                                             QStringLiteral("-screen 0 %1x24").arg(screen),
-                                             QCoreApplication::applicationFilePath(), testFunction});
+    child.start(QCoreApplication::applicationFilePath(), {testFunction});
     if (!child.waitForFinished(timeoutMs)) {
         child.kill();
         child.waitForFinished();

@@ -183,6 +183,15 @@ QString translationText(QXmlStreamReader &xml) {
 
 }  // namespace
 
+void addLanguageRows() {
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("code");
+    QTest::newRow("German") << 0 << "de";
+    QTest::newRow("English") << 1 << "en";
+    QTest::newRow("Czech") << 2 << "cs";
+    QTest::newRow("Slovak") << 3 << "sk";
+}
+
 QHash<QString, QString> translations(const QString &language, const QString &context) {
     QHash<QString, QString> map;
     QDirIterator files(QStringLiteral(ZEB_TRANSLATIONS_DIR), {QStringLiteral("*_%1.ts").arg(language)}, QDir::Files,

@@ -421,7 +421,8 @@ bool sendDeleteWindow(WId window) {
     message.data.data32[0] = atom("WM_DELETE_WINDOW");
     message.data.data32[1] = XCB_CURRENT_TIME;
     xcb_send_event(connection, 0, message.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&message));
-    xcb_flush(connection);
+    // A round trip before the disconnect: a busy server can drop what a closing client sent last.
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
     xcb_disconnect(connection);
     return message.type != xcb_atom_t(XCB_ATOM_NONE);
 }

@@ -1,6 +1,6 @@
 // The main window on an X display: its place on a 1920 x 1080 and a 1280 x 720 screen, and the logo
 // page as a screenshot against a small golden. Each case runs the window in a child process on an
-// X server of that screen size of its own (xvfb-run), so the outer display does not matter.
+// X server of that screen size of its own (Xvfb), so the outer display does not matter.
 
 #include <QGuiApplication>
 #include <QProcess>
@@ -19,24 +19,6 @@ namespace {
 
 QString reportFile() { return zeb::uitest::homePath() + QStringLiteral("/xcb-report.txt"); }
 
-// Runs the test function in a child on its own X server of the given screen; the child's exit code.
-int runOnScreen(const QString &testFunction, const QString &screen) {
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("ZEB_UI_CHILD_HOME"), zeb::uitest::homePath());
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(QStringLiteral("xvfb-run"), {QStringLiteral("-a"), QStringLiteral("-s"),
-                                             QStringLiteral("-screen 0 %1x24").arg(screen),
-                                             QCoreApplication::applicationFilePath(), testFunction});
-    if (!child.waitForFinished(120000)) {
-        child.kill();
-        child.waitForFinished();
-        return -1;
-    }
-    return child.exitStatus() == QProcess::CrashExit ? -2 : child.exitCode();
-}
 
 }  // namespace
 
@@ -70,7 +52,7 @@ void TestZebPlayerXcb::placedOnTheScreen() {
     QFETCH(bool, screenshot);
     QFile::remove(reportFile());
     qputenv("ZEB_TEST_SCREENSHOT", screenshot ? "1" : "0");
-    QCOMPARE(runOnScreen(QStringLiteral("childPlaced"), screen), 0);
+    QCOMPARE(zeb::uitest::runOnOwnDisplay(QStringLiteral("childPlaced"), screen, 120000), 0);
     const QList<QByteArray> report = zeb::uitest::readFile(reportFile()).split(' ');
     QCOMPARE(report.size(), 6);
     const int screenWidth = report[0].toInt();
