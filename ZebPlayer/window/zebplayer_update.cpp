@@ -183,7 +183,8 @@ void ZebPlayer::OfferStickUpdate(bool available) {
 void ZebPlayer::StickUpgradeFinished(bool ok) {
     if (!ok) {
         m_pLayer->ShowPage(Layer::UpdateFail);
-        m_pLayer->HideUpdateButton();
+        // The page shows all its controls as it appears: the retry button goes after that.
+        QTimer::singleShot(0, m_pLayer, &Layer::HideUpdateButton);
         return;
     }
     const QString version = m_pUpdateManager ? m_pUpdateManager->GetNewStickVersion() : QString();

@@ -16,6 +16,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <QtTest>
 
 #include <atomic>
@@ -237,8 +238,13 @@ void TestZebPlayerUpdate::childWindowCase() {
     QSignalSpy playerNotices(w, &ZebPlayer::PlayerHaveUpdateSig);
     QSignalSpy stickNotices(w, &ZebPlayer::StickHaveUpdateSig);
     const auto settle = [] { QTest::qWait(50); };
-    // The failed first fetch ended any hold and chose a page: back to the loading page.
+    // The failed first fetch ended any hold and chose a page: back to the loading page. A fetch
+    // started from here on goes to a local server that takes the connection and never answers, so
+    // that only the case ends the fetch.
+    QTcpServer silent;
     const auto restart = [&] {
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        manager->SetTestServer(QStringLiteral("http://127.0.0.1:%1/").arg(silent.serverPort()));
         wizard->ShowPage(InitialView::kLoadingPage);
         w->m_bAtStartHoldEnded = false;
     };
@@ -287,14 +293,13 @@ void TestZebPlayerUpdate::childWindowCase() {
         w->m_bPlayerUpdateAtStart = true;
         w->m_bPlayerHaveUpdate = true;
         w->DownLoadConfigSucceed();
-        settle();
+        // Before the event loop runs: the download's refusal of the empty address comes from it.
         QCOMPARE(layer->GetCurrentPage(), int(Layer::Updating));
         QVERIFY(w->m_bLayerShown);
         QCOMPARE(w->m_nDownloadCount, 1);
         QVERIFY(!w->m_bForceUpdatePending);
         // Still held while the update runs.
         w->ZebPlayerConnectInternet(true);
-        settle();
         QCOMPARE(wizard->GetCurrentPage(), int(InitialView::kLoadingPage));
         // The player's address is empty: the download fails with the retry button.
         QVERIFY(waitFor([&] { return layer->GetCurrentPage() == Layer::UpdateFail; }, 5000));
