@@ -439,7 +439,7 @@ void TestZebPlayerUpdate::childWholeFlow() {
     ZebPlayer::SetReachabilityLookup([](const std::string &) { return online.load(); });
     QVERIFY(vstick_configure(qPrintable(stickFolder())) == 0);
     vstick_set_pacing(VSTICK_PACE_FIXED, 40000000);
-    const QByteArray serverArgument = server.url().toUtf8();
+    const QByteArray serverArgument = server.url(QStringLiteral("files/")).toUtf8();
     char name[] = "tst_zebplayer_update";
     char option[] = "-korvel_test_server";
     char *argv[] = {name, option, const_cast<char *>(serverArgument.constData()), nullptr};
