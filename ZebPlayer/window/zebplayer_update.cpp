@@ -216,7 +216,9 @@ void ZebPlayer::ShowUpdatingPage() {
 }
 
 void ZebPlayer::LayerUpdatePro() {
-    // The main menu and its child views are closed here once they exist.
+    // The main menu and its other child views are closed here once they exist; the update view
+    // would cover the updating page.
+    HideSWUpdatesView();
     m_pLayer->ResetUpdateProgress();
     m_pLayer->ShowPage(Layer::Updating);
     ShowlayerView();

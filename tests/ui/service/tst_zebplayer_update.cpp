@@ -429,6 +429,8 @@ void TestZebPlayerUpdate::childWholeFlow() {
     QVERIFY(server.put(QStringLiteral("updateTVPlayer.xml"), description(server, installer, image, tampered)));
     // The opener writes what it gets into a file.
     const QString record = home + QStringLiteral("/opened.txt");
+    // The cases share the home folder: an earlier case's record must not count.
+    QFile::remove(record);
     const QString opener = home + QStringLiteral("/opener.sh");
     QVERIFY(zeb::uitest::writeFile(opener, "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + record.toUtf8() + "'\n"));
     QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
