@@ -199,7 +199,11 @@ void ZebNetWorkManager::downloadTimeOut() {
 }
 
 void ZebNetWorkManager::timeOutSlot() {
-    if (IsDownloading()) m_reply->abort();
+    // Qt refuses a second abort of a reply that is still in its first one.
+    if (!IsDownloading() || m_aborting) return;
+    m_aborting = true;
+    m_reply->abort();
+    m_aborting = false;
 }
 
 void ZebNetWorkManager::cancelDownload() {}

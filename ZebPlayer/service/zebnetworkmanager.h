@@ -91,6 +91,8 @@ private:
     UpdateFileCheck m_check;
     qint64 m_sizeLimit = kDefaultSizeLimit;
     int m_redirects = 0;
+    // An abort is under way: the reply's error notice may lead back to timeOutSlot.
+    bool m_aborting = false;
     QString m_abortReason;
     QPointer<QNetworkAccessManager> m_manager;
     QPointer<QNetworkReply> m_reply;
