@@ -189,20 +189,27 @@ QString ZebPlayerManager::GetWebSiteUrl() {
 QString ZebPlayerManager::GetAppVersion() const { return m_appVersion; }
 
 QString ZebPlayerManager::ReadBundleVersion(const QString &bundlePath) {
+    const std::optional<QString> version = ReadInfoPlistVersion(bundlePath);
+    if (!version) return QString();
+    m_appVersion = *version;
+    return *version;
+}
+
+std::optional<QString> ZebPlayerManager::ReadInfoPlistVersion(const QString &bundlePath) {
     QFile file(bundlePath + QStringLiteral("/Contents/Info.plist"));
-    if (!file.exists()) return QString();
-    if (!file.open(QIODevice::ReadOnly)) return QString();
+    if (!file.exists()) return std::nullopt;
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
     QTextStream stream(&file);
     stream.setCodec("UTF-8");
     const QString text = stream.readAll();
     file.close();
 
     QDomDocument document;
-    if (!document.setContent(text)) return QString();
+    if (!document.setContent(text)) return std::nullopt;
     const QDomElement root = document.documentElement();
-    if (root.tagName().compare(QLatin1String("plist"), Qt::CaseInsensitive) != 0) return QString();
+    if (root.tagName().compare(QLatin1String("plist"), Qt::CaseInsensitive) != 0) return std::nullopt;
     const QDomElement dict = root.firstChildElement(QStringLiteral("dict"));
-    if (dict.isNull()) return QString();
+    if (dict.isNull()) return std::nullopt;
 
     QString version;
     for (QDomNode node = dict.firstChild(); !node.isNull(); node = node.nextSibling()) {
@@ -213,7 +220,6 @@ QString ZebPlayerManager::ReadBundleVersion(const QString &bundlePath) {
             break;
         }
     }
-    m_appVersion = version;
     return version;
 }
 

@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 class QTranslator;
 
 class ZebPlayerManager : public QObject {
@@ -38,6 +40,9 @@ public:
     QString GetWebSiteUrl();
     QString GetAppVersion() const;
     QString ReadBundleVersion(const QString &bundlePath);
+    // "CFBundleVersion" of the bundle's Contents/Info.plist (empty when the list has no such key);
+    // none when the list is missing, unreadable, not a property list or without "dict".
+    static std::optional<QString> ReadInfoPlistVersion(const QString &bundlePath);
     QString GetSystemManufacturer() const;
     QString GetSystemModel() const;
     QString GetCurrentChannelList() const;

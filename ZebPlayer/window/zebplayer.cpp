@@ -36,6 +36,7 @@
 #include "renderview.h"
 #include "refreshepgdatethread.h"
 #include "settings.h"
+#include "swupdatesview.h"
 #include "ui_zebplayer.h"
 #include "usb_link.h"
 #include "zapper.h"
@@ -183,7 +184,6 @@ void ZebPlayer::InitWindow() {
     ui->WindowsTitle->setText(title);
 
     StartNetworkCheck();
-    // The update description and the two download managers start here once they exist.
     m_pRefreshEpgDateThread = new RefreshEpgDateThread(this);
     connect(m_pRefreshEpgDateThread, &RefreshEpgDateThread::UpdateEpgInfoSucceed, this, &ZebPlayer::RefreshUI);
     m_pRefreshEpgDateThread->start(QThread::InheritPriority);
@@ -212,6 +212,7 @@ void ZebPlayer::InitWindow() {
     m_pController = new ZebController(this);
     // Then the TV guide, the audio and video menu and the software updates view.
     CreateTvGuide();
+    CreateUpdateViews();
     ServiceNotExistBox = new UIMessageBox(this);
     NoSignalBox = new UIMessageBox(this);
     InfoMessageBox = new UIMessageBox(this);
@@ -332,6 +333,7 @@ void ZebPlayer::ConnectSignals() {
     connect(&LoadChannelListTimeout, &QTimer::timeout, this, &ZebPlayer::LoadChannelListTimeoutPro);
     connect(PlayListRefresh, &QTimer::timeout, this, &ZebPlayer::PlayListRefreshTimerTimeOutSlot);
     ConnectTvGuide();
+    ConnectUpdates();
     ConnectViews();
     ConnectMenuViews();
     ConnectTeletextView();
@@ -809,23 +811,27 @@ void ZebPlayer::StickCamInfoSlot(dongle_info *) {
     bool ok = false;
     const qulonglong chip = stickText(info.chipId).toULongLong(&ok, 16);
     m_strStickLoadSequence = QString::number(chip % 10 + 1, 16);
-    m_bStickUpdateAtStart = ZebPlayerManager::GetInstance()->GetStickUpdateAtStart();
-    // The software updates view gets the stick version here once it exists.
+    m_pSWUpdatesView->SetCurrentStickVersion(m_strStickVersion);
+    // A postponed stick update holds the wizard only until the first fetch of the description ends.
+    m_bStickUpdateAtStart = !m_bAtStartHoldEnded && ZebPlayerManager::GetInstance()->GetStickUpdateAtStart();
     m_pInitialView->SetStickId(m_strStickDeviceId);
     m_pInitialView->SetSoftwareVersion(ZebPlayerManager::GetInstance()->GetAppVersion());
     m_pInitialView->SetFirmwareVersion(firmware);
     ShowStickOnServicePage(info);
-    // The stick's model record goes to the upgrade task here.
+    SendDongleUpdateRequest();
 }
 
-void ZebPlayer::StickUpdateAvailableSlot(bool IsAvailable) { m_bStickHaveUpdate = IsAvailable; }
+void ZebPlayer::StickUpdateAvailableSlot(bool IsAvailable) {
+    m_bStickHaveUpdate = IsAvailable;
+    OfferStickUpdate(IsAvailable);
+}
 
 void ZebPlayer::StickRunLoaderSlot(bool IsRunloader) {
     m_bStickRunLoader = IsRunloader;
     if (IsRunloader) SetStickEntriesEnabled(false);
 }
 
-void ZebPlayer::StickStoredSlot(bool) {}
+void ZebPlayer::StickStoredSlot(bool) { SendDongleUpdateRequest(); }
 
 void ZebPlayer::StickUpgradeStatusSlot(bool, const char *) {
     const QByteArray status = ZebController::GetUpgradeStatus();
@@ -833,12 +839,14 @@ void ZebPlayer::StickUpgradeStatusSlot(bool, const char *) {
     StickUpdating.stop();
     if (ok) {
         m_bStickHaveUpdate = false;
+        StickUpgradeFinished(true);
         return;
     }
     m_bStickHaveUpdate = true;
     quint32 code = 0;
     for (int k = 1; k <= 4 && k < status.size(); ++k) code = code << 8 | static_cast<quint8>(status.at(k));
     m_strStickFailureCode = QStringLiteral(" 0x%1").arg(code, 0, 16);
+    StickUpgradeFinished(false);
 }
 
 void ZebPlayer::NoUpgradeSwSlot() {}

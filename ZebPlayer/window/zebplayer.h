@@ -9,6 +9,8 @@
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QMovie>
+#include <QMutex>
+#include <QDate>
 #include <QPointer>
 #include <QRect>
 #include <QSize>
@@ -27,6 +29,8 @@
 #include "signal_monitor.h"
 #include "cimmirecords.h"
 #include "overlayregister.h"
+#include "sas_upgrade.h"
+#include "updatedescription.h"
 
 namespace Ui {
 class ZebPlayerClass;
@@ -63,6 +67,9 @@ class ZebFAQAndSupportView;
 class ZebManualView;
 class SolvaneTVServiceView;
 class ZebSignaleInfo;
+class SWUpdatesView;
+class ZebNetWorkManager;
+class ZebUpdateManager;
 
 class ZebPlayer : public QMainWindow {
     Q_OBJECT
@@ -103,6 +110,11 @@ public:
     void RegisterOverlay(QWidget *view, OverlayPlace place, unsigned traits, OverlayHooks hooks = {});
     // Whether a child view is shown, as the window's rules count it.
     bool OverlayShown(const QWidget *view) const { return m_overlays.IsShown(view); }
+
+    // Updates (zebplayer_update.cpp): the overlay's update bar for the percents of the downloads
+    // offered, 0.95 player and 0.05 stick when both run, twice the player's alone, one and a half
+    // times the stick's alone.
+    static int UpdateBarValue(bool player, bool stick, double playerPercent, double stickPercent, int percent);
 
 signals:
     void MailMessageNeedShowSig();
@@ -222,6 +234,25 @@ public slots:
     // The teletext view over the picture (zebplayer_teletext.cpp).
     void ShowTeletextView();
     void HideTeletextView();
+    // Updates: the description, the downloads, the stick's firmware and the player installer
+    // (zebplayer_update.cpp).
+    void ZebPlayerCheckUpdate(bool isNeed);
+    void DownLoadConfigFileError(QString strError);
+    void DownLoadConfigSucceed();
+    void LayerUpdatePro();
+    void WelcomeUpdatePro();
+    void DownLoadfiles();
+    void DownLoadSucceed();
+    void DownLoadErrorSlot(QString strError);
+    void DownLoadProgressSlot(int m_nValue);
+    void UpdatePlayer(QString filename);
+    void UpdateStick(QString filename);
+    void StickUpdatingPro();
+    void RestoreSetup();
+    void ShowSWUpdatesView();
+    void HideSWUpdatesView();
+    void ForceUpdateDevice();
+    void ForceUpdateplayer();
 
     // The main menu and the settings pages (zebplayer_menus.cpp).
     void MainButtonClicked();
@@ -317,6 +348,7 @@ private:
     friend class TestZebPlayerStoredLists;
     friend class TestZebPlayerLook;
     friend class TestZebPlayerPanels;
+    friend class TestZebPlayerUpdate;
 
     void InitMembers();
     void InitWindow();
@@ -413,6 +445,33 @@ private:
     void HideProgressOutsideZone();
     void ShowProgressAfterChannelKey();
     void SetAudioPreference(bool german);
+    void RestoreTeletextMode();
+    // Updates (zebplayer_update.cpp).
+    void CreateUpdateViews();
+    void StartUpdateManager();
+    void ConnectUpdates();
+    void FetchDescriptionOnConnect(bool connected);
+    bool UpdateHoldsWizard() const;
+    void EndAtStartHold(bool fetched);
+    void SendDongleUpdateRequest();
+    void SendStickModel();
+    void OfferStickUpdate(bool available);
+    void StickUpgradeFinished(bool ok);
+    void ShowUpdatingPage();
+    void ConnectDownloader(ZebNetWorkManager *downloader);
+    void DownloadAgain(ZebNetWorkManager *downloader, const QString &url, QString &file,
+                       const UpdateFileCheck &check, qint64 limit);
+    bool OpenInstaller(const QString &path);
+    void SavePlayerUpdateAtStart(bool atStart);
+    void SaveStickUpdateAtStart(bool atStart);
+    void CountPlayerUpdateRejected();
+    void CountStickUpdateRejected();
+    void ResetPlayerUpdateRejects();
+    void ResetStickUpdateRejects();
+    int GetRejectUpdateTimes(int *stickTimes, int *playerTimes) const;
+    bool IsForceUpdate() const;
+    // The three-month rule: a date more than two months before today's month is due.
+    static bool IsUpdateDateDue(const QDate &today, const QDate &date);
 
     // Members by value, constructed before the form.
     QTimer HideCursor;
@@ -586,4 +645,27 @@ private:
     void UpdatePendingTvGuide();
     TvGuideView *m_pTvGuideView = nullptr;
     int m_nTvGuideRefreshCount = 0;
+    // Updates (zebplayer_update.cpp).
+    ZebUpdateManager *m_pUpdateManager = nullptr;
+    SWUpdatesView *m_pSWUpdatesView = nullptr;
+    ZebNetWorkManager *playerDownloader = nullptr;
+    ZebNetWorkManager *stickDownloader = nullptr;
+    QString m_strPlayerUrl;
+    QString m_strStickUrl;
+    QString m_strPlayerFile;
+    QString m_strStickFile;
+    // What the two files must be, taken with their addresses.
+    UpdateFileCheck m_playerCheck;
+    UpdateFileCheck m_stickCheck;
+    int m_nDownloadCount = 0;
+    QMutex m_DownloadMutex;
+    double m_dPlayerProgress = 0;
+    double m_dStickProgress = 0;
+    bool m_bForceUpdatePending = false;
+    // The first fetch of the description has ended: the at-start hold is over.
+    bool m_bAtStartHoldEnded = false;
+    // The stick reported its information before a description gave its model: asked later.
+    bool m_bStickModelWaiting = false;
+    QString m_strStickUpgradeParam;
+    sas_upgrade_request_t m_stStickModel{};
 };

@@ -65,16 +65,16 @@ void ZebPlayer::StartNetworkCheck() {
     connect(networkCheckThread, &QThread::finished, networkCheckThread, &QObject::deleteLater);
     connect(networkCheckThread, &ZebNetWorkCheckThread::NetworkConnect, this, &ZebPlayer::ZebPlayerConnectInternet);
     networkCheckThread->start(QThread::InheritPriority);
-    // The update manager and the first fetch of the update description start here once they exist.
+    StartUpdateManager();
 }
 
 // ---- page choice ----
 
 void ZebPlayer::ZebPlayerConnectInternet(bool connected) {
-    // The update description is fetched again here on a change to connected, once it exists.
+    FetchDescriptionOnConnect(connected);
     m_bInternetConnected = connected;
-    // Until the update flows exist nothing ends a postponed update's hold, so only the loader holds.
-    if (m_bStickRunLoader) {
+    // The stick's loader, and a postponed update until the first fetch has ended, hold the wizard.
+    if (UpdateHoldsWizard()) {
         if (connected) m_bRestoreInitialView = false;
         return;
     }

@@ -115,6 +115,7 @@ void ZebPlayer::ConnectMenuViews() {
     connect(m_pSettingView, &SettingView::TeletTextBtClicked, this, &ZebPlayer::ShowTeleTextSetting);
     connect(m_pSettingView, &SettingView::AudioVideoBtClicked, this, &ZebPlayer::ShowAudioVideoSettingView);
     connect(m_pSettingView, &SettingView::OSDlanguageBtClicked, this, &ZebPlayer::ShowOSDLanguageSettingView);
+    connect(m_pSettingView, &SettingView::SWupdateBtClicked, this, &ZebPlayer::ShowSWUpdatesView);
     connect(m_pSettingView, &SettingView::FAQSupportBtClicked, this, &ZebPlayer::ShowZebFAQAndSupportView);
     connect(m_pSettingView, &SettingView::ManualBtClicked, this, &ZebPlayer::ShowZebManualView);
     connect(m_pSettingView, &SettingView::SolvaneTVSerBtClicked, this, &ZebPlayer::ShowSolvaneTVServiceView);
@@ -263,6 +264,7 @@ void ZebPlayer::HideSettingChildView() {
     m_pCommonSettingView->hide();
     HideAudioVideoSettingView();
     HideServicePages();
+    HideSWUpdatesView();
 }
 
 void ZebPlayer::ShowAudioVideoSettingView() {

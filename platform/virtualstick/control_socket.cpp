@@ -137,6 +137,13 @@ std::string runControlCommand(const std::string &line) {
         const size_t start = line.find(command) + command.size() + 1;
         if (!stick.sendOperatorInfo(start < line.size() ? line.substr(start) : std::string()))
             return "error the stick is not plugged";
+    } else if (command == "firmware-image" && words.size() == 1) {
+        size_t size = 0;
+        uint32_t crc = 0;
+        if (!stick.firmwareImageSummary(size, crc)) return "error no complete firmware image";
+        char answer[48];
+        std::snprintf(answer, sizeof answer, "ok size=%zu crc32=%08x", size, static_cast<unsigned>(crc));
+        return answer;
     } else {
         return "error unknown command '" + line + "'";
     }

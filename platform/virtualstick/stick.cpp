@@ -888,6 +888,14 @@ long Stick::firmwareImage(void *buf, size_t capacity) {
     return static_cast<long>(lastImage_.size());
 }
 
+bool Stick::firmwareImageSummary(size_t &size, uint32_t &crc) {
+    std::lock_guard<std::mutex> lock(stateLock_);
+    if (!haveImage_) return false;
+    size = lastImage_.size();
+    crc = imageCrc32(lastImage_.data(), lastImage_.size());
+    return true;
+}
+
 size_t Stick::standbyCount() {
     std::lock_guard<std::mutex> lock(stateLock_);
     return standbys_;

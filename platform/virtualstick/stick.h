@@ -79,6 +79,8 @@ public:
     size_t firmwareBlockCount();
     int firmwareBlock(size_t index, vstick_firmware_block_t *out);
     long firmwareImage(void *buf, size_t capacity);
+    // The last complete image's size and CRC-32 (false when no download reached its last block).
+    bool firmwareImageSummary(size_t &size, uint32_t &crc);
     size_t standbyCount();
     void setPacing(Pacing pacing, uint32_t bitsPerSecond);
     void setSignal(uint32_t khz, const SignalState &signal);

@@ -43,6 +43,61 @@
     </message>
 </context>
 <context>
+    <name>SWUpdatesView</name>
+    <message>
+        <location filename="../../../ZebPlayer/service/swupdatesview.cpp"/>
+        <source>A new software version is available for your player and stick:</source>
+        <translation>Pro váš přehrávač a TV stick je k dispozici nová verze softwaru:</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/service/swupdatesview.cpp"/>
+        <source>A new software version is available for your player:</source>
+        <translation>Pro váš přehrávač je k dispozici nová verze softwaru:</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/service/swupdatesview.cpp"/>
+        <source>A new software version is available for your stick:</source>
+        <translation>Pro váš TV stick je k dispozici nová verze softwaru:</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/service/swupdatesview.cpp"/>
+        <source>Current player version</source>
+        <translation>Aktuální verze přehrávače</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/service/swupdatesview.cpp"/>
+        <source>Current stick Sequence</source>
+        <translation>Aktuální firmware TV sticku</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/service/swupdatesview.cpp"/>
+        <source>Device software version</source>
+        <translation>Verze softwaru zařízení</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/service/swupdatesview.cpp"/>
+        <source>Download the new version
+(recommended)</source>
+        <translation>Stáhnout novou verzi
+(doporučeno)</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/service/swupdatesview.cpp"/>
+        <source>New player version</source>
+        <translation>Nová verze přehrávače</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/service/swupdatesview.cpp"/>
+        <source>New stick Sequence</source>
+        <translation>Nový firmware TV sticku</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/service/swupdatesview.cpp"/>
+        <source>This software version is up to date as of: %1</source>
+        <translation>Stav této verze softwaru k: %1</translation>
+    </message>
+</context>
+<context>
     <name>SolvaneTVServiceView</name>
     <message>
         <location filename="../../../ZebPlayer/service/solvanetvserviceview.cpp"/>
@@ -68,6 +123,27 @@
         <location filename="../../../ZebPlayer/service/solvanetvserviceview.cpp"/>
         <source>Serial number</source>
         <translation>Sériové číslo</translation>
+    </message>
+</context>
+<context>
+    <name>ZebNetWorkManager</name>
+    <message>
+        <location filename="../../../ZebPlayer/service/zebnetworkmanager.cpp"/>
+        <source>Internet abnormal</source>
+        <translation>Chyba připojení k internetu</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/service/zebnetworkmanager.cpp"/>
+        <source>Unable to save the file %1: %2.</source>
+        <translation>Soubor %1 nelze uložit: %2.</translation>
+    </message>
+</context>
+<context>
+    <name>ZebUpdateManager</name>
+    <message>
+        <location filename="../../../ZebPlayer/service/zebupdatemanager.cpp"/>
+        <source>Internet abnormal</source>
+        <translation>Chyba připojení k internetu</translation>
     </message>
 </context>
 </TS>

@@ -43,6 +43,61 @@
     </message>
 </context>
 <context>
+    <name>SWUpdatesView</name>
+    <message>
+        <location filename="../../../ZebPlayer/service/swupdatesview.cpp"/>
+        <source>A new software version is available for your player and stick:</source>
+        <translation>Für Ihren Player und Ihren TV-Stick ist eine neue Softwareversion verfügbar:</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/service/swupdatesview.cpp"/>
+        <source>A new software version is available for your player:</source>
+        <translation>Für Ihren Player ist eine neue Softwareversion verfügbar:</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/service/swupdatesview.cpp"/>
+        <source>A new software version is available for your stick:</source>
+        <translation>Für Ihren TV-Stick ist eine neue Softwareversion verfügbar:</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/service/swupdatesview.cpp"/>
+        <source>Current player version</source>
+        <translation>Aktuelle Player-Version</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/service/swupdatesview.cpp"/>
+        <source>Current stick Sequence</source>
+        <translation>Aktuelle TV-Stick-Firmware</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/service/swupdatesview.cpp"/>
+        <source>Device software version</source>
+        <translation>Software-Version des Geräts</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/service/swupdatesview.cpp"/>
+        <source>Download the new version
+(recommended)</source>
+        <translation>Neue Version herunterladen
+(empfohlen)</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/service/swupdatesview.cpp"/>
+        <source>New player version</source>
+        <translation>Neue Player-Version</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/service/swupdatesview.cpp"/>
+        <source>New stick Sequence</source>
+        <translation>Neue TV-Stick-Firmware</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/service/swupdatesview.cpp"/>
+        <source>This software version is up to date as of: %1</source>
+        <translation>Stand dieser Softwareversion: %1</translation>
+    </message>
+</context>
+<context>
     <name>SolvaneTVServiceView</name>
     <message>
         <location filename="../../../ZebPlayer/service/solvanetvserviceview.cpp"/>
@@ -68,6 +123,27 @@
         <location filename="../../../ZebPlayer/service/solvanetvserviceview.cpp"/>
         <source>Serial number</source>
         <translation>Seriennummer</translation>
+    </message>
+</context>
+<context>
+    <name>ZebNetWorkManager</name>
+    <message>
+        <location filename="../../../ZebPlayer/service/zebnetworkmanager.cpp"/>
+        <source>Internet abnormal</source>
+        <translation>Internetverbindung gestört</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/service/zebnetworkmanager.cpp"/>
+        <source>Unable to save the file %1: %2.</source>
+        <translation>Die Datei %1 kann nicht gespeichert werden: %2.</translation>
+    </message>
+</context>
+<context>
+    <name>ZebUpdateManager</name>
+    <message>
+        <location filename="../../../ZebPlayer/service/zebupdatemanager.cpp"/>
+        <source>Internet abnormal</source>
+        <translation>Internetverbindung gestört</translation>
     </message>
 </context>
 </TS>

@@ -153,6 +153,8 @@ TEST(VirtualStickControlSocket, DrivesTheStickOfAWholeProgramRun) {
         {"pacing fixed 2000000", "ok"},
         {"pacing pcr", "ok"},
         {"pacing warp", "error"},
+        {"firmware-image", "error"},
+        {"firmware-image now", "error"},
         {"bogus", "error"},
         {"", "error"},
     };
