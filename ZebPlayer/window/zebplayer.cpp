@@ -201,6 +201,7 @@ void ZebPlayer::InitWindow() {
     // settings menu, scan chooser, manual scan, teletext, settings pages, the operator message views
     // and the CI dialogs; then the controller.
     CreateViews();
+    CreateCiViews();
     m_pController = new ZebController(this);
     // Then the TV guide, the audio and video menu and the software updates view.
     ServiceNotExistBox = new UIMessageBox(this);
@@ -226,8 +227,8 @@ void ZebPlayer::InitWindow() {
     }
     NoStickBox = new UIMessageBox(this);
     NoStickBox->hide();
-    // Then the CI enquiry box (parent: the CI menu list), the channel sorting editor and the
-    // programme details.
+    CreateCiEnquiryBox();
+    // Then the channel sorting editor and the programme details.
 
     m_pController->RegisterCallbacks();
     PlayListRefresh = new QTimer(this);
@@ -321,6 +322,7 @@ void ZebPlayer::ConnectSignals() {
     connect(&LoadChannelListTimeout, &QTimer::timeout, this, &ZebPlayer::LoadChannelListTimeoutPro);
     connect(PlayListRefresh, &QTimer::timeout, this, &ZebPlayer::PlayListRefreshTimerTimeOutSlot);
     ConnectViews();
+    ConnectCiViews();
 }
 
 void ZebPlayer::RestoreSettings() {
@@ -691,6 +693,7 @@ void ZebPlayer::StickPullOutOrInSlot(uint status) {
     case EVENT_STICK_REMOVE:
         ShowNoStickMessage();
         m_nStickState = 0;
+        HideCiViews();
         InfoMessageBox->SetContent(QString());
         InfoMessageBox->hide();
         break;

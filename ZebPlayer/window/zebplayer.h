@@ -46,6 +46,9 @@ class ZebUpMediaView;
 class UIMessageBox;
 class ZebController;
 class ZebNetWorkCheckThread;
+// The CI dialogs (zebplayer_ci.cpp).
+class CiMenu;
+class EnqInputMessageBox;
 
 class ZebPlayer : public QMainWindow {
     Q_OBJECT
@@ -196,6 +199,21 @@ public slots:
     void AudioDeutschBttoggledSlot();
     void AudioEnglishBttoggledSlot();
 
+    // The CA module's menu, list and enquiry dialogs (zebplayer_ci.cpp).
+    void ShowCiMenu();
+    void ShowCiDialog();
+    void HideCiMenu();
+    void HideCiDialog();
+    void CallBackCiMenuUpadtaProSlot(menu_t *pMenu);
+    void callBackCloseMmiDisplayProSlot();
+    void CiMenuItemClickedSlot(int index);
+    void CiMenuBackPushButtonClickedSlot();
+    void CiMenuExitPushButtonClickedSlot();
+    void CiMenuOkButtonClickedSlot();
+    void EnqInputMessageBoxEnqInputSlot(mmiEnq_t *pEnq);
+    void EnqInputMessageBoxOKButtonClickedSlot();
+    void EnqInputMessageBoxExitPushButtonClickedSlot();
+
 protected:
     // The one place where the overlay views follow the window's size.
     void resizeEvent(QResizeEvent *event) override;
@@ -258,6 +276,16 @@ private:
     void SetStackingFlags(Qt::WindowFlags hint);
     void RetranslateWindowTexts();
     void RestorePlaybackPreferences();
+    // The CI dialogs (zebplayer_ci.cpp).
+    friend class TestZebPlayerCi;
+    void CreateCiViews();
+    void CreateCiEnquiryBox();
+    void ConnectCiViews();
+    // The stick is gone: no dialog of its module stays.
+    void HideCiViews();
+    void HideEnquiry();
+    // Where a window of that size stands centred on this one, in screen coordinates.
+    QPoint CentredOnWindow(const QSize &size) const;
 
     // Members by value, constructed before the form.
     QTimer HideCursor;
@@ -360,4 +388,9 @@ private:
     QString m_strStickDeviceId;
     QString m_strStickLoadSequence;
     QString m_strStickFailureCode;
+    // The CI dialogs (zebplayer_ci.cpp): own windows, children of the window (the enquiry box of
+    // the CI menu).
+    CiMenu *m_pCiMenu = nullptr;
+    CiMenu *m_pCiListMenu = nullptr;
+    EnqInputMessageBox *m_pEnqInputMessageBox = nullptr;
 };
