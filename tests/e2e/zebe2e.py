@@ -346,6 +346,32 @@ def press(app, name, timeout, role=None):
     log(f"pressed {name!r}")
 
 
+def window_of(node):
+    """The top-level window of the application that holds an accessible."""
+    import pyatspi
+    while node is not None:
+        parent = node.parent
+        if parent is None or parent.getRole() == pyatspi.ROLE_APPLICATION:
+            return node
+        node = parent
+    return None
+
+
+# The demo's CA module opens its menu unasked after the first CA PMT of "Zeb Eins", as a module
+# does for a locked channel (tools/tsgen/stick.ini.in); this title is its first page's.
+MODULE_MENU_TITLE = "Main menu"
+
+
+def close_module_menu(app, texts, timeout=30):
+    """Waits for the demo's CA module's unasked menu and closes it with its OK, as a user does before
+    watching."""
+    if wait_for(lambda: find(app, "label", MODULE_MENU_TITLE), timeout, poll=0.25) is None:
+        raise SystemExit(f"the CA module's menu {MODULE_MENU_TITLE!r} did not open within {timeout} s")
+    press(app, texts.text("OK", "MenuListView"), 10)
+    if wait_for(lambda: find(app, "label", MODULE_MENU_TITLE) is None, 5, poll=0.25) is False:
+        raise SystemExit("the CA module's menu stayed after OK")
+
+
 def extents(node):
     """(x, y, width, height) of an accessible on the screen."""
     import pyatspi

@@ -3,8 +3,9 @@
 
 Runs inside `xvfb-run dbus-run-session` (see the ctest registration): starts `scripts/run` with an
 empty home, presses "Channel search" and "Get started" (in German) over the accessibility bus,
-then checks that the channel the player names in its log plays: its six colour bars on the screen
-against ffmpeg's first frame of that service, and sound in the last second of the audio capture.
+closes the menu the CA module opens unasked for the first channel, then checks that the channel the
+player names in its log plays: its six colour bars on the screen against ffmpeg's first frame of
+that service, and sound in the last second of the audio capture.
 Then it kills the player, starts it again, and expects the get-started page without a scan.
 
 --keep DIR (or ZEB_E2E_KEEP=DIR) keeps the screenshots and the player's logs in DIR/newcomer/.
@@ -25,10 +26,11 @@ def main():
     search_text = texts.text("Channel search", "InitialView")
     start_text = texts.text("Get started", "InitialView")
 
-    # First start: welcome page, scan, save and watch.
+    # First start: welcome page, scan, save and watch (the CA module's menu closed first).
     with check.start(1, 300) as player:
         press(player.app, search_text, 60)
         press(player.app, start_text, 180)
+        zebe2e.close_module_menu(player.app, texts)
         first = check.expect_playing(player)
 
     # Second start after a kill: the list in use loads, no scan.
@@ -41,6 +43,7 @@ def main():
             check.fail("the restart offers a scan instead of the get-started page" if page else
                        "the restart shows neither the get-started nor the welcome page within 30 s")
         press(app, start_text, 30)
+        zebe2e.close_module_menu(app, texts)
         second = check.expect_playing(player)
     if second != first:
         check.fail(f"the restart plays {second!r}, the first start {first!r}")
