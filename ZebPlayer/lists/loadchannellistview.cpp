@@ -7,6 +7,8 @@
 LoadChannelListView::LoadChannelListView(QWidget *parent)
     : QWidget(parent), ui(std::make_unique<Ui::LoadChannelListView>()) {
     ui->setupUi(this);
+    // The skin gives the card its colour by class name.
+    setAttribute(Qt::WA_StyledBackground, true);
     RetranslateTexts();
     connect(ui->ChannelListWidget, &QListWidget::itemClicked, this, &LoadChannelListView::ItemClickedPro);
 }

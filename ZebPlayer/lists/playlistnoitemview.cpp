@@ -7,6 +7,8 @@
 PlayListNoitemView::PlayListNoitemView(QWidget *parent)
     : QWidget(parent), ui(std::make_unique<Ui::PlayListNoitemView>()) {
     ui->setupUi(this);
+    // The skin gives the card its colour by class name.
+    setAttribute(Qt::WA_StyledBackground, true);
     setAttribute(Qt::WA_NoMousePropagation, true);
     RetranslateTexts();
 }

@@ -8,13 +8,17 @@ int scaled(int base, double scale) { return static_cast<int>(base * scale); }
 
 SaveChannelListView::SaveChannelListView(QWidget *parent) : QWidget(parent) {
     setupUi(this);
-    ChannelListNameLineEdit->setPlaceholderText(tr("Name of you channel list"));
+    // The skin gives the card its colour by class name.
+    setAttribute(Qt::WA_StyledBackground, true);
     RetranslateTexts();
 }
 
 SaveChannelListView::~SaveChannelListView() = default;
 
 void SaveChannelListView::RetranslateTexts() {
+    // With the other texts: the window is built before its language is chosen, so a placeholder set
+    // once stayed English.
+    ChannelListNameLineEdit->setPlaceholderText(tr("Name of you channel list"));
     SaveInputTooltipLabel->setText(tr("Save channel list:"));
     SaveChannelButton->setText(tr("Save      "));
     SaveSucceedTootipLabel->setText(tr("Your channel list has been saved as:"));

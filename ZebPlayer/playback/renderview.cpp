@@ -113,7 +113,7 @@ RenderView::RenderView(QWidget *parent) : QOpenGLWidget(parent) {
         g_liveView = this;
     }
     repaintTimer_ = new QTimer;
-    connect(repaintTimer_, &QTimer::timeout, this, QOverload<>::of(&QWidget::update));
+    connect(repaintTimer_, &QTimer::timeout, this, &RenderView::repaintIfWanted);
     repaintTimer_->start(kRepaintIntervalMs);
 }
 
@@ -128,7 +128,21 @@ RenderView::~RenderView() {
     delete[] pictureBuffer_;
 }
 
-void RenderView::SetAspectRatioMode(int mode) { aspectMode_ = mode; }
+void RenderView::SetAspectRatioMode(int mode) {
+    if (mode == aspectMode_) return;
+    aspectMode_ = mode;
+    std::lock_guard<std::mutex> frame(frameMutex_);
+    repaintWanted_ = true;
+}
+
+void RenderView::repaintIfWanted() {
+    {
+        std::lock_guard<std::mutex> frame(frameMutex_);
+        if (!repaintWanted_) return;
+        repaintWanted_ = false;
+    }
+    update();
+}
 
 void RenderView::FrameCallback(u8 *picture, int width, int height, void *view, float aspect) {
     if (!picture || !view) return;
@@ -146,6 +160,7 @@ void RenderView::FrameCallback(u8 *picture, int width, int height, void *view, f
     self->pictureAspect_ = aspect;
     std::memcpy(self->pictureBuffer_, picture, static_cast<size_t>(bytes));
     self->hasPicture_ = true;
+    self->repaintWanted_ = true;
 }
 
 void RenderView::initializeGL() {

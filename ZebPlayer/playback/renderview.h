@@ -1,7 +1,9 @@
 #pragma once
 // The television picture: the playback engine hands every decoded I420 picture to FrameCallback on
-// its own threads, which copies it into the view's one buffer; a 41 ms timer repaints, uploading the
-// three planes as textures that a shader converts to RGB, fitted to the view in the aspect mode.
+// its own threads, which copies it into the view's one buffer; a 41 ms timer repaints when a new
+// picture or another aspect mode waits (a resize repaints by itself, and the overlays above are
+// composed over the last drawing), uploading the three planes as textures that a shader converts
+// to RGB, fitted to the view in the aspect mode. Nothing is drawn while nothing changed.
 
 #include <QOpenGLWidget>
 #include <QString>
@@ -38,6 +40,9 @@ protected:
     GLuint prepareShaderProgram();
 
 private:
+    // The timer's tick: a repaint when something waits to be drawn.
+    void repaintIfWanted();
+
     GLuint program_ = 0;
     GLuint vertexArray_ = 0;
     GLint textureUniformY_ = 0;
@@ -58,6 +63,7 @@ private:
     u8 *pictureBuffer_ = nullptr;
     QTimer *repaintTimer_ = nullptr;
     bool hasPicture_ = false;
+    bool repaintWanted_ = false;  // a picture or an aspect mode not drawn yet
     // Guards the picture members; a std::mutex, which ThreadSanitizer sees (Debian's Qt is not
     // instrumented).
     std::mutex frameMutex_;

@@ -29,7 +29,8 @@ namespace {
 
 const QString kChunkSquare =
     QStringLiteral("QProgressBar#SearchProgress::chunk{border-top-right-radius: 0px;border-bottom-right-radius: 0px;}");
-const QString kNoImage = QStringLiteral("image: url();");
+// No arrow: an empty url() would make Qt open a file without a name at every polish.
+const QString kNoImage = QStringLiteral("image: none;");
 const QString kWhiteText = QStringLiteral("color: rgb(255, 255, 255);");
 const char *const kHelpRowNames[] = {"HelpButton", "helpTextButton", "helpLabel1", "solvane_TV_Link", "helpLabel2",
                                      "customer_account_link"};
@@ -64,9 +65,6 @@ int nameLength(const char *slot) {
 InitialView::InitialView(QWidget *parent) : QWidget(parent), lastPaintRect(QPoint(0, 0), QPoint(-1, -1)) {
     initWizardResources();
     setupUi(this);
-    // The pages draw their own backgrounds: the skin's window colour behind the plain containers
-    // and labels on them would cut grey bands across each page.
-    setStyleSheet(QStringLiteral(".QWidget, .QLabel, .QStackedWidget { background-color: transparent; }"));
     LoadPageImages();
     InitWidgets();
     RetranslateTexts();
@@ -262,10 +260,15 @@ void InitialView::SetSearchProgress(int percent) {
 }
 
 void InitialView::SetSearchCount(int n) {
-    SearchSucceedTitle->setText(tr("%1 channels have been found!").arg(n));
-    SearchCountLabel->setText(tr("%1 channels have been found:").arg(n));
     foundCount = n;
+    ShowFoundCount();
     if (n >= 8) rightButton->setStyleSheet(arrowStyle("arrow-right.png"));
+}
+
+// Counted texts take the plural form of the language (Czech and Slovak have three).
+void InitialView::ShowFoundCount() {
+    SearchSucceedTitle->setText(tr("%n channels have been found!", nullptr, foundCount));
+    SearchCountLabel->setText(tr("%n channels have been found:", nullptr, foundCount));
 }
 
 // Pictures come only from the skin's logo folder, and only from plain files there: a name from
@@ -650,8 +653,7 @@ void InitialView::RetranslateTexts() {
     SearchingTitle->setText(tr("Searching for channels at the moment..."));
     CancelSearchButton->setText(tr("Cancel      "));
     SearchFailed_CancelButton->setText(tr("Cancel      "));
-    SearchCountLabel->setText(tr("%1 channels have been found:"));
-    SearchSucceedTitle->setText(tr("%1 channels have been found!"));
+    ShowFoundCount();
     SearchSucceedSubTitle->setText(tr("Please enjoy Brivo Vidlet in Full HD."));
     Search_ChannelSearchLabel->setText(tr("Still not happy with the result?"));
     Search_SaveListLabel->setText(tr("Do you want to save this channel list?"));

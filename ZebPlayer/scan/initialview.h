@@ -132,6 +132,7 @@ private:
     void SizeTile(QListWidget *list, QListWidgetItem *item) const;
     void ResizeTiles(QListWidget *list, const QList<QListWidgetItem *> &items) const;
     void ClearList(QListWidget *list, QList<QListWidgetItem *> &items);
+    void ShowFoundCount();
     void AddTiles(QListWidget *list, QList<QListWidgetItem *> &items, const QStringList &names,
                   const QStringList &logos);
     int Scaled(int base) const;

@@ -39,6 +39,12 @@ constexpr int kMarqueeStep = 2;
 constexpr int kMarqueeMinLength = 3;
 constexpr int kSliderTopMargin = 10;
 
+// A tool tip that shows a text as it is: escaped and on one line, as one that looks like markup
+// would be read as rich text.
+QString PlainToolTip(const QString &text) {
+    return QStringLiteral("<p style='white-space:pre'>%1</p>").arg(text.toHtmlEscaped());
+}
+
 }  // namespace
 
 // ---- ZebComboBox ----
@@ -72,13 +78,12 @@ void ZebStyle::drawComplexControl(ComplexControl control, const QStyleOptionComp
     if ((slider->subControls & SC_SliderGroove) && groove.isValid() && handle.isValid()) {
         painter->fillRect(QRect(groove.x(), groove.y() + handle.height(), groove.width(), pixH), QColor(0, 0, 0, 1));
         const int half = groove.width() / 2;
-        painter->fillRect(QRect(groove.x() + half - 5, groove.y() + handle.height(), 10, groove.height()),
-                          QColor(QStringLiteral("#CACED9")));
-        const int redHeight = groove.height() - handle.y();
-        if (redHeight > 0) {
-            painter->fillRect(QRect(handle.x() + half - 5, handle.y() + handle.height(), 10, redHeight),
-                              QColor(QStringLiteral("#C71222")));
-        }
+        const QRect track(groove.x() + half - 5, groove.y() + handle.height(), 10, groove.height());
+        painter->fillRect(track, QColor(QStringLiteral("#CACED9")));
+        // The fill takes the track's columns and bottom: the handle's rectangle is centred on its
+        // own width, which lies a few pixels off the groove's.
+        const QRect fill(QPoint(track.left(), handle.y() + handle.height()), track.bottomRight());
+        if (fill.height() > 0) painter->fillRect(fill, QColor(QStringLiteral("#C71222")));
     }
     painter->restore();
 }
@@ -136,6 +141,7 @@ void ZebPushButton::focusOutEvent(QFocusEvent *event) {
 // ---- ZebLabel ----
 
 ZebLabel::ZebLabel(QWidget *parent) : QLabel(parent), m_timer(new QTimer(this)) {
+    setTextFormat(Qt::PlainText);
     connect(m_timer, &QTimer::timeout, this, &ZebLabel::UpdateIndex);
 }
 
@@ -145,10 +151,12 @@ void ZebLabel::SetLabelText(const QString &text) {
     if (!m_timer->isActive()) {
         m_text = text;
         setText(text);
+        UpdateToolTip();
         return;
     }
     if (text != m_text) {
         m_text = text;
+        UpdateToolTip();
         StartSorll();
     }
 }
@@ -158,6 +166,20 @@ QString ZebLabel::GetLabelText() const { return m_text; }
 void ZebLabel::ClearLabelText() {
     m_text.clear();
     clear();
+    UpdateToolTip();
+}
+
+// The shown text is the stored one at rest and it does not fit.
+bool ZebLabel::Elided() const {
+    return m_scrollText.isEmpty() && !m_text.isEmpty() && text() == m_text &&
+           fontMetrics().horizontalAdvance(m_text) > contentsRect().width();
+}
+
+void ZebLabel::UpdateToolTip() { setToolTip(Elided() ? PlainToolTip(m_text) : QString()); }
+
+void ZebLabel::resizeEvent(QResizeEvent *event) {
+    QLabel::resizeEvent(event);
+    UpdateToolTip();
 }
 
 void ZebLabel::SetHoverSorll(bool hover) { m_hover = hover; }
@@ -194,10 +216,23 @@ void ZebLabel::UpdateIndex() {
 bool ZebLabel::event(QEvent *event) {
     if (m_hover && event->type() == QEvent::Enter) StartSorll();
     else if (m_hover && event->type() == QEvent::Leave) StopSorll();
-    return QWidget::event(event);
+    const bool handled = QWidget::event(event);
+    // The skin's fonts arrive when the label is polished.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) UpdateToolTip();
+    return handled;
 }
 
 void ZebLabel::paintEvent(QPaintEvent *event) {
+    if (Elided()) {
+        // Cut at a whole character with "...", never in the middle of a letter.
+        QPainter painter(this);
+        drawFrame(&painter);
+        const QRect area = contentsRect();
+        style()->drawItemText(&painter, area, QStyle::visualAlignment(layoutDirection(), alignment()), palette(),
+                              isEnabled(), fontMetrics().elidedText(m_text, Qt::ElideRight, area.width()),
+                              foregroundRole());
+        return;
+    }
     if (!m_scrollText.isEmpty()) {
         QPainter painter(this);
         painter.setRenderHint(QPainter::TextAntialiasing, true);
@@ -219,6 +254,8 @@ void DElideLabel::paintEvent(QPaintEvent *event) {
     QLabel::paintEvent(event);
     const QString elided = fontMetrics().elidedText(m_fullText, Qt::ElideRight, width());
     if (elided != text()) setText(elided);
+    const QString tip = elided != m_fullText ? PlainToolTip(m_fullText) : QString();
+    if (tip != toolTip()) setToolTip(tip);
 }
 
 // ---- DListWidget ----
@@ -355,7 +392,7 @@ namespace {
 
 constexpr int kEdgeZone = 49;
 constexpr int kEdgeScrollMs = 100;
-const char kTimeSheet[] = "Timelabel\n{\n\tfont-family: \"Open Sans Light\";\n\tfont-size: 18px;\n}";
+const char kTimeSheet[] = "QLabel#Timelabel\n{\n\tfont-family: \"Open Sans Light\";\n\tfont-size: 18px;\n}";
 const char kDragSheet[] = "QWidget#PlayListItem{background-color: rgba(255,255,255,102);}";
 const char kMarkAboveSheet[] = "QWidget#PlayListItem{border-top: 1px solid white;background-color: rgba(255,255,255,102);}";
 const char kMarkBelowSheet[] = "QWidget#PlayListItem{border-bottom: 1px solid white;background-color: rgba(255,255,255,102);}";
@@ -372,6 +409,12 @@ PlayListItem::PlayListItem(QWidget *parent) : QWidget(parent), ui(std::make_uniq
     // sheet set before it had worked out, so a sheet from the form was parsed twice per row.
     ui->Timelabel->ensurePolished();
     ui->Timelabel->setStyleSheet(QString::fromLatin1(kTimeSheet));
+    // The drag marks are background sheets on the row itself, which Qt paints for a class of its
+    // own only with this set.
+    setAttribute(Qt::WA_StyledBackground, true);
+    // Names and times come from the broadcast.
+    ui->LogoLabel->setTextFormat(Qt::PlainText);
+    ui->Timelabel->setTextFormat(Qt::PlainText);
 }
 
 PlayListItem::~PlayListItem() = default;
@@ -384,7 +427,16 @@ void PlayListItem::SetLogo(const QString &text) {
     }
 }
 
-void PlayListItem::SetLogoText(const QString &text) { ui->LogoLabel->setText(text); }
+// The logo field has a fixed width: a longer name ends in "..." and shows whole as the tool tip.
+void PlayListItem::SetLogoText(const QString &text) {
+    QLabel *label = ui->LogoLabel;
+    label->ensurePolished();
+    const QMargins margins = label->contentsMargins();
+    const int width = label->maximumWidth() - margins.left() - margins.right();
+    const QString shown = label->fontMetrics().elidedText(text, Qt::ElideRight, width);
+    label->setText(shown);
+    label->setToolTip(shown != text ? PlainToolTip(text) : QString());
+}
 
 void PlayListItem::SetTitle(const QString &text) {
     if (text != ui->TitleLabel->GetLabelText()) ui->TitleLabel->SetLabelText(text);

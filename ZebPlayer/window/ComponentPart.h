@@ -106,7 +106,8 @@ protected:
 
 // A label whose text scrolls to the left as a marquee. Mode 1 scrolls until the end of the text
 // shows and rests there; every other mode wraps around. Modes 0 and 1 scroll only a text wider
-// than the label.
+// than the label. At rest, a text wider than the label ends in "..." and shows whole as its tool
+// tip. The text is plain: it comes from the broadcast.
 class ZebLabel : public QLabel {
     Q_OBJECT
 
@@ -128,9 +129,13 @@ public slots:
 protected:
     bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     friend class TestComponentPart;
+
+    bool Elided() const;
+    void UpdateToolTip();
 
     QString m_text;
     QString m_scrollText;

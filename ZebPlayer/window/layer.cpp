@@ -45,9 +45,6 @@ constexpr int kProgressDoneValue = 200;
 Layer::Layer(QWidget *parent) : QWidget(parent) {
     InitPictureResources();
     setupUi(this);
-    // The pages' texts lie over their pictures: the program's background for every widget would
-    // paint bands across them.
-    setStyleSheet(QStringLiteral("QLabel { background: transparent; }"));
     LoadPagePictures();
     CreateChannelListPopup();
     RetranslateTexts();

@@ -13,6 +13,8 @@ constexpr int kButtonPages = 3;
 
 MenuListView::MenuListView(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::MenuListView>()) {
     ui->setupUi(this);
+    // The skin gives the card its colour by class name.
+    setAttribute(Qt::WA_StyledBackground, true);
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setWindowModality(Qt::WindowModal);
     SetLanguageTexts();

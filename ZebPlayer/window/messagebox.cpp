@@ -12,6 +12,8 @@ constexpr int kButtonPages = 3;
 
 UIMessageBox::UIMessageBox(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::MessageBox>()) {
     ui->setupUi(this);
+    // The skin gives the card its colour by class name.
+    setAttribute(Qt::WA_StyledBackground, true);
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     SetLanguageTexts();
     connect(ui->YesButon, &QPushButton::clicked, this, &UIMessageBox::YesButonClicked);

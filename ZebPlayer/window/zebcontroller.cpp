@@ -340,6 +340,12 @@ ZebController::TeletextSnapshot ZebController::GetTeletextSnapshot() {
     return page;
 }
 
+void ZebController::ClearTeletextPlanes() {
+    std::lock_guard<std::mutex> hold(s_DrawBitmapLock);
+    std::memset(s_TeletextIndexPlane, 0, sizeof s_TeletextIndexPlane);
+    std::memset(s_TeletextFlagPlane, 0, sizeof s_TeletextFlagPlane);
+}
+
 // ---- callbacks ----
 
 void ZebController::CallBackSignalQualityStrength(const tuner_status_t *status, u32, void *user) {

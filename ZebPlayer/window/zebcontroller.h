@@ -86,6 +86,9 @@ public:
     static dvb_service_t GetForceTuneService();
     static EPG_EventChangeInfo_t GetEpgChangeInfo();
     static TeletextSnapshot GetTeletextSnapshot();
+    // Zeroes the teletext planes under the lock the callback writes them under, so the next page
+    // starts from empty rows.
+    static void ClearTeletextPlanes();
 
     // The middleware callbacks.
     static void CallBackSignalQualityStrength(const tuner_status_t *status, u32 length, void *user);

@@ -39,6 +39,7 @@
 #include "zebcontroller.h"
 #include "zebnetworkcheckthread.h"
 #include "zebplayermanager.h"
+#include "zebteletextview.h"
 #include "zebupmediaview.h"
 #include "channelsbt.h"
 #include "viocecontralbt.h"
@@ -201,6 +202,7 @@ void ZebPlayer::InitWindow() {
     // settings menu, scan chooser, manual scan, teletext, settings pages, the operator message views
     // and the CI dialogs; then the controller.
     CreateViews();
+    CreateTeletextView();
     CreateCiViews();
     m_pController = new ZebController(this);
     // Then the TV guide, the audio and video menu and the software updates view.
@@ -322,6 +324,7 @@ void ZebPlayer::ConnectSignals() {
     connect(&LoadChannelListTimeout, &QTimer::timeout, this, &ZebPlayer::LoadChannelListTimeoutPro);
     connect(PlayListRefresh, &QTimer::timeout, this, &ZebPlayer::PlayListRefreshTimerTimeOutSlot);
     ConnectViews();
+    ConnectTeletextView();
     ConnectCiViews();
 }
 
@@ -341,6 +344,7 @@ void ZebPlayer::RestoreSettings() {
     }
     const QVariant activate = read("ChannelSorting", "Activate");
     m_ePlayListType = !activate.isValid() || activate.toBool() ? 1 : 0;
+    RestoreTeletextMode();
 
     static const char *const kOsdKeys[] = {"OSDDeutschChecked", "OSDEnglishChecked", "OSDCzechChecked",
                                            "OSDSlovakiaChecked"};
@@ -360,7 +364,7 @@ void ZebPlayer::RestoreSettings() {
         default: SetOSDLanguage(2); break;
         }
     }
-    // The teletext, audio, subtitle, zoom, aspect-ratio, window-on-top and sorting choices are
+    // The audio, subtitle, zoom, aspect-ratio, window-on-top and sorting choices are
     // restored by checking their buttons on the settings pages and the sorting editor, the manual
     // scan entry by its view, once those exist.
     RestorePlaybackPreferences();
@@ -466,12 +470,12 @@ void ZebPlayer::ChanageChannel() {
     if (entry) {
         ZAPPER_SendMsg(ZAPPER_CMD_SWITCH_AND_DECODE, &entry->pServiceInfo->m_stService, kServiceKeyBytes);
         qDebug() << "chanage to channel: " << boundedName(*entry->pServiceInfo).constData();
-        // A different service also resets the media panel's stream buttons and clears teletext
-        // here, once those views exist.
+        // A different service also resets the media panel's stream buttons here, once it exists.
         const dvb_service_t &now = m_pCurrentItem->pServiceInfo->m_stService;
         const dvb_service_t &next = entry->pServiceInfo->m_stService;
         if (HasCurrentService() && (now.m_dwServiceId != next.m_dwServiceId || now.m_dwNetId != next.m_dwNetId ||
                                     now.m_dwFrqn != next.m_dwFrqn)) {
+            m_pTeletextView->ClearViewPort();
             m_pZebUpMediaView->CloseTeleTextObject();
         }
         std::memcpy(m_pCurrentItem->pServiceInfo, entry->pServiceInfo, sizeof(service_info_t));

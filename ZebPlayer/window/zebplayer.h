@@ -43,6 +43,7 @@ class PowerNotifier;
 class RefreshEpgDateThread;
 class VioceContralBt;
 class ZebUpMediaView;
+class ZebTeletextView;
 class UIMessageBox;
 class ZebController;
 class ZebNetWorkCheckThread;
@@ -214,6 +215,10 @@ public slots:
     void EnqInputMessageBoxOKButtonClickedSlot();
     void EnqInputMessageBoxExitPushButtonClickedSlot();
 
+    // The teletext view over the picture (zebplayer_teletext.cpp).
+    void ShowTeletextView();
+    void HideTeletextView();
+
 protected:
     // The one place where the overlay views follow the window's size.
     void resizeEvent(QResizeEvent *event) override;
@@ -237,6 +242,7 @@ private:
     friend class TestZebPlayerInput;
     friend class TestZebPlayerProgrammes;
     friend class TestZebPlayerWizard;
+    friend class TestZebPlayerLook;
 
     void InitMembers();
     void InitWindow();
@@ -286,6 +292,11 @@ private:
     void HideEnquiry();
     // Where a window of that size stands centred on this one, in screen coordinates.
     QPoint CentredOnWindow(const QSize &size) const;
+
+    // The teletext view (zebplayer_teletext.cpp).
+    void CreateTeletextView();
+    void ConnectTeletextView();
+    void RestoreTeletextMode();
 
     // Members by value, constructed before the form.
     QTimer HideCursor;
@@ -339,6 +350,8 @@ private:
     PlayList *m_pPlayList = nullptr;
     PlayListNoitemView *m_pPlayListNoitemView = nullptr;
     ZebUpMediaView *m_pZebUpMediaView = nullptr;
+    // The teletext view (zebplayer_teletext.cpp).
+    ZebTeletextView *m_pTeletextView = nullptr;
 
     int m_nCurrentIndex = 0;
     int m_ePlayListType = 1;

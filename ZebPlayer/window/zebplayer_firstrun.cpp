@@ -21,6 +21,7 @@
 #include "zapper.h"
 #include "zebnetworkcheckthread.h"
 #include "zebplayermanager.h"
+#include "zebteletextview.h"
 
 namespace {
 
@@ -264,8 +265,8 @@ void ZebPlayer::LayerChannelSearchPro() {
 // ---- play and message boxes ----
 
 void ZebPlayer::StopPlay() {
-    // The media panel's stream buttons, the teletext view and the subtitle overlay are reset here
-    // once they exist.
+    // The media panel's stream buttons and the subtitle overlay are reset here once they exist.
+    m_pTeletextView->ClearViewPort();
     ui->stackedWidget->setCurrentWidget(ui->mediaView);
     ZAPPER_SendMsg(ZAPPER_CMD_RESET, nullptr, 0);
 }

@@ -47,14 +47,16 @@ bool ZebPlayer::FocusTakesText() const {
 }
 
 void ZebPlayer::keyPressEvent(QKeyEvent *event) {
-    // Keys a text entry leaves alone still reach the window; they are the entry's, not ours.
+    // A text entry takes no Esc: full screen still ends with it while an entry has the focus.
+    if (event->key() == Qt::Key_Escape) {
+        if (m_bFullScreen) ZebPlayerShownor();
+        return;
+    }
+    // Other keys a text entry leaves alone still reach the window; they are the entry's, not ours.
     if (FocusTakesText()) return;
     const bool free = !m_overlays.AnyShown(TakesArrowKeys);
     const bool channelsBtShown = OverlayShown(m_pChannelsBt);
     switch (event->key()) {
-    case Qt::Key_Escape:
-        if (m_bFullScreen) ZebPlayerShownor();
-        break;
     case Qt::Key_Left:
         if (m_bPlayStarted && free && !channelsBtShown && m_nCurrentIndex > 0) {
             --m_nCurrentIndex;

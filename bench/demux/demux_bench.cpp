@@ -110,8 +110,9 @@ int main() {
     std::ifstream in(path, std::ios::binary);
     const std::vector<u8> capture((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (capture.size() < kPacket) {
-        std::printf("demux_bench: %s not present, skipped\n", path.c_str());
-        return 0;
+        // No figure: a run that measured nothing must not pass for one that did.
+        std::fprintf(stderr, "demux_bench: %s not present, nothing measured\n", path.c_str());
+        return 1;
     }
     const size_t whole = capture.size() / kPacket * kPacket;
     std::vector<u8> stream;

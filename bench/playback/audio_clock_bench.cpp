@@ -64,26 +64,6 @@ std::string multiplexes(int seconds) {
     return dir;
 }
 
-// Frame 3 on (the PCM queue starts with three frames of silence) up to the first silence the queue
-// plays when its ring ran dry.
-RateOneStretch pcmStretch(const Capture &c) {
-    RateOneStretch r;
-    r.from = 4096;  // past the three frames of silence and the decoder's first frames
-    r.endLine = c.log.size();
-    size_t zeros = 0, end = c.wav.size() / 2;
-    for (size_t f = r.from; f < c.wav.size() / 2; ++f) {
-        zeros = (c.wav[2 * f] == 0 && c.wav[2 * f + 1] == 0) ? zeros + 1 : 0;
-        if (zeros >= 4096) {
-            end = f + 1 - zeros;
-            break;
-        }
-    }
-    if (end > r.from)
-        r.samples.assign(c.wav.begin() + static_cast<std::ptrdiff_t>(2 * r.from),
-                         c.wav.begin() + static_cast<std::ptrdiff_t>(2 * end));
-    return r;
-}
-
 void measure(const std::string &name, const std::string &ts, bool pcmPath, const std::string &work) {
     const std::string captures = work + "/capture-" + name;
     fs::remove_all(captures);

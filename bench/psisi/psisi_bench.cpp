@@ -207,8 +207,9 @@ int main() {
     std::ifstream in(path, std::ios::binary);
     const Bytes capture((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (capture.size() < kPacket) {
-        std::printf("psisi_bench: %s not present, skipped\n", path.c_str());
-        return 0;
+        // No figure: a run that measured nothing must not pass for one that did.
+        std::fprintf(stderr, "psisi_bench: %s not present, nothing measured\n", path.c_str());
+        return 1;
     }
     Filter_Initialize();
     openSection(0x0000, 0x00);

@@ -46,8 +46,10 @@ constexpr int kZaps = 12;
 constexpr int kUnpacedScans = 20;
 constexpr int kScansBeforeZap = 7;
 constexpr u32 kTsPacket = 188;
-// The event that ends a switch: the decoder start.
+// The event that ends a switch: the decoder start, or the answer that the list holds no such
+// service (the scan before it may have missed the multiplex).
 constexpr u32 kSwitchEnd = EVENT_SET_DECODER_PLAY_START;
+constexpr double kNoSuchService = -2;
 // Several times real time, no faster than the demultiplexer takes it.
 constexpr unsigned kFastRate = 40000000;
 
@@ -105,6 +107,18 @@ long waitFor(size_t from, Match match, int timeoutMs) {
 size_t mark() {
     std::lock_guard<std::mutex> guard(g_lock);
     return g_events.size();
+}
+
+// The events from `from` on, on standard error: what a switch that did not end saw before it.
+void printEvents(size_t from) {
+    std::lock_guard<std::mutex> guard(g_lock);
+    for (size_t i = from; i < g_events.size(); ++i) {
+        const std::vector<u8> &p = g_events[i].second;
+        std::fprintf(stderr, "  event %u%s\n", g_events[i].first,
+                     g_events[i].first == EVENT_SEARCH_PROGRESS && p.size() > 8
+                         ? (" " + std::to_string(p[1]) + " % at " + std::to_string(p[4] | p[5] << 8 | p[6] << 16)).c_str()
+                         : "");
+    }
 }
 
 // ---- repetition intervals in the files ----
@@ -230,11 +244,19 @@ bool repeatedScansAndReport(const std::string &name, const zeb::tsgen::NetworkSp
 }
 
 // The time from a switch command to the decoder start; -1 when it does not end.
+// The switch's time; -1 when it did not end, kNoSuchService when the list did not hold the service.
 double zapMs(const dvb_service_t &key) {
     const size_t from = mark();
     const auto start = Clock::now();
     ZAPPER_SendMsg(ZAPPER_CMD_SWITCH_AND_DECODE, &key, sizeof key);
-    if (waitFor(from, [](u32 event, const std::vector<u8> &) { return event == kSwitchEnd; }, 30000) < 0) return -1;
+    u32 ended = 0;
+    if (waitFor(from, [&](u32 event, const std::vector<u8> &) {
+            const bool end = event == kSwitchEnd || event == EVENT_SERVICE_NOT_IN_LIST;
+            if (end) ended = event;
+            return end;
+        }, 30000) < 0)
+        return -1;
+    if (ended == EVENT_SERVICE_NOT_IN_LIST) return kNoSuchService;
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
@@ -300,16 +322,35 @@ int main() {
     // A switch right after a scan, whose lock answers the zapper must not wait on: the median of
     // several, as one switch alone varies with the phase of the PAT and the PMT.
     std::vector<double> firstTimes;
+    int missed = 0;
     for (int i = 0; i < kScansBeforeZap; ++i) {
         vstick_set_pacing(VSTICK_PACE_NONE, 0);
-        scan(net);
+        const size_t scanFrom = mark();
+        const ScanFigures scanned = scan(net);
+        if (!scanned.ended) {
+            std::fprintf(stderr, "scan %d before a switch did not end; the events since it began:\n", i);
+            printEvents(scanFrom);
+            return 1;
+        }
         vstick_set_pacing(VSTICK_PACE_PCR, 5000000);
         const double ms = zapMs(services[i % 3]);
+        if (ms == kNoSuchService) {
+            std::fprintf(stderr, "the switch after scan %d: no such service (the scan placed %u of %zu right)\n", i,
+                         scanned.right, net.services.size());
+            ++missed;
+            continue;
+        }
         if (ms < 0) {
-            std::fprintf(stderr, "the switch after scan %d did not end\n", i);
+            std::fprintf(stderr, "the switch after scan %d did not end; the events since the scan began:\n", i);
+            printEvents(scanFrom);
             return 1;
         }
         firstTimes.push_back(ms);
+    }
+    zeb::bench::report("zap_after_scan_service_missing", missed, "switches");
+    if (firstTimes.empty()) {
+        std::fprintf(stderr, "no switch after a scan found its service\n");
+        return 1;
     }
     std::sort(firstTimes.begin(), firstTimes.end());
     std::sort(times.begin(), times.end());

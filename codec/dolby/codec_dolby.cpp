@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -51,6 +54,15 @@ PcmBlock g_pcmRing[kPcmRingEntries];
 u32 g_pcmWrite = 0, g_pcmRead = 0;
 
 i64 g_publishedPcmClock = -1;
+std::chrono::steady_clock::time_point g_publishedAt{};  // with the clock, under its lock
+
+// A stretch of the queue's samples: from which sample frame on it plays, how long, and the time of
+// its first sample (-1 for silence the output put in).
+struct QueuedStretch {
+    u64 firstFrame;
+    u64 frames;
+    i64 pts;
+};
 
 // The PCM output, made by the start message and freed by the stop message. The queue thread
 // reaches it through the pointer; the stop joins that thread before the record goes.
@@ -60,9 +72,38 @@ struct PcmOutput {
     AudioQueueRef queue = nullptr;
     AudioQueueBufferRef buffers[kPcmQueueBuffers] = {};
     AudioStreamBasicDescription description{};
-    std::mutex clockLock;  // the two below, between the task and the queue thread
-    u64 lastRefillTick = 0;
-    i64 lastBlockPts = -1;
+    std::mutex clockLock;  // the three below, between the task and the queue thread
+    u64 framesEnqueued = 0;
+    std::deque<QueuedStretch> stretches;  // what is enqueued and not yet all heard, in order
+    i64 lastHeardEnd = -1;                // the time just after the last block heard to its end
+
+    // A block handed to the queue: it plays after everything enqueued before it.
+    void noteEnqueued(u32 bytes, i64 pts) {
+        const u64 frames = description.mBytesPerFrame ? bytes / description.mBytesPerFrame : 0;
+        std::lock_guard<std::mutex> lock(clockLock);
+        if (frames) stretches.push_back({framesEnqueued, frames, pts});
+        framesEnqueued += frames;
+    }
+
+    // The time of the sample heard now (27 MHz): the queue's sample time placed in the stretch it
+    // falls in. Silence the output put in holds the time where the last block ended; -1 until a
+    // block has been heard.
+    i64 clockAt(double heardFrames) {
+        const double rate = description.mSampleRate > 0 ? description.mSampleRate : 48000;
+        std::lock_guard<std::mutex> lock(clockLock);
+        while (!stretches.empty()) {
+            const QueuedStretch &s = stretches.front();
+            const double into = heardFrames - static_cast<double>(s.firstFrame);
+            if (into < 0) break;
+            if (into < static_cast<double>(s.frames)) {
+                if (s.pts == -1) break;
+                return s.pts + std::llround(into * 27000000.0 / rate);
+            }
+            if (s.pts != -1) lastHeardEnd = s.pts + std::llround(static_cast<double>(s.frames) * 27000000.0 / rate);
+            stretches.pop_front();
+        }
+        return lastHeardEnd;
+    }
 };
 std::atomic<PcmOutput *> g_pcmOutput{nullptr};
 std::unique_ptr<PcmOutput> g_pcmOutputOwner;  // task only
@@ -72,17 +113,20 @@ using codec_audio::printAudioError;
 void publishClock(i64 clock) {
     zeb::SemLock lock(&g_pcmClockLock);
     g_publishedPcmClock = clock;
+    g_publishedAt = std::chrono::steady_clock::now();
 }
 
-void enqueuePcm(AudioQueueRef queue, AudioQueueBufferRef buffer, const u8 *data, u32 length) {
+// Hands a block to the queue and notes when it will be heard.
+void enqueuePcm(PcmOutput &out, AudioQueueBufferRef buffer, const u8 *data, u32 length, i64 pts) {
     length = std::min(length, buffer->mAudioDataBytesCapacity);
     std::memcpy(buffer->mAudioData, data, length);
     buffer->mAudioDataByteSize = length;
-    const OSStatus err = AudioQueueEnqueueBuffer(queue, buffer, 0, nullptr);
+    const OSStatus err = AudioQueueEnqueueBuffer(out.queue, buffer, 0, nullptr);
     if (err) std::printf("enqueuing buffer failed (%d)\n", static_cast<int>(err));
+    else out.noteEnqueued(length, pts);
 }
 
-void outputCallback(void *, AudioQueueRef queue, AudioQueueBufferRef buffer) {
+void outputCallback(void *, AudioQueueRef, AudioQueueBufferRef buffer) {
     PcmOutput *out = g_pcmOutput.load();
     if (!out) return;
     static thread_local std::vector<u8> scratch(kPcmBlockBytes);
@@ -90,14 +134,11 @@ void outputCallback(void *, AudioQueueRef queue, AudioQueueBufferRef buffer) {
     i64 pts = -1;
     if (_codec_GetAudioPcm(&length, scratch.data(), &pts) != 0) {
         std::fill(scratch.begin(), scratch.end(), 0);
-        enqueuePcm(queue, buffer, scratch.data(), kPcmBlockBytes);
+        enqueuePcm(*out, buffer, scratch.data(), kPcmBlockBytes, -1);
         std::printf("NO PCM FIFO\n");
         return;
     }
-    enqueuePcm(queue, buffer, scratch.data(), length);
-    std::lock_guard<std::mutex> lock(out->clockLock);
-    out->lastBlockPts = pts;
-    out->lastRefillTick = KS_OsTickCountGet();
+    enqueuePcm(*out, buffer, scratch.data(), length, pts);
 }
 
 void stopPcmOutput() {
@@ -140,7 +181,7 @@ void startPcmOutput() {
         out->started = 1;
         const u8 silence[16] = {};
         for (AudioQueueBufferRef b : out->buffers)
-            if (b) enqueuePcm(out->queue, b, silence, out->description.mChannelsPerFrame * 2);
+            if (b) enqueuePcm(*out, b, silence, out->description.mChannelsPerFrame * 2, -1);
         out->volumeApplied = MC_Codec_GetVolume();
         err = AudioQueueSetParameter(out->queue, kAudioQueueParam_Volume, static_cast<float>(out->volumeApplied) / 100);
         if (err) printAudioError("kAudioQueueParam_Volume", err);
@@ -162,12 +203,10 @@ void audioCodecTask(void *) {
             publishClock(-1);
             continue;
         }
-        i64 clock = -1;
-        {
-            std::lock_guard<std::mutex> lock(out->clockLock);
-            if (out->lastBlockPts != -1)
-                clock = out->lastBlockPts + static_cast<i64>(KS_OsTickCountGet() - out->lastRefillTick) * kTicksPerMs;
-        }
+        // The block refilled last plays after the ones still queued: the clock follows what is heard.
+        AudioTimeStamp heard{};
+        const i64 clock =
+            AudioQueueGetCurrentTime(out->queue, nullptr, &heard, nullptr) == 0 ? out->clockAt(heard.mSampleTime) : -1;
         publishClock(clock);
         // The subtitle timing is sent the clock 400 ms ahead and takes the lead off again.
         if (clock != -1) Module_UpdatePTSByAudioQueue(clock + kSubtitleLeadTicks);
@@ -343,8 +382,11 @@ int MC_Codec_DolbyStreamNotify(mc_stream_object_t *object, u32 offset, u32 optio
 }
 
 i64 _audioCodec_GetPts(void) {
+    // Refreshed every 2 ms or so, later on a busy machine: carried on to the moment of reading.
     zeb::SemLock lock(&g_pcmClockLock);
-    return g_publishedPcmClock;
+    if (g_publishedPcmClock == -1) return -1;
+    const auto age = std::chrono::steady_clock::now() - g_publishedAt;
+    return g_publishedPcmClock + std::chrono::duration_cast<std::chrono::microseconds>(age).count() * (kTicksPerMs / 1000);
 }
 
 void _codec_PutAudioPcm(const u8 *block, u32 length, i64 pts) {

@@ -32,6 +32,35 @@ bool preadAll(int fd, uint8_t *out, size_t size, uint64_t offset) {
     return true;
 }
 
+constexpr uint64_t kPtsModulus = uint64_t{1} << 33;
+
+// A PES header's PTS or DTS field (5 bytes, marker bits kept).
+uint64_t readTimestamp(const uint8_t *p) {
+    return (uint64_t{p[0] & 0x0Eu} << 29) | (uint64_t{p[1]} << 22) | (uint64_t{p[2] & 0xFEu} << 14) |
+           (uint64_t{p[3]} << 7) | (p[4] >> 1);
+}
+
+void writeTimestamp(uint8_t *p, uint64_t v) {
+    p[0] = static_cast<uint8_t>((p[0] & 0xF1) | ((v >> 29) & 0x0E));
+    p[1] = static_cast<uint8_t>(v >> 22);
+    p[2] = static_cast<uint8_t>((p[2] & 0x01) | ((v >> 14) & 0xFE));
+    p[3] = static_cast<uint8_t>(v >> 7);
+    p[4] = static_cast<uint8_t>((p[4] & 0x01) | ((v << 1) & 0xFE));
+}
+
+void writePcr(uint8_t *packet, uint64_t pcr) {
+    const uint64_t base = pcr / 300, extension = pcr % 300;
+    packet[6] = static_cast<uint8_t>(base >> 25);
+    packet[7] = static_cast<uint8_t>(base >> 17);
+    packet[8] = static_cast<uint8_t>(base >> 9);
+    packet[9] = static_cast<uint8_t>(base >> 1);
+    packet[10] = static_cast<uint8_t>(((base & 1) << 7) | (packet[10] & 0x7E) | (extension >> 8));
+    packet[11] = static_cast<uint8_t>(extension);
+}
+
+// Audio, video and private stream 1: the PES streams whose headers carry PTS and DTS.
+bool timedStream(uint8_t streamId) { return streamId == 0xBD || (streamId >= 0xC0 && streamId <= 0xEF); }
+
 }  // namespace
 
 TsFile::~TsFile() {
@@ -69,6 +98,7 @@ bool TsFile::open(const std::string &path, std::string &error) {
         return false;
     }
     std::vector<uint8_t> block(kTsPacketSize * 4096);
+    payloadPackets_.assign(zeb::ts::kPidMask + 1, 0);
     int pcrPid = -1;
     for (uint64_t first = 0; first < packets_;) {
         const size_t count = static_cast<size_t>(std::min<uint64_t>(packets_ - first, 4096));
@@ -78,20 +108,44 @@ bool TsFile::open(const std::string &path, std::string &error) {
         }
         for (size_t i = 0; i < count; ++i) {
             const zeb::ts::TsPacketView packet(&block[i * kTsPacketSize]);
+            if (packet.synced() && packet.hasPayload()) ++payloadPackets_[packet.pid()];
             if (!packet.synced() || !packet.hasPcr()) continue;
             if (pcrPid < 0) pcrPid = packet.pid();
             if (packet.pid() == pcrPid) pcrs_.push_back({first + i, packet.pcr()});
         }
         first += count;
     }
+    const TsTimeline clock = TsTimeline::fromPcrs(packets_, pcrs_, 1);
+    if (clock.byPcr()) passTicks90_ = static_cast<uint64_t>(std::llround(clock.loopSeconds() * 90000.0));
     return true;
+}
+
+void TsFile::carryOn(uint64_t pass, uint8_t *packet) const {
+    const zeb::ts::TsPacketView view(packet);
+    if (!view.synced() || view.pid() == zeb::ts::kNullPid) return;
+    const uint64_t shift90 = pass * passTicks90_ % kPtsModulus;
+    const uint32_t counted = payloadPackets_[view.pid()];
+    packet[3] = static_cast<uint8_t>((packet[3] & 0xF0) | ((view.continuityCounter() + pass * counted) & 0x0F));
+    if (view.hasPcr()) writePcr(packet, (view.pcr() + shift90 * 300) % zeb::ts::kPcrModulus);
+    if (!view.payloadUnitStart() || !view.hasPayload()) return;
+    const uint32_t at = view.payloadOffset();
+    // Start code, stream id, length, flags, flags, header length, then PTS and DTS.
+    if (at + 19 > kTsPacketSize) return;
+    uint8_t *pes = packet + at;
+    if (pes[0] != 0 || pes[1] != 0 || pes[2] != 1 || !timedStream(pes[3]) || (pes[6] & 0xC0) != 0x80) return;
+    const unsigned flags = pes[7] >> 6;
+    if (flags & 2) writeTimestamp(pes + 9, (readTimestamp(pes + 9) + shift90) % kPtsModulus);
+    if (flags == 3) writeTimestamp(pes + 14, (readTimestamp(pes + 14) + shift90) % kPtsModulus);
 }
 
 bool TsFile::read(uint64_t first, size_t count, uint8_t *out) const {
     while (count > 0) {
         const uint64_t index = first % packets_;
+        const uint64_t pass = first / packets_;
         const size_t run = static_cast<size_t>(std::min<uint64_t>(count, packets_ - index));
         if (!preadAll(fd_, out, run * kTsPacketSize, offset_ + index * kTsPacketSize)) return false;
+        if (pass > 0 && passTicks90_ > 0)
+            for (size_t i = 0; i < run; ++i) carryOn(pass, out + i * kTsPacketSize);
         out += run * kTsPacketSize;
         count -= run;
         first += run;

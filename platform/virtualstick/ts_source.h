@@ -1,6 +1,9 @@
 #pragma once
 // The transport stream a locked tuner delivers: the packets of one .ts file, looped, and the time
-// at which each packet is due, taken from the file's PCRs (or a fixed rate).
+// at which each packet is due, taken from the file's PCRs (or a fixed rate). Each pass after the
+// first carries on the clock and the continuity counters of the one before, as a broadcast does:
+// its PCRs, PTSs and DTSs are the file's plus the passes' length, so a looped recording plays on
+// without a step back in time.
 
 #include <cstddef>
 #include <cstdint>
@@ -28,14 +31,22 @@ public:
     bool open(const std::string &path, std::string &error);
     uint64_t packets() const { return packets_; }
     const std::vector<PcrPoint> &pcrs() const { return pcrs_; }
-    // Copies count packets from packet index first on, wrapping at the end of the file.
+    // Copies count packets from packet index first on, wrapping at the end of the file; the
+    // packets of a later pass carry its clock and counters on.
     bool read(uint64_t first, size_t count, uint8_t *out) const;
+    // One pass in 90 kHz units by the file's own clock; 0 without two usable PCRs (then the
+    // passes are served as the file has them).
+    uint64_t passTicks90() const { return passTicks90_; }
 
 private:
+    void carryOn(uint64_t pass, uint8_t *packet) const;
+
     int fd_ = -1;
     uint64_t offset_ = 0;  // of the first packet (the first sync byte)
     uint64_t packets_ = 0;
     std::vector<PcrPoint> pcrs_;
+    uint64_t passTicks90_ = 0;
+    std::vector<uint32_t> payloadPackets_;  // per PID: packets with a payload in one pass
 };
 
 // When each packet is due, in seconds from the start of the stream, counting packets across loops.
@@ -53,6 +64,9 @@ public:
     uint64_t dueCount(double t) const;
     // Mean bits per second of one loop.
     double bitRate() const;
+    // Seconds of one pass; whether they come from the file's PCRs.
+    double loopSeconds() const { return loop_; }
+    bool byPcr() const { return !at_.empty(); }
 
 private:
     double inLoop(uint64_t i) const;  // i in [0, packets], relative to packet 0

@@ -12,6 +12,7 @@ extern "C" {
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -30,6 +31,7 @@ extern "C" {
 #include "gop_scrambler.h"
 #include "middleware_start.h"
 #include "mw_event.h"
+#include "mw_timer.h"
 #include "vstick_control.h"
 #include "zapper.h"
 
@@ -167,6 +169,15 @@ private:
     int saved_;
 };
 
+// Milliseconds on the application timers' clock (5 ms rounds) since `begin` rounds: the engine's
+// reset timer counts these, and a starved machine makes them later than the steady clock.
+u64 timerMsSince(u64 begin) { return (TIMER_GetTickCount() - begin) * 5; }
+
+// Sleeps until the application timers have counted `ms` from `begin` rounds on.
+void sleepUntilTimerMs(u64 begin, u64 ms) {
+    while (timerMsSince(begin) < ms) KS_Sleep(20);
+}
+
 size_t countOf(const std::string &text, const std::string &what) {
     size_t n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
@@ -177,9 +188,10 @@ class Playback : public MiddlewareTest {
 protected:
     void SetUp() override {
         engine_.render = capture;
-        start(E2E_PLAY_FOLDER, true, &engine_);
+        start(folder(), true, &engine_);
         ASSERT_TRUE(scanAll());
     }
+    virtual const char *folder() const { return E2E_PLAY_FOLDER; }
 
     void zapTo(const DemoService &e) {
         const service_info_t s = recordOf(e.onid, e.tsid, e.sid);
@@ -310,7 +322,7 @@ TEST_F(Playback, AQuickSecondZapPlaysTheNewMultiplexWithoutAReset) {
     // Six pictures from the new service's first on (the first service's last may come before it).
     const Places placesIn(reference);
     std::vector<std::string> run;
-    const auto begin = std::chrono::steady_clock::now();
+    const u64 begin = TIMER_GetTickCount();
     {
         StdoutToFile redirect(out);
         zapTo(second);
@@ -321,9 +333,9 @@ TEST_F(Playback, AQuickSecondZapPlaysTheNewMultiplexWithoutAReset) {
         });
     }
     ASSERT_GE(run.size(), 6u);
-    // A sanitizer build parses slowly: there the reset's line tells, not the time.
+    // On the reset timer's own clock; a sanitizer build parses slowly: there the reset's line tells.
     if (zeb::test::kTimingChecked) {
-        EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(7)) << "pictures before the reset would come";
+        EXPECT_LT(timerMsSince(begin), 7000u) << "pictures before the reset would come";
     }
     EXPECT_EQ(countOf(zeb::test::readFile(out), "--failed to get AV"), 0u);
     EXPECT_GE(findRun(reference, run), 0);
@@ -408,12 +420,13 @@ TEST_F(CorruptCapture, NoPictureNoCrashAResetEvery8SecondsAndFlatMemory) {
     {
         StdoutToFile redirect(out);
         const size_t from = capturedCount();
+        const u64 begin = TIMER_GetTickCount();
         tuneAndPlay(2011, {{0x7dc, 0x24}, {0x7dd, 0x11}});
         // The first resets warm up the decoder's pools (65 to 83 MB here, by the third); from then
-        // on it stays within 2 MB over a minute.
-        KS_Sleep(24000);
+        // on it stays within 2 MB over a minute. Timed on the reset timer's clock.
+        sleepUntilTimerMs(begin, 24000);
         early = residentKb();
-        KS_Sleep(16500);
+        sleepUntilTimerMs(begin, 40500);
         late = residentKb();
         EXPECT_EQ(capturedFrom(from).size(), 0u) << "pictures from damaged parameter sets";
         DecoderEsInfo_t none{};
@@ -557,6 +570,43 @@ TEST_F(PlaybackOnCaptureSink, TheSinkGetsFfmpegsDecodeOfTheChosenAudio) {
     const zeb::test::RateOneStretch stretch = zeb::test::stretchAtRateOne(c);
     ASSERT_GT(stretch.samples.size(), 2u * 48000) << "less than a second played at rate 1.0";
     EXPECT_GE(zeb::test::findStretch(reference, stretch.samples), 0) << "the WAV is not ffmpeg's decode";
+}
+
+// A multiplex without SDT and NIT: the service its PMT alone listed plays, pictures a run of
+// ffmpeg's and sound well above silence.
+class NoSdtPlayback : public PlaybackOnCaptureSink {
+protected:
+    const char *folder() const override { return E2E_NO_SDT_FOLDER; }
+};
+
+TEST_F(NoSdtPlayback, TheServiceOfAMultiplexWithoutSdtPlays) {
+    constexpr u16 kTsid = 0x0041, kSid = 0x0501, kVideoPid = 0x0511;
+    const std::string file = std::string(E2E_NO_SDT_FOLDER) + "/490000.ts";
+    const std::vector<std::string> reference = ffmpegFrameMd5(file, kVideoPid);
+    ASSERT_FALSE(reference.empty());
+    const service_info_t s = recordOf(0, kTsid, kSid);
+    ASSERT_EQ(s.m_bIsVaild, 1) << "the scan listed it";
+    const size_t from = capturedCount();
+    const auto *key = reinterpret_cast<const u8 *>(&s.m_stService);
+    zapperCmd(ZAPPER_CMD_SWITCH_AND_DECODE, Bytes(key, key + sizeof s.m_stService));
+    const size_t wanted = zeb::test::kTimingChecked ? 12 : 1;
+    const std::vector<Picture> got = pictures(from, wanted);
+    ASSERT_GE(got.size(), wanted);
+    std::vector<std::string> run;
+    for (const Picture &p : got) run.push_back(p.md5);
+    EXPECT_GE(findRun(reference, run), 0) << "a contiguous run of ffmpeg's framemd5";
+    KS_Sleep(2000);
+    DecoderEsInfo_t none{};
+    ASSERT_EQ(Analysis_DecoderStopMsgSend(&none), 1);
+    KS_Sleep(500);
+    const std::vector<zeb::test::Capture> captures = zeb::test::readCaptures(captures_);
+    ASSERT_FALSE(captures.empty());
+    const std::vector<int16_t> &wav = captures.back().wav;
+    ASSERT_GT(wav.size(), 2u * 48000) << "a second of sound";
+    double sum = 0;
+    for (int16_t v : wav) sum += static_cast<double>(v) * v;
+    const double dbfs = 10 * std::log10(sum / static_cast<double>(wav.size()) / (32768.0 * 32768.0));
+    EXPECT_GT(dbfs, -30.0);
 }
 
 }  // namespace

@@ -171,6 +171,38 @@ TEST_F(Scan, TheItalianCaptureServedAtOneFrequencyScansToItsEightServices) {
     EXPECT_EQ(rai1.m_stService.m_bTunerType, 0) << "a multiplex without DVB-T2 information";
 }
 
+// A multiplex that sends PAT and PMT but neither SDT nor NIT: its H.264 and AC-3 service is listed
+// as TV by its streams, under the PMT parser's name and original_network_id 0 (no table names its
+// network), reported with the frequency and kept in the list file.
+TEST_F(Scan, AMultiplexWithoutSdtAndNitListsItsServiceByItsPmt) {
+    const zeb::tsgen::NetworkSpec net = zeb::tsgen::parseNetworkDescription(zeb::test::readFile(E2E_NO_SDT_DESCRIPTION));
+    const zeb::tsgen::ServiceSpec &service = net.services.front();
+    const zeb::tsgen::MuxSpec &mux = *net.findMux(service.mux);
+    ASSERT_FALSE(mux.sdtAndNit);
+    start(E2E_NO_SDT_FOLDER);
+    zeb::test::TempDir lists;
+    searchCmd(SEARCH_CMD_LOAD_CHANNEL_LIST, lists.withSlash());
+    const size_t from = log_.mark();
+    ASSERT_TRUE(scanAll());
+
+    EXPECT_EQ(CHANNEL_GetTVServiceCount(SERVICE_LIST_ORIGINAL), 1u);
+    EXPECT_EQ(CHANNEL_GetServiceCount(SERVICE_LIST_ORIGINAL), 1u);
+    const service_info_t s = recordOf(0, mux.transportStreamId, service.serviceId);
+    EXPECT_EQ(s.m_bIsVaild, 1);
+    EXPECT_EQ(s.m_bSerType, CHANNEL_SERVICE_TYPE_TV);
+    EXPECT_EQ(nameOf(s), "Unknow service name");
+    EXPECT_EQ(s.m_stService.m_dwFrqn, mux.frequencyKhz);
+    EXPECT_EQ(s.m_bIsLcnValid, 0) << "no NIT gave a channel number";
+
+    const std::vector<SearchProgressInfo_t> reports = progressReports(from);
+    ASSERT_EQ(reports.size(), 41u);
+    const SearchProgressInfo_t &r = reports[1 + (mux.frequencyKhz - 474000) / 8000];
+    EXPECT_EQ(r.m_dwFrqn, mux.frequencyKhz);
+    EXPECT_EQ(r.m_wTvCount, 1);
+    EXPECT_STREQ(r.m_pbTvNames[0], "Unknow service name");
+    EXPECT_EQ(zeb::test::readFile(lists.file("channellist.txt")).size(), 12u + 312u);
+}
+
 bool refuseNit(u16 pid, u16 tableId) { return pid == PSISI_NIT_PID && tableId == PSISI_NIT_ACTUAL_TABLE; }
 
 TEST_F(Scan, ATableFilterRefusedOnPurposeTimesOutAtOnceAndTheScanFinishes) {

@@ -16,6 +16,7 @@
 #include "play.h"
 #include "st_api.h"
 #include "st_subtitle_ring.h"
+#include "stick_pass.h"
 #include "vstick_control.h"
 #include "zapper.h"
 #include "ts_packet.h"
@@ -170,8 +171,14 @@ TEST_F(Subtitles, EachCueShowsWithinATickOfItsPtsAndClearsThreeSecondsLater) {
     g_clock = &clock;
     ST_RegisterTransparentBox(&clock, [](void *, const Rect_T *) { record(false); });
     ST_RegisterDrawBmp(&clock, [](void *, u16, u16, u16, u16, i64, const u8 *) { record(true); });
-    const std::vector<SubtitleTime> times = subtitleTimes(std::string(E2E_SUBTITLE_FOLDER) + "/474000.ts");
+    const std::string file = std::string(E2E_SUBTITLE_FOLDER) + "/474000.ts";
+    std::vector<SubtitleTime> times = subtitleTimes(file);
     ASSERT_GE(times.size(), 4u) << "two cues, each shown and cleared";
+    // The stick's next pass carries the clock on: its cues come a pass later.
+    const i64 pass = e2e::passTicks90(file);
+    ASSERT_GT(pass, 0);
+    const size_t once = times.size();
+    for (size_t i = 0; i < once; ++i) times.push_back({times[i].pts + pass, times[i].shows});
 
     start(E2E_SUBTITLE_FOLDER);
     ASSERT_TRUE(scanAll());

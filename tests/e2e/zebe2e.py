@@ -152,10 +152,10 @@ def demo_services(description):
 # --- the player ----------------------------------------------------------------------------------
 
 class Player:
-    """One start of the player through scripts/run, its output in log_path. env: variables to set
-    over the defaults (None removes one)."""
+    """One start of the player through scripts/run (or `command`, e.g. the built program itself),
+    its output in log_path. env: variables to set over the defaults (None removes one)."""
 
-    def __init__(self, root, home, log_path, capture_dir, env=None, on_end=None):
+    def __init__(self, root, home, log_path, capture_dir, env=None, on_end=None, command=None):
         self.home = home
         self.log_path = log_path
         self.capture_dir = capture_dir
@@ -189,7 +189,7 @@ class Player:
                 full[key] = value
         self.out = open(log_path, "ab")
         # scripts/run ends in exec: this process becomes the player.
-        self.process = subprocess.Popen([os.path.join(root, "scripts/run")], env=full, stdout=self.out,
+        self.process = subprocess.Popen(command or [os.path.join(root, "scripts/run")], env=full, stdout=self.out,
                                         stderr=subprocess.STDOUT, start_new_session=True)
 
     def program_started(self):
@@ -660,14 +660,14 @@ class Check:
     def fail(self, message):
         raise SystemExit(message)
 
-    def start(self, run, start_timeout=300, env=None):
-        """Start number `run` through scripts/run, once the player is on the accessibility bus
-        (player.app). start_timeout covers scripts/run's build."""
+    def start(self, run, start_timeout=300, env=None, command=None):
+        """Start number `run` through scripts/run (or `command`), once the player is on the
+        accessibility bus (player.app). start_timeout covers scripts/run's build."""
         capture = os.path.join(self.work, f"capture-{run}")
         os.makedirs(capture, exist_ok=True)
         self._run = run
         player = Player(self.root, self.home, os.path.join(self.work, f"player-{run}.log"), capture, env,
-                        on_end=self._ended)
+                        on_end=self._ended, command=command)
         player.run = run
         try:
             if not wait_for(player.program_started, start_timeout, poll=0.5):

@@ -142,8 +142,10 @@ std::vector<uint8_t> buildMultiplex(const NetworkSpec &net, const MuxSpec &mux, 
     every(0, 100, kPsi, [&](uint64_t pcr) { return std::vector<Item>{sectionItem(packetizer(kPatPid), si.pat(), pcr)}; });
     for (const PmtSection &pmt : si.pmts())
         every(2, 100, kPsi, [&, pmt](uint64_t pcr) { return std::vector<Item>{sectionItem(packetizer(pmt.pid), {pmt.section}, pcr)}; });
-    every(5, 1000, kSi, [&](uint64_t pcr) { return std::vector<Item>{sectionItem(packetizer(kNitPid), si.nit(), pcr)}; });
-    every(10, 1000, kSi, [&](uint64_t pcr) { return std::vector<Item>{sectionItem(packetizer(kSdtPid), si.sdt(), pcr)}; });
+    if (mux.sdtAndNit) {
+        every(5, 1000, kSi, [&](uint64_t pcr) { return std::vector<Item>{sectionItem(packetizer(kNitPid), si.nit(), pcr)}; });
+        every(10, 1000, kSi, [&](uint64_t pcr) { return std::vector<Item>{sectionItem(packetizer(kSdtPid), si.sdt(), pcr)}; });
+    }
     every(15, 1000, kSi, [&](uint64_t pcr) {
         std::vector<Item> items;
         for (const SectionGroup &g : si.eitPresentFollowing()) items.push_back(sectionItem(packetizer(g.pid), g.sections, pcr));

@@ -257,6 +257,7 @@ MuxSpec parseMux(const IniSection &section) {
     const IniEntry &rate = keys.need("muxrate");
     m.muxrate = static_cast<uint32_t>(parseRate(rate.value, rate.line));
     if (m.muxrate < 500000) fail(rate.line, "muxrate below 500k");
+    if (const IniEntry *e = keys.one("sdt_and_nit")) m.sdtAndNit = parseYesNo(e->value, e->line);
     keys.done();
     return m;
 }

@@ -25,6 +25,7 @@ struct MuxSpec {
     uint16_t cellId = 0;
     uint16_t transportStreamId = 0;
     uint32_t muxrate = 0;  // bit/s
+    bool sdtAndNit = true;  // false: PAT and PMTs only name the services (a headend without SDT)
 };
 
 enum class VideoCodec { Mpeg2, H264, Hevc, Hevc10 };

@@ -79,4 +79,9 @@ void resetProgramList();
 // Called after every TOT.
 void notifyDateTimeChange();
 
+// Whether the scan's SDT of the multiplex being read did not come (its filter timed out): then its
+// PMTs make its services ones to list. Set by the time-out, cleared when an SDT filter opens or an
+// SDT completes.
+void setSdtMissing(bool missing);
+
 }  // namespace zeb::psisi

@@ -7,6 +7,7 @@
 
 #include <iconv.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -331,7 +332,10 @@ bool isAudio(u8 streamType) {
            streamType == kAc3 || streamType == kDts;
 }
 
-void pmtIntoRecord(const psi::Pmt &pmt, const std::vector<DescriptorList> &loops, const Tuning &tuning, u32 list) {
+std::atomic<bool> g_sdtMissing{false};
+
+void pmtIntoRecord(const psi::Pmt &pmt, const std::vector<DescriptorList> &loops, const Tuning &tuning, u32 list,
+                   u8 status) {
     const dvb_service_t key =
         serviceKey(PSISI_GetCurOrgNetId(), PSISI_GetCurTsId(), pmt.section.tableIdExtension, tuning);
     service_info_t record{};
@@ -356,6 +360,8 @@ void pmtIntoRecord(const psi::Pmt &pmt, const std::vector<DescriptorList> &loops
                             : data  ? CHANNEL_SERVICE_TYPE_DATA
                                     : CHANNEL_SERVICE_TYPE_OTHER;
     }
+    // Without an SDT the PMT is all that describes the service: its streams make it one to list.
+    if (status == PSISI_STATUS_SCANNING && g_sdtMissing) record.m_bIsVaild = 1;
     record.m_bPlpId = tuning.t2.m_bPlpId;
     record.m_bProfileType = tuning.t2.m_bProfileType;
     PSISI_GetCurSignal(&record.m_bSgnlStrength, &record.m_bSgnlQuality);
@@ -405,6 +411,7 @@ service_info_t sdtServiceIntoList(const psi::Sdt &sdt, const psi::SdtService &se
 }
 
 void sdtComplete(const psi::Sdt &sdt, u8 status) {
+    g_sdtMissing = false;
     const u16 tsid = sdt.section.tableIdExtension;
     PSISI_SetCurTsId(tsid);
     PSISI_SetCurOrgNetId(sdt.originalNetworkId);
@@ -548,7 +555,7 @@ void ProcessPmtTable(u32 handle, const u8 *section, u32 length) {
     collectSection(
         kPmtRule, handle, section, length,
         [](const Collected<psi::Pmt> &c) {
-            if (isListStatus(c.status)) pmtIntoRecord(c.table, c.loops, c.tuning, listOf(c.status));
+            if (isListStatus(c.status)) pmtIntoRecord(c.table, c.loops, c.tuning, listOf(c.status), c.status);
         },
         [&](const Collected<psi::Pmt> &c, TableSlot &slot) { pmtComplete(slot.pid, c.table, section, length, c.status); },
         NoAction{},
@@ -594,6 +601,8 @@ void ProcessNitTable(u32 handle, const u8 *section, u32 length) {
         },
         [](const Collected<psi::Nit> &c, TableSlot &) { nitComplete(c.table, c.status); });
 }
+
+void setSdtMissing(bool missing) { g_sdtMissing = missing; }
 
 void ProcessTdtTable(const u8 *section, u32 length) {
     if (!checkArguments("ProcessTdtTable", section, length)) return;

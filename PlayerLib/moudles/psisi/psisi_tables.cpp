@@ -402,7 +402,10 @@ int PSISI_SetPmtTableFilter(u16 pid, u16 programNumber) {
     return PSISI_StartTableFilter(pid, kPmtTable, pairs, 5);
 }
 
-int PSISI_SetSdtTableFilter(u16 transportStreamId) { return startWithExtension(kSdtPid, kSdtActualTable, transportStreamId); }
+int PSISI_SetSdtTableFilter(u16 transportStreamId) {
+    setSdtMissing(false);
+    return startWithExtension(kSdtPid, kSdtActualTable, transportStreamId);
+}
 
 int PSISI_SetNitTableFilter(u16 networkId, u8 tableId) { return startWithExtension(kNitPid, tableId, networkId); }
 
@@ -500,6 +503,11 @@ void ReceivePsisiTimeroutCallback(u64 timerId) {
     }
     diag_printf_error(kTrace, "%s() - received timeout, 0x%x, 0x%x,line %d\n", "ReceivePsisiTimeroutCallback", pid, tableId,
                       726);
+    if (pid == kSdtPid && tableId == kSdtActualTable && PSISI_GetPsisiTaskStatus() == PSISI_STATUS_SCANNING) {
+        // No SDT names this multiplex's network: the last one's would go into its services' keys.
+        PSISI_SetCurOrgNetId(0);
+        setSdtMissing(true);
+    }
     const std::vector<u8> notice = writeHeadNotice(pid, tableId);
     const u32 size = static_cast<u32>(notice.size());
     post(Receiver::Scan, PSISI_SEARCH_CMD_TIMEOUT, 0, notice.data(), size);

@@ -249,6 +249,7 @@ private:
     // table has no PSI/SI time-out to come waits no longer than that table's time-out, so a frequency
     // waits no longer than its lock time-out and its tables' time-outs (on the timer's ticks).
     void followTableWait(u8 stateBefore, u32 cmd);
+    bool stageOverdue() const;
     void dispatch(const KS_QueueMsg_t &msg);
     void tableWaitExpired();
 
@@ -269,6 +270,7 @@ private:
     Deadline lockWait_;         // a lock answer is awaited
     u64 lockWaitTick_ = 0;      // and the timer tick its wait ends at
     Deadline tableWait_;        // the table of the current stage is awaited
+    u64 stageSinceTick_ = 0;    // the timer tick the stage (or the PMT walk's step) began at
     TuningPlan plan_;
 };
 
@@ -965,7 +967,19 @@ void Scan::followTableWait(u8 stateBefore, u32 cmd) {
         return;
     }
     const bool pmtWalkMoved = state_ == kReadPmts && (cmd == SEARCH_CMD_PSI || cmd == SEARCH_CMD_PSI_TIMEOUT);
-    if (state_ != stateBefore || pmtWalkMoved || !tableWait_.armed()) tableWait_.arm(PSISI_GetTableTimeoutMs(table));
+    if (state_ != stateBefore || pmtWalkMoved || !tableWait_.armed()) {
+        tableWait_.arm(PSISI_GetTableTimeoutMs(table));
+        stageSinceTick_ = TIMER_GetTickCount();
+    }
+}
+
+// Each section of the stage's table restarts its PSI/SI time-out: sections that keep coming while
+// the table never completes (one of them always lost or broken) would hold the scan for good. A
+// stage lasting several of its time-outs on the timer's ticks has had its chance.
+bool Scan::stageOverdue() const {
+    constexpr u64 kTimeoutsPerStage = 3;
+    const u64 ms = (TIMER_GetTickCount() - stageSinceTick_) * TIMER_TICK_MS;
+    return ms >= kTimeoutsPerStage * PSISI_GetTableTimeoutMs(stageTable(state_));
 }
 
 // As the stage's time-out notice; the PMT walk, whose open PMTs the scan does not know, ends as a
@@ -996,7 +1010,7 @@ bool stageTimeoutPending(u8 state) {
 void Scan::onReceiveTimeout() {
     if (tableWait_.expired()) {
         const u8 before = state_;
-        if (stageTimeoutPending(state_)) {
+        if (stageTimeoutPending(state_) && !stageOverdue()) {
             tableWait_.arm(PSISI_GetTableTimeoutMs(stageTable(state_)));
         } else {
             if (stageTable(state_) != 0xFF) tableWaitExpired();

@@ -383,6 +383,14 @@ void Zapper::ProcessZapperTunerResetRspCmd(const u8 *data, u32 length) {
 
 // ---- tables ----
 
+// The end of a switch lets the PSI/SI module go only while the switch still drives it: a scan that
+// took it meanwhile (started right behind the switch's decoder start) keeps it, or its tables would
+// go to the version monitor the switch starts next and the scan would wait for them for good.
+void releasePsisiModule() {
+    if (PSISI_GetPsisiTaskStatusAndLock() == PSISI_STATUS_ZAPPING) PSISI_SetPsisiTaskStatusWithoutLock(PSISI_STATUS_IDLE);
+    PSISI_PsisiTaskStatusUnlock();
+}
+
 void Zapper::ProcessFilterDataCmd(const u8 *data, u32 length) {
     if (!data || length == 0) {
         diag_printf_error(kTrace, "ProcessFilterDataCmd()- invalid parameters.\r\n");
@@ -395,7 +403,7 @@ void Zapper::ProcessFilterDataCmd(const u8 *data, u32 length) {
         PSISI_CloseTableFilter(PSISI_PAT_PID, PSISI_PAT_TABLE);
         s_wCurPmtPid = *patPmtPid;
         if (s_wCurPmtPid == kNoPmtPid) {
-            PSISI_SetPsisiTaskStatus(PSISI_STATUS_IDLE);
+            releasePsisiModule();
             g_ZapperStatus = ZAPPER_STATUS_IDLE;
             startVersionMonitor(kNoPmtPid, MONITOR_PSISI_NO_VERSION, &targetSide_, g_stTmpService);
             return;
@@ -420,7 +428,7 @@ void Zapper::pmtArrived(const u8 *section, u32 length) {
     PSISI_SetCurOrgNetId(g_stTmpService.m_dwNetId);
     PSISI_SetCurTsId(g_stTmpService.m_dwTsId);
     PLAY_SendMsg(PLAY_CMD_PMT, section, length);
-    PSISI_SetPsisiTaskStatus(PSISI_STATUS_IDLE);
+    releasePsisiModule();
     g_stCurService = g_stTmpService;
     EVENT_SendEvent(EVENT_CUR_SERVICE, &g_stCurService, sizeof g_stCurService);
     CHANNEL_SaveLastWatchedServiceToFile(&g_stCurService);
@@ -452,7 +460,7 @@ void Zapper::ProcessFilterTimeoutCmd(const u8 *data, u32 length) {
     const u16 tableId = head->tableId;
     if (g_ZapperStatus == ZAPPER_STATUS_WAIT_PMT && tableId == PSISI_PMT_TABLE) {
         diag_printf_error(kTrace, "%s() - PMT received timeout,%d\n", "ProcessFilterTimeoutCmd", pid);
-        PSISI_SetPsisiTaskStatus(PSISI_STATUS_IDLE);
+        releasePsisiModule();
         g_ZapperStatus = ZAPPER_STATUS_IDLE;
         startVersionMonitor(pid, MONITOR_PSISI_NO_VERSION, &targetSide_, g_stTmpService);
     } else if (g_ZapperStatus == ZAPPER_STATUS_WAIT_PAT) {

@@ -64,4 +64,62 @@ um dieses Programm wieder zu sehen.</translation>
         <translation>VioceContralBt</translation>
     </message>
 </context>
+<context>
+    <name>ZebTeletextView</name>
+    <message>
+        <location filename="../../../ZebPlayer/playback/zebteletextview.ui"/>
+        <source>ZebTeletextView</source>
+        <translation>ZebTeletextView</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/playback/zebteletextview.ui"/>
+        <source>text</source>
+        <translation>text</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/playback/zebteletextview.cpp"/>
+        <source>Exit</source>
+        <translation>Beenden</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/playback/zebteletextview.cpp"/>
+        <source>Zoom</source>
+        <translation>Zoom</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/playback/zebteletextview.cpp"/>
+        <source>home page</source>
+        <translation>Startseite</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/playback/zebteletextview.cpp"/>
+        <source>previos page</source>
+        <translation>Vorherige Seite</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/playback/zebteletextview.cpp"/>
+        <source>next page</source>
+        <translation>Nächste Seite</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/playback/zebteletextview.cpp"/>
+        <source>last viewed page</source>
+        <translation>Zuletzt angesehene Seite</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/playback/zebteletextview.cpp"/>
+        <source>Full Screen</source>
+        <translation>Vollbild</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/playback/zebteletextview.cpp"/>
+        <source>Subtitle</source>
+        <translation>Untertitel</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/playback/zebteletextview.cpp"/>
+        <source>Transparent</source>
+        <translation>Transparent</translation>
+    </message>
+</context>
 </TS>

@@ -64,4 +64,62 @@ in order to view this programme again.</translation>
         <translation>VioceContralBt</translation>
     </message>
 </context>
+<context>
+    <name>ZebTeletextView</name>
+    <message>
+        <location filename="../../../ZebPlayer/playback/zebteletextview.ui"/>
+        <source>ZebTeletextView</source>
+        <translation>ZebTeletextView</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/playback/zebteletextview.ui"/>
+        <source>text</source>
+        <translation>text</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/playback/zebteletextview.cpp"/>
+        <source>Exit</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/playback/zebteletextview.cpp"/>
+        <source>Zoom</source>
+        <translation>Zoom</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/playback/zebteletextview.cpp"/>
+        <source>home page</source>
+        <translation>Home page</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/playback/zebteletextview.cpp"/>
+        <source>previos page</source>
+        <translation>Previous page</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/playback/zebteletextview.cpp"/>
+        <source>next page</source>
+        <translation>Next page</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/playback/zebteletextview.cpp"/>
+        <source>last viewed page</source>
+        <translation>Last viewed page</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/playback/zebteletextview.cpp"/>
+        <source>Full Screen</source>
+        <translation>Full Screen</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/playback/zebteletextview.cpp"/>
+        <source>Subtitle</source>
+        <translation>Subtitle</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/playback/zebteletextview.cpp"/>
+        <source>Transparent</source>
+        <translation>Transparent</translation>
+    </message>
+</context>
 </TS>

@@ -64,4 +64,62 @@ aby ste mohli tento program znova sledovať.</translation>
         <translation>VioceContralBt</translation>
     </message>
 </context>
+<context>
+    <name>ZebTeletextView</name>
+    <message>
+        <location filename="../../../ZebPlayer/playback/zebteletextview.ui"/>
+        <source>ZebTeletextView</source>
+        <translation>ZebTeletextView</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/playback/zebteletextview.ui"/>
+        <source>text</source>
+        <translation>text</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/playback/zebteletextview.cpp"/>
+        <source>Exit</source>
+        <translation>Koniec</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/playback/zebteletextview.cpp"/>
+        <source>Zoom</source>
+        <translation>Priblíženie</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/playback/zebteletextview.cpp"/>
+        <source>home page</source>
+        <translation>Úvodná stránka</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/playback/zebteletextview.cpp"/>
+        <source>previos page</source>
+        <translation>Predchádzajúca stránka</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/playback/zebteletextview.cpp"/>
+        <source>next page</source>
+        <translation>Ďalšia stránka</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/playback/zebteletextview.cpp"/>
+        <source>last viewed page</source>
+        <translation>Naposledy zobrazená stránka</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/playback/zebteletextview.cpp"/>
+        <source>Full Screen</source>
+        <translation>Celá obrazovka</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/playback/zebteletextview.cpp"/>
+        <source>Subtitle</source>
+        <translation>Titulky</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/playback/zebteletextview.cpp"/>
+        <source>Transparent</source>
+        <translation>Priehľadne</translation>
+    </message>
+</context>
 </TS>

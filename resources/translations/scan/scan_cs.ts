@@ -13,7 +13,7 @@
         <source>Enjoy all progammes in Full HD 
 with your TV-Stick!</source>
         <translation>Užijte si všechny programy ve Full HD 
-s vaším TV-Stickem!</translation>
+s vaším TV stickem!</translation>
     </message>
     <message>
         <location filename="../../../ZebPlayer/scan/initialview.cpp"/>
@@ -43,7 +43,7 @@ s vaším TV-Stickem!</translation>
     <message>
         <location filename="../../../ZebPlayer/scan/initialview.cpp"/>
         <source>and in your</source>
-        <translation>a ve vašem</translation>
+        <translation>a ve svém</translation>
     </message>
     <message>
         <location filename="../../../ZebPlayer/scan/initialview.cpp"/>
@@ -66,7 +66,7 @@ s vaším TV-Stickem!</translation>
 we have optimized the drivers of your TV-Stick. 
 Before you start with the channel search, we ask you to</source>
         <translation>Chceme zlepšit váš zážitek, proto 
-jsme optimalizovali ovladače vašeho TV-Sticku. 
+jsme optimalizovali ovladače vašeho TV sticku. 
 Než začnete s vyhledáním kanálů, žádáme vás o</translation>
     </message>
     <message>
@@ -93,15 +93,23 @@ Než začnete s vyhledáním kanálů, žádáme vás o</translation>
         <source>Cancel      </source>
         <translation>Zrušit      </translation>
     </message>
-    <message>
+    <message numerus="yes">
         <location filename="../../../ZebPlayer/scan/initialview.cpp"/>
-        <source>%1 channels have been found:</source>
-        <translation>Bylo nalezeno kanálů: %1</translation>
+        <source>%n channels have been found:</source>
+        <translation>
+            <numerusform>Byl nalezen %n kanál:</numerusform>
+            <numerusform>Byly nalezeny %n kanály:</numerusform>
+            <numerusform>Bylo nalezeno %n kanálů:</numerusform>
+        </translation>
     </message>
-    <message>
+    <message numerus="yes">
         <location filename="../../../ZebPlayer/scan/initialview.cpp"/>
-        <source>%1 channels have been found!</source>
-        <translation>Bylo nalezeno %1 kanálů!</translation>
+        <source>%n channels have been found!</source>
+        <translation>
+            <numerusform>Byl nalezen %n kanál!</numerusform>
+            <numerusform>Byly nalezeny %n kanály!</numerusform>
+            <numerusform>Bylo nalezeno %n kanálů!</numerusform>
+        </translation>
     </message>
     <message>
         <location filename="../../../ZebPlayer/scan/initialview.cpp"/>

@@ -38,7 +38,7 @@ mit Ihrem TV-Stick!</translation>
     <message>
         <location filename="../../../ZebPlayer/scan/initialview.cpp"/>
         <source>Find additional information on our website</source>
-        <translation>Weitere Informationen finden Sie auf unserer Webseite</translation>
+        <translation>Weitere Informationen finden Sie auf unserer Website</translation>
     </message>
     <message>
         <location filename="../../../ZebPlayer/scan/initialview.cpp"/>
@@ -93,15 +93,21 @@ Bevor Sie mit dem Sendersuchlauf beginnen, bitten wir Sie um ein</translation>
         <source>Cancel      </source>
         <translation>Abbrechen      </translation>
     </message>
-    <message>
+    <message numerus="yes">
         <location filename="../../../ZebPlayer/scan/initialview.cpp"/>
-        <source>%1 channels have been found:</source>
-        <translation>%1 Sender wurden gefunden:</translation>
+        <source>%n channels have been found:</source>
+        <translation>
+            <numerusform>%n Sender wurde gefunden:</numerusform>
+            <numerusform>%n Sender wurden gefunden:</numerusform>
+        </translation>
     </message>
-    <message>
+    <message numerus="yes">
         <location filename="../../../ZebPlayer/scan/initialview.cpp"/>
-        <source>%1 channels have been found!</source>
-        <translation>%1 Sender wurden gefunden!</translation>
+        <source>%n channels have been found!</source>
+        <translation>
+            <numerusform>%n Sender wurde gefunden!</numerusform>
+            <numerusform>%n Sender wurden gefunden!</numerusform>
+        </translation>
     </message>
     <message>
         <location filename="../../../ZebPlayer/scan/initialview.cpp"/>
@@ -156,7 +162,7 @@ keine Sender finden?</translation>
         <location filename="../../../ZebPlayer/scan/initialview.cpp"/>
         <source>On our website we provide you with detailed information in order to assist you to enjoy Brivo Vidlet
 as soon as possible. After consulting our website, please repeat the channel search again.</source>
-        <translation>Auf unserer Webseite finden Sie ausführliche Informationen, damit Sie Brivo Vidlet
+        <translation>Auf unserer Website finden Sie ausführliche Informationen, damit Sie Brivo Vidlet
 so schnell wie möglich genießen können. Bitte wiederholen Sie danach den Sendersuchlauf.</translation>
     </message>
     <message>

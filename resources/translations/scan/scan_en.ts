@@ -93,15 +93,21 @@ Before you start with the channel search, we ask you to</translation>
         <source>Cancel      </source>
         <translation>Cancel      </translation>
     </message>
-    <message>
+    <message numerus="yes">
         <location filename="../../../ZebPlayer/scan/initialview.cpp"/>
-        <source>%1 channels have been found:</source>
-        <translation>%1 channels have been found:</translation>
+        <source>%n channels have been found:</source>
+        <translation>
+            <numerusform>%n channel has been found:</numerusform>
+            <numerusform>%n channels have been found:</numerusform>
+        </translation>
     </message>
-    <message>
+    <message numerus="yes">
         <location filename="../../../ZebPlayer/scan/initialview.cpp"/>
-        <source>%1 channels have been found!</source>
-        <translation>%1 channels have been found!</translation>
+        <source>%n channels have been found!</source>
+        <translation>
+            <numerusform>%n channel has been found!</numerusform>
+            <numerusform>%n channels have been found!</numerusform>
+        </translation>
     </message>
     <message>
         <location filename="../../../ZebPlayer/scan/initialview.cpp"/>

@@ -13,7 +13,7 @@
         <source>Enjoy all progammes in Full HD 
 with your TV-Stick!</source>
         <translation>Užite si všetky programy vo Full HD 
-s vaším TV-Stickom!</translation>
+s vaším TV stickom!</translation>
     </message>
     <message>
         <location filename="../../../ZebPlayer/scan/initialview.cpp"/>
@@ -43,7 +43,7 @@ s vaším TV-Stickom!</translation>
     <message>
         <location filename="../../../ZebPlayer/scan/initialview.cpp"/>
         <source>and in your</source>
-        <translation>a vo vašom</translation>
+        <translation>a vo svojom</translation>
     </message>
     <message>
         <location filename="../../../ZebPlayer/scan/initialview.cpp"/>
@@ -66,7 +66,7 @@ s vaším TV-Stickom!</translation>
 we have optimized the drivers of your TV-Stick. 
 Before you start with the channel search, we ask you to</source>
         <translation>Chceme zlepšiť váš zážitok, preto 
-sme optimalizovali ovládače vášho TV-Sticku. 
+sme optimalizovali ovládače vášho TV sticku. 
 Skôr než začnete s vyhľadaním kanálov, žiadame vás o</translation>
     </message>
     <message>
@@ -93,15 +93,23 @@ Skôr než začnete s vyhľadaním kanálov, žiadame vás o</translation>
         <source>Cancel      </source>
         <translation>Zrušiť      </translation>
     </message>
-    <message>
+    <message numerus="yes">
         <location filename="../../../ZebPlayer/scan/initialview.cpp"/>
-        <source>%1 channels have been found:</source>
-        <translation>Počet nájdených kanálov: %1</translation>
+        <source>%n channels have been found:</source>
+        <translation>
+            <numerusform>Bol nájdený %n kanál:</numerusform>
+            <numerusform>Boli nájdené %n kanály:</numerusform>
+            <numerusform>Bolo nájdených %n kanálov:</numerusform>
+        </translation>
     </message>
-    <message>
+    <message numerus="yes">
         <location filename="../../../ZebPlayer/scan/initialview.cpp"/>
-        <source>%1 channels have been found!</source>
-        <translation>Bolo nájdených %1 kanálov!</translation>
+        <source>%n channels have been found!</source>
+        <translation>
+            <numerusform>Bol nájdený %n kanál!</numerusform>
+            <numerusform>Boli nájdené %n kanály!</numerusform>
+            <numerusform>Bolo nájdených %n kanálov!</numerusform>
+        </translation>
     </message>
     <message>
         <location filename="../../../ZebPlayer/scan/initialview.cpp"/>

@@ -56,7 +56,7 @@
     <message>
         <location filename="../../../ZebPlayer/window/layer.cpp"/>
         <source>Channel search      </source>
-        <translation>Sendersuche      </translation>
+        <translation>Sendersuchlauf      </translation>
     </message>
     <message>
         <location filename="../../../ZebPlayer/window/layer.cpp"/>

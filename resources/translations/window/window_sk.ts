@@ -207,7 +207,7 @@ Skontrolujte, prosím, pripojenie na internet a skúste to znova.</translation>
     <message>
         <location filename="../../../ZebPlayer/window/zebplayer.cpp"/>
         <source>Please insert USB Stick!</source>
-        <translation>Vložte, prosím, USB kľúč!</translation>
+        <translation>Vložte, prosím, USB stick!</translation>
     </message>
     <message>
         <location filename="../../../ZebPlayer/window/zebplayer.cpp"/>

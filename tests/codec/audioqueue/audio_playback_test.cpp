@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "audio_capture.h"
+#include "click_check.h"
 #include "audio_feed.h"
 #include "audio_reference.h"
 #include "codec_audio_queue.h"
@@ -56,26 +57,11 @@ protected:
     }
 
     // The WAV stretch played at rate 1.0 matches the reference; each click in it is heard when the
-    // clock says its time: the clicks' mean error stays within 5 ms, each (on a busy machine, where
-    // the queue may run dry for a moment) within 15 ms.
-    // Until the queue has played a while the clock runs from the first frame's arrival: clicks of
-    // the first 300 ms are left out.
+    // clock says its time.
     void checkCapture(const Capture &c, const std::vector<int16_t> &reference, int64_t referencePts) {
         ASSERT_GT(c.wav.size(), 2u * 48000);
         if (!kTimingChecked) return;
-        const RateOneStretch stretch = stretchAtRateOne(c);
-        // A stretch with a click in it lies at one place only in the reference.
-        ASSERT_GT(stretch.samples.size(), 2u * 50000) << "too little played at rate 1.0";
-        const long offset = findStretch(reference, stretch.samples);
-        ASSERT_GE(offset, 0) << "the WAV is not ffmpeg's decode";
-        const std::vector<ClickError> errors = clickClockErrors(c, stretch, offset, referencePts, *sampler_, 300000);
-        ASSERT_GE(errors.size(), 2u);
-        double sum = 0;
-        for (const ClickError &e : errors) {
-            EXPECT_NEAR(0, e.errorMs, 15) << "click heard at " << e.heardUs << " us";
-            sum += e.errorMs;
-        }
-        EXPECT_NEAR(0, sum / static_cast<double>(errors.size()), 5) << "mean clock error of " << errors.size() << " clicks";
+        expectEachClickOnTheClock(c, stretchAtRateOne(c), reference, referencePts, *sampler_);
     }
 
     TempDir dir_;

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "audio_capture.h"
+#include "click_check.h"
 #include "audio_feed.h"
 #include "audio_reference.h"
 #include "codec_audio_queue.h"
@@ -186,6 +187,29 @@ TEST_F(DolbyPath, EnhancedAc3PlaysAsFfmpegsStereo) {
     const std::vector<int16_t> played(wav.begin() + 6, wav.begin() + 6 + 2 * 96000);
     EXPECT_EQ(0, findStretch(reference, played));
     for (const PeriodLine &l : captures[0].log) EXPECT_EQ(1.0, l.rate);
+}
+
+// The PCM clock states the time of the sample heard: each click of the tone is heard when the
+// clock says its time (the blocks still queued ahead of the one refilled last are heard first).
+TEST_F(DolbyPath, ThePcmClockIsTheTimeOfTheSampleHeard) {
+    const AudioTrack track = eac3(5);
+    const std::vector<int16_t> reference = ffmpegStereoPcm(es_, dir_.path());
+    ASSERT_EQ(0, MC_Codec_CreateDolbyDecoder());
+    ClockSampler sampler([] { return _audioCodec_GetPts(); });
+    {
+        AudioFeeder feeder(MC_Codec_DolbyStreamNotify);
+        feeder.play(track.chunks);
+        EXPECT_EQ(0, feeder.failures());
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    sampler.finish();
+    MC_Codec_DestroyDolbyDecoder();
+    MC_Codec_clearAudioPcmFifo();
+    ASSERT_TRUE(eventually([] { return _audioCodec_GetPts() == -1; }, 2000));
+    if (!kTimingChecked) return;
+    const std::vector<Capture> captures = readCaptures(captures_);
+    ASSERT_EQ(1u, captures.size());
+    expectEachClickOnTheClock(captures[0], pcmStretch(captures[0]), reference, kFirstPts, sampler);
 }
 
 // The PCM clock paces the subtitles as the compressed one does.

@@ -27,6 +27,7 @@ struct Report {
     u32 length;
     void *user;
     Clock::time_point at;
+    u64 ticks;  // of the application timers
 };
 
 // What the user interface's callback received; it runs on the "tuner" task.
@@ -35,7 +36,8 @@ public:
     static void callback(const tuner_status_t *status, u32 length, void *user) {
         auto *self = static_cast<Reports *>(user);
         std::lock_guard<std::mutex> guard(self->lock_);
-        self->reports_.push_back({status->lockState, status->strength, status->quality, length, user, Clock::now()});
+        self->reports_.push_back(
+            {status->lockState, status->strength, status->quality, length, user, Clock::now(), TIMER_GetTickCount()});
     }
     std::vector<Report> all() {
         std::lock_guard<std::mutex> guard(lock_);
@@ -229,17 +231,21 @@ TEST_F(SignalMonitorOverStick, PollsAtStartAndEverySecondThenReportsWithTheDebou
     EXPECT_EQ(statusPolls(), 4u) << "stopped: no more polls";
 }
 
+// Counted in the timers' own 5 ms rounds, which a starved machine makes late but never skips.
 TEST_F(SignalMonitorOverStick, ApplicationTimersDriveTheOneSecondPolls) {
+    constexpr u64 kRoundsPerSecond = 200;
     ASSERT_EQ(TIMER_Init(), 0);
+    const u64 begin = TIMER_GetTickCount();
     MONITOR_Start(MONITOR_KIND_SIGNAL);
-    std::this_thread::sleep_for(milliseconds(2500));
+    ASSERT_TRUE(eventually([&] { return TIMER_GetTickCount() - begin >= kRoundsPerSecond * 5 / 2; }, 60000));
+    ASSERT_TRUE(eventually([&] { return reports_.count() >= 3; }, 10000)) << "the poll of the second second";
     MONITOR_Stop(MONITOR_KIND_SIGNAL);
     const std::vector<Report> all = reports_.all();
     ASSERT_EQ(all.size(), 3u) << "at once, then after one and two seconds";
     for (size_t i = 1; i < all.size(); ++i) {
-        const auto gap = all[i].at - all[i - 1].at;
-        EXPECT_GT(gap, milliseconds(900));
-        EXPECT_LT(gap, milliseconds(1400));
+        const u64 gap = all[i].ticks - all[i - 1].ticks;
+        EXPECT_GT(gap, kRoundsPerSecond * 9 / 10);
+        EXPECT_LT(gap, kRoundsPerSecond * 14 / 10);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "mw_timer.h"
+#include "ts_builder.h"
 
 namespace {
 
@@ -116,6 +117,31 @@ TEST_F(ScanTest, ATableWhosePsisiTimeOutIsStillToComeIsNotEndedByTheScansOwnCloc
     for (int tick = 0; tick < 2000; ++tick) TIMER_Tick();
     EXPECT_TRUE(zeb::test::eventually([] { return PSISI_IsTableTimeoutPending(PSISI_SDT_PID, PSISI_SDT_ACTUAL_TABLE) == 1; }, 5000));
     EXPECT_EQ(trace_.count("ProcessReceivePSITimeoutCmd()- no table in time"), 0u);
+    send(SEARCH_CMD_AUTO_CANCEL);
+    PSISI_CloseAllTableFilter();
+}
+
+// Sections that keep coming while their table never completes (its second section always lost)
+// restart the table's PSI/SI time-out each time: the stage still ends once three of its time-outs
+// have passed on the timer.
+TEST_F(ScanTest, ATableThatNeverCompletesEndsItsStageAfterThreeOfItsTimeOuts) {
+    send(SEARCH_CMD_AUTO_LOCK);
+    ASSERT_EQ(nextLock().m_dwFrqn, 474000u);
+    answer(kLocked);
+    ASSERT_TRUE(zeb::test::eventually([] { return PSISI_IsTableTimeoutPending(PSISI_NIT_PID, PSISI_NIT_ACTUAL_TABLE) == 1; }, 5000));
+    // Section 0 of two, every 500 ms on the timer, for 32.5 s of it: the NIT's 10 s never run out.
+    const Bytes firstOfTwo = zeb::test::psiSection(PSISI_NIT_ACTUAL_TABLE, 0x0001, Bytes{0xF0, 0x00, 0xF0, 0x00}, 0, 0, 1);
+    zeb::test::TsWriter ts;
+    for (int round = 0; round < 65; ++round) {
+        ts.packets().clear();
+        ts.sections(PSISI_NIT_PID, {firstOfTwo});
+        for (const Bytes &packet : ts.packets()) TSPacketCallbackDataGet(static_cast<u32>(packet.size()), packet.data());
+        for (int tick = 0; tick < 100; ++tick) TIMER_Tick();
+    }
+    EXPECT_EQ(PSISI_IsTableTimeoutPending(PSISI_NIT_PID, PSISI_NIT_ACTUAL_TABLE), 1) << "the sections kept it from timing out";
+    // The scan's own wait (10 s on the clock) finds the stage overdue and goes on to the SDT.
+    EXPECT_TRUE(zeb::test::eventually([] { return PSISI_IsTableTimeoutPending(PSISI_SDT_PID, PSISI_SDT_ACTUAL_TABLE) == 1; }, 20000));
+    EXPECT_EQ(trace_.count("ProcessReceivePSITimeoutCmd()- no table in time"), 1u);
     send(SEARCH_CMD_AUTO_CANCEL);
     PSISI_CloseAllTableFilter();
 }

@@ -327,6 +327,21 @@ TEST_F(ZapperTest, OnlyThePmtOfTheTargetIsTaken) {
     EXPECT_EQ(eventsOf(EVENT_CUR_SERVICE), 1u);
 }
 
+// A scan that took the PSI/SI module while the switch's PMT was on its way keeps it: the switch's
+// end does not hand the scan's tables to the version monitor.
+TEST_F(ZapperTest, TheEndOfASwitchLeavesAScansHoldOnThePsisiModule) {
+    zap(kDvbt2);
+    nextLock();
+    send(ZAPPER_CMD_LOCK_RSP, kLocked);
+    send(ZAPPER_CMD_FILTER_DATA, {0x02, 0x10});  // the PAT's PMT PID
+    ASSERT_TRUE(zeb::test::eventually([] { return PSISI_GetPsisiTaskStatus() == PSISI_STATUS_ZAPPING; }, 5000));
+    PSISI_SetPsisiTaskStatus(PSISI_STATUS_SCANNING);
+    send(ZAPPER_CMD_FILTER_DATA, pmtSection(0x201));
+    ASSERT_GE(log_.waitForEvent(from_, EVENT_CUR_SERVICE, 5000), 0);
+    EXPECT_EQ(PSISI_GetPsisiTaskStatus(), PSISI_STATUS_SCANNING);
+    PSISI_SetPsisiTaskStatus(PSISI_STATUS_IDLE);
+}
+
 TEST_F(ZapperTest, APmtSectionLeftOverFromAnEarlierSwitchIsNotTakenForThePat) {
     zap(kDvbt2);
     nextLock();

@@ -165,6 +165,21 @@ std::vector<LogLine> readLog(const std::string &path) {
     return lines;
 }
 
+long long steadyUs(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::microseconds>(t.time_since_epoch()).count();
+}
+
+// Frames the capture log says were heard by steady-clock time us: each period's frames play from
+// its line's time on at `rate` frames a second, up to the next period's first frame.
+double heardAt(const std::vector<LogLine> &log, unsigned long long totalFrames, long long us, double rate) {
+    double heard = 0;
+    for (size_t i = 0; i < log.size() && log[i].us <= us; ++i) {
+        const unsigned long long end = i + 1 < log.size() ? log[i + 1].firstFrame : totalFrames;
+        heard = std::min(static_cast<double>(end), static_cast<double>(log[i].firstFrame) + (us - log[i].us) * rate / 1e6);
+    }
+    return heard;
+}
+
 // The only capture a test made.
 std::string captureFile(const std::string &dir, const std::string &extension) {
     std::string found;
@@ -298,12 +313,10 @@ TEST(AudioQueue, PcmPassesAsItIsAndTheSampleTimeFollowsTheClock) {
     const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(0, AudioQueueStart(q, nullptr));
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    const auto asked = std::chrono::steady_clock::now();
     ASSERT_EQ(0, AudioQueueGetCurrentTime(q, timeline, &t, nullptr));
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (zeb::test::kTimingChecked) {
-        EXPECT_NEAR(elapsed * 48000, t.mSampleTime, 48 * 15) << "within 15 ms of real time";
-    }
-    EXPECT_LE(t.mSampleTime, elapsed * 48000);
+    const auto answered = std::chrono::steady_clock::now();
+    EXPECT_LE(t.mSampleTime, std::chrono::duration<double>(answered - start).count() * 48000);
     {
         std::unique_lock<std::mutex> lock(returned.m);
         ASSERT_TRUE(returned.cv.wait_for(lock, std::chrono::seconds(5), [&] { return returned.count == 10; }));
@@ -312,6 +325,14 @@ TEST(AudioQueue, PcmPassesAsItIsAndTheSampleTimeFollowsTheClock) {
     EXPECT_EQ(0, AudioQueueDisposeTimeline(q, timeline));
     EXPECT_EQ(0, AudioQueueDispose(q, 1));
     EXPECT_EQ(written, zeb::test::readStereoPcm(captureFile(captures, ".wav")));
+    // The sample time is what the sink had played when it was asked, within a millisecond; where
+    // a busy machine let the sink run dry, the sink's log shows the pause too.
+    const std::vector<LogLine> log = readLog(captureFile(captures, ".log"));
+    const double low = heardAt(log, written.size() / 2, steadyUs(asked), 48000);
+    const double high = heardAt(log, written.size() / 2, steadyUs(answered), 48000);
+    EXPECT_GE(t.mSampleTime, low - 48);
+    EXPECT_LE(t.mSampleTime, high + 48);
+    EXPECT_GT(t.mSampleTime, 0);
 }
 
 // Without the device asked for: ALSA says nothing, one line of ours, and the null sink plays.

@@ -186,14 +186,25 @@ TEST_F(TunerStreamTest, StreamIsWholePacketsOfTheTunedFileLoopingUntilRetuned) {
     EXPECT_EQ(rc, -ETIMEDOUT) << "nothing before a lock";
 
     ASSERT_TRUE(tune(474000, plpWord(1, 0)));
+    // One pass of 300 packets at 1 Mbit/s lasts 0.4512 s: each pass carries the clock and the
+    // continuity counter on from the one before.
+    constexpr uint64_t kPassTicks = 300 * 188 * 8 * 27;
     uint32_t expected = 0;
+    uint64_t served = 0;
     for (int i = 0; i < 4; ++i) {
         const Bytes chunk = read();
         ASSERT_EQ(chunk.size(), static_cast<size_t>(kMaxChunk));
-        for (size_t p = 0; p < chunk.size(); p += 188) {
+        for (size_t p = 0; p < chunk.size(); p += 188, ++served) {
+            const zeb::ts::TsPacketView packet(&chunk[p]);
             ASSERT_EQ(chunk[p], 0x47);
-            ASSERT_EQ(zeb::ts::TsPacketView(&chunk[p]).pid(), 0x101);
+            ASSERT_EQ(packet.pid(), 0x101);
             ASSERT_EQ(packetNumber(&chunk[p]), expected) << "packets in file order, looping";
+            ASSERT_EQ(packet.continuityCounter(), served % 16) << "packet " << served;
+            if (packet.hasPcr()) {
+                const uint64_t pass = served / 300;
+                const uint64_t own = static_cast<uint64_t>(expected * 188.0 * 8.0 / 1e6 * 27000000.0 + 0.5);
+                ASSERT_EQ(packet.pcr(), own + pass * kPassTicks) << "packet " << served;
+            }
             expected = (expected + 1) % 300;
         }
     }
@@ -214,22 +225,43 @@ TEST_F(TunerStreamTest, StreamIsWholePacketsOfTheTunedFileLoopingUntilRetuned) {
 
 namespace {
 
-// Bits per second a reader sees over about 1.2 s after the first chunk.
-double measureRate(const std::function<Bytes()> &read) {
-    if (read().empty()) return 0;
-    const auto first = Clock::now();
-    auto last = first;
+// The rate at which the stick makes the stream due, from what a reader gets over about 1.2 s once
+// it has caught up. A late reader is handed the backlog, so what it got by the end of a read that
+// came back short (nothing more was due) lies between the rate times the time up to that read's
+// call and the rate times the time up to its return, give or take the first read's own span and
+// one chunk's wait: both bounds, as bits per second over the time from the first read on. On a
+// busy machine the reads take longer and the bounds widen; the rate still lies between them.
+struct RateBounds {
+    double low = 0, high = 0;
+};
+
+RateBounds measureRate(const std::function<Bytes()> &read, double chunkSeconds) {
+    using Seconds = std::chrono::duration<double>;
+    // From a read that came back short on: the reader has caught up with the stream.
+    Clock::time_point firstCall, firstReturn;
+    for (size_t got = kMaxChunk; got == static_cast<size_t>(kMaxChunk);) {
+        firstCall = Clock::now();
+        got = read().size();
+        firstReturn = Clock::now();
+        if (got == 0) return {};
+    }
     size_t bytes = 0;
-    while (last - first < std::chrono::milliseconds(1200)) {
+    for (;;) {
+        const auto call = Clock::now();
         const Bytes chunk = read();
+        const auto back = Clock::now();
         EXPECT_FALSE(chunk.empty());
         EXPECT_EQ(chunk.size() % 188, 0u);
         EXPECT_LE(chunk.size(), static_cast<size_t>(kMaxChunk));
-        if (chunk.empty()) return 0;
+        if (chunk.empty()) return {};
         bytes += chunk.size();
-        last = Clock::now();
+        const bool caughtUp = chunk.size() < static_cast<size_t>(kMaxChunk);
+        if (back - firstReturn < std::chrono::milliseconds(1200) || !caughtUp) continue;
+        const double bits = static_cast<double>(bytes) * 8;
+        const double shortest = Seconds(call - firstReturn).count() - chunkSeconds;
+        const double longest = Seconds(back - firstCall).count() + chunkSeconds;
+        return {bits / longest, bits / shortest};
     }
-    return bytes * 8 / std::chrono::duration<double>(last - first).count();
 }
 
 }  // namespace
@@ -246,7 +278,10 @@ TEST_F(TunerStreamTest, PacingFollowsTheFilesPcrOrAFixedRate) {
         SCOPED_TRACE(c.mode);
         vstick_set_pacing(c.mode, static_cast<unsigned>(c.bitsPerSecond));
         ASSERT_TRUE(tune(474000));
-        EXPECT_NEAR(measureRate([&] { return read(); }), c.bitsPerSecond, c.bitsPerSecond * 0.02);
+        const RateBounds rate = measureRate([&] { return read(); }, 0.005);
+        EXPECT_LE(rate.low, c.bitsPerSecond);
+        EXPECT_GE(rate.high, c.bitsPerSecond);
+        EXPECT_GT(rate.low, c.bitsPerSecond * 0.9) << "the stream came at the rate";
     }
 }
 
@@ -267,5 +302,8 @@ TEST_F(TunerStreamTest, ARealCaptureIsPacedByItsOwnClock) {
     ASSERT_EQ(symlink(capture.c_str(), dir.file("474000.ts").c_str()), 0);
     start("[stream]\nchunk_ms = 5\n");
     ASSERT_TRUE(tune(474000));
-    EXPECT_NEAR(measureRate([&] { return read(); }), 5.46e6, 5.46e6 * 0.02);
+    const RateBounds rate = measureRate([&] { return read(); }, 0.005);
+    EXPECT_LE(rate.low, 5.46e6 * 1.02);
+    EXPECT_GE(rate.high, 5.46e6 * 0.98);
+    EXPECT_GT(rate.low, 5.46e6 * 0.9) << "the stream came at the rate";
 }

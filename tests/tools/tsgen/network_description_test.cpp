@@ -64,6 +64,7 @@ TEST(NetworkDescription, FaultsNameTheirLine) {
         {head + service + "shares = 0x999\n", "service 257 shares the streams of a service it cannot"},
         {head + service + "audio = mp2 pid=0x101\nsubtitles = pid=0x102\n", "service 257: subtitles need video"},
         {head, "mux 'm' has no services"},
+        {head + "sdt_and_nit = maybe\n" + service + "audio = mp2 pid=0x101\n", "line 11: expected yes or no, not 'maybe'"},
         {"name = x\n", "line 1: entry before the first section"},
         {"[network\n", "line 1: section header without ']'"},
         {"[network]\nnetwork_id\n", "line 2: expected 'key = value'"},

@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTextDocument>
 #include <QtTest>
 
 #include <cstring>
@@ -37,6 +38,9 @@ private slots:
     void forms();
     void rowShows_data();
     void rowShows();
+    void dragMarkPaintsTheRow();
+    void longTextsEndInAnEllipsis_data();
+    void longTextsEndInAnEllipsis();
     void updateRewritesProgrammeOnly();
     void indicesOutsideTheList();
     void clickAndReturnReportTheRow();
@@ -126,7 +130,9 @@ void TestPlayList::forms() {
     QCOMPARE(bar->minimumSize(), QSize(208, 2));
     QVERIFY(!bar->isTextVisible());
     QCOMPARE(label(&row, "Timelabel")->styleSheet(),
-             QStringLiteral("Timelabel\n{\n\tfont-family: \"Open Sans Light\";\n\tfont-size: 18px;\n}"));
+             QStringLiteral("QLabel#Timelabel\n{\n\tfont-family: \"Open Sans Light\";\n\tfont-size: 18px;\n}"));
+    // The sheet's selector reaches the label: its type applies.
+    QCOMPARE(label(&row, "Timelabel")->font().pixelSize(), 18);
 
     PlayListNoitemView placeholder;
     QCOMPARE(placeholder.objectName(), QStringLiteral("PlayListNoitemView"));
@@ -200,13 +206,85 @@ void TestPlayList::rowShows() {
     PlayListItem *row = rowWidget(view(panel), 0);
     QVERIFY(row);
     QLabel *logoLabel = label(row, "LogoLabel");
-    QCOMPARE(logoLabel->text(), logoText);
+    // The name field has a fixed width.
+    QCOMPARE(logoLabel->text(), logoLabel->fontMetrics().elidedText(logoText, Qt::ElideRight, logoLabel->maximumWidth()));
     QCOMPARE(!logoLabel->pixmap(Qt::ReturnByValue).isNull(), picture);
     QCOMPARE(row->findChild<ZebLabel *>(QStringLiteral("TitleLabel"))->GetLabelText(), title);
     QCOMPARE(label(row, "Timelabel")->text(), time);
     QCOMPARE(row->findChild<QProgressBar *>(QStringLiteral("progressBar"))->value(), 42);
     QCOMPARE(view(panel)->item(0)->sizeHint(), QSize(460, 90));
     QCOMPARE(view(panel)->minimumWidth(), 460);
+}
+
+// The drag look is a sheet on the row: it must reach the row's own background.
+void TestPlayList::dragMarkPaintsTheRow() {
+    PlayListItem row;
+    const auto cornerOf = [&row] {
+        QImage image(row.size(), QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        // Without the window's own background: only what the row paints.
+        row.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image.pixelColor(2, 2);
+    };
+    QCOMPARE(cornerOf().alpha(), 0);
+    row.setStyleSheet(QStringLiteral("QWidget#PlayListItem{background-color: rgba(255,255,255,102);}"));
+    const QColor marked = cornerOf();
+    QCOMPARE(marked.alpha(), 102);
+    QCOMPARE(marked.red(), 255);
+}
+
+// A row has a fixed width: a programme title or a name that does not fit ends in an ellipsis at a
+// whole character, and the tool tip holds the whole text, as plain text.
+void TestPlayList::longTextsEndInAnEllipsis_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("elided");
+    QTest::newRow("short") << QStringLiteral("Nachrichten") << false;
+    QTest::newRow("long") << QStringLiteral("T\u00f6dliche Gr\u00fc\u00dfe aus K\u00f6ln: Der Fall des verschwundenen Domschatzes")
+                          << true;
+    QTest::newRow("markup stays text") << QStringLiteral("<b>Fett</b> &amp; <i>schr\u00e4g</i> und noch viel mehr Text dahinter")
+                                       << true;
+}
+
+void TestPlayList::longTextsEndInAnEllipsis() {
+    QFETCH(QString, text);
+    QFETCH(bool, elided);
+    PlayListItem row;
+    row.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&row));
+    row.SetTitle(text);
+    row.SetLogoText(text);
+    auto *title = row.findChild<ZebLabel *>(QStringLiteral("TitleLabel"));
+    QLabel *logo = label(&row, "LogoLabel");
+    QCOMPARE(title->GetLabelText(), text);
+    QCOMPARE(title->textFormat(), Qt::PlainText);
+    QCOMPARE(logo->textFormat(), Qt::PlainText);
+    for (QLabel *shown : {static_cast<QLabel *>(title), logo}) {
+        QCOMPARE(!shown->toolTip().isEmpty(), elided);
+        if (!elided) continue;
+        // The tool tip shows the text as it is.
+        QTextDocument tip;
+        tip.setHtml(shown->toolTip());
+        QCOMPARE(tip.toPlainText(), text);
+    }
+    if (elided) {
+        QVERIFY(logo->text().endsWith(QChar(0x2026)));
+        QVERIFY(text.startsWith(logo->text().chopped(1)));
+        QVERIFY(logo->fontMetrics().horizontalAdvance(logo->text()) <= logo->maximumWidth());
+        // What the title paints: the same cut, within the label.
+        const QString cut = title->fontMetrics().elidedText(text, Qt::ElideRight, title->contentsRect().width());
+        QVERIFY(cut.endsWith(QChar(0x2026)));
+        QImage painted(title->size(), QImage::Format_ARGB32);
+        painted.fill(Qt::transparent);
+        title->render(&painted);
+        // The label's own painting of that cut.
+        title->setText(cut);
+        QImage expected(title->size(), QImage::Format_ARGB32);
+        expected.fill(Qt::transparent);
+        title->render(&expected);
+        QCOMPARE(painted, expected);
+    } else {
+        QCOMPARE(logo->text(), text);
+    }
 }
 
 void TestPlayList::updateRewritesProgrammeOnly() {

@@ -146,6 +146,12 @@ void TestSaveChannelListView::texts() {
     QSignalSpy spy(&view, &SaveChannelListView::SaveChannelListSignal);
     view.SaveChannelButton->click();
     QCOMPARE(spy.first().first().toString(), QStringLiteral("Standard-Senderliste"));
+    // A view built before the language is chosen, as the window's is, follows it.
+    ZebPlayerManager::GetInstance()->SetOSDLanguage(1);
+    SaveChannelListView early;
+    ZebPlayerManager::GetInstance()->SetOSDLanguage(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    QCOMPARE(early.ChannelListNameLineEdit->placeholderText(), QStringLiteral("Name Ihrer Senderliste"));
     ZebPlayerManager::GetInstance()->SetOSDLanguage(1);
 }
 

@@ -93,7 +93,7 @@ private slots:
     void theStopsPictureIsBlack();
     void picturesThatDoNotFitKeepTheLast_data();
     void picturesThatDoNotFitKeepTheLast();
-    void theTimerShowsANewPicture();
+    void theTimerShowsANewPictureAndDrawsNothingElse();
     void handOversWhileViewsComeAndGo();
 };
 
@@ -300,19 +300,44 @@ void TestRenderView::picturesThatDoNotFitKeepTheLast() {
     QCOMPARE(grabOf(*view), before);
 }
 
-// Without a grab, the 41 ms timer alone brings a new picture to the screen.
-void TestRenderView::theTimerShowsANewPicture() {
+// Without a grab, the 41 ms timer alone brings a new picture to the screen, and another aspect
+// mode; while neither comes, nothing is drawn.
+void TestRenderView::theTimerShowsANewPictureAndDrawsNothingElse() {
     auto view = shownView(320, 180);
     QVERIFY(view);
     int swaps = 0;
     connect(view.get(), &QOpenGLWidget::frameSwapped, this, [&] { ++swaps; });
+    QTest::qWait(200);
+    swaps = 0;
     QTest::qWait(500);
-    QVERIFY2(swaps >= 8, qPrintable(QString::number(swaps)));
+    QCOMPARE(swaps, 0);
+
     Picture grey = flat(720, 576, 128);
     handOver(*view, grey, k16by9);
     QTRY_VERIFY_WITH_TIMEOUT(near(pixelOf(view->grabFramebuffer().convertToFormat(QImage::Format_RGB888), 160, 90),
                                   QColor(130, 130, 130), 2),
                              1000);
+    QTRY_VERIFY_WITH_TIMEOUT(swaps >= 1, 1000);
+    QTest::qWait(100);
+    swaps = 0;
+    QTest::qWait(500);
+    QCOMPARE(swaps, 0);
+
+    // Pictures at 25 a second: each tick draws the newest.
+    for (int i = 0; i < 12; ++i) {
+        Picture picture = flat(720, 576, static_cast<u8>(100 + i));
+        handOver(*view, picture, k16by9);
+        QTest::qWait(40);
+    }
+    QVERIFY2(swaps >= 3, qPrintable(QString::number(swaps)));
+
+    // A 4:3 mode draws the picture anew with bars beside it.
+    QTest::qWait(100);
+    swaps = 0;
+    view->SetAspectRatioMode(4);
+    QTRY_VERIFY_WITH_TIMEOUT(swaps >= 1, 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(litRect(view->grabFramebuffer().convertToFormat(QImage::Format_RGB888)),
+                              QRect(40, 0, 240, 180), 1000);
 }
 
 // The engine keeps the pointer of the view it was given and goes on handing pictures while the

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -24,6 +25,7 @@
 #include "play.h"
 #include "renderview.h"
 #include "search.h"
+#include "stick_pass.h"
 #include "subtitle_cues.h"
 #include "ts_packet.h"
 #include "tst_e2e_player.h"
@@ -419,6 +421,8 @@ void TestZebUpMediaViewEndToEnd::subtitlesChild() {
     for (const zeb::tsgen::SubtitleCue &c : zeb::tsgen::subtitleCues(static_cast<int>((lastFrame - firstFrame) / 90000 + 1)))
         rowCues.push_back(firstFrame + static_cast<i64>(c.start * 90000));
     QVERIFY(rowCues.size() >= 3);
+    const i64 rowPass = e2e::passTicks90(std::string(E2E_PLAY_FOLDER) + "/" + teletextMux->file);
+    QVERIFY(rowPass > 0);
 
     Player player;
     QVERIFY(player.start(E2E_PLAY_FOLDER));
@@ -445,17 +449,10 @@ void TestZebUpMediaViewEndToEnd::subtitlesChild() {
         return nullptr;
     };
     const std::vector<Handed> handed = player.handed();
-    // The file's loop restarts the audio, and the clock with it: changes from then on are not timed.
-    Clock::time_point looped = Clock::time_point::max();
-    i64 latest = -1;
-    for (const Sample &s : samples) {
-        if (s.after < 0) continue;
-        if (s.after < latest - 1000 * kPtsPerMs) {
-            looped = s.start;
-            break;
-        }
-        latest = s.after;
-    }
+    // The stick's next pass through the file carries the clock on: the cues of a later pass come
+    // at times past the file's, and are not timed.
+    i64 passEnd = 0;
+    for (const DisplaySet &c : cues) passEnd = std::max(passEnd, c.pts + kCueSeconds * 90000 + 1500 * kPtsPerMs);
     int shown = 0, cleared = 0, appeared = 0, went = 0;
     QStringList late;
     for (const Change &c : changesOf(samples)) {
@@ -471,7 +468,7 @@ void TestZebUpMediaViewEndToEnd::subtitlesChild() {
         for (const Handed &h : handed)
             if (h.draw == c.appeared && h.at <= c.first->end) cause = &h;
         QVERIFY2(cause, "a change on the screen the bridge was not asked for");
-        if (cause->at >= looped) continue;
+        if (cause->clock > passEnd) continue;
         const i64 offset = c.appeared ? 0 : kCueSeconds * 90000;
         const DisplaySet *cue = cueAt(cause->clock, offset);
         if (!cue) {
@@ -500,7 +497,7 @@ void TestZebUpMediaViewEndToEnd::subtitlesChild() {
         ++(c.appeared ? shown : cleared);
     }
     QVERIFY2(late.isEmpty(), qPrintable(late.join("; ")));
-    // The first cue may be missed, the loop's restart of the audio leaves one or two untimed.
+    // The first cue may be missed, those of the file's next pass are not timed.
     QVERIFY2(appeared >= 4 && went >= 3 && (!kTimingChecked || (shown >= 2 && cleared >= 2)),
              qPrintable(QString("%1 cues shown, %2 of them timed; %3 cleared, %4 timed").arg(appeared).arg(shown).arg(went).arg(cleared)));
 
@@ -532,11 +529,13 @@ void TestZebUpMediaViewEndToEnd::subtitlesChild() {
             shownAt = c.first->ms;
             ++rowsShown;
             // The engine shows teletext rows as they are decoded, not by their PTS: the generator sends
-            // them 600 ms ahead. Within a second of its cue, then; the file's loop is not timed.
+            // them 600 ms ahead. Within a second of its cue, then.
+            // The stick's later passes carry the clock on: a cue comes again a pass later.
             const i64 clock = c.first->after;
             i64 nearest = rowCues.front();
-            for (i64 cue : rowCues)
-                if (std::abs(cue - clock) < std::abs(nearest - clock)) nearest = cue;
+            for (i64 pass = 0; pass < 4; ++pass)
+                for (i64 cue : rowCues)
+                    if (std::abs(cue + pass * rowPass - clock) < std::abs(nearest - clock)) nearest = cue + pass * rowPass;
             const i64 offMs = (clock - nearest) / kPtsPerMs;
             if (clock >= 0)
                 qInfo("teletext cue at PTS %lld on the screen %lld ms after its time", static_cast<long long>(nearest),

@@ -101,6 +101,8 @@ private slots:
     void supportPageReachesTheUrlHandler();
     void texts_data();
     void texts();
+    void foundCountPlurals_data();
+    void foundCountPlurals();
 
     void progressBar_data();
     void progressBar();
@@ -152,6 +154,7 @@ public:
 
 private:
     ZebPlayerManager *manager_ = nullptr;
+    std::unique_ptr<InitialView> countView_;
     QString lastUrl_;
 
 public slots:
@@ -166,7 +169,10 @@ void TestInitialView::initTestCase() {
     SEARCH_Init();
 }
 
-void TestInitialView::cleanupTestCase() { settle(); }
+void TestInitialView::cleanupTestCase() {
+    countView_.reset();
+    settle();
+}
 
 // ---- form ----
 
@@ -636,8 +642,7 @@ void TestInitialView::texts() {
         {"UpdateButton", "Update      "},
         {"UpdateTitle", "We want to improve your experience, therefore \nwe have updated the player software. \nBefore you start with the channel search, we ask you to"},
         {"SearchingTitle", "Searching for channels at the moment..."}, {"CancelSearchButton", "Cancel      "},
-        {"SearchFailed_CancelButton", "Cancel      "}, {"SearchCountLabel", "%1 channels have been found:"},
-        {"SearchSucceedTitle", "%1 channels have been found!"},
+        {"SearchFailed_CancelButton", "Cancel      "},
         {"SearchSucceedSubTitle", "Please enjoy Brivo Vidlet in Full HD."},
         {"Search_ChannelSearchLabel", "Still not happy with the result?"},
         {"Search_SaveListLabel", "Do you want to save this channel list?"},
@@ -659,10 +664,59 @@ void TestInitialView::texts() {
     QCOMPARE(view.saveListView->SaveChannelButton->text(), popup.value("Save      "));
     QCOMPARE(view.saveListView->SaveInputTooltipLabel->text(), popup.value("Save channel list:"));
     if (language == 0) QVERIFY(wizard.value("Channel search      ") != QLatin1String("Channel search      "));
-    view.SetSearchCount(7);
-    QCOMPARE(view.SearchSucceedTitle->text(), wizard.value("%1 channels have been found!").arg(7));
     manager_->SetOSDLanguage(1);
     settle();
+}
+
+// The found count in each language's plural form: Czech and Slovak have one for 2 to 4.
+void TestInitialView::foundCountPlurals_data() {
+    QTest::addColumn<int>("language");
+    QTest::addColumn<int>("n");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("label");
+    const struct {
+        int language;
+        const char *code;
+        const char *one;
+        const char *few;
+        const char *many;
+    } rows[] = {
+        {0, "de", "%1 Sender wurde gefunden", "%1 Sender wurden gefunden", "%1 Sender wurden gefunden"},
+        {1, "en", "%1 channel has been found", "%1 channels have been found", "%1 channels have been found"},
+        {2, "cs", "Byl nalezen %1 kan\u00e1l", "Byly nalezeny %1 kan\u00e1ly", "Bylo nalezeno %1 kan\u00e1l\u016f"},
+        {3, "sk", "Bol n\u00e1jden\u00fd %1 kan\u00e1l", "Boli n\u00e1jden\u00e9 %1 kan\u00e1ly",
+         "Bolo n\u00e1jden\u00fdch %1 kan\u00e1lov"},
+    };
+    for (const auto &row : rows) {
+        for (int n : {0, 1, 2, 5, 21}) {
+            // 21 takes the "many" form in Czech and Slovak, as 0 does.
+            const char *form = n == 1 ? row.one : (n >= 2 && n <= 4) ? row.few : row.many;
+            const QString text = QString::fromUtf8(form).arg(n);
+            QTest::addRow("%s %d", row.code, n) << row.language << n << text + QLatin1Char('!') << text + QLatin1Char(':');
+        }
+    }
+}
+
+void TestInitialView::foundCountPlurals() {
+    QFETCH(int, language);
+    QFETCH(int, n);
+    QFETCH(QString, title);
+    QFETCH(QString, label);
+    // One wizard for all rows: a view is slow to build under the sanitizers.
+    if (!countView_) countView_ = std::make_unique<InitialView>();
+    InitialView &view = *countView_;
+    manager_->SetOSDLanguage(language);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    view.SetSearchCount(n);
+    QCOMPARE(view.SearchSucceedTitle->text(), title);
+    QCOMPARE(view.SearchCountLabel->text(), label);
+    // A language change keeps the count.
+    manager_->SetOSDLanguage(language == 1 ? 0 : 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    QVERIFY(!view.SearchSucceedTitle->text().contains(QLatin1String("%")));
+    QVERIFY(view.SearchSucceedTitle->text().contains(QString::number(n)));
+    manager_->SetOSDLanguage(1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
 }
 
 // ---- progress, counts, tiles ----
@@ -715,7 +769,7 @@ void TestInitialView::rightArrowFromEight() {
     view.on_ChannelsearchButton_clicked();
     int total = 0;
     feed(view, *report(10, numbered(7)), total);
-    QCOMPARE(view.rightButton->styleSheet(), QStringLiteral("image: url();"));
+    QCOMPARE(view.rightButton->styleSheet(), QStringLiteral("image: none;"));
     feed(view, *report(20, numbered(1)), total);
     QVERIFY(view.rightButton->styleSheet().endsWith(QLatin1String("Resources/skin/image/Initial/arrow-right.png);")));
     // A later, smaller search keeps the arrow.
@@ -732,7 +786,7 @@ void TestInitialView::arrowsOnAnEmptyList() {
     QVERIFY(view.rightButton->styleSheet().contains(QLatin1String("arrow-right.png")));
     QCOMPARE(view.SearchSucceedListWidget->horizontalScrollBar()->value(), 0);
     view.on_rightButton_clicked();
-    QCOMPARE(view.rightButton->styleSheet(), QStringLiteral("image: url();"));
+    QCOMPARE(view.rightButton->styleSheet(), QStringLiteral("image: none;"));
     QVERIFY(view.leftButton->styleSheet().contains(QLatin1String("arrow-left.png")));
     settle();
 }

@@ -167,6 +167,31 @@ QString compareWithGolden(const QImage &picture, const QString &name, int tolera
 
 namespace zeb::uitest {
 
+namespace {
+
+// A translation's text; a counted one's plural forms, one a line.
+QString translationText(QXmlStreamReader &xml) {
+    QStringList forms;
+    QString text;
+    while (xml.readNext() != QXmlStreamReader::EndElement || xml.name() != QLatin1String("translation")) {
+        if (xml.atEnd()) break;
+        if (xml.isCharacters()) text += xml.text();
+        if (xml.isStartElement() && xml.name() == QLatin1String("numerusform")) forms << xml.readElementText();
+    }
+    return forms.isEmpty() ? text : forms.join(QLatin1Char('\n'));
+}
+
+}  // namespace
+
+void addLanguageRows() {
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("code");
+    QTest::newRow("German") << 0 << "de";
+    QTest::newRow("English") << 1 << "en";
+    QTest::newRow("Czech") << 2 << "cs";
+    QTest::newRow("Slovak") << 3 << "sk";
+}
+
 QHash<QString, QString> translations(const QString &language, const QString &context) {
     QHash<QString, QString> map;
     QDirIterator files(QStringLiteral(ZEB_TRANSLATIONS_DIR), {QStringLiteral("*_%1.ts").arg(language)}, QDir::Files,
@@ -180,7 +205,7 @@ QHash<QString, QString> translations(const QString &language, const QString &con
             if (!xml.readNextStartElement()) continue;
             if (xml.name() == QLatin1String("name")) name = xml.readElementText();
             else if (xml.name() == QLatin1String("source")) source = xml.readElementText();
-            else if (xml.name() == QLatin1String("translation") && name == context) map.insert(source, xml.readElementText());
+            else if (xml.name() == QLatin1String("translation") && name == context) map.insert(source, translationText(xml));
         }
     }
     return map;

@@ -44,8 +44,13 @@ bool writeFile(const QString &path, const QByteArray &bytes);
 // test's own bundle tree, where the application manager loads them from; false when one fails.
 bool installBuiltLanguages(const QString &bundleDir);
 
+// The rows of a test over the four on-screen languages: columns "language" (the index the
+// application manager takes) and "code" ("de", "en", "cs", "sk").
+void addLanguageRows();
+
 // Source text to translation of one context, from every translation source of a language ("de",
-// "en", "cs", "sk") under resources/translations, whatever feature folder holds it.
+// "en", "cs", "sk") under resources/translations, whatever feature folder holds it; a counted text gives
+// its plural forms, one a line.
 QHash<QString, QString> translations(const QString &language, const QString &context);
 
 // Compares a picture with the golden "<name>.png" of tests/ui/goldens, both scaled smoothly to the

@@ -391,7 +391,7 @@ void TestZebPlayer::languageSwitchRetranslates_data() {
     QTest::newRow("German") << 0 << "Bitte USB-Stick einstecken!" << "Schließen";
     QTest::newRow("English") << 1 << "Please insert USB Stick!" << "Close";
     QTest::newRow("Czech") << 2 << "Vložte prosím USB stick!" << "Zavřít";
-    QTest::newRow("Slovak") << 3 << "Vložte, prosím, USB kľúč!" << "Zavrieť";
+    QTest::newRow("Slovak") << 3 << "Vložte, prosím, USB stick!" << "Zavrieť";
 }
 
 void TestZebPlayer::languageSwitchRetranslates() {
