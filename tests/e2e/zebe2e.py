@@ -362,14 +362,17 @@ def window_of(node):
 MODULE_MENU_TITLE = "Main menu"
 
 
-def close_module_menu(app, texts, timeout=30):
+def close_module_menu(app, texts, timeout=30, required=True):
     """Waits for the demo's CA module's unasked menu and closes it with its OK, as a user does before
-    watching."""
+    watching. Not `required`: a menu that does not come within timeout is no failure (False)."""
     if wait_for(lambda: find(app, "label", MODULE_MENU_TITLE), timeout, poll=0.25) is None:
+        if not required:
+            return False
         raise SystemExit(f"the CA module's menu {MODULE_MENU_TITLE!r} did not open within {timeout} s")
     press(app, texts.text("OK", "MenuListView"), 10)
     if wait_for(lambda: find(app, "label", MODULE_MENU_TITLE) is None, 5, poll=0.25) is False:
         raise SystemExit("the CA module's menu stayed after OK")
+    return True
 
 
 def extents(node):

@@ -30,6 +30,7 @@ PIN = "1234"
 ANSWER = "9f 88 08 05 01 31 32 33 34"
 MENU_DEADLINE_S = 2.0
 CLOSE_DEADLINE_S = 1.0
+CLOSE_WAIT_S = 5.0
 GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "golden", "ci-menu.png")
 # The golden is the dialog at half size; a pixel may differ this much in a channel, this share of
 # pixels more.
@@ -155,6 +156,15 @@ def label(app, text):
     return find(app, "label", text)
 
 
+def up(window):
+    """Whether a window is on the screen; one question to its accessible, no walk of the tree."""
+    import pyatspi
+    try:
+        return window.getState().contains(pyatspi.STATE_SHOWING)
+    except Exception:  # a window gone with its accessible
+        return False
+
+
 def main():
     args = zebe2e.argument_parser(__doc__).parse_args()
     check = zebe2e.Check("ci_menu_user", args)
@@ -196,6 +206,7 @@ def main():
         line = wait_for(lambda: find(app, "password text"), 5, poll=0.1)
         if line is None:
             check.fail("the PIN question's input is no password text")
+        box = window_of(line)
         click_on(line)
         type_text(PIN)
         time.sleep(0.5)
@@ -210,10 +221,20 @@ def main():
         answered = time.monotonic()
         if not record:
             check.fail(f"the module's record lacks answ 01 31 32 33 34: {stick_command(args.demo_dir, 'ci-record mmi')}")
-        gone = wait_for(lambda: label(app, "Status") is None and label(app, "Enter PIN") is None, 5, poll=0.05)
-        closed_after = time.monotonic() - answered
-        if not gone or closed_after > CLOSE_DEADLINE_S:
+        # Judged by the last look that still found a dialog up: a busy accessibility bus may take a
+        # while to answer the look that finds both gone.
+        last_seen = answered
+        while time.monotonic() - answered < CLOSE_WAIT_S:
+            looked = time.monotonic()
+            if not (up(dialog) or up(box)):
+                break
+            last_seen = looked
+            time.sleep(0.05)
+        closed_after = last_seen - answered
+        if up(dialog) or up(box) or closed_after > CLOSE_DEADLINE_S:
             check.fail(f"the CI dialog was still there {closed_after:.1f} s after the module's close")
+        if label(app, "Status") is not None or label(app, "Enter PIN") is not None:
+            check.fail("the list page or the PIN question is still shown after the module's close")
         check.log(f"the module got the answer; its dialog went {closed_after:.2f} s later")
         check.screenshot("after the answer")
 

@@ -18,6 +18,9 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.p
 import zebe2e  # noqa: E402
 from zebe2e import press, showing_button, wait_for  # noqa: E402
 
+# How long the restart waits for a module menu after "Get started".
+RESTART_MENU_GRACE_S = 3
+
 
 def main():
     args = zebe2e.argument_parser(__doc__).parse_args()
@@ -43,7 +46,9 @@ def main():
             check.fail("the restart offers a scan instead of the get-started page" if page else
                        "the restart shows neither the get-started nor the welcome page within 30 s")
         press(app, start_text, 30)
-        zebe2e.close_module_menu(app, texts)
+        # The list in use plays behind the get-started page, so the module's menu mostly comes while
+        # that page keeps the screen and stays hidden; one that comes after it is closed.
+        zebe2e.close_module_menu(app, texts, RESTART_MENU_GRACE_S, required=False)
         second = check.expect_playing(player)
     if second != first:
         check.fail(f"the restart plays {second!r}, the first start {first!r}")
