@@ -117,6 +117,8 @@ void ZebPlayer::HideCiViews() {
 // ---- The module's menus ----
 
 void ZebPlayer::CallBackCiMenuUpadtaProSlot(menu_t *) {
+    // A menu queued before the window closed arrives after its bridge has gone.
+    if (!m_pController) return;
     const ZebController::MenuCopy menu = m_pController->GetCiMenu();
     if (OverlayShown(m_pCiMenu)) {
         m_pCiMenu->UpdateMenu(menu.get());
@@ -158,6 +160,7 @@ void ZebPlayer::CiMenuOkButtonClickedSlot() {
 // ---- The module's enquiry ----
 
 void ZebPlayer::EnqInputMessageBoxEnqInputSlot(mmiEnq_t *) {
+    if (!m_pController) return;
     const ZebController::MmiEnqCopy enquiry = m_pController->GetMmiEnq();
     m_pEnqInputMessageBox->SetTitleText(QString::fromLatin1(kEnquiryTitle));
     m_pEnqInputMessageBox->SetInputMaxLength(enquiry.answerLength);
