@@ -14,6 +14,7 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include "ci_session.h"
 #include "codec_audio_queue.h"
 #include "codec_play.h"
 #include "demux.h"
@@ -84,6 +85,8 @@ int ProgramStart(int argc, char **argv, std::unique_ptr<ZebPlayer> &window) {
     dt_set_local_time(&now);
     DemuxInit();
     MW_Init();
+    // The CI stack: its resources, and the session task that carries the stick module's sessions.
+    CI_StackStart();
     DemuxStart();
     MC_Codec_CreatePlayTask();
     MC_Codec_AudioQueueInit();

@@ -194,9 +194,12 @@ ZebController::~ZebController() {
         std::lock_guard<std::mutex> hold(s_EpgChangeLock);
         s_PendingEpgChanges.clear();
     }
-    FreeMenu(&m_stMenu);
-    KS_Free(m_stEnq.text);
-    std::memset(&m_stEnq, 0, sizeof m_stEnq);
+    {
+        std::lock_guard<std::mutex> hold(m_ciLock);
+        FreeMenu(&m_stMenu);
+        KS_Free(m_stEnq.text);
+        std::memset(&m_stEnq, 0, sizeof m_stEnq);
+    }
 }
 
 void ZebController::RegisterCallbacks() {
@@ -301,7 +304,30 @@ void ZebController::CopyMmiEnq(mmiEnq_t *target, const mmiEnq_t *source) {
     target->text = text;
 }
 
+void ZebController::MenuDeleter::operator()(menu_t *menu) const {
+    FreeMenu(menu);
+    delete menu;
+}
+
 // ---- snapshots ----
+
+ZebController::MenuCopy ZebController::GetCiMenu() const {
+    MenuCopy copy(new menu_t{});
+    std::lock_guard<std::mutex> hold(m_ciLock);
+    CopyMenu(&m_stMenu, copy.get());
+    return copy;
+}
+
+ZebController::MmiEnqCopy ZebController::GetMmiEnq() const {
+    std::lock_guard<std::mutex> hold(m_ciLock);
+    MmiEnqCopy copy;
+    copy.blindAnswer = m_stEnq.blindAnswer;
+    copy.answerLength = m_stEnq.answerLength;
+    if (m_stEnq.text && m_stEnq.textLength > 0) {
+        copy.text = QByteArray(m_stEnq.text, static_cast<int>(qstrnlen(m_stEnq.text, static_cast<uint>(m_stEnq.textLength))));
+    }
+    return copy;
+}
 
 tuner_status_t ZebController::GetTunerStatus() { return snapshot(s_TunerStatusLock, s_TunerStatus); }
 SearchProgressInfo_t ZebController::GetSearchProgress() { return snapshot(s_SearchProgressLock, s_SearchProgress); }
@@ -486,7 +512,10 @@ void ZebController::CallBackForceTune(u32, u32, void *user, const void *data, u3
 int ZebController::CallBackCiMenuDisplay(menu_t *menu, void *user) {
     if (AliveGuard alive{user}) {
         ZebController *controller = controllerOf(user);
-        CopyMenu(menu, &controller->m_stMenu);
+        {
+            std::lock_guard<std::mutex> hold(controller->m_ciLock);
+            CopyMenu(menu, &controller->m_stMenu);
+        }
         emit controller->CiMenuUpadtaSig(&controller->m_stMenu);
     }
     return -1;
@@ -495,7 +524,10 @@ int ZebController::CallBackCiMenuDisplay(menu_t *menu, void *user) {
 int ZebController::CallBackCiEnqDisplay(mmiEnq_t *enquiry, u8 *, void *user) {
     if (AliveGuard alive{user}) {
         ZebController *controller = controllerOf(user);
-        CopyMmiEnq(&controller->m_stEnq, enquiry);
+        {
+            std::lock_guard<std::mutex> hold(controller->m_ciLock);
+            CopyMmiEnq(&controller->m_stEnq, enquiry);
+        }
         emit controller->MmiEnqInputSig(&controller->m_stEnq);
     }
     return 0;

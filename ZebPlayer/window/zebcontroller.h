@@ -11,6 +11,8 @@
 #include <QMetaType>
 #include <QObject>
 
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "channel.h"
@@ -54,6 +56,22 @@ public:
     static void CopyMenu(const menu_t *source, menu_t *target);
     static void FreeMenu(menu_t *menu);
     static void CopyMmiEnq(mmiEnq_t *target, const mmiEnq_t *source);
+
+    // A menu of its own, its texts freed with it.
+    struct MenuDeleter {
+        void operator()(menu_t *menu) const;
+    };
+    using MenuCopy = std::unique_ptr<menu_t, MenuDeleter>;
+    // An enquiry's flag, length and prompt (the bytes up to the first NUL).
+    struct MmiEnqCopy {
+        u8 blindAnswer = 0;
+        u8 answerLength = 0;
+        QByteArray text;
+    };
+    // The last CI menu and enquiry, copied whole under the lock their callbacks write under: the
+    // next one may come while a queued slot still reads.
+    MenuCopy GetCiMenu() const;
+    MmiEnqCopy GetMmiEnq() const;
 
     // Snapshots of the static buffers, taken under their locks.
     static tuner_status_t GetTunerStatus();
@@ -154,6 +172,8 @@ signals:
 private:
     friend class TestZebController;
 
+    // m_stEnq and m_stMenu are written by the CI display task and read by the getters under it.
+    mutable std::mutex m_ciLock;
     mmiEnq_t m_stEnq;
     menu_t m_stMenu;
     IrdMsgInfo_t m_stIrdMsg;

@@ -209,6 +209,7 @@ void ZebPlayer::InitWindow() {
     CreatePanels();
     CreateTeletextView();
     CreateServiceViews();
+    CreateCiViews();
     m_pController = new ZebController(this);
     // Then the TV guide, the audio and video menu and the software updates view.
     CreateTvGuide();
@@ -237,8 +238,8 @@ void ZebPlayer::InitWindow() {
     }
     NoStickBox = new UIMessageBox(this);
     NoStickBox->hide();
-    // Then the CI enquiry box (parent: the CI menu list), the channel sorting editor and the
-    // programme details.
+    CreateCiEnquiryBox();
+    // Then the channel sorting editor and the programme details.
 
     m_pController->RegisterCallbacks();
     PlayListRefresh = new QTimer(this);
@@ -339,6 +340,7 @@ void ZebPlayer::ConnectSignals() {
     ConnectTeletextView();
     ConnectServiceViews();
     ConnectPanels();
+    ConnectCiViews();
 }
 
 void ZebPlayer::RestoreSettings() {
@@ -715,6 +717,7 @@ void ZebPlayer::StickPullOutOrInSlot(uint status) {
     case EVENT_STICK_REMOVE:
         ShowNoStickMessage();
         m_nStickState = 0;
+        HideCiViews();
         InfoMessageBox->SetContent(QString());
         InfoMessageBox->hide();
         break;

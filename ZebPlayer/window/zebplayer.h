@@ -70,6 +70,9 @@ class ZebSignaleInfo;
 class SWUpdatesView;
 class ZebNetWorkManager;
 class ZebUpdateManager;
+// The CI dialogs (zebplayer_ci.cpp).
+class CiMenu;
+class EnqInputMessageBox;
 
 class ZebPlayer : public QMainWindow {
     Q_OBJECT
@@ -230,6 +233,20 @@ public slots:
     void HideTvGuideView();
     void TvGuideProgramslistTimeSlotChangedSlot(int channelIndex, int year, int month, int day, int week,
                                                 int eventIndex);
+    // The CA module's menu, list and enquiry dialogs (zebplayer_ci.cpp).
+    void ShowCiMenu();
+    void ShowCiDialog();
+    void HideCiMenu();
+    void HideCiDialog();
+    void CallBackCiMenuUpadtaProSlot(menu_t *pMenu);
+    void callBackCloseMmiDisplayProSlot();
+    void CiMenuItemClickedSlot(int index);
+    void CiMenuBackPushButtonClickedSlot();
+    void CiMenuExitPushButtonClickedSlot();
+    void CiMenuOkButtonClickedSlot();
+    void EnqInputMessageBoxEnqInputSlot(mmiEnq_t *pEnq);
+    void EnqInputMessageBoxOKButtonClickedSlot();
+    void EnqInputMessageBoxExitPushButtonClickedSlot();
 
     // The teletext view over the picture (zebplayer_teletext.cpp).
     void ShowTeletextView();
@@ -403,6 +420,18 @@ private:
     bool FocusTakesText() const;
     void SetStackingFlags(Qt::WindowFlags hint);
     void RetranslateWindowTexts();
+    void RestorePlaybackPreferences();
+    // The CI dialogs (zebplayer_ci.cpp).
+    friend class TestZebPlayerCi;
+    void CreateCiViews();
+    void CreateCiEnquiryBox();
+    void ConnectCiViews();
+    // The stick is gone: no dialog of its module stays.
+    void HideCiViews();
+    void HideEnquiry();
+    // Where a window of that size stands centred on this one, in screen coordinates.
+    QPoint CentredOnWindow(const QSize &size) const;
+
     // The teletext view (zebplayer_teletext.cpp).
     void CreateTeletextView();
     void ConnectTeletextView();
@@ -668,4 +697,9 @@ private:
     bool m_bStickModelWaiting = false;
     QString m_strStickUpgradeParam;
     sas_upgrade_request_t m_stStickModel{};
+    // The CI dialogs (zebplayer_ci.cpp): own windows, children of the window (the enquiry box of
+    // the CI menu).
+    CiMenu *m_pCiMenu = nullptr;
+    CiMenu *m_pCiListMenu = nullptr;
+    EnqInputMessageBox *m_pEnqInputMessageBox = nullptr;
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "vstick_control.h"
 
@@ -115,6 +116,8 @@ void CaModule::configure(const CiConfig &cfg) {
     othersOpened_ = false;
     sasMessageNb_ = 0;
     mmiPage_ = kNoMmiPage;
+    unaskedDone_ = false;
+    unaskedPending_ = false;
     requests_.clear();
     sessions_.clear();
     statuses_.clear();
@@ -225,6 +228,7 @@ void CaModule::onApduLocked(uint32_t resource, uint32_t tag, const std::vector<u
                 othersOpened_ = true;
                 for (uint32_t id : {kApplicationInfo, kCaSupport, kDateTime, kHostControl}) openLocked(id);
                 if (!cfg_.sasApplications.empty()) openLocked(kSas);
+                if (std::exchange(unaskedPending_, false)) enterMenuLocked();
             }
             break;
         case kApplicationInfoEnq: {
@@ -276,6 +280,19 @@ void CaModule::enterMenu() {
     std::lock_guard<std::mutex> lock(lock_);
     enterMenuLocked();
 }
+
+void CaModule::caPmt(unsigned programNumber) {
+    std::lock_guard<std::mutex> lock(lock_);
+    if (unaskedDone_ || cfg_.mmiOpenOnCaPmt < 0 || programNumber != static_cast<unsigned>(cfg_.mmiOpenOnCaPmt)) return;
+    unaskedDone_ = true;
+    if (sessionsStandLocked()) {
+        enterMenuLocked();
+    } else {
+        unaskedPending_ = true;
+    }
+}
+
+bool CaModule::sessionsStandLocked() const { return connected_ && othersOpened_; }
 
 void CaModule::enterMenuLocked() {
     if (!connected_ || cfg_.mmiPages.empty()) return;

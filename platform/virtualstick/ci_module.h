@@ -43,6 +43,9 @@ public:
 
     // enter_menu on the command channel: the MMI script starts (on a new MMI session if needed).
     void enterMenu();
+    // A CA PMT for the program reached the stick: the first for mmi_open_on_ca_pmt starts the MMI
+    // script unasked (once the module's sessions to the host stand).
+    void caPmt(unsigned programNumber);
     int send(uint32_t resource, const uint8_t *apdu, size_t length);
     // A private message in an SAS_async_msg on its SAS session; 0, or -1 without one.
     int sasPrivate(unsigned tag, const uint8_t *data, size_t length);
@@ -66,6 +69,7 @@ private:
     void onApduLocked(uint32_t resource, uint32_t tag, const std::vector<uint8_t> &body);
     uint32_t resourceOfLocked(unsigned session) const;
     void enterMenuLocked();
+    bool sessionsStandLocked() const;
     void startMmiLocked();
     void sendMmiPageLocked();
 
@@ -80,6 +84,8 @@ private:
     bool othersOpened_ = false;
     uint8_t sasMessageNb_ = 0;
     size_t mmiPage_ = kNoMmiPage;  // the script's page shown, or none running
+    bool unaskedDone_ = false;     // the CA PMT that opens the script came (since configure)
+    bool unaskedPending_ = false;  // it came before the module's sessions stood
     std::deque<CiRequest> requests_;
     std::map<uint32_t, unsigned> sessions_;  // resource -> open session
     std::map<uint32_t, int> statuses_;       // resource -> last open answer

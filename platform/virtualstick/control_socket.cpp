@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "ci_module.h"
 #include "stick.h"
 
 namespace vstick {
@@ -19,6 +20,8 @@ namespace vstick {
 namespace {
 
 constexpr size_t kLongestLine = 4096;
+// Longer APDUs the host sent are left out of a ci-record answer.
+constexpr size_t kLongestRecordedApdu = 65536;
 
 bool parseNumber(const std::string &word, long long min, long long max, long long &out) {
     errno = 0;
@@ -95,6 +98,42 @@ std::string operatorMessage(Stick &stick, const std::string &line) {
     return answer;
 }
 
+// The host resources a module opens sessions to, by the names the control socket takes.
+bool resourceByName(const std::string &name, uint32_t &resource) {
+    static const std::pair<const char *, uint32_t> kResources[] = {
+        {"rm", 0x00010041}, {"ai", 0x00020041}, {"cas", 0x00030041}, {"dt", 0x00240041},
+        {"hc", 0x00200041}, {"sas", 0x00961001}, {"mmi", 0x00400041},
+    };
+    for (const auto &entry : kResources) {
+        if (name == entry.first) {
+            resource = entry.second;
+            return true;
+        }
+    }
+    return false;
+}
+
+// "ok <count>", then " | <ms> <bytes in hex>" for each APDU the module received on its session to
+// the resource, oldest first.
+std::string describeReceived(uint32_t resource) {
+    CaModule &module = CaModule::instance();
+    const size_t count = module.receivedCount(resource);
+    std::string out = "ok " + std::to_string(count);
+    std::vector<uint8_t> apdu(kLongestRecordedApdu);
+    for (size_t i = 0; i < count; ++i) {
+        unsigned long long ms = 0;
+        const long length = module.received(resource, i, apdu.data(), apdu.size(), &ms);
+        if (length < 0) continue;
+        out += " | " + std::to_string(ms);
+        char hex[4];
+        for (long b = 0; b < length; ++b) {
+            std::snprintf(hex, sizeof hex, " %02x", apdu[static_cast<size_t>(b)]);
+            out += hex;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string runControlCommand(const std::string &line) {
@@ -133,6 +172,11 @@ std::string runControlCommand(const std::string &line) {
                         SignalState{static_cast<int>(n[1]), static_cast<int>(n[2]), static_cast<int>(n[3])});
     } else if (command == "operator-message") {
         return operatorMessage(stick, line);
+    } else if (command == "ci-record") {
+        uint32_t resource = 0;
+        if (words.size() != 2 || !resourceByName(words[1], resource))
+            return "error usage: ci-record rm|ai|cas|dt|hc|sas|mmi";
+        return describeReceived(resource);
     } else if (command == "operator-info") {
         const size_t start = line.find(command) + command.size() + 1;
         if (!stick.sendOperatorInfo(start < line.size() ? line.substr(start) : std::string()))

@@ -800,6 +800,10 @@ void Stick::handleCaPmt(const HostMessage &msg) {
         return;
     }
     caPmts_.emplace_back(apdu, apdu + apduSize);
+    // The body starts with ca_pmt_list_management and the program number.
+    in.u8();
+    const uint16_t programNumber = in.u16();
+    if (in.ok()) CaModule::instance().caPmt(programNumber);
 }
 
 void Stick::plug() {

@@ -212,6 +212,13 @@ bool setCiKey(const std::string &key, const std::string &value, CiConfig &ci) {
     }
     if (key == "sas_applications") return setApplicationIds(value, ci.sasApplications);
     if (key == "mmi_page") return addMmiPage(value, ci.mmiPages);
+    if (key == "mmi_open_on_ca_pmt") {
+        if (value == "none") {
+            ci.mmiOpenOnCaPmt = -1;
+            return true;
+        }
+        return setUnsigned(value, 0xFFFF, ci.mmiOpenOnCaPmt);
+    }
     return false;
 }
 

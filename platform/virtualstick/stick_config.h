@@ -55,6 +55,9 @@ struct CiConfig {
     // The MMI script, one page per mmi_page line: "menu|title|subtitle|bottom|item|...",
     // "list|..." alike, or "enq|blind (yes/no)|answer length|text".
     std::vector<MmiPage> mmiPages;
+    // The program number whose first CA PMT makes the module run its MMI script unasked, as a
+    // module does for a locked channel; -1: none.
+    int mmiOpenOnCaPmt = -1;
 };
 
 struct Config {

@@ -110,14 +110,15 @@ int vstick_send_private(unsigned tag, const void *data, size_t length);
 /* The tuner's current request: 1 with its frequency (kHz) and PLP id (-1 for none), 0 untuned. */
 int vstick_current_tune(unsigned *khz, int *plp_id);
 
-/* The CA module behind the common interface. The host's CI session layer is not part of the
- * program; a test's stand-in carries the module's requests to the host's application proxy and the
- * answers back. The module connects (connection 1) when the stick is there and a stand-in has
- * attached, and opens its resource manager session; after the host's profile_reply it opens
+/* The CA module behind the common interface. A real stick's session layer is not known; the
+ * program's CI session task finds these controls at run time and carries the module's requests to
+ * the host's application proxy and the answers back. The module connects (connection 1) when the
+ * stick is there and the session task has attached, and opens its resource manager session; after the host's profile_reply it opens
  * application information, CA support, date-time and host control. It answers profile_enq,
  * profile_changed, application_info_enq and ca_info_enq from stick.ini's [ci] settings. With an MMI
  * script in [ci] (mmi_page lines), enter_menu on the command channel or its application session
- * opens an MMI session and shows the script's pages one answer after another, then closes it. */
+ * opens an MMI session and shows the script's pages one answer after another, then closes it;
+ * mmi_open_on_ca_pmt in [ci] runs it unasked after the first CA PMT of that program. */
 enum { VSTICK_CI_OPEN = 1, VSTICK_CI_APDU = 2, VSTICK_CI_CLOSE = 3, VSTICK_CI_DISCONNECT = 4 };
 typedef struct {
     int kind;              /* VSTICK_CI_* */

@@ -39,17 +39,17 @@ const Bytes kTestApp{'T', 'E', 'S', 'T', 'A', 'P', 'P', '2'};
 // Not the virtual stick's own answer on the command channel.
 const std::string kStickInfoText = "SASINFO0001#2.0.0#0B00#87654321";
 
-// Event 13s carrying the text above. The command channel raises its own for each GCIN answer, and
-// the upgrade task asks for one after each arrival, whenever that comes.
-size_t sasStickInfos(size_t from) {
-    size_t n = 0;
+// Event 13s carrying the text above, their fields. The command channel raises its own for each GCIN
+// answer, and the upgrade task asks for one after each arrival, whenever that comes.
+std::vector<dongle_info> sasStickInfos(size_t from) {
+    std::vector<dongle_info> found;
     for (const auto &entry : zeb::test::UiEventLog::instance().entries(from)) {
         if (entry.event != EVENT_STICK_INFO || entry.payload.size() != sizeof(dongle_info)) continue;
         dongle_info fields;
         std::memcpy(&fields, entry.payload.data(), sizeof fields);
-        if (std::strcmp(fields.field[0], "SASINFO0001") == 0) ++n;
+        if (std::strcmp(fields.field[0], "SASINFO0001") == 0) found.push_back(fields);
     }
-    return n;
+    return found;
 }
 
 Bytes apdu(u32 tag, const Bytes &body = {}) {
@@ -472,15 +472,11 @@ TEST_F(CiMenuSasE2E, SasTheStickApplicationConnectsAndItsMessagesReachTheirRecei
     settle();
     EXPECT_EQ(log_.count(EVENT_STICK_STORED, from), 0u);
     ASSERT_EQ(vstick_ci_sas_private(18, kStickInfoText.data(), kStickInfoText.size()), 0);
-    const long info = log_.waitForEvent(from, EVENT_STICK_INFO, kWaitMs);
-    ASSERT_GE(info, 0);
+    // The event 13 with the module's text: the command channel may raise one of its own first.
+    ASSERT_TRUE(eventually([from] { return !sasStickInfos(from).empty(); }, kWaitMs));
     EXPECT_GE(log_.waitForEvent(from, EVENT_STICK_STORED, kWaitMs), 0);
     EXPECT_GE(log_.waitForEvent(from, EVENT_NO_UPGRADE_SW, kWaitMs), 0);
-    const Bytes payload = log_.entries(static_cast<size_t>(info)).front().payload;
-    ASSERT_EQ(payload.size(), sizeof(dongle_info));
-    dongle_info fields;
-    std::memcpy(&fields, payload.data(), sizeof fields);
-    EXPECT_STREQ(fields.field[0], "SASINFO0001");
+    const dongle_info fields = sasStickInfos(from).front();
     EXPECT_STREQ(fields.field[3], "87654321");
 
     // An operator message asking for a rescan (destination 1, type 5, recovery 2): event 25; the
@@ -551,7 +547,7 @@ TEST_F(CiMenuSasE2E, SasWithOneApplicationARefusalEndsTheSession) {
     // Refused: the module's messages reach nobody.
     ASSERT_EQ(vstick_ci_sas_private(18, kStickInfoText.data(), kStickInfoText.size()), 0);
     settle();
-    EXPECT_EQ(sasStickInfos(from_), 0u);
+    EXPECT_EQ(sasStickInfos(from_).size(), 0u);
 }
 
 TEST_F(CiMenuSasE2E, SasSessionCasesAtTheResource) {
@@ -606,7 +602,7 @@ TEST_F(CiMenuSasE2E, SasSessionCasesAtTheResource) {
     const size_t from = log_.mark();
     EXPECT_EQ(SAS_Dongle_SendMsgByte(4101, data.data(), 1), 0);
     settle();
-    EXPECT_EQ(sasStickInfos(from), 0u);
+    EXPECT_EQ(sasStickInfos(from).size(), 0u);
 }
 
 TEST_F(CiMenuSasE2E, SasConfirmationsThatRefuse) {

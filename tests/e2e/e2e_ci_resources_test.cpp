@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <thread>
 #include <tuple>
 
 #include "channel.h"
@@ -467,6 +468,24 @@ TEST_F(CiResourcesE2E, ProxySessionCases) {
     const auto refused = ci_->answer(ci_->openSession(kTestConnection, CI_RESS_DT));
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->status, CI_SS_NO_SESSION);
+}
+
+// A module floods the resource manager: each profile_enq is answered by the resource through the
+// proxy itself, far more than the proxy's queue holds, while the module keeps sending. Every
+// answer comes, in order, and the proxy serves on.
+TEST_F(CiResourcesE2E, AFloodWhoseAnswersGoThroughTheProxyIsServedWhole) {
+    startWithModule();
+    constexpr size_t kFlood = 2000;
+    const u16 rm = openTestRm();
+    const Bytes enquiry = apdu(kProfileEnq);
+    std::thread module([&] {
+        for (size_t i = 0; i < kFlood; ++i) ci_->sendApdu(rm, enquiry);
+    });
+    const auto answers = ci_->received(rm, 1 + kFlood, std::chrono::seconds(120));
+    module.join();
+    EXPECT_EQ(sessionTagCount(answers, kProfileReply), kFlood);
+    // Still serving: a round trip on the module's own session.
+    EXPECT_FALSE(moduleRoundTrip(CI_RESS_RM, apdu(kProfileEnq), kProfileReply).empty());
 }
 
 // Sessions opened, asked for periodic answers and closed again while "dt" answers and tunes go

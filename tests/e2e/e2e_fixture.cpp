@@ -8,6 +8,7 @@
 #include <deque>
 #include <fstream>
 #include <mutex>
+#include <sstream>
 
 #include "epg_db.h"
 #include "middleware_start.h"
@@ -182,8 +183,15 @@ void demoFolderWithCi(const zeb::test::TempDir &folder, const std::string &demo,
         EXPECT_EQ(::symlink(from.c_str(), folder.file(name).c_str()), 0) << name;
     }
     ::closedir(listing);
+    // The demo's own CA module gives way to the test's.
+    std::istringstream demoIni(zeb::test::readFile(demo + "/stick.ini"));
     std::ofstream ini(folder.file("stick.ini"));
-    ini << zeb::test::readFile(demo + "/stick.ini") << "\n[ci]\n" << ciLines;
+    bool inCi = false;
+    for (std::string line; std::getline(demoIni, line);) {
+        if (!line.empty() && line[0] == '[') inCi = line.rfind("[ci]", 0) == 0;
+        if (!inCi) ini << line << "\n";
+    }
+    ini << "\n[ci]\n" << ciLines;
 }
 
 }  // namespace e2e

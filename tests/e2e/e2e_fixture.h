@@ -80,8 +80,6 @@ protected:
 
 service_info_t recordOf(u16 onid, u16 tsid, u16 sid);
 
-// Fills `folder` with links to the multiplexes of `demo` and a stick.ini of the demo's settings
-// followed by a [ci] section of these lines.
 // The 24-bit tag of an APDU, 0 when it is shorter than a tag.
 u32 tagOf(const Bytes &apdu);
 
@@ -94,6 +92,8 @@ struct ModuleApdu {
 std::vector<ModuleApdu> moduleReceived(u32 resource);
 std::vector<ModuleApdu> moduleReceivedTag(u32 resource, u32 tag);
 
+// Fills `folder` with links to the multiplexes of `demo` and a stick.ini of the demo's settings,
+// its own [ci] section left out, followed by a [ci] section of these lines.
 void demoFolderWithCi(const zeb::test::TempDir &folder, const std::string &demo, const std::string &ciLines);
 
 }  // namespace e2e

@@ -345,6 +345,39 @@ def press(app, name, timeout, role=None):
     log(f"pressed {name!r}")
 
 
+def window_of(node):
+    """The top-level window of the application that holds an accessible."""
+    import pyatspi
+    while node is not None:
+        parent = node.parent
+        if parent is None or parent.getRole() == pyatspi.ROLE_APPLICATION:
+            return node
+        node = parent
+    return None
+
+
+# The demo's CA module opens its menu unasked after the first CA PMT of "Zeb Eins", as a module
+# does for a locked channel (tools/tsgen/stick.ini.in); this title is its first page's.
+MODULE_MENU_TITLE = "Main menu"
+
+
+# How long a restart waits for the module's menu after "Get started".
+RESTART_MENU_GRACE_S = 3
+
+
+def close_module_menu(app, texts, timeout=30, required=True):
+    """Waits for the demo's CA module's unasked menu and closes it with its OK, as a user does before
+    watching. Not `required`: a menu that does not come within timeout is no failure (False)."""
+    if wait_for(lambda: find(app, "label", MODULE_MENU_TITLE), timeout, poll=0.25) is None:
+        if not required:
+            return False
+        raise SystemExit(f"the CA module's menu {MODULE_MENU_TITLE!r} did not open within {timeout} s")
+    press(app, texts.text("OK", "MenuListView"), 10)
+    if wait_for(lambda: find(app, "label", MODULE_MENU_TITLE) is None, 5, poll=0.25) is False:
+        raise SystemExit("the CA module's menu stayed after OK")
+    return True
+
+
 def extents(node):
     """(x, y, width, height) of an accessible on the screen."""
     import pyatspi
@@ -684,6 +717,8 @@ class Check:
         and the first service playing (see expect_playing). The service's name."""
         press(player.app, texts.text("Channel search", "InitialView"), 60)
         press(player.app, texts.text("Get started", "InitialView"), 180)
+        # The demo's CA module opens its menu unasked on the first channel: closed as a user does.
+        close_module_menu(player.app, texts)
         return self.expect_playing(player)
 
     def expect_get_started(self, player, texts, condition="the restart"):
@@ -699,7 +734,9 @@ class Check:
             self.fail(f"{condition} offers a scan instead of the get-started page" if page else
                       f"{condition} shows neither the get-started nor the welcome page within 30 s")
         press(app, start_text, 30)
-        # The list's channel may start behind the page already.
+        # The list's channel may start behind the page already. Its module menu mostly comes while
+        # the page keeps the screen and stays hidden; one that comes after the page is closed.
+        close_module_menu(app, texts, RESTART_MENU_GRACE_S, required=False)
         return self.expect_playing(player)
 
     def expect_playing(self, player, since=0):

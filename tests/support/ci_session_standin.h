@@ -1,11 +1,9 @@
 #pragma once
-// Stand-in for the CI session layer (aid 4), which is not part of the program: a KS task that
-// carries the virtual stick's CA-module requests (open session, APDU, close, disconnection) to the
-// application proxy (aid 5) and the proxy's answers back to the module. Tests also open sessions
-// of their own through it, as a second module on another transport connection would.
+// A second module for tests, on the program's CI session task (ci_session.h): it opens sessions of
+// its own on another transport connection, sends APDUs on them, and keeps what the proxy sent to
+// every session (the stick module's too), so tests can wait for it.
 //
-// CiStackStart starts what the program never starts: the ITC timer thread, the proxy task and the
-// stand-in. Only tests link this.
+// startCiStack starts the CI stack as the program does and puts the stand-in in place.
 
 #include <chrono>
 #include <condition_variable>
@@ -15,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-#include "ci_itc.h"
+#include "ci_session.h"
 #include "ks_types.h"
 
 namespace zeb::test {
@@ -25,16 +23,11 @@ struct CiApduRecord {
     std::vector<u8> apdu;
 };
 
-struct CiOpenAnswer {
-    u16 ssnb;
-    u8 status;
-    u8 tcid;
-    u32 ressId;
-};
+using CiOpenAnswer = zeb::ci::OpenAnswer;
 
-class CiSessionStandIn {
+class CiSessionStandIn : public zeb::ci::SessionObserver {
 public:
-    // Starts the stand-in task (once per process) and attaches the stick's CA module.
+    // Starts the CI stack (once per process) and observes its session task.
     static CiSessionStandIn &start();
 
     // A session the test opens itself: the session number it got. Without `confirm` an accepted
@@ -57,33 +50,22 @@ public:
     // has come back here.
     void settle();
 
-private:
-    struct Session {
-        u8 tcid;
-        u32 ressId;
-        bool ofModule;
-        bool open;
-        bool confirm;
-    };
+    void OpenAnswered(const CiOpenAnswer &answer) override;
+    void ApduReceived(u16 ssnb, const std::vector<u8> &apdu) override;
+    void CloseReceived(u16 ssnb) override;
 
+private:
     CiSessionStandIn() = default;
-    static void body(void *entry);
-    void onProxyMessage(xmsg_t &msg);
-    void pumpModule();
-    u16 newSessionLocked(u8 tcid, u32 ressId, bool ofModule, bool confirm);
-    void sendOpenRequest(u16 ssnb, u8 tcid, u32 ressId);
 
     std::mutex lock_;
     std::condition_variable changed_;
-    u16 nextSession_ = 1;
-    std::map<u16, Session> sessions_;
     std::map<u16, CiOpenAnswer> answers_;
     std::map<u16, std::vector<CiApduRecord>> received_;
     std::vector<u16> closes_;
-    u64 settleMarks_ = 0;
 };
 
-// Starts the ITC timer thread, the application proxy (aid 5) and the stand-in, once per process.
+// Starts the ITC timer thread, the application proxy (aid 5) and the session task as the program
+// does, with the stand-in observing, once per process.
 CiSessionStandIn &startCiStack();
 
 }  // namespace zeb::test

@@ -26,6 +26,9 @@ constexpr u8 kSetMmiMode = 1;
 constexpr u8 kHighLevel = 1;
 constexpr u8 kTitleSuppressed = 0x11;
 constexpr u8 kToDisplay = ITC_SNDRCVER(ITC_AID_RM, MMI_DISPLAY_AID);
+// The answers come from the user interface's thread: it waits no longer than this for room in the
+// proxy's queue (a module flooding it), then the answer is dropped and the window carries on.
+constexpr u32 kAnswerWaitMs = 1000;
 
 // The session as one value, so no answer goes to a session closed meanwhile: bit 16 open, low 16
 // bits its number.
@@ -78,7 +81,17 @@ void sendToProxy(u8 type, u16 ssnb) {
     msg.type = type;
     msg.sndrcver = ITC_SNDRCVER(ITC_AID_RM, ITC_AID_RM);
     msg.m_bd.session.ssnb = ssnb;
-    ITC_SendXmsg(&msg);
+    if (ITC_SendXmsgWithin(&msg, kAnswerWaitMs) != 1) {
+        diag_printf_error(kTraceModule, "mmi - proxy busy, %s dropped\r\n", getxmsgname(type));
+    }
+}
+
+// An answer APDU to the module; false when the proxy's queue stayed full (traced by tag and length
+// only: an answer may be a PIN).
+bool sendAnswer(u16 ssnb, u32 tag, const u8 *body, u32 length) {
+    if (send_app_apdu_to_proxy_within(ssnb, tag, body, length, kAnswerWaitMs) == 1) return true;
+    diag_printf_error(kTraceModule, "mmi - proxy busy, answer dropped, tag=0x%06X, length=%u\r\n", tag, length);
+    return false;
 }
 
 void displayMenu(menu_t &menu) {
@@ -267,8 +280,7 @@ int mmi_enter_choice(int choice) {
     }
     diag_printf_info(kTraceModule, "mmi_enter_choice() - send enter_choice\r\n");
     const u8 choiceRef = static_cast<u8>(choice);
-    send_app_apdu_to_proxy(static_cast<u16>(session), APDU_TAG_MENU_ANSW, &choiceRef, 1);
-    return 0;
+    return sendAnswer(static_cast<u16>(session), APDU_TAG_MENU_ANSW, &choiceRef, 1) ? 0 : -1;
 }
 
 int mmi_enter_input(int answId, const char *text, int length) {
@@ -285,8 +297,7 @@ int mmi_enter_input(int answId, const char *text, int length) {
         body.insert(body.end(), text, text + length);
     }
     diag_printf_info(kTraceModule, "mmi_enter_input() - send answer\r\n");
-    send_app_apdu_to_proxy(static_cast<u16>(session), APDU_TAG_ANSW, body.data(), static_cast<u32>(body.size()));
-    return 0;
+    return sendAnswer(static_cast<u16>(session), APDU_TAG_ANSW, body.data(), static_cast<u32>(body.size())) ? 0 : -1;
 }
 
 int cimmi_close_session(void) {

@@ -57,7 +57,9 @@ int mmi_menu_display(menu_t *menu);
 int mmi_enq_display(mmiEnq_t *enquiry, u8 *answer);
 int mmi_close_display(int keep);
 
-// Answers: 0 sent; -1 no session (choice), answ_id above 1 (input); -4 no session (input).
+// Answers: 0 sent; -1 no session (choice), answ_id above 1 (input), or the proxy's queue stayed
+// full for a second and the answer was dropped (both); -4 no session (input). They never wait
+// longer than that second: the user interface calls them from its thread.
 int mmi_enter_choice(int choice);
 int mmi_enter_input(int answId, const char *text, int length);
 int cimmi_close_session(void);

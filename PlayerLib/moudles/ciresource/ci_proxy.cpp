@@ -340,6 +340,34 @@ bool startResources() {
     return true;
 }
 
+// send_app_apdu_to_proxy, or with `bounded` its form that waits at most waitMs for room.
+int postApdu(u16 ssnb, u32 tag, const u8 *body, u32 length, bool bounded, u32 waitMs) {
+    if (!body) length = 0;
+    const u32 fieldSize = asnWriteApduLengthField(nullptr, length);
+    const u64 total = u64{APDU_TAG_SIZE} + fieldSize + length;
+    u8 *block = total <= 0xFFFFFFFFu ? static_cast<u8 *>(ITC_DynAlloc(static_cast<u32>(total))) : nullptr;
+    if (!block) {
+        diag_printf_error(kTraceModule, "send_app_apdu_to_proxy() - mem alloc error");
+        return 0;
+    }
+    block[0] = static_cast<u8>(tag >> 16);
+    block[1] = static_cast<u8>(tag >> 8);
+    block[2] = static_cast<u8>(tag);
+    asnWriteApduLengthField(block + APDU_TAG_SIZE, length);
+    if (length) std::memcpy(block + APDU_TAG_SIZE + fieldSize, body, length);
+    xmsg_t msg{};
+    msg.type = APP_APDU;
+    msg.sndrcver = kToResource;
+    msg.m_bd.m_app_apdu.ssnb = ssnb;
+    msg.m_bd.m_app_apdu.length = total;
+    msg.m_bd.m_app_apdu.m_pbApdu = block;
+    const int posted = bounded ? ITC_SendXmsgWithin(&msg, waitMs) : ITC_SendXmsg(&msg);
+    if (posted == 1) return 1;
+    // A block that was not posted stays with us.
+    FreeXmsg(&msg);
+    return posted;
+}
+
 }  // namespace
 
 extern "C" {
@@ -368,29 +396,11 @@ u32 app_apdu_length(const xmsg_t *msg) {
 }
 
 int send_app_apdu_to_proxy(u16 ssnb, u32 tag, const u8 *body, u32 length) {
-    if (!body) length = 0;
-    const u32 fieldSize = asnWriteApduLengthField(nullptr, length);
-    const u64 total = u64{APDU_TAG_SIZE} + fieldSize + length;
-    u8 *block = total <= 0xFFFFFFFFu ? static_cast<u8 *>(ITC_DynAlloc(static_cast<u32>(total))) : nullptr;
-    if (!block) {
-        diag_printf_error(kTraceModule, "send_app_apdu_to_proxy() - mem alloc error");
-        return 0;
-    }
-    block[0] = static_cast<u8>(tag >> 16);
-    block[1] = static_cast<u8>(tag >> 8);
-    block[2] = static_cast<u8>(tag);
-    asnWriteApduLengthField(block + APDU_TAG_SIZE, length);
-    if (length) std::memcpy(block + APDU_TAG_SIZE + fieldSize, body, length);
-    xmsg_t msg{};
-    msg.type = APP_APDU;
-    msg.sndrcver = kToResource;
-    msg.m_bd.m_app_apdu.ssnb = ssnb;
-    msg.m_bd.m_app_apdu.length = total;
-    msg.m_bd.m_app_apdu.m_pbApdu = block;
-    if (ITC_SendXmsg(&msg)) return 1;
-    // A block that was not posted stays with us.
-    FreeXmsg(&msg);
-    return 0;
+    return postApdu(ssnb, tag, body, length, false, 0) == 1 ? 1 : 0;
+}
+
+int send_app_apdu_to_proxy_within(u16 ssnb, u32 tag, const u8 *body, u32 length, u32 waitMs) {
+    return postApdu(ssnb, tag, body, length, true, waitMs);
 }
 
 void appproxy_task(void *) {
@@ -412,6 +422,9 @@ void appproxy_task(void *) {
         return;
     }
     g_tab_sess.fill(proxy_sess_t{});
+    // The resources answer through the proxy's own queue while it runs their handlers; a flood
+    // from the module would fill it, and the proxy would wait on itself.
+    ITC_HoldOwnPosts();
     diag_printf_info(kTraceModule, "app_proxy_init() - return 0\r\n");
     for (;;) {
         diag_printf_info(kTraceModule, "appproxy_task() - wait event infinite...\r\n");
@@ -430,6 +443,12 @@ void appproxy_task(void *) {
         }
         diag_printf_info(kTraceModule, "appproxy_task() - received %s(0x%02X)\r\n", getxmsgname(msg.type), msg.type);
         proxy_state(msg);
+        // What the resources posted to the proxy while it handled the message, in order.
+        xmsg_t own{};
+        while (ITC_TakeOwnPost(&own)) {
+            diag_printf_info(kTraceModule, "appproxy_task() - received %s(0x%02X)\r\n", getxmsgname(own.type), own.type);
+            proxy_state(own);
+        }
     }
 }
 

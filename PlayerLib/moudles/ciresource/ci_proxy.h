@@ -4,7 +4,9 @@
 // APDUs and timer events to the resource handlers (called on its own task) and forwards their
 // answers to the session layer (aid 4).
 //
-// Nothing in the program creates the proxy task; the resource tables are touched only on it.
+// The program starts the proxy task with the rest of the CI stack (ci_session.h); the resource
+// tables are touched only on it. What its resources post to it while it runs their handlers it
+// handles right after the message at hand, in order, never through its own queue.
 
 #include "ci_itc.h"
 #include "ks_types.h"
@@ -57,6 +59,10 @@ void appproxy_task(void *entry);
 // Builds the APDU (tag, length_field, body) in an ITC block and posts it to the proxy as APP_APDU
 // for the session. 1 when posted; 0 otherwise (the block is released).
 int send_app_apdu_to_proxy(u16 ssnb, u32 tag, const u8 *body, u32 length);
+// As send_app_apdu_to_proxy for a caller that must not wait long (the user interface's answers): on
+// a full proxy queue it waits at most waitMs. 1 posted; ITC_SEND_FULL when the queue stayed full, 0
+// otherwise (the block is released either way).
+int send_app_apdu_to_proxy_within(u16 ssnb, u32 tag, const u8 *body, u32 length, u32 waitMs);
 
 // Answers an APP_OPEN_SS_REQ to the proxy with the given status (the resource handlers' common
 // answer).

@@ -1,5 +1,6 @@
 #include "ci_rm.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -395,6 +396,12 @@ int ai_enter_menu(int appIndex) {
     }
     diag_printf_info(kTraceModule, "ai_enter_menu() - return\r\n");
     return result;
+}
+
+int ai_application_count(void) {
+    std::lock_guard<std::mutex> lock(g_aiLock);
+    return static_cast<int>(std::count_if(g_aiSessions.begin(), g_aiSessions.end(),
+                                          [](const ai_sess_t &session) { return session.inUse && session.infoValid; }));
 }
 
 int cimmi_enter_menu_event(void) {

@@ -21,6 +21,8 @@ int ai_on_message(const xmsg_t *msg);
 // Sends enter_menu on the session of the index-th application with information (from 0, in table
 // order). Returns the index when sent, otherwise the number of such applications minus one.
 int ai_enter_menu(int appIndex);
+// The applications with information (what ai_enter_menu can reach); any thread.
+int ai_application_count(void);
 // ai_enter_menu(0); the MMI resource's enter-menu hook.
 int cimmi_enter_menu_event(void);
 void ai_on_application_information_changed(void);

@@ -7,6 +7,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -179,6 +180,43 @@ const char *xpckDirectionName(u8 direction) {
 // Nothing sets it; the packet trace's times count from the OS layer's start.
 const u64 g_startTime = 0;
 
+// The posts a task that holds them made to itself, oldest first (ITC_HoldOwnPosts).
+thread_local bool t_holdsOwnPosts = false;
+thread_local std::deque<xmsg_t> t_ownPosts;
+
+// ITC_SendXmsg, or with `bounded` ITC_SendXmsgWithin: waits at most waitMs on a full queue.
+int sendXmsg(const xmsg_t *msg, bool bounded, u32 waitMs) {
+    CI_ASSERT(msg != nullptr);
+    ITC_TRACE("ITC_SendXmsg() - [%s %ld]entry,sndrcver=0x%02X,pXmsg=0x%08X\r\n", msg->sndrcver, addressOf(msg));
+    const u8 sender = msg->sndrcver >> 4;
+    const u8 receiver = msg->sndrcver & 0x0F;
+    const u32 taskId = receiver ? KS_GetTaskIdByAid(receiver) : 0;
+    if (taskId == 0) {
+        ITC_ERROR("ITC_SendXmsg() - [%s %ld]invalid sndrcver=0x%02X\r\n", msg->sndrcver);
+        return 0;
+    }
+    ITC_TRACE("ITC_SendXmsg() - [%s %ld]Send xmsg,type=%s(0x%02X),%s(%d)-->%s(%d)\r\n", getxmsgname(msg->type),
+              msg->type, ITC_RoleName(sender), sender, ITC_RoleName(receiver), receiver);
+    if (t_holdsOwnPosts && taskId == KS_GetCurTaskId()) {
+        t_ownPosts.push_back(*msg);
+        ITC_TRACE("ITC_SendXmsg() - [%s %ld]held for the sender itself\r\n");
+        return 1;
+    }
+    const int result = bounded ? KS_SendQueueByTaskidWithin(taskId, msg, waitMs) : KS_SendQueueByTaskid(taskId, msg);
+    if (result == 0) {
+        ITC_ERROR("ITC_SendXmsg() - [%s %ld]send queue failed\r\n");
+        return 0;
+    }
+    if (result == KS_QUEUE_FULL && bounded) {
+        // A sender that does not wait at all only looks whether there is room.
+        if (waitMs == 0) ITC_TRACE("ITC_SendXmsg() - [%s %ld]queue full\r\n");
+        else ITC_ERROR("ITC_SendXmsg() - [%s %ld]queue still full\r\n");
+        return ITC_SEND_FULL;
+    }
+    ITC_TRACE("ITC_SendXmsg() - [%s %ld]return true\r\n");
+    return 1;
+}
+
 }  // namespace
 
 extern "C" {
@@ -232,23 +270,18 @@ int ITC_End(void) {
     return 1;
 }
 
-int ITC_SendXmsg(const xmsg_t *msg) {
+
+int ITC_SendXmsg(const xmsg_t *msg) { return sendXmsg(msg, false, 0); }
+
+int ITC_SendXmsgWithin(const xmsg_t *msg, u32 waitMs) { return sendXmsg(msg, true, waitMs); }
+
+void ITC_HoldOwnPosts(void) { t_holdsOwnPosts = true; }
+
+int ITC_TakeOwnPost(xmsg_t *msg) {
     CI_ASSERT(msg != nullptr);
-    ITC_TRACE("ITC_SendXmsg() - [%s %ld]entry,sndrcver=0x%02X,pXmsg=0x%08X\r\n", msg->sndrcver, addressOf(msg));
-    const u8 sender = msg->sndrcver >> 4;
-    const u8 receiver = msg->sndrcver & 0x0F;
-    const u32 taskId = receiver ? KS_GetTaskIdByAid(receiver) : 0;
-    if (taskId == 0) {
-        ITC_ERROR("ITC_SendXmsg() - [%s %ld]invalid sndrcver=0x%02X\r\n", msg->sndrcver);
-        return 0;
-    }
-    ITC_TRACE("ITC_SendXmsg() - [%s %ld]Send xmsg,type=%s(0x%02X),%s(%d)-->%s(%d)\r\n", getxmsgname(msg->type),
-              msg->type, ITC_RoleName(sender), sender, ITC_RoleName(receiver), receiver);
-    if (KS_SendQueueByTaskid(taskId, msg) == 0) {
-        ITC_ERROR("ITC_SendXmsg() - [%s %ld]send queue failed\r\n");
-        return 0;
-    }
-    ITC_TRACE("ITC_SendXmsg() - [%s %ld]return true\r\n");
+    if (t_ownPosts.empty()) return 0;
+    *msg = t_ownPosts.front();
+    t_ownPosts.pop_front();
     return 1;
 }
 

@@ -149,6 +149,17 @@ int ITC_End(void);
 // such task or the post failed (the block then stays with the sender). A NULL message is an
 // assertion.
 int ITC_SendXmsg(const xmsg_t *msg);
+// As ITC_SendXmsg, for a sender that must not wait long: on a full queue it waits at most waitMs
+// (0: not at all), then returns ITC_SEND_FULL with the message not posted (its block stays with the
+// sender).
+#define ITC_SEND_FULL 2
+int ITC_SendXmsgWithin(const xmsg_t *msg, u32 waitMs);
+// A task whose message handlers post to its own queue would wait on itself once that queue is full.
+// After ITC_HoldOwnPosts, what the calling task sends to its own aid is kept, in order, in a list
+// of its thread instead, and ITC_TakeOwnPost hands the oldest kept message back (1), or 0 when none
+// is left.
+void ITC_HoldOwnPosts(void);
+int ITC_TakeOwnPost(xmsg_t *msg);
 // Waits on the calling task's queue (timeout in ms taken as 16 bits, ITC_WAIT_FOREVER without
 // limit). 1 with the message, or 1 with an all-zero message (type 0) on time-out; 0 when the
 // caller is no KS task. A NULL message is an assertion.

@@ -87,14 +87,16 @@ int takeOldest(KS_Queue_t *queue, void *buf, u32 timeoutMs) {
 }
 
 // KS_SendQueue with the full policy given: the queue's own, or KS_QUEUE_RETURN_FULL for a sender
-// that must never wait. A full queue is traced once per burst; the send that ends the burst tells
-// how many sends found it full.
-int sendWithPolicy(KS_Queue_t *queue, const void *msg, u32 policy) {
+// that must never wait. A waiting sender waits at most waitMs for room (KS_WAIT_FOREVER: without
+// limit), then gets KS_QUEUE_FULL. A full queue is traced once per burst; the send that ends the
+// burst tells how many sends found it full.
+int sendWithPolicy(KS_Queue_t *queue, const void *msg, u32 policy, u32 waitMs = KS_WAIT_FOREVER) {
     if (!msg || !queue) {
         diag_printf_error(kTraceModule, "KS_SendQueue() - null msg\r\n");
         return 0;
     }
     bool waited = false;
+    u64 deadline = 0;
     for (;;) {
         if (!KS_OsSemWait(&queue->lock, KS_WAIT_FOREVER)) return 0;
         if (!queue->ring) {
@@ -103,12 +105,24 @@ int sendWithPolicy(KS_Queue_t *queue, const void *msg, u32 policy) {
             return 0;
         }
         if (!isFull(queue)) break;
-        const bool burstStarts = queue->fullCount++ == 0;
+        // A sender with a bound on its wait expects full queues and says itself what it gave up.
+        const bool bounded = waitMs != KS_WAIT_FOREVER;
+        const bool burstStarts = !bounded && queue->fullCount++ == 0;
         KS_OsSemRelease(&queue->lock);
         if (burstStarts) diag_printf_error(kTraceModule, "KS_SendQueue() - queue is full, type %u.\r\n", policy);
         if (policy == KS_QUEUE_RETURN_FULL) return KS_QUEUE_FULL;
         if (policy != KS_QUEUE_WAIT) return 0;
-        if (!KS_OsSemWait(&queue->space, KS_WAIT_FOREVER)) return 0;
+        u32 wait = KS_WAIT_FOREVER;
+        if (waitMs != KS_WAIT_FOREVER) {
+            const u64 now = KS_GetMsecCount();
+            if (deadline == 0) deadline = now + waitMs;
+            if (now >= deadline) return KS_QUEUE_FULL;
+            wait = static_cast<u32>(deadline - now);
+        }
+        if (!KS_OsSemWait(&queue->space, wait)) {
+            if (waitMs != KS_WAIT_FOREVER) return KS_QUEUE_FULL;
+            return 0;
+        }
         waited = true;
     }
     std::memcpy(queue->ring + static_cast<size_t>(queue->writeIndex) * queue->msgSize, msg, queue->msgSize);
@@ -230,6 +244,17 @@ int KS_SendQueueByTaskid(u32 taskId, const void *msg) {
     }
     KS_Queue_t *queue = queueOf(taskId, "KS_SendQueueByTaskid");
     return queue ? KS_SendQueue(queue, msg) : 0;
+}
+
+int KS_SendQueueByTaskidWithin(u32 taskId, const void *msg, u32 waitMs) {
+    if (!msg) {
+        diag_printf_error(kTraceModule, "KS_SendQueue() - null msg\r\n");
+        return 0;
+    }
+    KS_Queue_t *queue = queueOf(taskId, "KS_SendQueueByTaskid");
+    if (!queue) return 0;
+    // A queue that drops or refuses when full keeps doing so; only a waiting one waits less.
+    return queue->policy == KS_QUEUE_WAIT ? sendWithPolicy(queue, msg, KS_QUEUE_WAIT, waitMs) : KS_SendQueue(queue, msg);
 }
 
 int KS_ReceiveQueue(KS_Queue_t *queue, void *buf, u32 timeoutMs) {

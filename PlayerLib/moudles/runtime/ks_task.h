@@ -78,6 +78,9 @@ void KS_CreateQueue(KS_Queue_t *queue, u32 policy, u32 msgSize, u32 depth, const
 void KS_DestroyQueue(KS_Queue_t *queue);
 int KS_SendQueue(KS_Queue_t *queue, const void *msg);
 int KS_SendQueueByTaskid(u32 taskId, const void *msg);
+// As KS_SendQueueByTaskid, but a sender on a full queue of policy 0 waits at most waitMs (0: not at
+// all) and then gets 2 with the message not queued.
+int KS_SendQueueByTaskidWithin(u32 taskId, const void *msg, u32 waitMs);
 int KS_ReceiveQueue(KS_Queue_t *queue, void *buf, u32 timeoutMs);
 int KS_ReceiveQueueByTaskid(u32 taskId, void *buf, u32 timeoutMs);
 int KS_GetCurQueueMsg(KS_Queue_t *queue, void *buf);

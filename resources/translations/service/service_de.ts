@@ -2,6 +2,24 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>EnqInputMessageBox</name>
+    <message>
+        <location filename="../../../ZebPlayer/service/enqinputmessagebox.ui"/>
+        <source>EnqInputMessageBox</source>
+        <translation>EnqInputMessageBox</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/service/enqinputmessagebox.cpp"/>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/service/enqinputmessagebox.cpp"/>
+        <source>Exit</source>
+        <translation>Beenden</translation>
+    </message>
+</context>
+<context>
     <name>MailMessageList</name>
     <message>
         <location filename="../../../ZebPlayer/service/mailmessagelist.cpp"/>

@@ -3,8 +3,9 @@
 
 Runs inside `xvfb-run dbus-run-session` (see the ctest registration): starts `scripts/run` with an
 empty home, presses "Channel search" and "Get started" (in German) over the accessibility bus,
-then checks that the channel the player names in its log plays: its six colour bars on the screen
-against ffmpeg's first frame of that service, and sound in the last second of the audio capture.
+closes the menu the CA module opens unasked for the first channel, then checks that the channel the
+player names in its log plays: its six colour bars on the screen against ffmpeg's first frame of
+that service, and sound in the last second of the audio capture.
 Then it kills the player, starts it again, and expects the get-started page without a scan.
 
 --keep DIR (or ZEB_E2E_KEEP=DIR) keeps the screenshots and the player's logs in DIR/newcomer/.
@@ -22,7 +23,7 @@ def main():
     check = zebe2e.Check("newcomer", args)
     texts = zebe2e.Translations(args.root, "de")
 
-    # First start: welcome page, scan, save and watch.
+    # First start: welcome page, scan, save and watch (the CA module's menu closed first).
     with check.start(1, 300) as player:
         first = check.first_run(player, texts)
 

@@ -85,6 +85,76 @@ TEST(ItcMessages, ReceiveTimeOutGivesAnEmptyMessage) {
     EXPECT_EQ(onMainThread.type, 0);
 }
 
+TEST(ItcMessages, ABoundedSendGivesUpOnAFullQueue) {
+    zeb::test::TraceCapture traces;
+    // A task that takes nothing from its queue: the test fills it itself.
+    const u32 id = KS_CreateTask("stalled", [](void *) { for (;;) KS_Sleep(1000); }, 0, 0, 0x4000, 81, KS_QUEUE_WAIT,
+                                 ITC_XMSG_SIZE, 4, 1, 13);
+    ASSERT_NE(id, 0u);
+    const xmsg_t msg = makeMsg(APP_SS_OPENED, ITC_SNDRCVER(0, 13));
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(ITC_SendXmsgWithin(&msg, 0), 1);
+    const auto start = Clock::now();
+    EXPECT_EQ(ITC_SendXmsgWithin(&msg, 100), ITC_SEND_FULL);
+    EXPECT_GE(Clock::now() - start, 90ms);
+    EXPECT_EQ(traces.count("queue still full"), 1u);
+    const xmsg_t toNobody = makeMsg(APP_SS_OPENED, 0x50);
+    EXPECT_EQ(ITC_SendXmsgWithin(&toNobody, 10), 0);
+    KS_FreeTaskId(id);
+}
+
+// A task that posts to itself while it handles a message, as the proxy's resources do.
+struct SelfPoster {
+    std::mutex lock;
+    std::condition_variable done;
+    std::vector<int> handled;
+    bool finished = false;
+};
+SelfPoster *g_selfPoster = nullptr;
+
+void selfPosterTask(void *) {
+    ITC_Init(11);
+    ITC_HoldOwnPosts();
+    for (;;) {
+        xmsg_t msg{};
+        ITC_RecvXmsg(&msg, ITC_WAIT_FOREVER);
+        // Each message from outside posts more to the task itself than its queue of 4 holds.
+        for (int i = 1; i <= 10; ++i) {
+            xmsg_t own = makeMsg(APP_APDU, ITC_SNDRCVER(11, 11));
+            own.m_bd.session.ssnb = static_cast<u16>(msg.m_bd.session.ssnb * 100 + i);
+            EXPECT_EQ(ITC_SendXmsg(&own), 1);
+        }
+        std::vector<int> order{msg.m_bd.session.ssnb};
+        xmsg_t own{};
+        while (ITC_TakeOwnPost(&own)) order.push_back(own.m_bd.session.ssnb);
+        std::lock_guard<std::mutex> hold(g_selfPoster->lock);
+        g_selfPoster->handled.insert(g_selfPoster->handled.end(), order.begin(), order.end());
+        g_selfPoster->finished = msg.m_bd.session.ssnb == 2;
+        g_selfPoster->done.notify_all();
+    }
+}
+
+TEST(ItcMessages, PostsATaskMakesToItselfWhileHoldingThemWaitInOrder) {
+    SelfPoster state;
+    g_selfPoster = &state;
+    const u32 id = KS_CreateTask("selfpost", selfPosterTask, 0, 0, 0x4000, 81, KS_QUEUE_WAIT, ITC_XMSG_SIZE, 4, 1, 11);
+    ASSERT_NE(id, 0u);
+    for (u16 n : {1, 2}) {
+        xmsg_t msg = makeMsg(APP_SS_OPENED, ITC_SNDRCVER(0, 11));
+        msg.m_bd.session.ssnb = n;
+        ASSERT_EQ(ITC_SendXmsg(&msg), 1);
+    }
+    std::unique_lock<std::mutex> hold(state.lock);
+    ASSERT_TRUE(state.done.wait_for(hold, 10s, [&] { return state.finished; })) << "the task waited on itself";
+    std::vector<int> expected;
+    for (int n : {1, 2}) {
+        expected.push_back(n);
+        for (int i = 1; i <= 10; ++i) expected.push_back(n * 100 + i);
+    }
+    EXPECT_EQ(state.handled, expected);
+    xmsg_t none{};
+    EXPECT_EQ(ITC_TakeOwnPost(&none), 0) << "another thread holds nothing";
+}
+
 TEST(ItcMessages, NamesOfTheTable) {
     const struct {
         u8 type;

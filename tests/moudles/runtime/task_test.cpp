@@ -268,6 +268,41 @@ TEST(Task, ASendThatMustNotWaitIsRefusedByAFullQueueOfTheWaitingPolicy) {
     while (KS_ReceiveQueueByTaskid(id, &msg, 0) == 1) KS_Free(msg.payload);
 }
 
+TEST(Task, ABoundedSendWaitsForRoomNoLongerThanItsBound) {
+    KS_OSInitialise();
+    const u32 id = KS_CreateTask("bounded", idleTask, 0, 0, 65536, 81, KS_QUEUE_WAIT, 24, 50, 1, 15);
+    ASSERT_NE(id, 0u);
+    for (u32 i = 0; i < 49; ++i) {
+        const KS_QueueMsg_t msg = message(i);
+        ASSERT_EQ(KS_SendQueueByTaskidWithin(id, &msg, 0), 1);
+    }
+    const KS_QueueMsg_t late = message(100);
+    EXPECT_EQ(KS_SendQueueByTaskidWithin(id, &late, 0), KS_QUEUE_FULL) << "0: not at all";
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(KS_SendQueueByTaskidWithin(id, &late, 200), KS_QUEUE_FULL);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(190)) << "it waits for room first";
+
+    // Room that comes within the bound takes the message.
+    std::thread receiver([id] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        KS_QueueMsg_t got{};
+        EXPECT_EQ(KS_ReceiveQueueByTaskid(id, &got, 0), 1);
+    });
+    EXPECT_EQ(KS_SendQueueByTaskidWithin(id, &late, 10000), 1);
+    receiver.join();
+    KS_QueueMsg_t msg{};
+    u32 last = 0;
+    int left = 0;
+    while (KS_ReceiveQueueByTaskid(id, &msg, 0) == 1) {
+        last = msg.cmd;
+        ++left;
+    }
+    EXPECT_EQ(left, 49);
+    EXPECT_EQ(last, 100u);
+    EXPECT_EQ(KS_SendQueueByTaskidWithin(0, &late, 10), 0);
+}
+
 TEST(Task, SendByIdRefusesUnknownAndZero) {
     const KS_QueueMsg_t msg = message(1);
     EXPECT_EQ(KS_SendQueueByTaskid(0, &msg), 0);

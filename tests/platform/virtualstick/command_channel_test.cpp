@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "stick_test_host.h"
 #include "zeb_test.h"
@@ -237,6 +239,65 @@ TEST_F(CommandChannelTest, CaPmtAndEnterMenuAreRecordedNotAnswered) {
     ASSERT_GT(host.send(privateFrame(0x2004, concat({Bytes{0x00, 0x00}, broken}))), 0);
     EXPECT_EQ(vstick_ca_pmt_count(), 2u);
     EXPECT_EQ(violations().malformed, 1u);
+}
+
+namespace {
+
+constexpr unsigned kRm = 0x00010041;
+constexpr unsigned kMmi = 0x00400041;
+
+// The module's next request to its session layer; kind 0 when none came.
+vstick_ci_request_t nextRequest(unsigned waitMs = 200) {
+    vstick_ci_request_t request{};
+    if (!vstick_ci_next_request(&request, waitMs)) request.kind = 0;
+    return request;
+}
+
+// A CA PMT of one program without streams, as the host frames it (list management "only").
+Bytes caPmtFrame(uint16_t program) {
+    const Bytes caPmt = {0x9F, 0x80, 0x32, 0x06, 0x03, static_cast<uint8_t>(program >> 8),
+                         static_cast<uint8_t>(program), 0xC1, 0x00, 0x00};
+    return privateFrame(0x2004, concat({Bytes{0x00, 0x00}, caPmt}));
+}
+
+}  // namespace
+
+TEST_F(CommandChannelTest, TheFirstCaPmtOfTheProgramRunsTheModulesScriptUnasked) {
+    start("[ci]\nmmi_page = menu|Main menu|Smart card|Press OK|Status\nmmi_open_on_ca_pmt = 0x0101\n");
+    // The test is the session layer: the module connects and opens its resource manager session.
+    vstick_ci_attach();
+    auto request = nextRequest();
+    ASSERT_EQ(request.kind, VSTICK_CI_OPEN);
+    ASSERT_EQ(request.resource, kRm);
+    vstick_ci_session_answer(kRm, 1, 0);
+
+    // Before the host has answered the profile, the opening waits; another program does nothing.
+    ASSERT_GT(host.send(caPmtFrame(0x0102)), 0);
+    ASSERT_GT(host.send(caPmtFrame(0x0101)), 0);
+    EXPECT_EQ(nextRequest(100).kind, 0);
+
+    // The host's profile_reply: the module opens its sessions, then the MMI session of the script.
+    const Bytes profileReply = {0x9F, 0x80, 0x11, 0x00};
+    vstick_ci_deliver(1, profileReply.data(), profileReply.size());
+    std::vector<unsigned> opened;
+    for (request = nextRequest(); request.kind == VSTICK_CI_OPEN; request = nextRequest(100)) {
+        opened.push_back(request.resource);
+    }
+    ASSERT_FALSE(opened.empty());
+    EXPECT_EQ(opened.back(), kMmi);
+    EXPECT_EQ(std::count(opened.begin(), opened.end(), kMmi), 1);
+    vstick_ci_session_answer(kMmi, 7, 0);
+    request = nextRequest();
+    ASSERT_EQ(request.kind, VSTICK_CI_APDU);
+    EXPECT_EQ(Bytes(request.apdu, request.apdu + request.length), (Bytes{0x9F, 0x88, 0x01, 0x02, 0x01, 0x01}))
+        << "display_control set_mmi_mode high level";
+
+    // Only the first: the same program again opens nothing more.
+    vstick_ci_session_closed(7);
+    ASSERT_GT(host.send(caPmtFrame(0x0101)), 0);
+    EXPECT_EQ(nextRequest(100).kind, 0);
+    EXPECT_EQ(vstick_ca_pmt_count(), 3u);
+    expectNoViolation();
 }
 
 TEST_F(CommandChannelTest, UpdateCheckFollowsTheAcceptanceRule) {

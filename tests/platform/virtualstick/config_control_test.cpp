@@ -98,11 +98,15 @@ TEST(VirtualStickConfig, TheModulesMenuScriptAndApplicationsAreChecked) {
               "mmi_page = enq|no|4\n"
               "mmi_page = dialog|Title\n"
               "sas_applications = QURTVEXA, OTHERAPP\n"
-              "sas_applications = QURTVEXA, SHORT\n");
+              "sas_applications = QURTVEXA, SHORT\n"
+              "mmi_open_on_ca_pmt = 0x0101\n"
+              "mmi_open_on_ca_pmt = none\n"
+              "mmi_open_on_ca_pmt = 0x10000\n"
+              "mmi_open_on_ca_pmt = Zeb Eins\n");
     testing::internal::CaptureStderr();
     ASSERT_EQ(vstick_configure(dir.path().c_str()), 0);
     const std::string errors = testing::internal::GetCapturedStderr();
-    expectReported(errors, {4, 6, 7, 8, 9, 11}, {2, 3, 5, 10});
+    expectReported(errors, {4, 6, 7, 8, 9, 11, 14, 15}, {2, 3, 5, 10, 12, 13});
 }
 
 TEST(VirtualStickConfig, AMissingFolderGivesAWorkingStickWithoutStreams) {
@@ -170,6 +174,21 @@ TEST(VirtualStickControlSocket, DrivesTheStickOfAWholeProgramRun) {
     EXPECT_NE(state.find("tuned=474000"), std::string::npos) << state;
     EXPECT_NE(state.find("strength=42"), std::string::npos) << state;
     EXPECT_EQ(command(socket, "signal 474000 clear"), "ok");
+
+    // What the CA module received on a session, by resource; nothing yet.
+    EXPECT_EQ(command(socket, "ci-record mmi"), "ok 0");
+    for (const char *bad : {"ci-record", "ci-record pin", "ci-record mmi rm"})
+        EXPECT_EQ(command(socket, bad).rfind("error", 0), 0u) << bad;
+    vstick_ci_attach();
+    vstick_ci_request_t request{};
+    ASSERT_EQ(vstick_ci_next_request(&request, 1000), 1);
+    ASSERT_EQ(request.kind, VSTICK_CI_OPEN);
+    vstick_ci_session_answer(request.resource, 3, 0);
+    const uint8_t answer[] = {0x9F, 0x88, 0x08, 0x05, 0x01, 0x31, 0x32, 0x33, 0x34};
+    vstick_ci_deliver(3, answer, sizeof answer);
+    const std::string record = command(socket, "ci-record rm");
+    EXPECT_EQ(record.rfind("ok 1 | ", 0), 0u) << record;
+    EXPECT_NE(record.find(" 9f 88 08 05 01 31 32 33 34"), std::string::npos) << record;
 
     EXPECT_EQ(command(socket, "operator-info 42##X"), "ok");
     const auto info = host.reply();
