@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -75,6 +76,7 @@ private:
     std::atomic<bool> run_{true};
     std::atomic<int> blankAlpha_{1};
     std::mutex mutex_;
+    std::condition_variable wake_;  // a canvas, a clear or the stop; with mutex_
 };
 
 class ZebUpMediaView : public QWidget {
