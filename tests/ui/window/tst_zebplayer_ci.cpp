@@ -29,6 +29,7 @@
 #include "enqinputmessagebox.h"
 #include "mw_event.h"
 #include "programstart.h"
+#include "solvanetvserviceview.h"
 #include "tst_zebplayer_support.h"
 #include "vstick_control.h"
 #include "zeb_uitest.h"
@@ -198,8 +199,10 @@ void TestZebPlayerCi::childMenusAndAnswers() {
     QCOMPARE(sent.size(), size_t(1));
     QCOMPARE(sent.back(), apdu(kMenuAnsw, {3}));
 
-    // The user's CI menu: Back and Exit; the next menu fills it, not the dialog.
-    w->ShowCiMenu();
+    // The user's CI menu, opened by the service page's CA Menu: Back and Exit; the next menu fills
+    // it, not the dialog.
+    w->ShowSolvaneTVServiceView();
+    emit w->m_pSolvaneTVServiceView->CIMenuBtClicked();
     QVERIFY(w->OverlayShown(w->m_pCiMenu));
     QCOMPARE(buttonPage(w->m_pCiMenu), 2);
     ci.sendApdu(mmi, menuApdu({"Status", "", "", "Card 1", "Card inserted"}, kListLast));
