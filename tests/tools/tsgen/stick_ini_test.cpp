@@ -41,8 +41,9 @@ TEST(StickIni, RepeatsBlocksPerFileAndPerFrequency) {
               "[474000]\n[482000]\nplps = 0,1\n[546000]\nplps = 0\n");
 }
 
-// The shipped template gives the virtual stick's format: one section per frequency with its signal,
-// and the PLP list of each DVB-T2 frequency, the single-PLP one included.
+// The shipped template gives the virtual stick's format: the demo's CA module with its script, one
+// section per frequency with its signal, and the PLP list of each DVB-T2 frequency, the single-PLP
+// one included.
 TEST(StickIni, TheShippedTemplateWritesTheVirtualSticksSettings) {
     const NetworkSpec net = parseNetworkDescription(test::readFile(test::sourcePath("tools/tsgen/networks/demo.ini")));
     std::vector<const MuxSpec *> muxes;
@@ -53,7 +54,11 @@ TEST(StickIni, TheShippedTemplateWritesTheVirtualSticksSettings) {
     for (std::string line; std::getline(lines, line);) {
         if (!line.empty() && line[0] != '#') settings.push_back(line);
     }
-    EXPECT_EQ(settings, (std::vector<std::string>{"[474000]", "lock = 1", "strength = 80", "quality = 70",
+    EXPECT_EQ(settings, (std::vector<std::string>{"[ci]", "module = yes",
+                                                  "mmi_page = menu|Main menu|Smart card|Press OK|Menu CI+ Setup|Status",
+                                                  "mmi_page = list|Status|Card 1|Back|Card inserted",
+                                                  "mmi_page = enq|yes|4|Enter PIN", "mmi_open_on_ca_pmt = 0x0101",
+                                                  "[474000]", "lock = 1", "strength = 80", "quality = 70",
                                                   "[482000]", "lock = 1", "strength = 80", "quality = 70", "plps = 0,1",
                                                   "[546000]", "lock = 1", "strength = 80", "quality = 70", "plps = 0"}));
 }
