@@ -19,9 +19,6 @@
 namespace {
 
 constexpr int kRepaintIntervalMs = 41;
-// Timer rounds without anything to draw before the timer rests (about a second): while pictures
-// come it never rests, and a program that shows none is not woken 24 times a second.
-constexpr int kIdleRoundsBeforeRest = 24;
 
 // Process-wide: the view that takes pictures and, under the same lock, every copy into its buffer.
 // The engine's threads outlive the window and keep the view pointer; the destructor clears it under
@@ -135,30 +132,14 @@ void RenderView::SetAspectRatioMode(int mode) {
     if (mode == aspectMode_) return;
     aspectMode_ = mode;
     std::lock_guard<std::mutex> frame(frameMutex_);
-    wantRepaintLocked();
-}
-
-void RenderView::wantRepaintLocked() {
     repaintWanted_ = true;
-    if (!timerResting_) return;
-    timerResting_ = false;
-    QMetaObject::invokeMethod(this, [this] { repaintTimer_->start(kRepaintIntervalMs); }, Qt::QueuedConnection);
 }
 
 void RenderView::repaintIfWanted() {
     {
         std::lock_guard<std::mutex> frame(frameMutex_);
-        if (!repaintWanted_) {
-            if (++idleRounds_ < kIdleRoundsBeforeRest) return;
-            // Under the lock: a picture handed over from now on finds the timer resting and queues
-            // its start, which runs after this stop.
-            timerResting_ = true;
-            idleRounds_ = 0;
-            repaintTimer_->stop();
-            return;
-        }
+        if (!repaintWanted_) return;
         repaintWanted_ = false;
-        idleRounds_ = 0;
     }
     update();
 }
@@ -179,7 +160,7 @@ void RenderView::FrameCallback(u8 *picture, int width, int height, void *view, f
     self->pictureAspect_ = aspect;
     std::memcpy(self->pictureBuffer_, picture, static_cast<size_t>(bytes));
     self->hasPicture_ = true;
-    self->wantRepaintLocked();
+    self->repaintWanted_ = true;
 }
 
 void RenderView::initializeGL() {

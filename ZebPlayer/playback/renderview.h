@@ -2,7 +2,7 @@
 // The television picture: the playback engine hands every decoded I420 picture to FrameCallback on
 // its own threads, which copies it into the view's one buffer; a 41 ms timer repaints when a new
 // picture or another aspect mode waits (a resize repaints by itself, and the overlays above are
-// composed over the last drawing) and rests after a second without either, uploading the three planes as textures that a shader converts
+// composed over the last drawing), uploading the three planes as textures that a shader converts
 // to RGB, fitted to the view in the aspect mode. Nothing is drawn while nothing changed.
 
 #include <QOpenGLWidget>
@@ -42,8 +42,6 @@ protected:
 private:
     // The timer's tick: a repaint when something waits to be drawn.
     void repaintIfWanted();
-    // Marks a repaint wanted and wakes a resting timer; the caller holds frameMutex_.
-    void wantRepaintLocked();
 
     GLuint program_ = 0;
     GLuint vertexArray_ = 0;
@@ -66,8 +64,6 @@ private:
     QTimer *repaintTimer_ = nullptr;
     bool hasPicture_ = false;
     bool repaintWanted_ = false;  // a picture or an aspect mode not drawn yet
-    int idleRounds_ = 0;          // timer rounds in a row that found nothing to draw
-    bool timerResting_ = false;   // the timer stopped for want of pictures
     // Guards the picture members; a std::mutex, which ThreadSanitizer sees (Debian's Qt is not
     // instrumented).
     std::mutex frameMutex_;

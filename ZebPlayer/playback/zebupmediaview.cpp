@@ -13,8 +13,7 @@
 
 namespace {
 
-// After a render the thread rests this long, so a burst of canvases is drawn once.
-constexpr int kRenderGapMs = 10;
+constexpr int kPollMs = 10;
 constexpr u32 kRegionObjectMode = 4;
 // The colour table holds 64 RGBA entries.
 constexpr int kClutEntries = 64;
@@ -33,7 +32,6 @@ void ZebSubtitleDrawPixmap::SetBitmap(int w, int h, Bitmap_T *bitmap) {
     lastBitmap_ = bitmap;
     CopyBitmap(bitmap, w, h, &pending_);
     pending_flag_ = 1;
-    wake_.notify_one();
 }
 
 void ZebSubtitleDrawPixmap::ClearBitmaps() {
@@ -44,14 +42,9 @@ void ZebSubtitleDrawPixmap::ClearBitmaps() {
     std::memset(pending_.header.clut, 0, sizeof pending_.header.clut);
     // The working copy is the thread's own: it blanks it between renders.
     clearRequested_ = true;
-    wake_.notify_one();
 }
 
-void ZebSubtitleDrawPixmap::Stop() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    run_ = false;
-    wake_.notify_one();
-}
+void ZebSubtitleDrawPixmap::Stop() { run_ = false; }
 
 void ZebSubtitleDrawPixmap::SetBlankAlpha(int alpha) { blankAlpha_ = alpha == 0 ? 1 : std::clamp(alpha, 1, 255); }
 
@@ -78,9 +71,7 @@ void ZebSubtitleDrawPixmap::run() {
     while (run_) {
         bool render = false;
         {
-            std::unique_lock<std::mutex> lock(mutex_);
-            wake_.wait(lock, [this] { return !run_ || clearRequested_ || pending_flag_; });
-            if (!run_) break;
+            std::lock_guard<std::mutex> lock(mutex_);
             if (clearRequested_) {
                 std::fill(working_.index.begin(), working_.index.end(), 0);
                 std::fill(working_.flag.begin(), working_.flag.end(), 0);
@@ -93,9 +84,8 @@ void ZebSubtitleDrawPixmap::run() {
                 render = true;
             }
         }
-        if (!render) continue;
-        RenderBitmap();
-        msleep(kRenderGapMs);
+        if (render) RenderBitmap();
+        msleep(kPollMs);
     }
 }
 

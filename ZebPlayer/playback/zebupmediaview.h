@@ -14,7 +14,6 @@
 #include <QWidget>
 
 #include <atomic>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -76,7 +75,6 @@ private:
     std::atomic<bool> run_{true};
     std::atomic<int> blankAlpha_{1};
     std::mutex mutex_;
-    std::condition_variable wake_;  // a canvas, a clear or the stop; with mutex_
 };
 
 class ZebUpMediaView : public QWidget {

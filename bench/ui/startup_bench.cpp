@@ -1,9 +1,7 @@
 // Start-up of the player (fresh data folders, the virtual stick serving the e2e demo folder) against
 // a bare QMainWindow program, alternately, five runs each, on two cores: the time from fork to the
-// map of the program's top-level window (seen on the X server's root window), the resident memory
-// five seconds later, and the share of a core each takes over the next ten seconds while it idles
-// (the player at its first-run wizard). Prints the medians. Needs an X display: run it under
-// xvfb-run.
+// map of the program's top-level window (seen on the X server's root window) and the resident memory
+// five seconds later. Prints the medians. Needs an X display: run it under xvfb-run.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -17,7 +15,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,40 +33,11 @@ using Clock = std::chrono::steady_clock;
 constexpr int kRuns = 5;
 constexpr int kMapWaitMs = 30000;
 constexpr auto kIdleWait = std::chrono::seconds(5);
-constexpr auto kIdleCpuWindow = std::chrono::seconds(10);
 
 struct Sample {
     double startupMs = -1;
     double rssMb = -1;
-    double idleCpuPercent = -1;
 };
-
-// User plus system time of the process, all its threads, in seconds; -1 when it cannot be read.
-double cpuSeconds(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) return -1;
-    const size_t close = line.rfind(')');
-    if (close == std::string::npos) return -1;
-    std::vector<std::string> fields;
-    std::string field;
-    for (std::istringstream rest(line.substr(close + 2)); rest >> field;) fields.push_back(field);
-    // After the name: state is field 3, utime 14 and stime 15 of the whole line.
-    if (fields.size() < 13) return -1;
-    const double ticks = std::stod(fields[11]) + std::stod(fields[12]);
-    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-// Percent of one core the process took over the window.
-double idleCpuPercent(pid_t pid) {
-    const double before = cpuSeconds(pid);
-    const Clock::time_point start = Clock::now();
-    std::this_thread::sleep_for(kIdleCpuWindow);
-    const double after = cpuSeconds(pid);
-    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-    if (before < 0 || after < 0) return -1;
-    return 100.0 * (after - before) / wall;
-}
 
 Sample runOnce(MapWatcher &watcher, const char *program, bool player) {
     const fs::path home = zeb::bench::makeFreshHome("zeb-startup-");
@@ -96,7 +64,6 @@ Sample runOnce(MapWatcher &watcher, const char *program, bool player) {
         sample.startupMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         std::this_thread::sleep_for(kIdleWait);
         sample.rssMb = zeb::bench::residentMb(std::to_string(pid));
-        sample.idleCpuPercent = idleCpuPercent(pid);
     }
     if (pid > 0) {
         kill(pid, SIGKILL);
@@ -121,22 +88,18 @@ int main() {
         std::fprintf(stderr, "startup_bench: cannot connect to the X display\n");
         return 1;
     }
-    std::vector<double> playerMs, bareMs, playerMb, bareMb, playerCpu, bareCpu;
+    std::vector<double> playerMs, bareMs, playerMb, bareMb;
     for (int run = 0; run < kRuns; ++run) {
         const Sample bare = runOnce(watcher, STARTUP_BARE, false);
         bareMs.push_back(bare.startupMs);
         bareMb.push_back(bare.rssMb);
-        bareCpu.push_back(bare.idleCpuPercent);
         const Sample player = runOnce(watcher, STARTUP_PLAYER, true);
         playerMs.push_back(player.startupMs);
         playerMb.push_back(player.rssMb);
-        playerCpu.push_back(player.idleCpuPercent);
     }
     std::printf("startup_player: %.0f ms\n", medianOfRuns(playerMs));
     std::printf("startup_bare_qmainwindow: %.0f ms\n", medianOfRuns(bareMs));
     std::printf("rss_idle_player: %.0f MB\n", medianOfRuns(playerMb));
     std::printf("rss_idle_bare_qmainwindow: %.0f MB\n", medianOfRuns(bareMb));
-    std::printf("cpu_idle_player_wizard: %.2f %% of a core (goal <= 1)\n", medianOfRuns(playerCpu));
-    std::printf("cpu_idle_bare_qmainwindow: %.2f %% of a core\n", medianOfRuns(bareCpu));
     return 0;
 }

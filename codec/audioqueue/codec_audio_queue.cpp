@@ -144,14 +144,9 @@ void postToTask(u32 command) { MC_Codec_AudioQueueSendMsg(command, nullptr, 0); 
 // Something for the task to do: a message posted or a chunk put in the ring. An idle task waits for
 // it instead of waking every 200 microseconds for nothing, which cost more CPU than the sound did.
 std::mutex g_wakeLock;
-// Never destroyed: a task still waits on it when the program exits.
-std::condition_variable &g_wake = *new std::condition_variable;
+std::condition_variable g_wake;
 bool g_woken = false;  // under g_wakeLock
 constexpr auto kIdleWait = std::chrono::milliseconds(10);  // a bound only: every change wakes it
-
-// The clock timer, running only while an output exists: a program that plays nothing is not woken
-// every 5 ms to publish "no clock". Task-only.
-u32 g_clockTimer = TIMER_INVALID_ID;
 
 void wakeTask() {
     {
@@ -457,19 +452,6 @@ AudioQueueData *currentOutput() {
     return g_AudioQueueData;
 }
 
-// Runs the clock timer while there is an output; without one, publishes "no clock" once and stops it.
-void followOutput() {
-    if (g_clockTimer == TIMER_INVALID_ID) return;
-    const bool playing = currentOutput() != nullptr;
-    const bool running = TIMER_IsAppTimerRunning(g_clockTimer) == 1;
-    if (playing && !running) {
-        TIMER_StartAppTimer(g_clockTimer);
-    } else if (!playing && running) {
-        TIMER_StopAppTimer(g_clockTimer);
-        clockTimerCallback(0);
-    }
-}
-
 void startOutput() {
     AudioQueueData *old = currentOutput();
     std::printf("get audio start message! g_AudioQueueData:0x%p\n", static_cast<void *>(old));
@@ -491,7 +473,6 @@ void startOutput() {
     }
     g_ringThreshold = 5;
     g_wantedRate = g_appliedRate = 1.0;
-    followOutput();
 }
 
 void stopOutput() {
@@ -505,7 +486,6 @@ void stopOutput() {
         destroyAudioQueue(old);
     }
     _codec_clearAudioEsFifo();
-    followOutput();
 }
 
 void handleMessage(const KS_QueueMsg_t &msg) {
@@ -644,17 +624,12 @@ void pass(AudioQueueData *d) {
     g_wantedRate = g_appliedRate = rate;
 }
 
-// Returns at once while the ring holds what a pass takes; otherwise after the next message or chunk
-// (without an output, only then: there is nothing to pass).
+// Returns at once while the ring holds what a pass takes; otherwise after the next message or chunk.
 void waitForWork() {
     const AudioQueueData *d = currentOutput();
     if (d && !d->failed && codec_audio::esRingCount() >= g_ringThreshold) return;
-    if (KS_IsQueueEmptyByTaskid(g_audioQueueTaskId) != 1) return;  // one message a round: more wait
     std::unique_lock<std::mutex> lock(g_wakeLock);
-    if (d)
-        g_wake.wait_for(lock, kIdleWait, [] { return g_woken; });
-    else
-        g_wake.wait(lock, [] { return g_woken; });
+    g_wake.wait_for(lock, kIdleWait, [] { return g_woken; });
     g_woken = false;
 }
 
@@ -664,7 +639,7 @@ void audioQueueTask(void *) {
         std::printf("fail to open a timer for AudioQueue\n");
     } else {
         TIMER_SetTimerParameter(timer, 5, clockTimerCallback, 1, 0);
-        g_clockTimer = timer;
+        TIMER_StartAppTimer(timer);
     }
     g_wantedRate = g_appliedRate = 1.0;
     KS_QueueMsg_t msg{};

@@ -4,7 +4,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -44,15 +43,6 @@ DemuxContext g_context;  // fifos: Codec_PlayTask; read by the feeder in states 
 // Demux-state lock: the state, the kit handle as the feeder uses it, the parse buffer.
 std::mutex g_demuxLock;
 int g_demuxState = CODEC_DEMUX_STOPPED;
-// Wakes the feeder when the state changes, so a stopped engine does not poll it.
-// Never destroyed: a task still waits on it when the program exits.
-std::condition_variable &g_demuxStateChanged = *new std::condition_variable;
-
-// The caller holds g_demuxLock.
-void setDemuxState(int state) {
-    g_demuxState = state;
-    g_demuxStateChanged.notify_all();
-}
 mp2dmux_tt *g_demux = nullptr;
 std::vector<u8> g_parseBuffer;
 u32 g_parseFill = 0;
@@ -147,7 +137,7 @@ void collect(const u8 *chunk, u32 length) {
                                           std::chrono::steady_clock::now() - begin)
                                           .count()));
     }
-    setDemuxState(CODEC_DEMUX_PARSED);
+    g_demuxState = CODEC_DEMUX_PARSED;
     _codec_SendParsedMsg();
     clearParse();
 }
@@ -158,11 +148,12 @@ void demuxTask(void *) {
     for (;;) {
         int state;
         {
-            std::unique_lock<std::mutex> lock(g_demuxLock);
-            g_demuxStateChanged.wait(lock, [] {
-                return g_demuxState == CODEC_DEMUX_COLLECTING || g_demuxState == CODEC_DEMUX_DECODING;
-            });
+            std::lock_guard<std::mutex> lock(g_demuxLock);
             state = g_demuxState;
+        }
+        if (state != CODEC_DEMUX_COLLECTING && state != CODEC_DEMUX_DECODING) {
+            KS_Sleep(10);
+            continue;
         }
         u64 length = 0;
         if (USBTSCallbackDataGetTimed(&length, chunk.data(), 20) != 0 || length == 0) continue;
@@ -191,7 +182,7 @@ void stopResetTimer() {
 void rebuild(int option, const DecoderEsInfo_t *es) {
     {
         std::lock_guard<std::mutex> lock(g_demuxLock);
-        setDemuxState(CODEC_DEMUX_STOPPED);
+        g_demuxState = CODEC_DEMUX_STOPPED;
         clearParse();
     }
     _codec_SetVideoState(CODEC_VIDEO_PAUSED);
@@ -235,7 +226,7 @@ int startDemux(int option, const DecoderEsInfo_t *es) {
         std::lock_guard<std::mutex> lock(g_demuxLock);
         g_demux = demux;
         clearParse();
-        setDemuxState(demux ? CODEC_DEMUX_COLLECTING : CODEC_DEMUX_STOPPED);
+        g_demuxState = demux ? CODEC_DEMUX_COLLECTING : CODEC_DEMUX_STOPPED;
     }
     _codec_VideoStarted(option == CODEC_OPTION_START);
     return result;
@@ -244,7 +235,7 @@ int startDemux(int option, const DecoderEsInfo_t *es) {
 int stopDemux(int keepPicture) {
     {
         std::lock_guard<std::mutex> lock(g_demuxLock);
-        setDemuxState(CODEC_DEMUX_STOPPED);
+        g_demuxState = CODEC_DEMUX_STOPPED;
         clearParse();
     }
     stopResetTimer();
@@ -314,7 +305,7 @@ void playTask(void *raw) {
     DecoderEsInfo_t es{};
     for (;;) {
         KS_QueueMsg_t msg{};
-        if (KS_ReceiveQueue(&entry->queue, &msg, KS_WAIT_FOREVER) != 1) continue;
+        if (KS_ReceiveQueue(&entry->queue, &msg, 100) != 1) continue;
         const u32 cmd = msg.cmd;
         if (cmd == CODEC_PLAY_PARSED || cmd == CODEC_PLAY_STOP_KEEP || cmd == CODEC_PLAY_RESTART)
             std::printf("..\n");
@@ -500,7 +491,7 @@ int MC_Codec_AddStreams(int) {
         }
         added = true;
     }
-    if (added) setDemuxState(CODEC_DEMUX_DECODING);
+    if (added) g_demuxState = CODEC_DEMUX_DECODING;
     return 0;
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -34,10 +33,6 @@ constexpr u32 kMp2vDecoding = 0x10001;
 
 // Video timing state (g_timingLock).
 std::mutex g_timingLock;
-// Wakes the decoding and showing tasks when the decoding state changes: stopped, they wait on it
-// instead of polling it.
-// Never destroyed: a task still waits on it when the program exits.
-std::condition_variable &g_decodeStateChanged = *new std::condition_variable;
 int g_decodeState = CODEC_VIDEO_PAUSED;
 bool g_firstPicture = true;
 i64 g_firstPts = 0;
@@ -47,12 +42,6 @@ u32 g_rateNum = 50;
 u32 g_rateDen = 1;
 float g_aspect = 16.0f / 9.0f;
 u32 g_mp2vParserState = kMp2vWaitSequence;
-
-// Both tasks wait here while the decoder is not running.
-void waitUntilRunning() {
-    std::unique_lock<std::mutex> timing(g_timingLock);
-    g_decodeStateChanged.wait(timing, [] { return g_decodeState == CODEC_VIDEO_RUNNING; });
-}
 
 std::atomic<mc_stream_object_t *> g_avc{nullptr};
 std::atomic<mc_stream_object_t *> g_hevc{nullptr};
@@ -591,7 +580,6 @@ void videoEsProcTask(void *) {
     // Left uninitialised (each ES read writes it first): a player that has not played keeps none of it.
     const std::unique_ptr<u8[]> work(new u8[CODEC_VIDEO_ES_SCRATCH]);
     for (;;) {
-        waitUntilRunning();
         int state;
         {
             std::lock_guard<std::mutex> timing(g_timingLock);
@@ -634,7 +622,6 @@ void frameTask(void *) {
     std::vector<u8> picture;
     u64 passes = 0;
     for (;;) {
-        waitUntilRunning();
         if ((++passes & 2047) == 0) std::printf("video es buffer remain:%d\n", static_cast<int>(_codec_VideoEsCount()));
         int sleepMs = 2;
         {
@@ -919,13 +906,11 @@ mc_stream_object_t *_codec_GetAvcDecoder(void) { return g_avc.load(); }
 void _codec_SetVideoState(int state) {
     std::lock_guard<std::mutex> timing(g_timingLock);
     g_decodeState = state;
-    g_decodeStateChanged.notify_all();
 }
 
 void _codec_VideoStarted(u8 clearFirstPts) {
     std::lock_guard<std::mutex> timing(g_timingLock);
     g_decodeState = CODEC_VIDEO_RUNNING;
-    g_decodeStateChanged.notify_all();
     g_firstPicture = true;
     if (clearFirstPts) g_firstPts = 0;
     g_firstTick = 0;

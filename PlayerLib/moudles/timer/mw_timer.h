@@ -1,6 +1,5 @@
 #pragma once
-// Application timers: 32 timers counted in 5 ms steps by one task, "apptimer", which sleeps until the
-// nearest expiry (and while none runs, until one starts) and then counts the steps slept. Callbacks run on that
+// Application timers: 32 timers counted in 5 ms steps by one task, "apptimer". Callbacks run on that
 // task after the timer lock was released, so they may open, set, start, stop and close timers, their
 // own included. A stop or close that races an expiry already on its way does not prevent that one
 // call; the callback then still gets the values it was set with.
@@ -40,12 +39,11 @@ int TIMER_IsAppTimerRunning(u32 id);
 void TIMER_CloseAppTimer(u32 id);
 void TIMER_CloseAllAppTimer(void);
 
-// One 5 ms round over all timers, calling the callbacks of those that expired. Tests call it to step
-// time without the task.
+// One 5 ms round over all timers, calling the callbacks of those that expired. The "apptimer" task
+// calls it after every 5 ms sleep; tests call it to step time without the task.
 void TIMER_Tick(void);
-// 5 ms rounds counted so far, those of the task's current sleep included: the timers' own clock,
-// which falls behind the steady clock when the machine is starved (a sleep counts no more rounds than
-// it was meant to last).
+// Rounds TIMER_Tick has made: the timers' own clock, which falls behind the steady clock when the
+// machine is starved.
 u64 TIMER_GetTickCount(void);
 
 #ifdef __cplusplus

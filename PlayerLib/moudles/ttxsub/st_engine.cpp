@@ -77,11 +77,10 @@ std::atomic<u16> g_ancillaryPageId{0};
 
 u8 *pesBuffer(u32 index) { return g_pesBuffers.load() + static_cast<size_t>(index) * kPesBufferSize; }
 
-// Waits for the queue's next message; an idle decoder sleeps on it instead of looking every 20 ms.
-// A failed receive is retried after 20 ms.
+// Polls a queue as the component's tasks do: no wait, then 20 ms when it is empty.
 template <typename Msg>
 void nextMessage(void *queue, Msg *msg) {
-    while (module_QueueReceive(queue, msg, -1) != 0) module_TaskWait(ST_POLL_WAIT_MS);
+    while (module_QueueReceive(queue, msg, 0) != 0) module_TaskWait(ST_POLL_WAIT_MS);
 }
 
 void module_teleOsdHandlerTask() {
@@ -111,12 +110,8 @@ void module_showLinkTask() {
 
 void module_TimerBody() {
     for (;;) {
-        auto stage = g_stages.displayTick.load();
-        if (stage) stage();
-        if (stage == module_SubtitleDisplayTick)
-            module_SubtitleDisplayWait();
-        else
-            module_TaskWait(ST_DISPLAY_PERIOD_MS);
+        if (auto stage = g_stages.displayTick.load()) stage();
+        module_TaskWait(ST_DISPLAY_PERIOD_MS);
     }
 }
 

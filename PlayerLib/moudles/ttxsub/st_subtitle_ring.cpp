@@ -5,7 +5,6 @@
 
 #include <array>
 #include <atomic>
-#include <condition_variable>
 #include <mutex>
 
 #include "ks_os.h"
@@ -44,15 +43,6 @@ struct AudioPtsRing {
     u16 pid = 0;
 };
 AudioPtsRing g_audioPts;
-// Signalled with every clock entry: the display task sleeps on it while no clock comes.
-// Never destroyed: a task still waits on it when the program exits.
-std::condition_variable &g_audioPtsCame = *new std::condition_variable;
-
-// An entry came since the last round; the caller holds g_stAudioPtsQueueSem.
-bool clockWaiting() {
-    const u64 write = g_audioPts.write % ST_AUDIO_PTS_RING_ENTRIES;
-    return g_audioPts.entries[(write + ST_AUDIO_PTS_RING_ENTRIES - 1) % ST_AUDIO_PTS_RING_ENTRIES].valid;
-}
 
 // g_SubTitileTimerRefId: the page time-out timer, opened once.
 std::atomic<u32> g_SubTitileTimerRefId{TIMER_INVALID_ID};
@@ -181,14 +171,7 @@ int Module_UpdatePTSByAudioQueue(i64 clock27MHz) {
         g_audioPts.read = (g_audioPts.read + 1) % ST_AUDIO_PTS_RING_ENTRIES;
     entry = AudioPtsEntry{true, pts, KS_OsMsecCountGet()};
     ++g_audioPts.write;
-    g_audioPtsCame.notify_one();
     return 0;
-}
-
-void module_SubtitleDisplayWait(void) {
-    module_TaskWait(ST_DISPLAY_PERIOD_MS);
-    std::unique_lock<std::mutex> guard(g_stAudioPtsQueueSem);
-    g_audioPtsCame.wait(guard, clockWaiting);
 }
 
 u16 module_SetAudioPid(u16 pid) {

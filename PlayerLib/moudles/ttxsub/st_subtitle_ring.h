@@ -72,9 +72,6 @@ int module_InitDisplay(void);
 // clock ring emptied) and shows every picture due by it; nothing without a clock since the last
 // round.
 void module_SubtitleDisplayTick(void);
-// The display task's wait between rounds: 50 ms, then on while no audio clock came since the last
-// round (nothing plays: no round would show anything).
-void module_SubtitleDisplayWait(void);
 
 #ifdef __cplusplus
 }
