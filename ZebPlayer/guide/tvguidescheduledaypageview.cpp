@@ -238,8 +238,11 @@ void TvGuideScheduleDayPageView::UpdateTimeSlot() {
 // ---- Reports ----
 
 void TvGuideScheduleDayPageView::PageBarClickedSlot() {
-    if (ui->listWidget->isHidden()) LayoutExpanded();
-    else CollapseContent();
+    if (ui->listWidget->isHidden()) {
+        LayoutExpanded();
+    } else {
+        CollapseContent();
+    }
     emit PageBarClickedSig(this);
 }
 
