@@ -122,5 +122,5 @@ function(zeb_add_qtest name)
   # made inside Qt (not instrumented; its locks are futexes TSan does not see) are not checked: they
   # gave reports on Qt's own type registry and event queue. Our code's accesses are all checked.
   set_tests_properties(ui.${name} PROPERTIES LABELS "${labels}" TIMEOUT ${ARG_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=${platform};ZEB_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp;ZEB_AUDIO_OUTPUT=null;ZEB_REACHABILITY_HOST=127.0.0.1;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/ui/support/qt5_offscreen.supp;TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/ui/support/qt5_tsan.supp:ignore_noninstrumented_modules=1")
+    ENVIRONMENT "QT_QPA_PLATFORM=${platform};ZEB_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp;ZEB_AUDIO_OUTPUT=null;ZEB_REACHABILITY_HOST=127.0.0.1;ZEB_UPDATE_SERVER=http://127.0.0.1:9/;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/ui/support/qt5_offscreen.supp;TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/ui/support/qt5_tsan.supp:ignore_noninstrumented_modules=1")
 endfunction()

@@ -170,10 +170,13 @@ const char *ZebPlayerManager::GetDataPathUtf8() const {
 void ZebPlayerManager::SetTestServer(const QString &server) { m_testServer = server; }
 
 QString ZebPlayerManager::GetUpdateXmlUrl() {
-    if (!m_testServer.isEmpty()) {
-        const QString address = m_testServer.endsWith(QLatin1Char('/'))
-                                    ? m_testServer + QLatin1String(kUpdateXmlName)
-                                    : m_testServer + QLatin1Char('/') + QLatin1String(kUpdateXmlName);
+    // The update server's address is a setting of the environment too: tests keep it on loopback.
+    const QString server =
+        m_testServer.isEmpty() ? qEnvironmentVariable("ZEB_UPDATE_SERVER") : m_testServer;
+    if (!server.isEmpty()) {
+        const QString address = server.endsWith(QLatin1Char('/'))
+                                    ? server + QLatin1String(kUpdateXmlName)
+                                    : server + QLatin1Char('/') + QLatin1String(kUpdateXmlName);
         m_updateXmlUrl = QUrl::fromUserInput(address).toString();
     } else {
         m_updateXmlUrl = QStringLiteral(ZEB_UPDATE_XML_URL);

@@ -190,6 +190,8 @@ void TestZebPlayerManager::updateAddress_data() {
     QTest::addColumn<QString>("server");
     QTest::addColumn<QString>("address");
     QTest::newRow("built in") << QString() << QStringLiteral(ZEB_UPDATE_XML_URL);
+    QTest::newRow("environment") << QStringLiteral("env:http://127.0.0.1:9/")
+                                 << QStringLiteral("http://127.0.0.1:9/updateTVPlayer.xml");
     QTest::newRow("base") << "http://127.0.0.1:8080/tv" << "http://127.0.0.1:8080/tv/updateTVPlayer.xml";
     QTest::newRow("base with slash") << "http://127.0.0.1:8080/tv/" << "http://127.0.0.1:8080/tv/updateTVPlayer.xml";
     QTest::newRow("no scheme") << "127.0.0.1:8080/tv" << "http://127.0.0.1:8080/tv/updateTVPlayer.xml";
@@ -198,9 +200,17 @@ void TestZebPlayerManager::updateAddress_data() {
 void TestZebPlayerManager::updateAddress() {
     QFETCH(QString, server);
     QFETCH(QString, address);
+    // The test environment names a loopback server; the built-in address shows without it.
+    const QByteArray environment = qgetenv("ZEB_UPDATE_SERVER");
+    qunsetenv("ZEB_UPDATE_SERVER");
+    if (server.startsWith(QLatin1String("env:"))) {
+        qputenv("ZEB_UPDATE_SERVER", server.mid(4).toUtf8());
+        server.clear();
+    }
     manager_->SetTestServer(server);
     QCOMPARE(manager_->GetUpdateXmlUrl(), address);
     manager_->SetTestServer(QString());
+    if (!environment.isNull()) qputenv("ZEB_UPDATE_SERVER", environment);
     QVERIFY(manager_->GetWebSiteUrl().startsWith(QStringLiteral("https://")));
 }
 
