@@ -55,6 +55,8 @@ constexpr int kScanWaitMs = 180000;
 constexpr int kZapWaitMs = 20000;
 constexpr int kPageWaitMs = 5000;
 constexpr int kCarouselWaitMs = 15000;
+// The demo carousel goes round magazine 1 in under 3 s.
+constexpr int kCarouselMs = 3500;
 constexpr unsigned kFastRate = 40000000;
 constexpr int kCellW = TTX_CELL_WIDTH;
 constexpr int kCellH = TTX_LINE_HEIGHT;
@@ -492,6 +494,8 @@ void TestZebTeletextViewEndToEnd::childDemoPagesModesAndChannelChange() {
     QCOMPARE(entry->text(), QStringLiteral("100"));
     QCOMPARE(ST_teletextGetPage(), 100u);
     QVERIFY2(waitFor([&] { return header() == QLatin1String("Zeb Eins  100"); }, kCarouselWaitMs), qPrintable(header()));
+    // A round of the carousel, as a viewer reads the page; the picture behind is up by its end.
+    QTest::qWait(kCarouselMs);
     // Next, then back to the page viewed before.
     QTest::mouseClick(view->findChild<QPushButton *>(QStringLiteral("nextBt")), Qt::LeftButton);
     QCOMPARE(entry->text(), QStringLiteral("101"));
