@@ -138,6 +138,7 @@ private:
 };
 
 void TestZebPlayerMenusEffects::initTestCase() {
+    zeb::uitest::closeModuleMenusAsShown();
     if (zeb::uitest::isChild()) return;
     QVERIFY(zeb::uitest::installBuiltBundle());
     const QString tmp = zeb::uitest::homePath() + QStringLiteral("/tmp");

@@ -249,6 +249,7 @@ private:
 };
 
 void TestZebTeletextViewEndToEnd::initTestCase() {
+    zeb::uitest::closeModuleMenusAsShown();
     if (zeb::uitest::isChild()) return;
     QVERIFY(zeb::uitest::installBuiltBundle());
     const QString tmp = zeb::uitest::homePath() + QStringLiteral("/tmp");

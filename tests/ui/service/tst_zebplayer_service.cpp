@@ -130,6 +130,7 @@ private:
 };
 
 void TestZebPlayerService::initTestCase() {
+    zeb::uitest::closeModuleMenusAsShown();
     if (zeb::uitest::isChild()) return;
     QVERIFY(zeb::uitest::installBuiltBundle());
     const QString tmp = zeb::uitest::homePath() + QStringLiteral("/tmp");

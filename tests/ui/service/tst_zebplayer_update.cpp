@@ -144,6 +144,7 @@ private:
 };
 
 void TestZebPlayerUpdate::initTestCase() {
+    zeb::uitest::closeModuleMenusAsShown();
     if (zeb::uitest::isChild()) return;
     QVERIFY(zeb::uitest::installBuiltBundle());
     const QString tmp = zeb::uitest::homePath() + QStringLiteral("/tmp");

@@ -3,6 +3,7 @@
 // window built on what it needs, and a wait that keeps the event loop turning.
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -21,6 +22,7 @@
 #include "zeb_uitest.h"
 #include "zebplayer.h"
 #include "zebplayermanager.h"
+#include "zebupdatemanager.h"
 
 namespace zeb::uitest {
 
@@ -105,8 +107,45 @@ inline void leaveFirstRun(ZebPlayer *window) {
         check->Stop();
         check->wait();
     }
+    // The update description's first fetch ends with such a report too (the test server refuses it).
+    constexpr int kFirstFetchMs = 30000;
+    if (auto *updates = window->findChild<ZebUpdateManager *>()) {
+        waitFor([&] { return !updates->IsDownloading(); }, kFirstFetchMs);
+    }
     QCoreApplication::processEvents();
     window->WelcomeGetStartPro();
+}
+
+// The demo's CA module opens its menu unasked once its first programme plays, and a user closes it
+// with OK before watching. Cases about other things close it so as soon as it shows: open, it would
+// hide the no-signal notice and take the keys, whenever the module's timing lets it in. Call once
+// per process (initTestCase); the module's menus under test are left alone by not calling it.
+class ModuleMenuCloser : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        auto *menu = qobject_cast<QWidget *>(watched);
+        if (!menu || menu->objectName() != QLatin1String("CiListMenu")) return QObject::eventFilter(watched, event);
+        if (event->type() == QEvent::Show) {
+            if (auto *ok = menu->findChild<QAbstractButton *>(QStringLiteral("OkButton"))) {
+                QMetaObject::invokeMethod(ok, &QAbstractButton::click, Qt::QueuedConnection);
+            }
+        } else if (event->type() == QEvent::Hide && menu->parentWidget()) {
+            // The test servers have no window manager to give the window back its keys.
+            QWidget *window = menu->parentWidget()->window();
+            QMetaObject::invokeMethod(window, [window] { window->activateWindow(); }, Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+inline void closeModuleMenusAsShown() {
+    static ModuleMenuCloser *closer = nullptr;
+    if (closer) return;
+    closer = new ModuleMenuCloser(qApp);
+    qApp->installEventFilter(closer);
 }
 
 // An X server of the given screen ("WxH") for as long as the object lives. The server picks a free

@@ -124,6 +124,7 @@ private:
 };
 
 void TestZebPlayer::initTestCase() {
+    zeb::uitest::closeModuleMenusAsShown();
     if (zeb::uitest::isChild()) return;
     QVERIFY(zeb::uitest::installBuiltBundle());
 }
@@ -294,10 +295,15 @@ void TestZebPlayer::childScan() {
     QCOMPARE(g_decoderStarts.load(), 0);
 
     // A multiplex that changed: locked, command 6 confirms, its result (event 24) unlocks.
+    // The lock is read right after the window's slot: the result can follow within one turn of events.
     const int results = g_updateResults.load();
+    bool lockedOnNotice = false;
+    const QMetaObject::Connection seen = QObject::connect(w->Controller(), &ZebController::ChannelNeedUpdateSig, w,
+                                                          [&] { lockedOnNotice = w->ChannelLocked(); });
     QCOMPARE(EVENT_SendEvent(EVENT_CHANNEL_NEED_UPDATE, nullptr, 0), 1);
-    QVERIFY(waitFor([&] { return w->ChannelLocked(); }, 5000));
     QVERIFY(waitFor([&] { return g_updateResults.load() > results && !w->ChannelLocked(); }, 10000));
+    QObject::disconnect(seen);
+    QVERIFY(lockedOnNotice);
 
     // Event 24: 0 only unlocks, 1 rebuilds the lists.
     w->m_bChannelLocked = true;

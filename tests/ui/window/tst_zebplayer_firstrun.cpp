@@ -126,6 +126,7 @@ private:
 };
 
 void TestZebPlayerFirstRun::initTestCase() {
+    zeb::uitest::closeModuleMenusAsShown();
     if (zeb::uitest::isChild()) return;
     QVERIFY(zeb::uitest::installBuiltBundle());
 }

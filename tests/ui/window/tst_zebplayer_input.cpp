@@ -80,6 +80,7 @@ private:
 };
 
 void TestZebPlayerInput::initTestCase() {
+    zeb::uitest::closeModuleMenusAsShown();
     if (zeb::uitest::isChild()) return;
     QVERIFY(zeb::uitest::installBuiltBundle());
 }

@@ -69,6 +69,7 @@ private:
 };
 
 void TestZebPlayerNavigation::initTestCase() {
+    zeb::uitest::closeModuleMenusAsShown();
     if (zeb::uitest::isChild()) return;
     QVERIFY(zeb::uitest::installBuiltBundle());
 }

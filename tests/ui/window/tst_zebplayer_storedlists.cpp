@@ -161,6 +161,7 @@ private:
 };
 
 void TestZebPlayerStoredLists::initTestCase() {
+    zeb::uitest::closeModuleMenusAsShown();
     if (zeb::uitest::isChild()) return;
     QVERIFY(zeb::uitest::installBuiltBundle());
     QCOMPARE(zeb::uitest::runChild(QStringLiteral("childFirstRun"), kChildTimeoutMs), 0);

@@ -119,6 +119,7 @@ private:
 };
 
 void TestZebPlayerWizard::initTestCase() {
+    zeb::uitest::closeModuleMenusAsShown();
     if (zeb::uitest::isChild()) return;
     QVERIFY(zeb::uitest::installBuiltBundle());
     QVERIFY(QDir().mkpath(emptyStickFolder()));
