@@ -82,9 +82,7 @@ def main():
 
     # First start, in German: scan, save and watch; then the language page.
     with check.start(1) as player:
-        zebe2e.press(player.app, german.text("Channel search", "InitialView"), 60)
-        zebe2e.press(player.app, german.text("Get started", "InitialView"), 180)
-        check.expect_playing(player)
+        check.first_run(player, german)
         open_main_menu(check, player.app, german.text("CHANNELS", "ChannelsBt"))
         press_entry(player.app, german.text("SETTINGS", "MainMenu"))
         if not settings_menu_reads(player.app, [german.text(t, "SettingView") for t in english_menu]):
@@ -100,8 +98,7 @@ def main():
 
     # Killed; started again: English still.
     with check.start(2) as player:
-        zebe2e.press(player.app, "Get started", 60)
-        check.expect_playing(player)
+        check.expect_get_started(player, zebe2e.Translations(args.root, "en"))
         open_main_menu(check, player.app, "CHANNELS")
         press_entry(player.app, "SETTINGS")
         if not settings_menu_reads(player.app, english_menu + ["OSD Language"]):

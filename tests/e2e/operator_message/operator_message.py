@@ -145,9 +145,7 @@ def main():
     control = os.path.join(check.work, "vstick.sock")
     with check.start(1, 300, env={"VSTICK_CONTROL": control}) as player:
         app = player.app
-        press(app, texts.text("Channel search", "InitialView"), 60)
-        press(app, texts.text("Get started", "InitialView"), 180)
-        check.expect_playing(player)
+        check.first_run(player, texts)
         import pyatspi
         frame = wait_for(lambda: find(app, pyatspi.ROLE_FRAME), 10)
         fx, fy, fw, fh = zebe2e.extents(frame)
