@@ -89,6 +89,19 @@ void TvGuideScheduleDayPageView::AddChannels(int count) {
     for (int i = 0; i < count; ++i) ui->listWidget->AddChannel({});
 }
 
+void TvGuideScheduleDayPageView::ResetColumns() {
+    CollapseContent();
+    TvGuideScheduleIconList *list = ui->listWidget;
+    for (int i = 0; i < list->count(); ++i) {
+        list->ReloadChannel(i, {});
+        if (TvGuideScheduleListItem *column = Column(i)) column->HideScrollBar();
+    }
+    m_topPadding = 0;
+    m_bottomPadding = 0;
+    m_strip->SetCells({});
+    SetHorizontalOffset(0);
+}
+
 int TvGuideScheduleDayPageView::StripMiddle() const { return BarSize() + kRowHeight * m_topPadding + kRowHeight / 2; }
 
 int TvGuideScheduleDayPageView::ChannelAtPageX(int x) const {

@@ -46,6 +46,9 @@ public:
 
     // `count` more columns of one blank row each.
     void AddChannels(int count);
+    // Closed, every column back to one blank row, no padding, no strip cells, at the left: as
+    // the page was made.
+    void ResetColumns();
     // Sets column `channel` to the day's events, padded as the others; keeps the strip on the
     // running programme when it showed it, and otherwise reports the programme now at the strip.
     void SetChannelEvents(int channel, const EventList &events);

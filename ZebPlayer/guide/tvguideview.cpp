@@ -398,9 +398,41 @@ TvGuideScheduleDayPageView *TvGuideView::AddDayPage(const QString &title, int ye
 }
 
 void TvGuideView::RebuildDayPages() {
-    ui->TvGuideToolBox->RemoveAllPages();
-    CreateDayPages();
+    // Pages of the same seven days with a column per channel are refilled, not made again: the
+    // 350 columns of a week took most of the guide's opening.
+    if (DayPagesFitModel()) {
+        ReuseDayPages();
+    } else {
+        ui->TvGuideToolBox->RemoveAllPages();
+        CreateDayPages();
+    }
     FillDayPages();
+}
+
+bool TvGuideView::DayPagesFitModel() const {
+    const int channels = m_model->GetChannelCount();
+    if (channels == 0 || DayPageCount() != kDays) return false;
+    const qint64 now = static_cast<qint64>(EPG_GetCurrentTimeStamp());
+    for (int i = 0; i < kDays; ++i) {
+        const Date date = DateOf(now + i * kDaySeconds);
+        const TvGuideScheduleDayPageView *page = DayPageAt(i);
+        if (!page->HasDate(date.year, date.month, date.day, DayOfWeek(date.year, date.month, date.day)) ||
+            page->Columns()->count() != channels) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void TvGuideView::ReuseDayPages() {
+    const qint64 now = static_cast<qint64>(EPG_GetCurrentTimeStamp());
+    for (int i = 0; i < kDays; ++i) {
+        TvGuideScheduleDayPageView *page = DayPageAt(i);
+        page->SetTitle(GetDayLabel(now, now + i * kDaySeconds));
+        page->ResetColumns();
+    }
+    ui->TvGuideToolBox->CollapseAll();
+    m_pagesBuilt = true;
 }
 
 void TvGuideView::CreateDayPages() {

@@ -127,6 +127,10 @@ private:
     void RebuildLogoRow();
     void FillLogoRow();
     void RebuildDayPages();
+    // The pages are the seven days from today, each with a column per model channel.
+    bool DayPagesFitModel() const;
+    // The pages kept for a rebuild: titled again, columns blank, all closed.
+    void ReuseDayPages();
     void CreateDayPages();
     void FillDayPages();
     void SyncDayPagesToLogoRow();

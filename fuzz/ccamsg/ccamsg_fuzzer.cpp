@@ -16,13 +16,23 @@
 
 namespace {
 std::string g_folder;
+
+void removeFolder() {
+    std::remove((g_folder + CCAMSG_FILE_NAME).c_str());
+    rmdir(g_folder.c_str());
 }
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     for (u32 module = 0; module < KS_TRACE_MODULES; ++module) ks_trace_set_level(module, 0);
-    char pattern[] = "/tmp/ccamsg_fuzz.XXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
-    g_folder = std::string(pattern) + "/";
+    // The store is written and synced for every input: in memory where there is such a folder,
+    // as a sync to disk would take most of each run.
+    char pattern[] = "/dev/shm/ccamsg_fuzz.XXXXXX";
+    char fallback[] = "/tmp/ccamsg_fuzz.XXXXXX";
+    const bool inMemory = access("/dev/shm", W_OK) == 0 && mkdtemp(pattern);
+    if (!inMemory && !mkdtemp(fallback)) std::abort();
+    g_folder = std::string(inMemory ? pattern : fallback) + "/";
+    std::atexit(removeFolder);
     MW_SetFilePath(g_folder.c_str());
     return 0;
 }

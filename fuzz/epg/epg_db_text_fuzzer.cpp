@@ -17,8 +17,13 @@ const char *const kTable = "eit_Schedule_short_event_table";
 
 struct Database {
     Database() {
-        char folder[] = "/tmp/epg-db-fuzz-XXXXXX";
-        if (!::mkdtemp(folder)) std::abort();
+        // In memory where there is such a folder: every input commits three writes, each synced,
+        // and a busy disk would set the pace of the runs.
+        char inMemory[] = "/dev/shm/epg-db-fuzz-XXXXXX";
+        char onDisk[] = "/tmp/epg-db-fuzz-XXXXXX";
+        const char *folder = ::access("/dev/shm", W_OK) == 0 ? ::mkdtemp(inMemory) : nullptr;
+        if (!folder) folder = ::mkdtemp(onDisk);
+        if (!folder) std::abort();
         directory = std::string(folder) + "/";
         DB_SetDatabaseFilePath(directory.c_str());
         if (initSqliteDB() != 0 || DB_Open(DB_FILE_NAME, &db) != 0) std::abort();

@@ -3,6 +3,7 @@
 // of every type the kit cuts, all of them added. Every chunk is read whole from its fifo and must
 // be below 4 MiB; the first byte chooses the size of the pieces written into the input fifo.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -19,6 +20,7 @@ constexpr size_t kPacket = 188;
 // Video H.264, MPEG-2, HEVC; audio MPEG, ADTS, LOAS, AC-3, E-AC-3, AC-3 in private PES; teletext.
 constexpr uint8_t kTypes[] = {0x1B, 0x02, 0x24, 0x03, 0x0F, 0x11, 0x81, 0x87, 0x06, 0x06};
 constexpr uint16_t kFirstPid = 0x100, kPmtPid = 0x20;
+constexpr uint32_t kReserve = 1 << 14;
 
 std::vector<uint8_t> section(uint8_t tableId, uint16_t extension, const std::vector<uint8_t> &body) {
     std::vector<uint8_t> s = {tableId, 0xB0, 0, static_cast<uint8_t>(extension >> 8), static_cast<uint8_t>(extension), 0xC1, 0, 0};
@@ -82,7 +84,8 @@ int32_t readChunk(mc_stream_object_t *reader, uint32_t, uint32_t option, void *i
 void feed(mc_stream_object_t *writer, const uint8_t *data, size_t size, size_t piece) {
     while (size > 0) {
         const uint32_t n = static_cast<uint32_t>(std::min(size, piece));
-        writer->copybytes(writer, const_cast<uint8_t *>(data), n);
+        // The fifo is sized to take every piece whole.
+        if (writer->copybytes(writer, const_cast<uint8_t *>(data), n) != n) __builtin_trap();
         mp2dmux_chunk_info info{};
         writer->auxinfo(writer, 0, MP2DMUX_CHUNK_INFO, &info, sizeof info);
         data += n;
@@ -96,8 +99,19 @@ struct Pair {
     ~Pair() { free_fifo_buf(pair); }
 };
 
+// A fifo of the bytes it must hold at once and no more: the input fifo a piece (the kit takes each
+// piece as it is written), an output fifo the largest chunk the input can make (a chunk is read
+// as soon as it is announced). Fifos of a fixed quarter megabyte, eleven of them twice per input,
+// were fresh mappings for the sanitizer and took most of every run.
+uint32_t capacityFor(size_t size) {
+    constexpr uint32_t kStep = 1 << 12;
+    // At least a step more than asked: a part packet may wait in the input fifo.
+    const uint32_t rounded = static_cast<uint32_t>((size + 2 * kStep) & ~size_t{kStep - 1});
+    return std::max<uint32_t>(rounded, kReserve);
+}
+
 void run(const uint8_t *data, size_t size, size_t piece, bool withStreams) {
-    Pair input(1 << 16, 1 << 14);
+    Pair input(capacityFor(std::max(piece, psi().size())), kReserve);
     mp2dmux_settings settings{};
     settings.stream_mode = 1;
     settings.split_audio = 1;
@@ -112,7 +126,7 @@ void run(const uint8_t *data, size_t size, size_t piece, bool withStreams) {
         const std::vector<uint8_t> table = psi();
         feed(&input.pair->writer, table.data(), table.size(), table.size());
         for (uint32_t i = 0; i < sizeof kTypes; ++i) {
-            auto *out = new Pair(1 << 18, 1 << 14);
+            auto *out = new Pair(capacityFor(size), kReserve);
             out->pair->reader.auxinfo = readChunk;
             mp2dmux_add_stream add{};
             add.output = &out->pair->writer;

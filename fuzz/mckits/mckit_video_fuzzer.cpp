@@ -2,10 +2,16 @@
 // with times set between pieces; every event is answered as the engine does (sequence, size,
 // structure, time, picture into a record of the announced size), and every option is tried with
 // records of every size up to 128 bytes.
+//
+// Each kit is opened once, as for a channel that stays tuned: opening a kit made and zeroed the
+// decoder's large context for every input and took most of each run. An input is the next stretch
+// of that kit's stream (the kit's pictures dropped between inputs), so a finding may need the
+// inputs before it to show again.
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <sched.h>
 #include <vector>
@@ -17,6 +23,8 @@
 namespace {
 
 volatile uint32_t g_sink;
+// The H.264, HEVC and MPEG-2 kits.
+mc_stream_object_t *g_kits[3] = {};
 
 constexpr uint32_t kOptions[] = {
     MC_VDEC_START_DECODING, MC_VDEC_SETUP_DEFAULTS, MC_VDEC_SETUP_MODE, MC_VDEC_GET_SIZE, MC_VDEC_GET_PICTURE,
@@ -32,11 +40,19 @@ void everyOption(mc_stream_object_t *kit) {
         }
 }
 
+// The picture buffer of the last size asked for, exactly that size (a new size gets a new buffer):
+// a buffer of up to 14 MiB made and cleared for every picture took most of a run.
+std::vector<uint8_t> &pictureBuffer(size_t bytes) {
+    static std::vector<uint8_t> buffer;
+    if (buffer.size() != bytes) std::vector<uint8_t>(bytes).swap(buffer);
+    return buffer;
+}
+
 void picture(mc_stream_object_t *kit, bool mpeg2) {
     mc_vdec_sequence *sequence = nullptr;
     if (kit->auxinfo(kit, 0, MC_VDEC_GET_SEQUENCE, &sequence, 48) != 0 || !sequence) return;
     const uint32_t w = std::min<uint32_t>(sequence->width, 4096), h = std::min<uint32_t>(sequence->height, 2304);
-    std::vector<uint8_t> i420(static_cast<size_t>(w) * h * 3 / 2 + 16);
+    std::vector<uint8_t> &i420 = pictureBuffer(static_cast<size_t>(w) * h * 3 / 2 + 16);
     mc_mp2v_picture record{};
     mc_vdec_picture &p = record.picture;
     p.width = w;
@@ -63,6 +79,12 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     CPU_ZERO(&one);
     CPU_SET(sched_getcpu() >= 0 ? sched_getcpu() : 0, &one);
     sched_setaffinity(0, sizeof one, &one);
+    g_kits[0] = open_h264in_Video_stream_ex(nullptr, nullptr, nullptr);
+    g_kits[1] = open_hevcin_Video_stream_ex(nullptr, nullptr, nullptr);
+    g_kits[2] = open_MPEGin_Video_stream_ex(nullptr, nullptr, nullptr);
+    for (mc_stream_object_t *kit : g_kits) {
+        if (!kit) std::abort();
+    }
     return 0;
 }
 
@@ -70,10 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < 1) return 0;
     const unsigned kind = data[0] % 3;
     const size_t piece = 1 + (data[0] / 3) * 97u;
-    mc_stream_object_t *kit = kind == 0   ? open_h264in_Video_stream_ex(nullptr, nullptr, nullptr)
-                              : kind == 1 ? open_hevcin_Video_stream_ex(nullptr, nullptr, nullptr)
-                                          : open_MPEGin_Video_stream_ex(nullptr, nullptr, nullptr);
-    if (!kit) return 0;
+    mc_stream_object_t *kit = g_kits[kind];
     everyOption(kit);
     ++data;
     --size;
@@ -98,6 +117,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     everyOption(kit);
     kit->done(kit, 0);
-    kit->free(kit);
     return 0;
 }

@@ -33,6 +33,14 @@ void drawStoredPages() {
     }
 }
 
+// What the decoder queued for the OSD task is given back before the input ends. The task polls
+// every 20 ms: the messages outlived nearly every input, and an input that ends with more blocks
+// than it began with has the fuzzer scan the whole heap for leaks.
+void drainOsdQueue() {
+    ST_TeletextOsdMsg_T msg{};
+    while (module_QueueReceive(module_GetOsdQueue(), &msg, 0) == 0) module_MemoryFree(msg.packets);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -55,5 +63,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         module_teletextOsdStage(&row);
     }
     ST_ObjectClose();
+    drainOsdQueue();
     return 0;
 }

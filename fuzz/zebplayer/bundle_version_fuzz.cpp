@@ -13,7 +13,17 @@
 
 namespace {
 
-char g_bundle[] = "/tmp/bundle-version-fuzz-XXXXXX";
+// In memory where there is such a folder: the property list is written for every input, which on
+// disk took most of each run.
+char g_inMemory[] = "/dev/shm/bundle-version-fuzz-XXXXXX";
+char g_onDisk[] = "/tmp/bundle-version-fuzz-XXXXXX";
+char *g_bundle = nullptr;
+
+char *makeFolder() {
+    if (access("/dev/shm", W_OK) == 0) g_bundle = mkdtemp(g_inMemory);
+    if (!g_bundle) g_bundle = mkdtemp(g_onDisk);
+    return g_bundle;
+}
 
 void removeBundle() { QDir(QString::fromLocal8Bit(g_bundle)).removeRecursively(); }
 
@@ -21,7 +31,7 @@ void quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
 
 QString bundle() {
     static const QString path = [] {
-        if (!mkdtemp(g_bundle)) std::abort();
+        if (!makeFolder()) std::abort();
         std::atexit(removeBundle);
         qInstallMessageHandler(quiet);
         const QString folder = QString::fromLocal8Bit(g_bundle);

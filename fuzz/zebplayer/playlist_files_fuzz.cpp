@@ -20,13 +20,23 @@ namespace {
 
 void quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
 
-char g_folder[] = "/tmp/playlist-files-fuzz-XXXXXX";
+// In memory where there is such a folder: the three files are written (and damaged ones kept aside) for every input, which on
+// disk took most of each run.
+char g_inMemory[] = "/dev/shm/playlist-files-fuzz-XXXXXX";
+char g_onDisk[] = "/tmp/playlist-files-fuzz-XXXXXX";
+char *g_folder = nullptr;
+
+char *makeFolder() {
+    if (access("/dev/shm", W_OK) == 0) g_folder = mkdtemp(g_inMemory);
+    if (!g_folder) g_folder = mkdtemp(g_onDisk);
+    return g_folder;
+}
 
 void removeFolder() { QDir(QString::fromLocal8Bit(g_folder)).removeRecursively(); }
 
 QString folder() {
     static const QString path = [] {
-        const char *made = mkdtemp(g_folder);
+        const char *made = makeFolder();
         if (!made) std::abort();
         std::atexit(removeFolder);
         qInstallMessageHandler(quiet);

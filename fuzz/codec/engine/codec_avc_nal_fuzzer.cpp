@@ -1,24 +1,55 @@
 // The H.264 path of the playback engine: chunks cut from the input go through the NAL accumulator
 // into the H.264 decoder kit, pictures into the frame store.
+//
+// The decoder is opened once, as for a channel that stays tuned: opening it made and zeroed the
+// decoder's large context for every input and took nearly all of each run. Each input then is the
+// next stretch of that stream after a break (fifo emptied, pictures taken, timing restarted), so a
+// finding may need the inputs before it to show again. Pictures are taken one slot at a time, as
+// the display takes them: the slots keep their buffers, where a flush of the whole store made
+// every picture allocate and clear its buffer afresh.
+#include <sched.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 #include "codec_video.h"
+
+namespace {
+constexpr u32 kH264 = 27;
+constexpr i64 kChunkTime = 1080000;
+// Every stored picture, earliest first, taken as the display takes it.
+void showAll() {
+    int width = 0, height = 0, index = 0;
+    i64 time = 0;
+    while (_codec_GetEarliestFrame(nullptr, &width, &height, &time, &index) == 0) _codec_FreeFrame(index);
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    // One processor: the kit makes a frame thread for each one the process may run on.
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu() >= 0 ? sched_getcpu() : 0, &one);
+    sched_setaffinity(0, sizeof one, &one);
+    if (_codec_OpenVideoDecoder(kH264) != 0) std::abort();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // The first byte picks the chunk length, so start codes fall across chunk borders.
     if (size < 1) return 0;
-    // A fresh decoder and accumulator for every input.
-    if (_codec_OpenVideoDecoder(27) != 0) return 0;
+    _codec_clearVideoEsFifo();
+    showAll();
     _codec_VideoStarted(1);
     const size_t step = 1 + data[0] * 16;
     i64 time = 0;
     for (size_t at = 1; at < size; at += step) {
         const size_t n = size - at < step ? size - at : step;
         _codec_PutVideoEs(data + at, static_cast<u32>(n), time);
-        time += 1080000;
+        time += kChunkTime;
         _codec_AvcDecodeEs();
-        _codec_FreeFrame(CODEC_FRAME_SLOTS);
+        showAll();
     }
     _codec_clearVideoEsFifo();
     return 0;

@@ -80,6 +80,7 @@ private slots:
     void clicksOnBlankRowsEmitNothing();
     void scrolledColumnAlignsTheOthers();
     void logoDragMovesEveryPage();
+    void rebuildKeepsMatchingPages();
     void labelsFollowTheLanguage();
 
 private:
@@ -93,6 +94,8 @@ private:
     std::unique_ptr<TvGuideView> shownGuide();
     // Opens a day page through its bar.
     static void open(TvGuideScheduleDayPageView *page);
+    // Every page's title and every column's rows, page by page.
+    static QList<QStringList> pageRows(const TvGuideView &guide);
 
     QString database_;
     std::unique_ptr<zeb::uitest::ScheduleWriter> writer_;
@@ -190,6 +193,20 @@ std::unique_ptr<TvGuideView> TestTvGuideView::shownGuide() {
 void TestTvGuideView::open(TvGuideScheduleDayPageView *page) {
     page->findChild<QPushButton *>(QStringLiteral("PageBar"))->click();
     QCoreApplication::processEvents();
+}
+
+QList<QStringList> TestTvGuideView::pageRows(const TvGuideView &guide) {
+    QList<QStringList> pages;
+    for (int p = 0; p < guide.DayPageCount(); ++p) {
+        const TvGuideScheduleDayPageView *page = guide.DayPageAt(p);
+        QStringList rows{page->GetTitle()};
+        for (int c = 0; c < page->Columns()->count(); ++c) {
+            const TvGuideScheduleListItem *column = page->Columns()->Column(c);
+            for (int r = 0; r < column->RowCount(); ++r) rows << QStringLiteral("%1:%2").arg(c).arg(column->RowText(r));
+        }
+        pages << rows;
+    }
+    return pages;
 }
 
 // ---- Dates ----
@@ -617,6 +634,46 @@ void TestTvGuideView::logoDragMovesEveryPage() {
     QCOMPARE(logos->horizontalScrollBar()->value(), 0);
     QVERIFY(left->isHidden());
     QCOMPARE(guide->DayPageAt(3)->Columns()->horizontalScrollBar()->value(), 0);
+}
+
+// A rebuild over the same seven days and as many channels refills the pages it has; what they show
+// is what new pages would show, whatever the old ones held or how they were open.
+void TestTvGuideView::rebuildKeepsMatchingPages() {
+    addEvent(kFirst, at(2026, 12, 14, 20), 3600, "Eins am Montag");
+    addEvent(kSecond, at(2026, 12, 15, 9), 1800, "Zwei am Dienstag");
+    addEntry(kFirst, "Eins");
+    addEntry(kSecond, "Zwei");
+    std::unique_ptr<TvGuideView> guide = shownGuide();
+    QVERIFY(guide);
+    TvGuideScheduleDayPageView *monday = guide->FindDayPage(2026, 12, 14, 0);
+    open(monday);
+    QVERIFY(monday->TopPadding() > 0);
+    QList<const TvGuideScheduleDayPageView *> before;
+    for (int p = 0; p < guide->DayPageCount(); ++p) before << guide->DayPageAt(p);
+
+    // The first channel loses its Monday, the second gains one.
+    exec(QStringLiteral("DELETE FROM eit_Schedule_table"));
+    exec(QStringLiteral("DELETE FROM eit_Schedule_short_event_table"));
+    addEvent(kSecond, at(2026, 12, 14, 21), 3600, "Zwei am Montag");
+    guide->RebuildProgramsList();
+    QList<const TvGuideScheduleDayPageView *> after;
+    for (int p = 0; p < guide->DayPageCount(); ++p) after << guide->DayPageAt(p);
+    QCOMPARE(after, before);
+    QVERIFY(!monday->IsExpanded());
+    QCOMPARE(monday->TopPadding(), 0);
+    QCOMPARE(monday->Columns()->Column(0)->RowCount(), 1);
+    QCOMPARE(monday->ChannelEventCount(1), 1);
+    const QList<QStringList> reused = pageRows(*guide);
+
+    TvGuideView fresh;
+    fresh.RebuildProgramsList();
+    QCOMPARE(reused, pageRows(fresh));
+
+    // Another channel count: new pages.
+    addEntry(kHigh, "Hoch");
+    guide->RebuildProgramsList();
+    QCOMPARE(guide->DayPageCount(), 7);
+    QCOMPARE(guide->DayPageAt(1)->Columns()->count(), 3);
 }
 
 void TestTvGuideView::labelsFollowTheLanguage() {
