@@ -14,12 +14,12 @@ run as usual and the first channel plays; nothing is downloaded and nothing open
 
 Start 2, the same home with the player update postponed to this start (the preference a run leaves
 when the user postpones): the installer is served with one byte changed. The status overlay shows
-its updating page, then its failure page with the retry button: no ".part" is left, no file of the
-update lies outside "Download", the stick got no image and nothing was opened. The right installer is
-served and the retry pressed: the updating page's bar shows three widths or more; the stick's last
-image equals the served one (its control socket's `firmware-image`: size and CRC-32), the opener
-gets the installer's path once, and the program ends by itself with status 0, the list names
-written.
+its updating page, its bar with three widths or more while the installer comes, then its failure
+page with the retry button: no ".part" is left, no file of the update lies outside "Download", the
+stick got no image and nothing was opened. The right installer is served and the retry pressed:
+the stick's last image equals the served one (its control socket's `firmware-image`: size and
+CRC-32), the opener gets the installer's path once, and the program ends by itself with status 0,
+the list names written.
 
 --keep DIR (or ZEB_E2E_KEEP=DIR) keeps the screenshots and the player's logs in DIR/update_user/.
 """
@@ -29,7 +29,6 @@ import hashlib
 import os
 import re
 import shutil
-import socket
 import subprocess
 import sys
 import time
@@ -153,19 +152,9 @@ def stick_folder(demo_dir, folder):
 
 
 def stick_command(folder, line):
-    """One line to the virtual stick's control socket; its answer, None while the stick is away."""
+    """One line to the control socket of the stick serving `folder`; None while nothing listens."""
     try:
-        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as s:
-            s.settimeout(5)
-            s.connect(os.path.join(folder, "control.sock"))
-            s.sendall(line.encode() + b"\n")
-            answer = b""
-            while not answer.endswith(b"\n"):
-                chunk = s.recv(4096)
-                if not chunk:
-                    break
-                answer += chunk
-        return answer.decode().strip()
+        return zebe2e.stick_command(os.path.join(folder, "control.sock"), line)
     except OSError:
         return None
 
@@ -220,7 +209,7 @@ def main():
     texts = zebe2e.Translations(args.root, "de")
     updating = texts.text("We are updating your player software. This process usually doesn't take long.", "Layer")
     failed = texts.text("Unfortunately, it didn't work!", "Layer")
-    retry = texts.text("Update      ", "Layer")
+    retry = texts.text("Update", "Layer")
 
     # scripts/run makes the demo set only for its own stick folder: this one is made first.
     subprocess.run(["cmake", "--build", os.path.dirname(os.path.abspath(args.demo_dir)), "--target", "demo-streams"],
@@ -252,7 +241,13 @@ def main():
             if not wait_for(lambda: fetch in server.requests(), FETCH_DEADLINE_S):
                 check.fail(f"the program did not fetch {fetch} within {FETCH_DEADLINE_S} s of its start")
             check.log("the description was fetched at start")
-            check.first_run(player, texts)
+            press(player.app, texts.text("Channel search", "InitialView"), 60)
+            press(player.app, texts.text("Get started", "InitialView"), 180)
+            zebe2e.close_module_menu(player.app, texts)
+            # The channel the player settles on (here it may name two in turn after "Get started").
+            time.sleep(3)
+            output = player.log_text()
+            check.expect_playing(player, since=max(0, output.rfind(zebe2e.PLAYING_MARKER) - 1))
             time.sleep(QUIET_WATCH_S)
             unasked = [r for r in server.requests() if r != fetch]
             if unasked or os.path.exists(record) or download_files(player.home):
@@ -269,8 +264,23 @@ def main():
             app = player.app
             if not wait_for(lambda: find(app, "label", updating), PAGE_DEADLINE_S):
                 check.fail("the postponed update did not show the updating page")
-            if not wait_for(lambda: find(app, "label", failed), PAGE_DEADLINE_S):
+            bar = wait_for(lambda: find(app, "progress bar"), 10)
+            if bar is None:
+                check.fail("the updating page shows no bar")
+            # The bar while the installer comes (its digest is checked at its end).
+            rect = extents(bar)
+            widths = set()
+            end = time.monotonic() + PAGE_DEADLINE_S
+            while time.monotonic() < end and not find(app, "label", failed):
+                try:
+                    widths.add(filled_width(check.screenshot("bar", rect)))
+                except (SystemExit, subprocess.CalledProcessError):
+                    pass  # the page changed while the picture was taken
+                time.sleep(0.2)
+            if not wait_for(lambda: find(app, "label", failed), 10):
                 check.fail("a changed installer did not end at the failure page")
+            if len(widths) < MIN_BAR_WIDTHS:
+                check.fail(f"the bar showed {len(widths)} widths: {sorted(widths)}")
             check.screenshot("failure page")
             if not wait_for(lambda: zebe2e.showing_button(app, retry), 10):
                 check.fail("the failure page shows no retry button")
@@ -287,21 +297,9 @@ def main():
             # The right installer, and the retry.
             server.put(INSTALLER, installer)
             press(app, retry, 10)
-            if not wait_for(lambda: find(app, "label", updating), 20):
-                check.fail("the retry did not show the updating page")
-            bar = wait_for(lambda: find(app, "progress bar"), 10)
-            if bar is None:
-                check.fail("the updating page shows no bar")
-            rect = extents(bar)
-            widths = set()
             last_image = None
             end = time.monotonic() + FLOW_DEADLINE_S
             while player.alive() and time.monotonic() < end:
-                if len(widths) < 2 * MIN_BAR_WIDTHS:
-                    try:
-                        widths.add(filled_width(check.screenshot("bar", rect)))
-                    except (SystemExit, subprocess.CalledProcessError):
-                        pass  # the window went while the picture was taken
                 answer = stick_command(stick, "firmware-image")
                 if answer and answer.startswith("ok"):
                     last_image = answer
@@ -311,8 +309,6 @@ def main():
             status = player.process.poll()
         if status != 0:
             check.fail(f"the program ended with status {status}")
-        if len(widths) < MIN_BAR_WIDTHS:
-            check.fail(f"the bar showed {len(widths)} widths: {sorted(widths)}")
         want = f"ok size={len(image)} crc32={zlib.crc32(image):08x}"
         if last_image != want:
             check.fail(f"the stick's last image: {last_image!r}, served {want!r}")
