@@ -146,6 +146,7 @@ void ZebNetWorkManager::HeadersArrived() {
     const QVariant header = m_reply->header(QNetworkRequest::ContentLengthHeader);
     if (!header.isValid()) return;
     const qint64 announced = header.toLongLong();
+    m_announced = announced;
     if (m_check.size >= 0 && announced != m_check.size) {
         AbortFor(QStringLiteral("size %1 announced, the description says %2").arg(announced).arg(m_check.size));
     } else if (announced > m_sizeLimit) {
@@ -178,14 +179,22 @@ void ZebNetWorkManager::httpReadyRead() {
         // counts what was read.
         m_bytesReceived = qMax(m_bytesReceived, m_written);
     }
+    // The bar moves with what was read and checked, not only at Qt's own notices.
+    ReportPercent(m_written, m_check.size >= 0 ? m_check.size : m_announced);
+}
+
+void ZebNetWorkManager::ReportPercent(qint64 received, qint64 total) {
+    if (total <= 0) return;
+    const int percent = static_cast<int>(double(received) / double(total) * 100.0);
+    if (percent <= m_lastPercent) return;
+    m_lastPercent = percent;
+    emit DownLoadProgress(percent);
 }
 
 void ZebNetWorkManager::updateDataReadProgress(qlonglong bytesRead, qlonglong totalBytes) {
     m_bytesReceived = qMax(m_bytesReceived, bytesRead);
     if (IsRedirect()) return;
-    const qint64 total = m_check.size >= 0 ? m_check.size : totalBytes;
-    const int percent = total == 0 ? 0 : static_cast<int>(double(bytesRead) / double(total) * 100.0);
-    emit DownLoadProgress(percent);
+    ReportPercent(bytesRead, m_check.size >= 0 ? m_check.size : totalBytes);
     emit DownLoadProgressSig(bytesRead, totalBytes);
 }
 
@@ -234,6 +243,8 @@ void ZebNetWorkManager::httpFinished() {
         m_file->resize(0);
         m_file->seek(0);
         m_written = 0;
+        m_announced = -1;
+        m_lastPercent = -1;
         m_digest.Reset();
         return startRequest(next);
     }
@@ -276,6 +287,7 @@ void ZebNetWorkManager::Cleanup() {
         m_file.reset();
     }
     m_bytesReceived = m_lastSeen = m_written = 0;
+    m_announced = m_lastPercent = -1;
     m_abortReason.clear();
     m_stallTimer.stop();
 }

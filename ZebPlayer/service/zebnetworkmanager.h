@@ -82,6 +82,8 @@ private:
     // The end of a download that never started a request: one error, from the event loop.
     void RefuseLater(const QString &reason);
     void Finish(const QString &failure);
+    // DownLoadProgress with the percent of `total` received, once for each percent it rises to.
+    void ReportPercent(qint64 received, qint64 total);
     void Cleanup();
 
     QUrl m_url;
@@ -101,5 +103,8 @@ private:
     qint64 m_written = 0;
     qint64 m_bytesReceived = 0;
     qint64 m_lastSeen = 0;
+    // The length the server announced, -1 without one.
+    qint64 m_announced = -1;
+    int m_lastPercent = -1;
     QTimer m_stallTimer;
 };

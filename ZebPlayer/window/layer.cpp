@@ -135,7 +135,12 @@ void Layer::HideHelpRows() {
 
 void Layer::SetUpdateProgress(int value) {
     if (value >= kProgressFirst && value <= kProgressLast) {
-        if (value > updateProgress->value()) updateProgress->setValue(value);
+        if (value > updateProgress->value()) {
+            updateProgress->setValue(value);
+            // QProgressBar repaints only once its fill has grown by a chunk's width (9 pixels):
+            // the bar follows every value.
+            updateProgress->update();
+        }
     } else if (value == kProgressDoneValue) {
         updateProgress->setStyleSheet(QString::fromLatin1(kProgressDone).arg(progressRadius));
         updateProgress->setValue(kProgressDoneValue);

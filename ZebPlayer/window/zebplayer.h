@@ -482,6 +482,9 @@ private:
     void FetchDescriptionOnConnect(bool connected);
     bool UpdateHoldsWizard() const;
     void EndAtStartHold(bool fetched);
+    bool AtStartPlayerUpdateRuns() const;
+    // RestoreSetup's part that ends downloads, the stick upgrade's bar and the updating page.
+    void LeaveUpdateState();
     void SendDongleUpdateRequest();
     void SendStickModel();
     void OfferStickUpdate(bool available);

@@ -354,18 +354,15 @@ bool ZebPlayer::OpenInstaller(const QString &path) {
     return true;
 }
 
+// A postponed player update that the first fetch started runs on through the stick's reports: cut
+// without a word, it would leave the wizard held on its loading page for good.
+bool ZebPlayer::AtStartPlayerUpdateRuns() const {
+    return m_bPlayerUpdateAtStart && m_bAtStartHoldEnded && playerDownloader && playerDownloader->IsDownloading();
+}
+
 void ZebPlayer::RestoreSetup() {
-    if (ui->stackedWidget->currentWidget() == ui->startPage) ui->stackedWidget->setCurrentWidget(ui->mediaView);
-    if (!m_bStickRunLoader) HidelayerView();
-    m_nStickUpgradeProgress = kStickUpgradeStart;
-    StickUpdating.stop();
-    m_pLayer->ResetUpdateProgress();
+    if (!AtStartPlayerUpdateRuns()) LeaveUpdateState();
     emit StickHaveUpdateSig(m_strStickVersion, QString(), QString(), false);
-    for (ZebNetWorkManager *downloader : {playerDownloader, stickDownloader}) {
-        disconnect(downloader, nullptr, this, nullptr);
-        if (downloader->IsDownloading()) downloader->timeOutSlot();
-    }
-    m_dPlayerProgress = m_dStickProgress = 0;
     if (!OverlayShown(m_pInitialView)) return;
     const int page = m_pInitialView->GetCurrentPage();
     if (page == InitialView::kSearchingPage) {
@@ -373,6 +370,19 @@ void ZebPlayer::RestoreSetup() {
     } else if (page == InitialView::kFirstUpdatePage || page == InitialView::kUpdatePage) {
         m_bRestoreInitialView = true;
     }
+}
+
+void ZebPlayer::LeaveUpdateState() {
+    if (ui->stackedWidget->currentWidget() == ui->startPage) ui->stackedWidget->setCurrentWidget(ui->mediaView);
+    if (!m_bStickRunLoader) HidelayerView();
+    m_nStickUpgradeProgress = kStickUpgradeStart;
+    StickUpdating.stop();
+    m_pLayer->ResetUpdateProgress();
+    for (ZebNetWorkManager *downloader : {playerDownloader, stickDownloader}) {
+        disconnect(downloader, nullptr, this, nullptr);
+        if (downloader->IsDownloading()) downloader->timeOutSlot();
+    }
+    m_dPlayerProgress = m_dStickProgress = 0;
 }
 
 // ---- forced updates ----

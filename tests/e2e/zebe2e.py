@@ -53,6 +53,7 @@ import os
 import re
 import shutil
 import signal
+import socket
 import struct
 import subprocess
 import tempfile
@@ -172,6 +173,8 @@ class Player:
             "LANG": "de_DE.UTF-8",
             "LC_ALL": "",
             "ZEB_REACHABILITY_HOST": "127.0.0.1",
+            # The update check stays on this machine: a closed port unless the check serves one.
+            "ZEB_UPDATE_SERVER": "http://127.0.0.1:9/",
             "ZEB_AUDIO_OUTPUT": f"capture:{capture_dir}",
             "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
             "QT_ACCESSIBILITY": "1",
@@ -260,6 +263,24 @@ class Player:
             self._on_end(self, failed=True)
         self.kill()
         return False
+
+
+# --- the virtual stick's control socket ----------------------------------------------------------
+
+def stick_command(control, line, timeout=5):
+    """One line to the virtual stick's control socket at path `control`; its answer. OSError while
+    nothing listens there."""
+    with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as s:
+        s.settimeout(timeout)
+        s.connect(control)
+        s.sendall(line.encode() + b"\n")
+        answer = b""
+        while not answer.endswith(b"\n"):
+            chunk = s.recv(4096)
+            if not chunk:
+                break
+            answer += chunk
+    return answer.decode().strip()
 
 
 # --- the accessibility bus -----------------------------------------------------------------------

@@ -64,6 +64,7 @@ private slots:
     void fileNames_data();
     void fileNames();
     void verifyFile();
+    void progressCountsAgainstSize_data();
     void progressCountsAgainstSize();
     void timeOutWithoutTransfer();
 
@@ -246,19 +247,30 @@ void TestZebNetWorkManager::verifyFile() {
     QVERIFY(!ZebNetWorkManager::VerifyFile(path + "-missing", {}, ZebNetWorkManager::kDefaultSizeLimit).isEmpty());
 }
 
+void TestZebNetWorkManager::progressCountsAgainstSize_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("withSize");
+    QTest::newRow("the description's size, no length header") << "nolength/image.bin" << true;
+    QTest::newRow("the length header, no size") << "files/image.bin" << false;
+    QTest::newRow("paced: the size and the length header") << "paced/4194304/image.bin" << true;
+}
+
 void TestZebNetWorkManager::progressCountsAgainstSize() {
+    QFETCH(QString, path);
+    QFETCH(bool, withSize);
     ZebNetWorkManager downloader;
     QSignalSpy progress(&downloader, &ZebNetWorkManager::DownLoadProgress);
     UpdateFileCheck check;
-    check.size = m_content.size();
+    if (withSize) check.size = m_content.size();
     QString saved;
-    downloader.downloadFile(m_http->url(QStringLiteral("nolength/image.bin")), saved, check);
+    downloader.downloadFile(m_http->url(path), saved, check);
     QSignalSpy succeeded(&downloader, &ZebNetWorkManager::DownLoadSucceed);
     QVERIFY(zeb::uitest::waitFor([&] { return succeeded.count() == 1; }, kWaitMs));
     QVERIFY(!progress.isEmpty());
+    // Each percent once, rising, ending at 100.
     int last = -1;
     for (const QList<QVariant> &notice : progress) {
-        QVERIFY(notice.first().toInt() >= last);
+        QVERIFY2(notice.first().toInt() > last, qPrintable(QStringLiteral("%1 after %2").arg(notice.first().toInt()).arg(last)));
         last = notice.first().toInt();
     }
     QCOMPARE(last, 100);

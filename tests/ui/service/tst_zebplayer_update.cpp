@@ -202,7 +202,8 @@ void TestZebPlayerUpdate::windowCases_data() {
                              "stick update at start holds", "at-start hold ends with a failed fetch",
                              "at-start player update downloads", "at-start player update no longer offered",
                              "a stick model of zeros waits", "connections never double", "leaving the update state",
-                             "a failed stick upgrade", "a download failure shows its retry"}) {
+                             "a failed stick upgrade", "a download failure shows its retry",
+                             "a stick report leaves a postponed update running"}) {
         QTest::newRow(name) << QString::fromLatin1(name);
     }
 }
@@ -392,6 +393,31 @@ void TestZebPlayerUpdate::childWindowCase() {
         QCOMPARE(layer->GetCurrentPage(), int(Layer::UpdateFail));
         QVERIFY(!layer->updateButton->isHidden());
         QVERIFY(!w->StickUpdating.isActive());
+    } else if (name == QLatin1String("a stick report leaves a postponed update running")) {
+        restart();
+        // The installer's server takes the connection and never answers: the download runs on.
+        w->m_pUpdateManager->m_playerUrl = QStringLiteral("http://127.0.0.1:%1/installer.pkg").arg(silent.serverPort());
+        w->m_bPlayerUpdateAtStart = true;
+        w->m_bPlayerHaveUpdate = true;
+        w->DownLoadConfigSucceed();
+        QVERIFY(waitFor([&] { return w->playerDownloader->IsDownloading(); }, 5000));
+        w->m_nStickState = 2;
+        w->SendDongleUpdateRequest();
+        settle();
+        QVERIFY(w->playerDownloader->IsDownloading());
+        QCOMPARE(layer->GetCurrentPage(), int(Layer::Updating));
+        QVERIFY(w->m_bLayerShown);
+        QCOMPARE(wizard->GetCurrentPage(), int(InitialView::kLoadingPage));
+        // Its end still reaches the window: a failure shows the retry.
+        w->playerDownloader->timeOutSlot();
+        QVERIFY(waitFor([&] { return layer->GetCurrentPage() == Layer::UpdateFail; }, 5000));
+        // Without the postponed update, the report ends a download as before.
+        w->m_bPlayerUpdateAtStart = false;
+        w->DownLoadfiles();
+        QVERIFY(waitFor([&] { return w->playerDownloader->IsDownloading(); }, 5000));
+        w->SendDongleUpdateRequest();
+        QVERIFY(!w->playerDownloader->IsDownloading());
+        QVERIFY(!w->m_bLayerShown);
     } else {
         QFAIL(qPrintable(QStringLiteral("no case ") + name));
     }

@@ -60,6 +60,7 @@ private slots:
     void popupDoesNotRepaintForever();
     void updateProgress_data();
     void updateProgress();
+    void smallRisesArePainted();
     void radiusAfterReset();
     void updateButtonStartsOver();
     void loadTimer();
@@ -312,6 +313,24 @@ void TestLayer::updateProgress() {
     QVERIFY(style.contains(QStringLiteral("DProgressBar#updateProgress")));
     QVERIFY(style.contains(QStringLiteral("border-radius: 9px;")));
     QCOMPARE(style.contains(QStringLiteral("::chunk{\n\t\t\tborder-radius: 9px;")), done);
+}
+
+// A download raises the bar by 2 at a time: each rise shows, not only every chunk's width.
+void TestLayer::smallRisesArePainted() {
+    Layer layer;
+    layer.resize(1280, 720);
+    layer.ShowPage(Layer::Updating);
+    layer.ResetUpdateProgress();
+    layer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&layer));
+    QTRY_VERIFY(layer.updateProgress->isVisible());
+    PaintCounter counter;
+    layer.updateProgress->installEventFilter(&counter);
+    for (int value = 12; value <= 20; value += 2) {
+        const int before = counter.paints;
+        layer.SetUpdateProgress(value);
+        QTRY_VERIFY2(counter.paints > before, qPrintable(QStringLiteral("value %1 not painted").arg(value)));
+    }
 }
 
 void TestLayer::radiusAfterReset() {
