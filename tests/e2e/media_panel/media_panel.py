@@ -22,6 +22,8 @@ import zebe2e  # noqa: E402
 SERVICE = "Zeb HD"
 # The pointer rests this long on MORE INFO before the panel opens (it opens after 500 ms).
 HOVER_S = 1.0
+# Inside the bottom zone (more than 200 pixels from either side).
+BOTTOM_ZONE_X = 260
 # Subtitle text is full white; the demo pictures have none in the lower third of the window.
 SHOWN_INK = 300
 NO_INK = 20
@@ -34,15 +36,7 @@ POPUP_HALF_WIDTH = 90
 POPUP_REACH = 260
 BAR_GAP = 46
 POPUP_SETTLE_S = 0.7
-
-
-def window_box(app):
-    """(x, y, width, height) of the player's window on the screen."""
-    import pyatspi
-    frame = zebe2e.wait_for(lambda: zebe2e.find(app, pyatspi.ROLE_FRAME), 10)
-    if frame is None:
-        raise SystemExit("the player shows no window")
-    return zebe2e.extents(frame)
+INDICATOR_MAX = 24
 
 
 def zap_to(check, player, name, tries=12):
@@ -90,7 +84,8 @@ def open_panel(check, app, box, more_info_text):
     """The bar from the bottom zone, then the pointer resting on MORE INFO; the subtitle button."""
     x, y, width, height = box
     zebe2e.move(x + width // 2 - 40, y + height // 2)
-    zebe2e.move(x + width // 2, y + height - 20)
+    # The zone's left part, away from the bar's buttons.
+    zebe2e.move(x + BOTTOM_ZONE_X, y + height - 20)
     more_info = zebe2e.wait_for(lambda: zebe2e.showing_button(app, more_info_text), 5)
     if more_info is None:
         check.screenshot("no programme bar")
@@ -114,6 +109,27 @@ def is_light(pixel):
     return min(pixel) > 150
 
 
+def checked_indicator(shot):
+    """The pixels of the red indicator: a small compact red blob (the picture behind may hold red
+    lines, which are long)."""
+    red = {(x, y) for y in range(shot.height) for x in range(shot.width) if is_red(shot.pixel(x, y))}
+    while red:
+        stack = [red.pop()]
+        blob = []
+        while stack:
+            x, y = stack.pop()
+            blob.append((x, y))
+            for n in ((x + 1, y), (x - 1, y), (x, y + 1), (x, y - 1)):
+                if n in red:
+                    red.remove(n)
+                    stack.append(n)
+        xs = [x for x, _ in blob]
+        ys = [y for _, y in blob]
+        if len(blob) >= 12 and max(xs) - min(xs) <= INDICATOR_MAX and max(ys) - min(ys) <= INDICATOR_MAX:
+            return blob
+    return None
+
+
 def neighbour_row(check, button_box, direction):
     """The screen point of the language popup's radio indicator next to the checked one (direction
     1: the row below, -1: the row above). Qt keeps popups out of the accessibility tree, so it is
@@ -122,11 +138,11 @@ def neighbour_row(check, button_box, direction):
     bx, by, bw, _ = button_box
     left, top = bx + bw // 2 - POPUP_HALF_WIDTH, by - POPUP_REACH
     shot = check.screenshot("language popup", (left, top, 2 * POPUP_HALF_WIDTH, POPUP_REACH - BAR_GAP))
-    red = [(x, y) for y in range(shot.height) for x in range(shot.width) if is_red(shot.pixel(x, y))]
-    if len(red) < 12:
+    blob = checked_indicator(shot)
+    if blob is None:
         check.fail("no checked row in the language popup")
-    xs = sorted(x for x, _ in red)
-    ys = sorted(y for _, y in red)
+    xs = sorted(x for x, _ in blob)
+    ys = sorted(y for _, y in blob)
     column, middle = xs[len(xs) // 2], ys[len(ys) // 2]
     radius = max(3, (ys[-1] - ys[0]) // 2)
     y = middle + direction * (radius + 2)
@@ -175,7 +191,7 @@ def main():
         check.first_run(player, texts)
         zap_to(check, player, SERVICE)
         app = player.app
-        box = window_box(app)
+        box = zebe2e.window_box(app)
         check.log(f"window at {box}")
         # The bar that came up with the channel keys hides after 5 s.
         if not zebe2e.wait_for(lambda: ink(box) <= NO_INK, BAR_HIDES_S):
