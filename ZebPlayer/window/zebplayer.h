@@ -365,6 +365,7 @@ private:
     friend class TestZebPlayerStoredLists;
     friend class TestZebPlayerLook;
     friend class TestZebPlayerPanels;
+    friend class TestZebPlayerPanelsDemo;
     friend class TestZebPlayerUpdate;
 
     void InitMembers();

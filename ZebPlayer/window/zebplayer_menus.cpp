@@ -220,6 +220,7 @@ void ZebPlayer::CloseMainMenuColumn() {
 void ZebPlayer::MainButtonClicked() {
     ShowMainMenu();
     HidePlayerListView();
+    HideMediaInfoView();
     HideMainMenuBt();
 }
 

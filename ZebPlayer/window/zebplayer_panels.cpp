@@ -10,11 +10,14 @@
 
 #include <QVariant>
 
+#include "mainmenu.h"
+#include "mainmenubutton.h"
 #include "mediainfoview.h"
 #include "playlist.h"
 #include "playlistitemcopy.h"
 #include "progressview.h"
 #include "settings.h"
+#include "ui_mainmenubutton.h"
 #include "ui_progressview.h"
 #include "ui_zebplayer.h"
 #include "viocecontralbt.h"
@@ -29,10 +32,6 @@ namespace {
 constexpr int kMediaInfoLayoutStep = 18;
 constexpr int kHoverOpenMs = 500;
 constexpr int kProgressShowMs = 5000;
-// The main-menu button stands left of the media panel and the main menu column left of the antenna
-// dialog's area once they exist; until then they are 0 wide.
-constexpr int kMainMenuButtonWidth = 0;
-constexpr int kMainMenuWidth = 0;
 // The media panel's gap right of the main-menu button, and its bottom row one pixel below the
 // window's last one.
 constexpr int kMediaInfoGap = 2;
@@ -41,11 +40,18 @@ constexpr int kMediaInfoDrop = 1;
 enum SubtitlePreference { kSubtitleEnglish = 0, kSubtitleGerman = 1, kSubtitleNone = 2 };
 enum AudioPreference { kAudioEnglish = 0, kAudioGerman = 1 };
 
-void PlaceMediaInfoView(QWidget *view, int w, int h) {
-    const int width = w - kMainMenuButtonWidth - kMediaInfoGap;
+// The main-menu button's inner button, which the media panel stands right of. The button may not
+// have been shown yet, so its layout is settled first.
+int mainButtonWidth(MainMenuButton *button) {
+    button->layout()->activate();
+    return button->ui->MainBt->width();
+}
+
+void PlaceMediaInfoView(QWidget *view, int mainButton, int w, int h) {
+    const int width = w - mainButton - kMediaInfoGap;
     view->setMinimumWidth(width);
     view->setMaximumWidth(width);
-    view->move(kMainMenuButtonWidth + kMediaInfoGap, h + kMediaInfoDrop - view->height());
+    view->move(mainButton + kMediaInfoGap, h + kMediaInfoDrop - view->height());
 }
 
 }  // namespace
@@ -67,7 +73,9 @@ void ZebPlayer::RegisterPanels() {
     RegisterOverlay(m_pProgressView, OverlayPlace::Floating, KeepsCursor);
     OverlayHooks media;
     media.layoutStep = kMediaInfoLayoutStep;
-    media.layout = PlaceMediaInfoView;
+    media.layout = [this](QWidget *view, int w, int h) {
+        PlaceMediaInfoView(view, mainButtonWidth(m_pMainMenuButton), w, h);
+    };
     media.hide = [this] { HideMediaInfoView(); };
     RegisterOverlay(m_pMediaInfoView, OverlayPlace::Custom, KeepsCursor | HidesWithChildren, media);
     // An own window: placed by its show slot, closed with the other views.
@@ -164,13 +172,14 @@ void ZebPlayer::MoreInfoBtHoverLeave() {
 }
 
 void ZebPlayer::MoreInfoBtClicked() {
-    // The main-menu button shows and is raised here once it exists.
+    ShowMainMenuBt();
     ShowMediaInfoView();
+    m_pMainMenuButton->raise();
     HideProgress();
 }
 
 void ZebPlayer::ShowMediaInfoView() {
-    PlaceMediaInfoView(m_pMediaInfoView, width(), height());
+    PlaceMediaInfoView(m_pMediaInfoView, mainButtonWidth(m_pMainMenuButton), width(), height());
     const PlaylistItemCopy entry = CurrentEntryCopy(true);
     if (entry && entry.get()->pChannelsItem) m_pMediaInfoView->RefreshPlaylistItemInfo(entry.get());
     m_pMediaInfoView->show();
@@ -186,12 +195,13 @@ void ZebPlayer::MediaInfoViewLogoLabelClickedSlot() {
 // ---- Antenna signal dialog ----
 
 void ZebPlayer::ShowZebSignalInfoView() {
-    // The main menu's child views hide here once they exist.
+    HideMainMenuChildView(KeepNone);
     const PlaylistItemCopy entry = CurrentEntryCopy(true);
     m_pZebSignaleInfo->SetChannelLogo(entry.get());
     const QPoint origin = mapToGlobal(QPoint(0, 0));
     const QSize size = m_pZebSignaleInfo->size();
-    m_pZebSignaleInfo->move(origin.x() + kMainMenuWidth + (width() - kMainMenuWidth - size.width()) / 2,
+    const int menuWidth = m_pMainMenu->Width();
+    m_pZebSignaleInfo->move(origin.x() + menuWidth + (width() - menuWidth - size.width()) / 2,
                             origin.y() + (height() - size.height()) / 2);
     m_pZebSignaleInfo->show();
 }

@@ -399,6 +399,15 @@ def close_module_menu(app, texts, timeout=30, required=True):
     return True
 
 
+def window_box(app):
+    """(x, y, width, height) of the player's window on the screen."""
+    import pyatspi
+    frame = wait_for(lambda: find(app, pyatspi.ROLE_FRAME), 10)
+    if frame is None:
+        raise SystemExit("the player shows no window")
+    return extents(frame)
+
+
 def extents(node):
     """(x, y, width, height) of an accessible on the screen."""
     import pyatspi

@@ -18,18 +18,9 @@ import zebe2e  # noqa: E402
 HOVER_S = 1.0
 
 
-def window_box(app):
-    """(x, y, width, height) of the player's window on the screen."""
-    import pyatspi
-    frame = zebe2e.wait_for(lambda: zebe2e.find(app, pyatspi.ROLE_FRAME), 10)
-    if frame is None:
-        raise SystemExit("the player shows no window")
-    return zebe2e.extents(frame)
-
-
 def open_main_menu(check, app, channels_text):
     """The CHANNELS tab from the left hover zone, the strip beside the list, the red column."""
-    x, y, _, height = window_box(app)
+    x, y, _, height = zebe2e.window_box(app)
     check.log(f"window at {x},{y}, {height} high")
     # The left zone (above the tab's place) brings up the tab; the pointer resting on the tab opens
     # the list and the strip.

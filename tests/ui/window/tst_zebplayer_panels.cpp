@@ -20,6 +20,8 @@
 #include "ComponentPart.h"
 #include "dvbtext.h"
 #include "globalapplication.h"
+#include "mainmenu.h"
+#include "mainmenubutton.h"
 #include "mediainfoview.h"
 #include "playlist_entries.h"
 #include "programstart.h"
@@ -27,6 +29,8 @@
 #include "progressview.h"
 #include "settings.h"
 #include "tst_zebplayer_support.h"
+#include "settingview.h"
+#include "ui_mainmenubutton.h"
 #include "ui_mediainfoview.h"
 #include "subtitlelanguageview.h"
 #include "ui_progressview.h"
@@ -67,6 +71,8 @@ namespace {
 
 constexpr int kWidth = 1338;
 constexpr int kHeight = 753;
+// The main-menu button's inner button, as its form fixes it.
+constexpr int kMainButtonWidth = 54;
 
 char *copy(const QByteArray &text) { return zeb::uitest::mallocCopy(text); }
 
@@ -182,9 +188,16 @@ void TestZebPlayerPanels::childBottomZoneAndMoreInfo() {
     emit bar->ui->MoreInfo->HoverEnterSignal();
     QVERIFY(zeb::uitest::waitFor([panel] { return panel->isVisible(); }, 5000));
     QVERIFY(!bar->isVisible());
-    QCOMPARE(panel->x(), 2);
-    QCOMPARE(panel->width(), kWidth - 2);
+    // The main-menu button comes with it at the left edge, raised above it; the panel stands right
+    // of its inner button.
+    MainMenuButton *button = w->m_pMainMenuButton;
+    QVERIFY(button->isVisible());
+    QCOMPARE(button->geometry(), QRect(0, 0, button->width(), kHeight));
+    QCOMPARE(button->ui->MainBt->width(), kMainButtonWidth);
+    QCOMPARE(panel->x(), kMainButtonWidth + 2);
+    QCOMPARE(panel->width(), kWidth - kMainButtonWidth - 2);
     QCOMPARE(panel->geometry().bottom(), kHeight);
+    QVERIFY(w->children().indexOf(button) > w->children().indexOf(panel));
     QCOMPARE(panel->ui->TitleLabel->GetLabelText(), QStringLiteral("Programme A"));
     QCOMPARE(panel->ui->CurrTimeLabel->text(), QStringLiteral("20:15 - 21:45"));
     // The bar comes up neither over the panel nor over the volume control.
@@ -193,11 +206,23 @@ void TestZebPlayerPanels::childBottomZoneAndMoreInfo() {
 
     // The panel follows resizes along the bottom edge.
     w->resize(1200, 700);
-    QVERIFY(zeb::uitest::waitFor([panel, w] { return panel->width() == w->width() - 2 && w->width() != kWidth; }, 5000));
+    QVERIFY(zeb::uitest::waitFor(
+        [panel, w] { return panel->width() == w->width() - kMainButtonWidth - 2 && w->width() != kWidth; }, 5000));
+    QCOMPARE(panel->x(), kMainButtonWidth + 2);
     QCOMPARE(panel->geometry().bottom(), w->height());
+    QCOMPARE(button->height(), w->height());
+    // The main-menu button opens the menu in their place.
+    button->ui->MainBt->click();
+    QVERIFY(w->m_pMainMenu->isVisible());
+    QVERIFY(!panel->isVisible());
+    QVERIFY(!button->isVisible());
+    w->MoreInfoBtClicked();
+    QVERIFY(panel->isVisible());
+    QVERIFY(button->isVisible());
     // A click on the picture hides it with the other children; the logo opens the channel list.
     w->HideChildrenWindow();
     QVERIFY(!panel->isVisible());
+    QVERIFY(!button->isVisible());
     w->ShowMediaInfoView();
     QTest::mouseClick(panel->ui->LogoLabel, Qt::LeftButton);
     QVERIFY(!panel->isVisible());
@@ -344,13 +369,22 @@ void TestZebPlayerPanels::childSignalDialog() {
     QVERIFY(zeb::uitest::waitFor([dialog] { return dialog->ui->StrengtPprogressBar->value() == 64; }, 2000));
     QCOMPARE(dialog->ui->QualityProgressBar->value(), 90);
 
-    w->ShowZebSignalInfoView();
+    // The main menu's signal entry opens it; the menu's child views close.
+    w->ShowMainMenu();
+    w->ShowSettingView();
+    QVERIFY(w->m_pSettingView->isVisible());
+    emit w->m_pMainMenu->SignalInfoClickedSignal();
     QVERIFY(dialog->isVisible());
+    QVERIFY(!w->m_pSettingView->isVisible());
     QCOMPARE(dialog->ui->channelNumberLabel->text(), QStringLiteral("Channel          21"));
     QCOMPARE(dialog->ui->frequencyValueLabel->text(), QStringLiteral("Frequency          474MHZ"));
     QCOMPARE(dialog->ui->ChannelLogo->text(), QStringLiteral("Zeb Eins"));
     const QPoint origin = w->mapToGlobal(QPoint(0, 0));
-    QCOMPARE(dialog->pos(), QPoint(origin.x() + (kWidth - dialog->width()) / 2, origin.y() + (kHeight - dialog->height()) / 2));
+    // Centred over the part right of the main menu column.
+    const int menuWidth = w->m_pMainMenu->Width();
+    QVERIFY(menuWidth > 0);
+    QCOMPARE(dialog->pos(), QPoint(origin.x() + menuWidth + (kWidth - menuWidth - dialog->width()) / 2,
+                                   origin.y() + (kHeight - dialog->height()) / 2));
     dialog->ui->CloseButton->click();
     QVERIFY(!dialog->isVisible());
     endChild();

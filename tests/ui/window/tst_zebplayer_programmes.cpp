@@ -19,6 +19,7 @@
 #include "epg_db.h"
 #include "epg_time.h"
 #include "playlist.h"
+#include "programme_database.h"
 #include "programstart.h"
 #include "tst_zebplayer_support.h"
 #include "vstick_control.h"
@@ -27,6 +28,10 @@
 namespace {
 
 using zeb::uitest::waitFor;
+using zeb::uitest::programmes::Key;
+using zeb::uitest::programmes::runningAt;
+using zeb::uitest::programmes::StoredEvent;
+using zeb::uitest::programmes::storedEvents;
 
 constexpr int kFollowMs = 6000;
 // The refresher's timer asks every 5 s and the thread polls every second: a row's progress is at
@@ -34,57 +39,11 @@ constexpr int kFollowMs = 6000;
 constexpr qint64 kProgressAgeS = 7;
 constexpr unsigned kDemoKhz[] = {474000, 482000, 546000};
 
-struct Key {
-    int onid = 0, tsid = 0, sid = 0;
-};
-
-struct StoredEvent {
-    qint64 start = 0;
-    qint64 duration = 0;
-    QString title;
-};
-
 // What a row shows.
 struct Shown {
     QString title, span;
     int progress = 0;
 };
-
-QString databaseFile() {
-    return ZebPlayerManager::GetInstance()->GetDataPath() + QStringLiteral("SqliteDateBase/") +
-           QStringLiteral(DB_FILE_NAME);
-}
-
-// The refresher's query of a service's present/following short events, through the sqlite3 program,
-// rows in the order it returns them.
-QList<StoredEvent> storedEvents(const Key &key) {
-    const QString sql = QStringLiteral("SELECT start_time, duration, hex(event_name) FROM eit_pf_short_event_table "
-                                       "WHERE original_network_id = '%1' AND tansport_stream_id = '%2' AND "
-                                       "service_id = '%3';")
-                            .arg(key.onid)
-                            .arg(key.tsid)
-                            .arg(key.sid);
-    QProcess cli;
-    cli.start(QStringLiteral("sqlite3"), {QStringLiteral("-cmd"), QStringLiteral(".timeout 5000"),
-                                          QStringLiteral("-separator"), QStringLiteral("|"), databaseFile(), sql});
-    QList<StoredEvent> events;
-    if (!cli.waitForFinished(10000) || cli.exitCode() != 0) return events;
-    for (const QByteArray &line : cli.readAllStandardOutput().split('\n')) {
-        const QList<QByteArray> fields = line.trimmed().split('|');
-        if (fields.size() != 3) continue;
-        const QByteArray name = QByteArray::fromHex(fields.at(2));
-        events.push_back({fields.at(0).toLongLong(), fields.at(1).toLongLong(), DvbStringToQString(name.constData(), name.size())});
-    }
-    return events;
-}
-
-// The first row running at `now` (start < now < end), as the refresher takes it.
-const StoredEvent *runningAt(const QList<StoredEvent> &events, qint64 now) {
-    for (const StoredEvent &event : events) {
-        if (event.start < now && now < event.start + event.duration) return &event;
-    }
-    return nullptr;
-}
 
 QString clockText(qint64 seconds) {
     return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(QStringLiteral("HH:mm"));
