@@ -49,7 +49,11 @@ void CustomChannelList::ForgetDrag() {
 
 void CustomChannelList::HandleDragOutRelease(QEvent *release) {
     if (!release || release->type() != QEvent::MouseButtonRelease) return;
-    if (!m_pressActive || !m_left) return;
+    // Under X11 no drag-leave reaches the list when the pointer goes on to a widget that takes no
+    // drops: a release outside the list during its own drag counts as having left it.
+    const auto *mouse = static_cast<const QMouseEvent *>(release);
+    const bool outside = m_dragging && !viewport()->rect().contains(viewport()->mapFromGlobal(mouse->globalPos()));
+    if (!m_pressActive || !(m_left || outside)) return;
     m_left = false;
     m_pressActive = false;
     emit CustomItemsDragOutSig(SelectedRowsText());
@@ -154,5 +158,7 @@ QMimeData *CustomChannelList::mimeData(const QList<QListWidgetItem *> items) con
 
 void CustomChannelList::startDrag(Qt::DropActions supportedActions) {
     m_dragForgotten = false;
+    m_dragging = true;
     QListWidget::startDrag(supportedActions);
+    m_dragging = false;
 }

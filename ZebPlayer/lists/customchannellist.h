@@ -71,4 +71,6 @@ private:
     bool m_left = false;
     // This list's own drag was forgotten by a refill.
     bool m_dragForgotten = false;
+    // This list's own drag is running.
+    bool m_dragging = false;
 };
