@@ -4,6 +4,8 @@
 
 #include <QEvent>
 
+#include "customchannellist.h"
+
 namespace {
 GlobalApplication *g_instance = nullptr;
 }
@@ -34,8 +36,13 @@ GlobalApplication *GlobalApplication::Instance() { return g_instance; }
 
 void GlobalApplication::SetCustomChannelList(CustomChannelList *list) { m_pCustomChannelList = list; }
 
+CustomChannelList *GlobalApplication::RegisteredCustomChannelList() const { return m_pCustomChannelList.data(); }
+
 bool GlobalApplication::notify(QObject *receiver, QEvent *event) {
-    // A release goes to the registered drop list first (CustomChannelList::HandleDragOutRelease),
-    // once the channel sorting editor provides it.
+    // A release goes to the registered drop list first: a drag out of it ends in a release that
+    // the drag itself consumes.
+    if (event->type() == QEvent::MouseButtonRelease && m_pCustomChannelList) {
+        m_pCustomChannelList->HandleDragOutRelease(event);
+    }
     return QApplication::notify(receiver, event);
 }

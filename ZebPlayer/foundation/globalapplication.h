@@ -4,6 +4,7 @@
 // the custom list and released anywhere in the application leaves that list.
 
 #include <QApplication>
+#include <QPointer>
 
 class CustomChannelList;
 
@@ -18,10 +19,11 @@ public:
     static GlobalApplication *Instance();
     // Registers (null: clears) the drop list; the application does not own it.
     void SetCustomChannelList(CustomChannelList *list);
-    CustomChannelList *RegisteredCustomChannelList() const { return m_pCustomChannelList; }
+    CustomChannelList *RegisteredCustomChannelList() const;
 
     bool notify(QObject *receiver, QEvent *event) override;
 
 private:
-    CustomChannelList *m_pCustomChannelList = nullptr;
+    // Guarded: a list deleted without withdrawing reads as none.
+    QPointer<CustomChannelList> m_pCustomChannelList;
 };

@@ -210,6 +210,7 @@ void ZebPlayer::InitWindow() {
     CreateTeletextView();
     CreateServiceViews();
     CreateCiViews();
+    CreateSortingView();
     m_pController = new ZebController(this);
     // Then the TV guide, the audio and video menu and the software updates view.
     CreateTvGuide();
@@ -341,6 +342,7 @@ void ZebPlayer::ConnectSignals() {
     ConnectServiceViews();
     ConnectPanels();
     ConnectCiViews();
+    ConnectSortingView();
 }
 
 void ZebPlayer::RestoreSettings() {
@@ -357,10 +359,10 @@ void ZebPlayer::RestoreSettings() {
     if (ChnanelListDataBase::GetInstance() && ChnanelListDataBase::GetInstance()->GetCount() > 0) {
         m_bChannelListsExist = true;
     }
-    const QVariant activate = read("ChannelSorting", "Activate");
-    m_ePlayListType = !activate.isValid() || activate.toBool() ? 1 : 0;
+    m_ePlayListType = RestoredPlayListType();
 
-    // The sorting editor's buttons and the manual scan's entry are restored here once they exist.
+    // The sorting editor restored its own switch at its construction; the manual scan's entry is
+    // restored here once it exists.
     RestoreSettingPages();
 }
 
@@ -552,7 +554,7 @@ void ZebPlayer::CreateChannelList(int type) {
             m_pAllServiceList->AddNode(NewEntry(service));
         }
         m_pAllServiceList->SortNodes(1);
-        // The sorting editor's original column is refilled here.
+        RefreshSortingOriginalColumn();
         int mode = kCustomKeep;
         switch (type) {
         case 0:
@@ -574,6 +576,7 @@ void ZebPlayer::CreateChannelList(int type) {
         // A replace takes the old custom entries out; the shown list holds them until its rebuild.
         if (mode == kCustomReplace || mode == kCustomReplaceAndTakeFirst) replaced = *m_pCustomList->GetNodeList();
         BuildCustomPlayList(mode);
+        RefreshSortingCustomColumn();
         ZebPlayerCreatePlayList(m_ePlayListType);
         for (PlaylistItemInfo *entry : replaced) ReleaseEntry(entry);
     }
@@ -688,6 +691,7 @@ void ZebPlayer::ClearAllPlayLists() {
         list->ClearNode();
     }
     m_pPlayList->Clear();
+    ClearSortingColumns();
     ClearPanels();
 }
 

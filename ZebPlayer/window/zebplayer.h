@@ -73,6 +73,8 @@ class ZebUpdateManager;
 // The CI dialogs (zebplayer_ci.cpp).
 class CiMenu;
 class EnqInputMessageBox;
+// The channel sorting editor (zebplayer_sorting.cpp).
+class ChannelSortingView;
 
 class ZebPlayer : public QMainWindow {
     Q_OBJECT
@@ -338,6 +340,11 @@ public slots:
     void SubtitleLanguageDeutschBttoggledSlot();
     void SubtitleLanguageEnglishBttoggledSlot();
     void SubtitleLanguageInactiveBttoggledSlot();
+    // The channel sorting editor and the sorting switch (zebplayer_sorting.cpp).
+    void ShowChannelSortingView();
+    void HideChannelSortingView();
+    void ChannelSortingNoRadioButtonToggledSlot(bool checked);
+    void ChannelSortingYesRadioButtonToggledSlot(bool checked);
 
 protected:
     // The one place where the overlay views follow the window's size.
@@ -706,4 +713,18 @@ private:
     CiMenu *m_pCiMenu = nullptr;
     CiMenu *m_pCiListMenu = nullptr;
     EnqInputMessageBox *m_pEnqInputMessageBox = nullptr;
+    // The channel sorting editor (zebplayer_sorting.cpp); it deletes itself when the window's
+    // views close.
+    friend class TestZebPlayerSorting;
+    void CreateSortingView();
+    void ConnectSortingView();
+    // The list type the editor restored from the settings file.
+    int RestoredPlayListType() const;
+    // With g_PlayListMutex held by the caller.
+    void RefreshSortingOriginalColumn();
+    void RefreshSortingCustomColumn();
+    void ClearSortingColumns();
+    // The shown list rebuilt from all services (0) or the custom list (1) by the switch.
+    void SwitchSorting(int type);
+    QPointer<ChannelSortingView> m_pChannelSortingView;
 };

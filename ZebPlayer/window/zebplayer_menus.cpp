@@ -262,6 +262,7 @@ void ZebPlayer::ReLayer() {
 }
 
 void ZebPlayer::HideSettingChildView() {
+    HideChannelSortingView();
     m_pCommonSettingView->hide();
     HideAudioVideoSettingView();
     HideServicePages();

@@ -2,6 +2,39 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="cs_CZ">
 <context>
+    <name>ChannelSortingView</name>
+    <message>
+        <location filename="../../../ZebPlayer/lists/channelsortingview.ui"/>
+        <source>ChannelSortingView</source>
+        <translation>ChannelSortingView</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/lists/channelsortingview.cpp"/>
+        <source>Activate Channel Sorting</source>
+        <translation>Aktivovat řazení kanálů</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/lists/channelsortingview.cpp"/>
+        <source>NO</source>
+        <translation>NE</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/lists/channelsortingview.cpp"/>
+        <source>YES</source>
+        <translation>ANO</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/lists/channelsortingview.cpp"/>
+        <source>Original Channel List</source>
+        <translation>Původní seznam kanálů</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/lists/channelsortingview.cpp"/>
+        <source>Custom Channel List</source>
+        <translation>Vlastní seznam kanálů</translation>
+    </message>
+</context>
+<context>
     <name>LoadChannelListView</name>
     <message>
         <location filename="../../../ZebPlayer/lists/loadchannellistview.ui"/>

@@ -2,6 +2,39 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>ChannelSortingView</name>
+    <message>
+        <location filename="../../../ZebPlayer/lists/channelsortingview.ui"/>
+        <source>ChannelSortingView</source>
+        <translation>ChannelSortingView</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/lists/channelsortingview.cpp"/>
+        <source>Activate Channel Sorting</source>
+        <translation>Senderreihenfolge aktivieren</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/lists/channelsortingview.cpp"/>
+        <source>NO</source>
+        <translation>NEIN</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/lists/channelsortingview.cpp"/>
+        <source>YES</source>
+        <translation>JA</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/lists/channelsortingview.cpp"/>
+        <source>Original Channel List</source>
+        <translation>Originale Senderliste</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/lists/channelsortingview.cpp"/>
+        <source>Custom Channel List</source>
+        <translation>Eigene Senderliste</translation>
+    </message>
+</context>
+<context>
     <name>LoadChannelListView</name>
     <message>
         <location filename="../../../ZebPlayer/lists/loadchannellistview.ui"/>

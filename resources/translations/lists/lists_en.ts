@@ -2,6 +2,39 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_GB">
 <context>
+    <name>ChannelSortingView</name>
+    <message>
+        <location filename="../../../ZebPlayer/lists/channelsortingview.ui"/>
+        <source>ChannelSortingView</source>
+        <translation>ChannelSortingView</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/lists/channelsortingview.cpp"/>
+        <source>Activate Channel Sorting</source>
+        <translation>Activate Channel Sorting</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/lists/channelsortingview.cpp"/>
+        <source>NO</source>
+        <translation>NO</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/lists/channelsortingview.cpp"/>
+        <source>YES</source>
+        <translation>YES</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/lists/channelsortingview.cpp"/>
+        <source>Original Channel List</source>
+        <translation>Original Channel List</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/lists/channelsortingview.cpp"/>
+        <source>Custom Channel List</source>
+        <translation>Custom Channel List</translation>
+    </message>
+</context>
+<context>
     <name>LoadChannelListView</name>
     <message>
         <location filename="../../../ZebPlayer/lists/loadchannellistview.ui"/>

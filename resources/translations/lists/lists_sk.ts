@@ -2,6 +2,39 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="sk_SK">
 <context>
+    <name>ChannelSortingView</name>
+    <message>
+        <location filename="../../../ZebPlayer/lists/channelsortingview.ui"/>
+        <source>ChannelSortingView</source>
+        <translation>ChannelSortingView</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/lists/channelsortingview.cpp"/>
+        <source>Activate Channel Sorting</source>
+        <translation>Aktivovať radenie kanálov</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/lists/channelsortingview.cpp"/>
+        <source>NO</source>
+        <translation>NIE</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/lists/channelsortingview.cpp"/>
+        <source>YES</source>
+        <translation>ÁNO</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/lists/channelsortingview.cpp"/>
+        <source>Original Channel List</source>
+        <translation>Pôvodný zoznam kanálov</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/lists/channelsortingview.cpp"/>
+        <source>Custom Channel List</source>
+        <translation>Vlastný zoznam kanálov</translation>
+    </message>
+</context>
+<context>
     <name>LoadChannelListView</name>
     <message>
         <location filename="../../../ZebPlayer/lists/loadchannellistview.ui"/>
