@@ -265,6 +265,7 @@ void ZebPlayer::HideSettingChildView() {
     HideAudioVideoSettingView();
     HideServicePages();
     HideSWUpdatesView();
+    HideChannelSearchView();
 }
 
 void ZebPlayer::ShowAudioVideoSettingView() {
