@@ -18,6 +18,7 @@
 #include <csignal>
 
 #include "../menus/tst_menus_support.h"
+#include "chnanellistdatabase.h"
 #include "dvbtext.h"
 #include "initialview.h"
 #include "manualsearchview.h"
@@ -34,6 +35,7 @@
 #include "zeb_uitest.h"
 #include "zebcontroller.h"
 #include "zebplayer.h"
+#include "zebplayermanager.h"
 
 namespace {
 
@@ -67,7 +69,7 @@ QString describe(const QMap<QString, QString> &files) {
     return out.join(QLatin1Char(' '));
 }
 
-[[maybe_unused]] QStringList scanFolders() {
+QStringList scanFolders() {
     return QDir(channelListFolder()).entryList({QStringLiteral("scan_*")}, QDir::Dirs | QDir::NoDotAndDotDot);
 }
 
@@ -120,11 +122,19 @@ private slots:
     void childRowRestored();
     void storedRowOutsideTheTable();
     void childStoredRowOutsideTheTable();
+    void automaticSearchesKeepTheListInUse();
+    void childSearchesThatEndWithoutASave();
+    void childSearchFoundThenKilled();
+    void childListInUseAfterTheKill();
+    void childSearchFoundAndGetStarted();
 
 private:
     static bool startPlaying(std::unique_ptr<ZebPlayer> &window);
     static void openManualPage(ZebPlayer *w);
     static void search(ZebPlayer *w, ManualSearchView *page);
+    // SETTINGS, "Channel search", "Automatic"; the wizard's search starts in a scan folder.
+    static void startAutomaticSearch(ZebPlayer *w);
+    static void waitForListA(ZebPlayer *w, const QStringList &names);
     [[noreturn]] static void endChild();
 };
 
@@ -321,6 +331,160 @@ void TestZebPlayerScan::childStoredRowOutsideTheTable() {
     openManualPage(w);
     QCOMPARE(w->m_pManualSearchView->ui->ChannelComboBox->currentText(), QStringLiteral("21"));
     QVERIFY(waitFor([] { return tunedKHz() == 474000; }, kScanWaitMs));
+    QTimer::singleShot(0, w, &QWidget::close);
+    qApp->exec();
+    ProgramStop(window);
+    endChild();
+}
+
+// ---- the list in use and the automatic search ----
+
+namespace {
+
+// The frequencies of the demo set that lock.
+const unsigned kDemoKHz[] = {474000, 482000, 546000};
+
+int lastPercent() {
+    const QStringList trail = MiddlewareReports::trail();
+    return trail.isEmpty() ? -1 : trail.last().section(QLatin1Char('%'), 0, 0).toInt();
+}
+
+}  // namespace
+
+void TestZebPlayerScan::startAutomaticSearch(ZebPlayer *w) {
+    w->MainButtonClicked();
+    w->ShowSettingView();
+    QTest::mouseClick(w->m_pSettingView->ui->ChannelSearchBt, Qt::LeftButton);
+    const int reports = MiddlewareReports::trail().size();
+    QTest::mouseClick(w->m_pSearchChannelView->ui->AutomaticBt, Qt::LeftButton);
+    QVERIFY(w->OverlayShown(w->m_pInitialView));
+    QCOMPARE(w->m_pInitialView->GetCurrentPage(), int(InitialView::kSearchingPage));
+    QCOMPARE(scanFolders().size(), 1);
+    QVERIFY(waitFor([&] { return MiddlewareReports::trail().size() > reports; }, kScanWaitMs));
+}
+
+void TestZebPlayerScan::waitForListA(ZebPlayer *w, const QStringList &names) {
+    QVERIFY(waitFor([&] { return !w->OverlayShown(w->m_pInitialView); }, kScanWaitMs));
+    QVERIFY2(waitFor([&] { return shownNames() == names; }, kLoadWaitMs), qPrintable(shownNames().join(", ")));
+    QCOMPARE(ZebPlayerManager::GetInstance()->GetCurrentChannelList(), listA());
+    QVERIFY2(waitFor([] { return scanFolders().isEmpty(); }, kScanWaitMs), qPrintable(scanFolders().join(", ")));
+}
+
+void TestZebPlayerScan::automaticSearchesKeepTheListInUse() {
+    QCOMPARE(zeb::uitest::runChild(QStringLiteral("childSearchesThatEndWithoutASave"), kChildTimeoutMs), 0);
+    QCOMPARE(zeb::uitest::runChild(QStringLiteral("childSearchFoundThenKilled"), kChildTimeoutMs), -2);
+    // A scan folder is left by the kill; the next start removes it.
+    QCOMPARE(scanFolders().size(), 1);
+    QCOMPARE(describe(listFiles()), readReport().value(QStringLiteral("files")));
+    QCOMPARE(zeb::uitest::runChild(QStringLiteral("childListInUseAfterTheKill"), kChildTimeoutMs), 0);
+    QCOMPARE(zeb::uitest::runChild(QStringLiteral("childSearchFoundAndGetStarted"), kChildTimeoutMs), 0);
+}
+
+void TestZebPlayerScan::childSearchesThatEndWithoutASave() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    std::unique_ptr<ZebPlayer> window;
+    QVERIFY(startPlaying(window));
+    ZebPlayer *w = window.get();
+    const QStringList names = shownNames();
+    const QString files = describe(listFiles());
+    InitialView *wizard = w->m_pInitialView;
+
+    // Nothing found (no frequency locks): the failed page's "Cancel" ends on list A.
+    for (unsigned khz : kDemoKHz) vstick_set_signal(khz, 0, 0, 0);
+    startAutomaticSearch(w);
+    QVERIFY(waitFor([&] { return wizard->GetCurrentPage() == InitialView::kSearchFailedPage; }, kAutoScanWaitMs));
+    QCOMPARE(describe(listFiles()), files);
+    QTest::mouseClick(wizard->SearchFailed_CancelButton, Qt::LeftButton);
+    waitForListA(w, names);
+    QCOMPARE(describe(listFiles()), files);
+    for (unsigned khz : kDemoKHz) vstick_clear_signal(khz);
+
+    // Cancelled at 50 %.
+    startAutomaticSearch(w);
+    QVERIFY(waitFor([] { return lastPercent() >= 50; }, kAutoScanWaitMs));
+    QTest::mouseClick(wizard->CancelSearchButton, Qt::LeftButton);
+    waitForListA(w, names);
+    QCOMPARE(describe(listFiles()), files);
+
+    // The stick pulled mid-scan: the scan ends early and saves nothing into list A.
+    startAutomaticSearch(w);
+    QVERIFY(waitFor([] { return lastPercent() >= 20; }, kAutoScanWaitMs));
+    vstick_unplug();
+    QVERIFY(waitFor([&] { return w->StickState() == 0; }, kStickWaitMs));
+    QVERIFY(waitFor([&] { return wizard->GetCurrentPage() != InitialView::kSearchingPage; }, kAutoScanWaitMs));
+    QTest::qWait(1000);
+    QCOMPARE(describe(listFiles()), files);
+    vstick_plug();
+    QVERIFY(waitFor([&] { return w->StickState() == 2; }, kStickWaitMs));
+    if (wizard->GetCurrentPage() == InitialView::kSearchFailedPage) {
+        QTest::mouseClick(wizard->SearchFailed_CancelButton, Qt::LeftButton);
+    } else {
+        wizard->ShowPage(InitialView::kBackToMenuAutoSearch);
+    }
+    waitForListA(w, names);
+    QCOMPARE(describe(listFiles()), files);
+    QTimer::singleShot(0, w, &QWidget::close);
+    qApp->exec();
+    ProgramStop(window);
+    QCOMPARE(describe(listFiles()), files);
+    endChild();
+}
+
+void TestZebPlayerScan::childSearchFoundThenKilled() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    std::unique_ptr<ZebPlayer> window;
+    QVERIFY(startPlaying(window));
+    ZebPlayer *w = window.get();
+    const QString files = describe(listFiles());
+    writeReport({{QStringLiteral("files"), files}, {QStringLiteral("names"), shownNames().join(QLatin1Char('|'))}});
+    startAutomaticSearch(w);
+    QVERIFY(waitFor([&] { return w->m_pInitialView->GetCurrentPage() == InitialView::kSearchSucceedPage; }, kAutoScanWaitMs));
+    // The scan's list is saved where it scanned, not into list A.
+    const QString scanned = channelListFolder() + scanFolders().value(0) + QStringLiteral("/channellist.txt");
+    QVERIFY(waitFor([&] { return QFileInfo(scanned).size() > 0; }, kScanWaitMs));
+    QCOMPARE(describe(listFiles()), files);
+    std::raise(SIGKILL);
+}
+
+void TestZebPlayerScan::childListInUseAfterTheKill() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    const QMap<QString, QString> before = readReport();
+    std::unique_ptr<ZebPlayer> window;
+    QVERIFY(startPlaying(window));
+    ZebPlayer *w = window.get();
+    QVERIFY(scanFolders().isEmpty());
+    QCOMPARE(ZebPlayerManager::GetInstance()->GetCurrentChannelList(), listA());
+    QCOMPARE(shownNames().join(QLatin1Char('|')), before.value(QStringLiteral("names")));
+    // A plays.
+    w->ChanageChannel();
+    DecoderEsInfo_t start{};
+    QVERIFY(MiddlewareReports::waitForStart(w->CurrentItem()->pServiceInfo->m_stService.m_dwServiceId, 0, kScanWaitMs, &start));
+    QCOMPARE(describe(listFiles()), before.value(QStringLiteral("files")));
+    QTimer::singleShot(0, w, &QWidget::close);
+    qApp->exec();
+    ProgramStop(window);
+    endChild();
+}
+
+void TestZebPlayerScan::childSearchFoundAndGetStarted() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    std::unique_ptr<ZebPlayer> window;
+    QVERIFY(startPlaying(window));
+    ZebPlayer *w = window.get();
+    const QString files = describe(listFiles());
+    startAutomaticSearch(w);
+    InitialView *wizard = w->m_pInitialView;
+    QVERIFY(waitFor([&] { return wizard->GetCurrentPage() == InitialView::kSearchSucceedPage; }, kAutoScanWaitMs));
+    QTest::mouseClick(wizard->SearchStartButton, Qt::LeftButton);
+    QVERIFY(waitFor([&] { return !w->OverlayShown(wizard); }, kScanWaitMs));
+    // The reserved name holds the scan and is the list in use.
+    const QString reserved = ChnanelListDataBase::GetInstance()->GetChannelListPath(QString::fromLatin1(InitialView::kReservedListName));
+    QVERIFY(!reserved.isEmpty());
+    QCOMPARE(ZebPlayerManager::GetInstance()->GetCurrentChannelList(), reserved);
+    QVERIFY(!QDir(reserved).dirName().startsWith(QLatin1String("scan_")));
+    QVERIFY(waitFor([&] { return QFileInfo(QDir::fromNativeSeparators(reserved) + QStringLiteral("/channellist.txt")).size() > 0; }, kScanWaitMs));
+    QVERIFY2(waitFor([] { return scanFolders().isEmpty(); }, kScanWaitMs), qPrintable(scanFolders().join(", ")));
+    QCOMPARE(describe(listFiles()), files);
     QTimer::singleShot(0, w, &QWidget::close);
     qApp->exec();
     ProgramStop(window);
