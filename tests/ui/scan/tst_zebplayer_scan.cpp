@@ -271,8 +271,9 @@ void TestZebPlayerScan::childManualSearch() {
     Q_UNUSED(tunedBefore);
     QTest::keyClicks(ui->BandwidthLineEdit, QStringLiteral("8"));
     QVERIFY(ui->StartSearchBt->isEnabled());
-    // The user waits for the signal before picking the next channel.
-    QVERIFY(waitFor([] { return lockedOn(474000, -1); }, kScanWaitMs));
+    // The user waits for the signal before picking the next channel: the bars, at 0 since the
+    // tune, show a report that came after it.
+    QVERIFY(waitFor([&] { return ui->StrengtPprogressBar->value() > 0 && lockedOn(474000, -1); }, kScanWaitMs));
 
     // 482: both PLPs' services join the list; an edit during the scan changes nothing of that.
     ui->ChannelComboBox->setCurrentIndex(1);
