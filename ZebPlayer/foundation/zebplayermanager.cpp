@@ -100,6 +100,7 @@ void ZebPlayerManager::Init() {
     InitLizePreferencesPath();
     InitLizeChannelLogo();
     InitLizeChannelOrder();
+    RemoveScanFolders();
     RemoveLeftoverListSaves();
     ChnanelListDataBase::CreateInstance();
     ReadChannelListName();

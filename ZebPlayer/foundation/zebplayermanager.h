@@ -23,6 +23,10 @@ public:
 
     void Init();
 
+    // The folders a search from the wizard scans into while a list is in use start with this; no
+    // list names them, and a start removes what a former run left.
+    static constexpr const char *kScanFolderPrefix = "scan_";
+
     // Folders. Every one but the Contents folder ends with a separator.
     QString GetAppPath() const;
     QString GetDataPath() const;
@@ -130,6 +134,7 @@ private:
     QString ListInUse(const QString &stored) const;
     // What saves killed in a former run left beside the list files.
     void RemoveLeftoverListSaves() const;
+    void RemoveScanFolders() const;
     // The current channel list's folder with one trailing "/"; empty (with one line on the log)
     // before a list was saved or loaded.
     QString ListFolder() const;

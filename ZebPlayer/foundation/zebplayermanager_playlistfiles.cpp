@@ -535,7 +535,7 @@ QString ZebPlayerManager::ListInUse(const QString &stored) const {
     QDateTime newestTime;
     int lists = 0;
     for (const QFileInfo &folder : base.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (folder.isSymLink()) continue;
+        if (folder.isSymLink() || folder.fileName().startsWith(QLatin1String(kScanFolderPrefix))) continue;
         QDateTime written;
         for (const char *file : {"channellist.txt", kCustomListFile}) {
             const QFileInfo list(folder.filePath() + QLatin1Char('/') + QLatin1String(file));
@@ -555,6 +555,17 @@ QString ZebPlayerManager::ListInUse(const QString &stored) const {
         qWarning("no channel list to use: %s is gone and no other list is stored", qUtf8Printable(stored));
     }
     return newest;
+}
+
+void ZebPlayerManager::RemoveScanFolders() const {
+    const QDir lists(ChannelListBase());
+    const QStringList pattern{QLatin1String(kScanFolderPrefix) + QLatin1Char('*')};
+    for (const QFileInfo &folder : lists.entryInfoList(pattern, QDir::Dirs | QDir::NoDotAndDotDot)) {
+        // A link is taken away, never what it points to.
+        const bool removed = folder.isSymLink() ? QFile::remove(folder.filePath())
+                                                : QDir(folder.filePath()).removeRecursively();
+        if (!removed) qWarning("the scan folder %s could not be removed", qUtf8Printable(folder.filePath()));
+    }
 }
 
 void ZebPlayerManager::RemoveLeftoverListSaves() const {

@@ -163,8 +163,14 @@ void InitialView::handleResults() {
     case kSearchSucceedPage: ShowPageContents(SearchSucceedPage); break;
     case kSearchFailedPage: ShowPageContents(SearchFailedPage); break;
     case kSearchRepeatPage: ShowPageContents(SearchRepeatPage); break;
-    case kBackToNoSignalView: emit CancelBackToNoSignalView(); break;
-    case kBackToMenuAutoSearch: emit CancelBackToMenuAutoSearch(); break;
+    case kBackToNoSignalView:
+        searchOrigin = 0;
+        emit CancelBackToNoSignalView();
+        break;
+    case kBackToMenuAutoSearch:
+        searchOrigin = 0;
+        emit CancelBackToMenuAutoSearch();
+        break;
     default: break;
     }
     HideSaveListView();
@@ -211,12 +217,22 @@ void InitialView::StartSearch(int fromPage) {
     emit StartSearchSignal();
 }
 
-void InitialView::on_ChannelsearchButton_clicked() { StartSearch(kWelcomePage); }
+void InitialView::on_ChannelsearchButton_clicked() {
+    searchOrigin = 0;
+    StartSearch(kWelcomePage);
+}
 void InitialView::on_Search_ChannelSearchButton_clicked() { StartSearch(kSearchSucceedPage); }
 void InitialView::on_SearchFailed_CnSearchButton_clicked() { StartSearch(kSearchFailedPage); }
 void InitialView::on_SearchRepeatSearchButton_clicked() { StartSearch(kSearchRepeatPage); }
-void InitialView::StartLayerChannelSearch() { StartSearch(kBackToNoSignalView); }
-void InitialView::StartMenuAutoSearch() { StartSearch(kBackToMenuAutoSearch); }
+void InitialView::StartLayerChannelSearch() {
+    searchOrigin = kBackToNoSignalView;
+    StartSearch(kBackToNoSignalView);
+}
+
+void InitialView::StartMenuAutoSearch() {
+    searchOrigin = kBackToMenuAutoSearch;
+    StartSearch(kBackToMenuAutoSearch);
+}
 
 void InitialView::on_CancelSearchButton_clicked() {
     int page = returnPage;
@@ -230,7 +246,11 @@ void InitialView::SearchEndReport(int foundTotal) {
     if (isVisible() && currentPage == kSearchingPage) ShowPage(foundTotal != 0 ? kSearchSucceedPage : kSearchFailedPage);
 }
 
-void InitialView::on_SearchFailed_CancelButton_clicked() { ShowPage(kSearchRepeatPage); }
+void InitialView::on_SearchFailed_CancelButton_clicked() {
+    // A search from the menu or the status layer goes back where it came from: the repeat page
+    // offers no way back to the channels.
+    ShowPage(searchOrigin != 0 ? searchOrigin : kSearchRepeatPage);
+}
 
 void InitialView::on_SupportpageButton_clicked() {
     QDesktopServices::openUrl(QUrl(ZebPlayerManager::GetInstance()->GetWebSiteUrl(), QUrl::TolerantMode));
@@ -461,6 +481,7 @@ void InitialView::SaveChannelListSlot(QString listName) {
 }
 
 void InitialView::on_SearchStartButton_clicked() {
+    searchOrigin = 0;
     SaveChannelListSlot(savedListName.isEmpty() ? QString::fromLatin1(kReservedListName) : savedListName);
     emit GetStartSignal();
 }

@@ -138,6 +138,9 @@ private:
     int Scaled(int base) const;
 
     int returnPage = kWelcomePage;
+    // Where a search started from the menu or the status layer goes back to (kBackToMenuAutoSearch,
+    // kBackToNoSignalView), kept through its repeats; 0 for the wizard's own searches.
+    int searchOrigin = 0;
     int currentPage = kLoadingPage;
     QString skinPath;
     QString savedListName;

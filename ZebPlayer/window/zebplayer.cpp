@@ -23,6 +23,7 @@
 #include "epgprogramslistdatabase.h"
 #include "chnanellistdatabase.h"
 #include "initialview.h"
+#include "autosearchview.h"
 #include "ks_task.h"
 #include "mediainfoview.h"
 #include "layer.h"
@@ -206,6 +207,7 @@ void ZebPlayer::InitWindow() {
     // and the CI dialogs; then the controller.
     CreateViews();
     CreateMenuViews();
+    CreateScanViews();
     CreatePanels();
     CreateTeletextView();
     CreateServiceViews();
@@ -256,6 +258,7 @@ void ZebPlayer::InitWindow() {
     RegisterViews();
     RegisterMenuViews();
     RegisterPanels();
+    RegisterScanViews();
     m_updateMovie.setFileName(m_strUpdateMoviePath);
     ChannelsBtClick.setSingleShot(true);
     MoreInfoBtClick.setSingleShot(true);
@@ -343,6 +346,7 @@ void ZebPlayer::ConnectSignals() {
     ConnectPanels();
     ConnectCiViews();
     ConnectSortingView();
+    ConnectScanViews();
 }
 
 void ZebPlayer::RestoreSettings() {
@@ -361,9 +365,9 @@ void ZebPlayer::RestoreSettings() {
     }
     m_ePlayListType = RestoredPlayListType();
 
-    // The sorting editor restored its own switch at its construction; the manual scan's entry is
-    // restored here once it exists.
+    // The sorting editor restored its own switch at its construction.
     RestoreSettingPages();
+    RestoreManualSearchRow();
 }
 
 void ZebPlayer::ShowInitialView() {
@@ -608,8 +612,7 @@ void ZebPlayer::BuildCustomPlayList(int mode) {
         if (!HasCurrentService()) return;
         frequency = m_pCurrentItem->pServiceInfo->m_stService.m_dwFrqn;
     } else {
-        // The scanned frequency comes from the manual scan view, which does not exist yet.
-        return;
+        frequency = m_dwManualScanFrequency;
     }
     QList<PlaylistItemInfo *> found;
     const u32 count = CHANNEL_GetServiceCountByFrequence(frequency, SERVICE_LIST_ORIGINAL);
@@ -706,6 +709,7 @@ void ZebPlayer::SavePlayListsIfChanged() {
 
 void ZebPlayer::StickPullOutOrInSlot(uint status) {
     MenusFollowStick(status);
+    ScanPagesFollowStick(status);
     switch (status) {
     case EVENT_STICK_INSERT:
         m_nStickState = 1;
@@ -754,12 +758,15 @@ void ZebPlayer::SearchProgressChangedSlot(SearchProgressInfo_t *) {
         m_pInitialView->SearchEndReport(static_cast<int>(qMin<qint64>(m_nFoundChannels, INT_MAX)));
         return;
     }
+    if (info.m_bKind == 2 && ManualScanEndReport()) return;
     if (info.m_bKind != 1 || info.m_bPercent > 100) return;
     if (OverlayShown(m_pInitialView)) {
         m_nFoundChannels += info.m_wTvCount;
         m_pInitialView->SetSearchCount(static_cast<int>(qMin<qint64>(m_nFoundChannels, INT_MAX)));
         m_pInitialView->SetSearchProgress(info.m_bPercent);
         m_pInitialView->AddSearchChannelNodes(&info);
+    } else if (m_bAutoSearchRunning) {
+        AutoScanProgress(info);
     }
     if (info.m_bPercent != 100) return;
     if (OverlayShown(m_pInitialView)) {
@@ -768,16 +775,16 @@ void ZebPlayer::SearchProgressChangedSlot(SearchProgressInfo_t *) {
         return;
     }
     if (m_bAutoSearchRunning) {
-        CreateChannelList(2);
+        AutoScanFinished(info);
         return;
     }
-    CreateChannelList(1);
-    if (info.m_wTvCount != 0 || info.m_wRadioCount != 0) HideManualSearch.start(5000);
+    ManualScanFinished(info);
 }
 
 void ZebPlayer::SignalQualityStrengthChangedSlot(tuner_status_t *) {
     const tuner_status_t status = ZebController::GetTunerStatus();
     m_pMainMenu->SetSignalIcon(status.strength);
+    ScanPagesFollowSignal(status);
     SetSetupQuality(status.strength);
     FeedSignalDialog(status);
     if (!OverlayShown(m_pInitialView)) {
@@ -921,13 +928,20 @@ void ZebPlayer::AutoSearchCancelBtclicked() {
 
 void ZebPlayer::AutoSearchScanAgainBtClicked() {
     SEARCH_SendCmd(SEARCH_CMD_AUTO_LOCK, nullptr, 0);
+    m_pAutoSearchView->SetSearchState(AutoSearchView::Scanning);
     ClearAllPlayLists();
     SavePlayListsIfChanged();
 }
 
-void ZebPlayer::AutoSearchYesBtClicked() { CreateChannelList(2); }
+void ZebPlayer::AutoSearchYesBtClicked() {
+    CreateChannelList(2);
+    m_pAutoSearchView->SetSearchState(AutoSearchView::Stopped);
+}
 
-void ZebPlayer::AutoSearchNoBtclicked() { SEARCH_SendCmd(SEARCH_CMD_CONTINUE, nullptr, 0); }
+void ZebPlayer::AutoSearchNoBtclicked() {
+    SEARCH_SendCmd(SEARCH_CMD_CONTINUE, nullptr, 0);
+    m_pAutoSearchView->SetSearchState(AutoSearchView::Scanning);
+}
 
 void ZebPlayer::OSDDeutschBtClicked() { SetOSDLanguage(0); }
 void ZebPlayer::OSDEnglishBtClicked() { SetOSDLanguage(1); }

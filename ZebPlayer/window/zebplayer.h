@@ -75,6 +75,10 @@ class CiMenu;
 class EnqInputMessageBox;
 // The channel sorting editor (zebplayer_sorting.cpp).
 class ChannelSortingView;
+// The channel search chooser and the scan pages (zebplayer_scan.cpp).
+class SearchChannelView;
+class ManualSearchView;
+class AutoSearchView;
 
 class ZebPlayer : public QMainWindow {
     Q_OBJECT
@@ -345,6 +349,17 @@ public slots:
     void HideChannelSortingView();
     void ChannelSortingNoRadioButtonToggledSlot(bool checked);
     void ChannelSortingYesRadioButtonToggledSlot(bool checked);
+    // The channel search chooser and the scan pages (zebplayer_scan.cpp).
+    void ShowChannelSearchView();
+    void HideChannelSearchView();
+    void ShowMannualSearchView();
+    void HideMannualSearchView();
+    void FrequencyChangedSlot(QString Frequency, QString Bnadwidth);
+    void ChannelSearchClicked();
+    void ChannelCancelClicked();
+    void ChannelExitClicked();
+    void ShowAutoSearchView();
+    void HideAutoSearchView();
 
 protected:
     // The one place where the overlay views follow the window's size.
@@ -727,4 +742,32 @@ private:
     // The shown list rebuilt from all services (0) or the custom list (1) by the switch.
     void SwitchSorting(int type);
     QPointer<ChannelSortingView> m_pChannelSortingView;
+    // The channel search chooser and the scan pages (zebplayer_scan.cpp).
+    friend class TestZebPlayerScan;
+    void CreateScanViews();
+    void RegisterScanViews();
+    void ConnectScanViews();
+    void RestoreManualSearchRow();
+    void PlaceChannelSearchView() const;
+    void ScanPagesFollowStick(uint status);
+    void ScanPagesFollowSignal(const tuner_status_t &status);
+    // The end report of a manual scan that lost its lock; false when it is not the manual page's.
+    bool ManualScanEndReport();
+    void AutoScanProgress(const SearchProgressInfo_t &info);
+    void AutoScanFinished(const SearchProgressInfo_t &info);
+    void ManualScanFinished(const SearchProgressInfo_t &info);
+    // Before a search of the wizard while a list is in use: the scan task moves to a folder of its
+    // own, kept for the wizard's later searches; false when none could be made.
+    bool ScanBesideListInUse();
+    // The scan task has been sent to another folder: the scan folder goes once it has left it.
+    void LeaveScanFolder();
+    void ReloadListInUse();
+    SearchChannelView *m_pSearchChannelView = nullptr;
+    // Deletes itself on close.
+    QPointer<ManualSearchView> m_pManualSearchView;
+    AutoSearchView *m_pAutoSearchView = nullptr;
+    // The frequency the manual page tuned last, and the one its running scan merges.
+    u32 m_dwManualTunedFrequency = 0;
+    u32 m_dwManualScanFrequency = 0;
+    QString m_strScanFolder;
 };

@@ -113,6 +113,7 @@ void ZebPlayer::SendLoadChannelList(const QString &folder) {
     const QByteArray bytes = folder.toUtf8();
     SEARCH_SendCmd(SEARCH_CMD_LOAD_CHANNEL_LIST, bytes.isEmpty() ? nullptr : bytes.constData(),
                    static_cast<u32>(bytes.size()));
+    LeaveScanFolder();
 }
 
 void ZebPlayer::LoadCurrentChannelList() {
@@ -189,6 +190,10 @@ void ZebPlayer::ShowlayerView() {
 // ---- wizard requests ----
 
 void ZebPlayer::StartAutoSearchPro() {
+    if (!ScanBesideListInUse()) {
+        m_pInitialView->SearchEndReport(0);
+        return;
+    }
     SEARCH_SendCmd(SEARCH_CMD_AUTO_LOCK, nullptr, 0);
     m_nFoundChannels = 0;
     ClearAllPlayLists();
@@ -204,6 +209,7 @@ void ZebPlayer::SaveChannelListPro() {
     ClearAllPlayLists();
     CreateChannelList(2);
     m_bChannelListsExist = true;
+    LeaveScanFolder();
     // The custom and deleted lists are written above; the service list file and the names here
     // as well, so that the user learns now when the first save fails.
     if (!SaveServiceListAndNames()) ReportSaveFailure();
@@ -225,6 +231,7 @@ void ZebPlayer::WelcomeGetStartPro() {
 }
 
 void ZebPlayer::CancelBackToNoSignalViewPro() {
+    ReloadListInUse();
     m_pLayer->ShowPage(Layer::NoTVSignal);
     ShowlayerView();
     m_pInitialView->ShowPage(InitialView::kGetStartPage);

@@ -267,6 +267,7 @@ void ZebPlayer::HideSettingChildView() {
     HideAudioVideoSettingView();
     HideServicePages();
     HideSWUpdatesView();
+    HideChannelSearchView();
 }
 
 void ZebPlayer::ShowAudioVideoSettingView() {

@@ -2,6 +2,91 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="cs_CZ">
 <context>
+    <name>AutoSearchView</name>
+    <message>
+        <location filename="../../../ZebPlayer/scan/autosearchview.cpp"/>
+        <source>Auto Channel Search</source>
+        <translation>Automatické vyhledání kanálů</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/autosearchview.cpp"/>
+        <source>Check your antenna connection.</source>
+        <translation>Zkontrolujte připojení antény.</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/autosearchview.cpp"/>
+        <source>Note:This search will erase your current channel list.
+Click Search to start.</source>
+        <translation>Poznámka: Toto vyhledání smaže váš současný seznam kanálů.
+Vyhledání spustíte kliknutím na Vyhledat.</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/autosearchview.cpp"/>
+        <source>Search</source>
+        <translation>Vyhledat</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/autosearchview.cpp"/>
+        <source>Cancel</source>
+        <translation>Zrušit</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/autosearchview.cpp"/>
+        <source>Exit</source>
+        <translation>Konec</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/autosearchview.cpp"/>
+        <source>DTV Channel:</source>
+        <translation>TV kanály:</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/autosearchview.cpp"/>
+        <source>services found</source>
+        <translation>nalezeno</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/autosearchview.cpp"/>
+        <source>Radio Channel:</source>
+        <translation>Rozhlasové kanály:</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/autosearchview.cpp"/>
+        <source>Scan Again</source>
+        <translation>Vyhledat znovu</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/autosearchview.cpp"/>
+        <source>Yes</source>
+        <translation>Ano</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/autosearchview.cpp"/>
+        <source>No</source>
+        <translation>Ne</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/autosearchview.cpp"/>
+        <source>Stop auto channel Search...</source>
+        <translation>Zastavit automatické vyhledání kanálů...</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/autosearchview.cpp"/>
+        <source>Processing auto channel Search...</source>
+        <translation>Probíhá automatické vyhledání kanálů...</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/autosearchview.cpp"/>
+        <source>Auto channel search complete.</source>
+        <translation>Automatické vyhledání kanálů dokončeno.</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/autosearchview.cpp"/>
+        <source>Auto channel search not complete.</source>
+        <translation>Automatické vyhledání kanálů nebylo dokončeno.</translation>
+    </message>
+</context>
+<context>
     <name>InitialView</name>
     <message>
         <location filename="../../../ZebPlayer/scan/initialview.cpp"/>
@@ -186,6 +271,101 @@ mohli co nejdříve užívat. Po prostudování webu prosím vyhledání kanál�
         <location filename="../../../ZebPlayer/scan/initialview.cpp"/>
         <source>/ Firmware version:</source>
         <translation>/ Verze firmwaru:</translation>
+    </message>
+</context>
+<context>
+    <name>ManualSearchView</name>
+    <message>
+        <location filename="../../../ZebPlayer/scan/manualsearchview.cpp"/>
+        <source>Manual Channel Search</source>
+        <translation>Ruční vyhledání kanálů</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/manualsearchview.cpp"/>
+        <source>Channel</source>
+        <translation>Kanál</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/manualsearchview.cpp"/>
+        <source>Frequency</source>
+        <translation>Frekvence</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/manualsearchview.cpp"/>
+        <source>Bandwidth</source>
+        <translation>Šířka pásma</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/manualsearchview.cpp"/>
+        <source>SEARCHING</source>
+        <translation>VYHLEDÁVÁNÍ</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/manualsearchview.cpp"/>
+        <source>DTV Channel:</source>
+        <translation>TV kanály:</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/manualsearchview.cpp"/>
+        <source>Radio Channel:</source>
+        <translation>Rozhlasové kanály:</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/manualsearchview.cpp"/>
+        <source>Strength</source>
+        <translation>Síla</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/manualsearchview.cpp"/>
+        <source>Quality </source>
+        <translation>Kvalita </translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/manualsearchview.cpp"/>
+        <source>Search</source>
+        <translation>Vyhledat</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/manualsearchview.cpp"/>
+        <source>Cancel</source>
+        <translation>Zrušit</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/manualsearchview.cpp"/>
+        <source>Exit</source>
+        <translation>Konec</translation>
+    </message>
+    <message numerus="yes">
+        <location filename="../../../ZebPlayer/scan/manualsearchview.cpp"/>
+        <source> %n services found</source>
+        <translation>
+            <numerusform> nalezen %n kanál</numerusform>
+            <numerusform> nalezeny %n kanály</numerusform>
+            <numerusform> nalezeno %n kanálů</numerusform>
+        </translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/manualsearchview.cpp"/>
+        <source>Enter a frequency from 470 to 862 MHz.</source>
+        <translation>Zadejte frekvenci od 470 do 862 MHz.</translation>
+    </message>
+</context>
+<context>
+    <name>SearchChannelView</name>
+    <message>
+        <location filename="../../../ZebPlayer/scan/searchchannelview.cpp"/>
+        <source>Channel search</source>
+        <translation>Vyhledání kanálů</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/searchchannelview.cpp"/>
+        <source>Automatic</source>
+        <translation>Automaticky</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/searchchannelview.cpp"/>
+        <source>Manual</source>
+        <translation>Ručně</translation>
     </message>
 </context>
 </TS>

@@ -2,6 +2,91 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>AutoSearchView</name>
+    <message>
+        <location filename="../../../ZebPlayer/scan/autosearchview.cpp"/>
+        <source>Auto Channel Search</source>
+        <translation>Automatischer Sendersuchlauf</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/autosearchview.cpp"/>
+        <source>Check your antenna connection.</source>
+        <translation>Prüfen Sie Ihren Antennenanschluss.</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/autosearchview.cpp"/>
+        <source>Note:This search will erase your current channel list.
+Click Search to start.</source>
+        <translation>Hinweis: Dieser Suchlauf löscht Ihre aktuelle Senderliste.
+Klicken Sie auf Suchen, um zu beginnen.</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/autosearchview.cpp"/>
+        <source>Search</source>
+        <translation>Suchen</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/autosearchview.cpp"/>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/autosearchview.cpp"/>
+        <source>Exit</source>
+        <translation>Beenden</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/autosearchview.cpp"/>
+        <source>DTV Channel:</source>
+        <translation>TV-Sender:</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/autosearchview.cpp"/>
+        <source>services found</source>
+        <translation>Sender gefunden</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/autosearchview.cpp"/>
+        <source>Radio Channel:</source>
+        <translation>Radiosender:</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/autosearchview.cpp"/>
+        <source>Scan Again</source>
+        <translation>Erneut suchen</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/autosearchview.cpp"/>
+        <source>Yes</source>
+        <translation>Ja</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/autosearchview.cpp"/>
+        <source>No</source>
+        <translation>Nein</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/autosearchview.cpp"/>
+        <source>Stop auto channel Search...</source>
+        <translation>Automatischen Sendersuchlauf beenden...</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/autosearchview.cpp"/>
+        <source>Processing auto channel Search...</source>
+        <translation>Automatischer Sendersuchlauf läuft...</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/autosearchview.cpp"/>
+        <source>Auto channel search complete.</source>
+        <translation>Automatischer Sendersuchlauf abgeschlossen.</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/autosearchview.cpp"/>
+        <source>Auto channel search not complete.</source>
+        <translation>Automatischer Sendersuchlauf nicht abgeschlossen.</translation>
+    </message>
+</context>
+<context>
     <name>InitialView</name>
     <message>
         <location filename="../../../ZebPlayer/scan/initialview.cpp"/>
@@ -184,6 +269,100 @@ so schnell wie möglich genießen können. Bitte wiederholen Sie danach den Send
         <location filename="../../../ZebPlayer/scan/initialview.cpp"/>
         <source>/ Firmware version:</source>
         <translation>/ Firmware-Version:</translation>
+    </message>
+</context>
+<context>
+    <name>ManualSearchView</name>
+    <message>
+        <location filename="../../../ZebPlayer/scan/manualsearchview.cpp"/>
+        <source>Manual Channel Search</source>
+        <translation>Manueller Sendersuchlauf</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/manualsearchview.cpp"/>
+        <source>Channel</source>
+        <translation>Kanal</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/manualsearchview.cpp"/>
+        <source>Frequency</source>
+        <translation>Frequenz</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/manualsearchview.cpp"/>
+        <source>Bandwidth</source>
+        <translation>Bandbreite</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/manualsearchview.cpp"/>
+        <source>SEARCHING</source>
+        <translation>SUCHE LÄUFT</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/manualsearchview.cpp"/>
+        <source>DTV Channel:</source>
+        <translation>TV-Sender:</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/manualsearchview.cpp"/>
+        <source>Radio Channel:</source>
+        <translation>Radiosender:</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/manualsearchview.cpp"/>
+        <source>Strength</source>
+        <translation>Stärke</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/manualsearchview.cpp"/>
+        <source>Quality </source>
+        <translation>Qualität </translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/manualsearchview.cpp"/>
+        <source>Search</source>
+        <translation>Suchen</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/manualsearchview.cpp"/>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/manualsearchview.cpp"/>
+        <source>Exit</source>
+        <translation>Beenden</translation>
+    </message>
+    <message numerus="yes">
+        <location filename="../../../ZebPlayer/scan/manualsearchview.cpp"/>
+        <source> %n services found</source>
+        <translation>
+            <numerusform> %n Sender gefunden</numerusform>
+            <numerusform> %n Sender gefunden</numerusform>
+        </translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/manualsearchview.cpp"/>
+        <source>Enter a frequency from 470 to 862 MHz.</source>
+        <translation>Geben Sie eine Frequenz von 470 bis 862 MHz ein.</translation>
+    </message>
+</context>
+<context>
+    <name>SearchChannelView</name>
+    <message>
+        <location filename="../../../ZebPlayer/scan/searchchannelview.cpp"/>
+        <source>Channel search</source>
+        <translation>Sendersuchlauf</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/searchchannelview.cpp"/>
+        <source>Automatic</source>
+        <translation>Automatisch</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/searchchannelview.cpp"/>
+        <source>Manual</source>
+        <translation>Manuell</translation>
     </message>
 </context>
 </TS>

@@ -2,6 +2,91 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_GB">
 <context>
+    <name>AutoSearchView</name>
+    <message>
+        <location filename="../../../ZebPlayer/scan/autosearchview.cpp"/>
+        <source>Auto Channel Search</source>
+        <translation>Auto Channel Search</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/autosearchview.cpp"/>
+        <source>Check your antenna connection.</source>
+        <translation>Check your antenna connection.</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/autosearchview.cpp"/>
+        <source>Note:This search will erase your current channel list.
+Click Search to start.</source>
+        <translation>Note:This search will erase your current channel list.
+Click Search to start.</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/autosearchview.cpp"/>
+        <source>Search</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/autosearchview.cpp"/>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/autosearchview.cpp"/>
+        <source>Exit</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/autosearchview.cpp"/>
+        <source>DTV Channel:</source>
+        <translation>DTV Channel:</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/autosearchview.cpp"/>
+        <source>services found</source>
+        <translation>services found</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/autosearchview.cpp"/>
+        <source>Radio Channel:</source>
+        <translation>Radio Channel:</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/autosearchview.cpp"/>
+        <source>Scan Again</source>
+        <translation>Scan Again</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/autosearchview.cpp"/>
+        <source>Yes</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/autosearchview.cpp"/>
+        <source>No</source>
+        <translation>No</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/autosearchview.cpp"/>
+        <source>Stop auto channel Search...</source>
+        <translation>Stop auto channel Search...</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/autosearchview.cpp"/>
+        <source>Processing auto channel Search...</source>
+        <translation>Processing auto channel Search...</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/autosearchview.cpp"/>
+        <source>Auto channel search complete.</source>
+        <translation>Auto channel search complete.</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/autosearchview.cpp"/>
+        <source>Auto channel search not complete.</source>
+        <translation>Auto channel search not complete.</translation>
+    </message>
+</context>
+<context>
     <name>InitialView</name>
     <message>
         <location filename="../../../ZebPlayer/scan/initialview.cpp"/>
@@ -184,6 +269,100 @@ as soon as possible. After consulting our website, please repeat the channel sea
         <location filename="../../../ZebPlayer/scan/initialview.cpp"/>
         <source>/ Firmware version:</source>
         <translation>/ Firmware version:</translation>
+    </message>
+</context>
+<context>
+    <name>ManualSearchView</name>
+    <message>
+        <location filename="../../../ZebPlayer/scan/manualsearchview.cpp"/>
+        <source>Manual Channel Search</source>
+        <translation>Manual Channel Search</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/manualsearchview.cpp"/>
+        <source>Channel</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/manualsearchview.cpp"/>
+        <source>Frequency</source>
+        <translation>Frequency</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/manualsearchview.cpp"/>
+        <source>Bandwidth</source>
+        <translation>Bandwidth</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/manualsearchview.cpp"/>
+        <source>SEARCHING</source>
+        <translation>SEARCHING</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/manualsearchview.cpp"/>
+        <source>DTV Channel:</source>
+        <translation>DTV Channel:</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/manualsearchview.cpp"/>
+        <source>Radio Channel:</source>
+        <translation>Radio Channel:</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/manualsearchview.cpp"/>
+        <source>Strength</source>
+        <translation>Strength</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/manualsearchview.cpp"/>
+        <source>Quality </source>
+        <translation>Quality </translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/manualsearchview.cpp"/>
+        <source>Search</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/manualsearchview.cpp"/>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/manualsearchview.cpp"/>
+        <source>Exit</source>
+        <translation>Exit</translation>
+    </message>
+    <message numerus="yes">
+        <location filename="../../../ZebPlayer/scan/manualsearchview.cpp"/>
+        <source> %n services found</source>
+        <translation>
+            <numerusform> %n service found</numerusform>
+            <numerusform> %n services found</numerusform>
+        </translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/manualsearchview.cpp"/>
+        <source>Enter a frequency from 470 to 862 MHz.</source>
+        <translation>Enter a frequency from 470 to 862 MHz.</translation>
+    </message>
+</context>
+<context>
+    <name>SearchChannelView</name>
+    <message>
+        <location filename="../../../ZebPlayer/scan/searchchannelview.cpp"/>
+        <source>Channel search</source>
+        <translation>Channel search</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/searchchannelview.cpp"/>
+        <source>Automatic</source>
+        <translation>Automatic</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/searchchannelview.cpp"/>
+        <source>Manual</source>
+        <translation>Manual</translation>
     </message>
 </context>
 </TS>

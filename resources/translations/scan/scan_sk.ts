@@ -2,6 +2,91 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="sk_SK">
 <context>
+    <name>AutoSearchView</name>
+    <message>
+        <location filename="../../../ZebPlayer/scan/autosearchview.cpp"/>
+        <source>Auto Channel Search</source>
+        <translation>Automatické vyhľadanie kanálov</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/autosearchview.cpp"/>
+        <source>Check your antenna connection.</source>
+        <translation>Skontrolujte pripojenie antény.</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/autosearchview.cpp"/>
+        <source>Note:This search will erase your current channel list.
+Click Search to start.</source>
+        <translation>Poznámka: Toto vyhľadanie vymaže váš súčasný zoznam kanálov.
+Vyhľadanie spustíte kliknutím na Vyhľadať.</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/autosearchview.cpp"/>
+        <source>Search</source>
+        <translation>Vyhľadať</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/autosearchview.cpp"/>
+        <source>Cancel</source>
+        <translation>Zrušiť</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/autosearchview.cpp"/>
+        <source>Exit</source>
+        <translation>Koniec</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/autosearchview.cpp"/>
+        <source>DTV Channel:</source>
+        <translation>TV kanály:</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/autosearchview.cpp"/>
+        <source>services found</source>
+        <translation>nájdených</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/autosearchview.cpp"/>
+        <source>Radio Channel:</source>
+        <translation>Rozhlasové kanály:</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/autosearchview.cpp"/>
+        <source>Scan Again</source>
+        <translation>Vyhľadať znova</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/autosearchview.cpp"/>
+        <source>Yes</source>
+        <translation>Áno</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/autosearchview.cpp"/>
+        <source>No</source>
+        <translation>Nie</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/autosearchview.cpp"/>
+        <source>Stop auto channel Search...</source>
+        <translation>Zastaviť automatické vyhľadanie kanálov...</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/autosearchview.cpp"/>
+        <source>Processing auto channel Search...</source>
+        <translation>Prebieha automatické vyhľadanie kanálov...</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/autosearchview.cpp"/>
+        <source>Auto channel search complete.</source>
+        <translation>Automatické vyhľadanie kanálov dokončené.</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/autosearchview.cpp"/>
+        <source>Auto channel search not complete.</source>
+        <translation>Automatické vyhľadanie kanálov nebolo dokončené.</translation>
+    </message>
+</context>
+<context>
     <name>InitialView</name>
     <message>
         <location filename="../../../ZebPlayer/scan/initialview.cpp"/>
@@ -186,6 +271,101 @@ mohli čo najskôr užívať. Po prečítaní webu prosím vyhľadanie kanálov 
         <location filename="../../../ZebPlayer/scan/initialview.cpp"/>
         <source>/ Firmware version:</source>
         <translation>/ Verzia firmvéru:</translation>
+    </message>
+</context>
+<context>
+    <name>ManualSearchView</name>
+    <message>
+        <location filename="../../../ZebPlayer/scan/manualsearchview.cpp"/>
+        <source>Manual Channel Search</source>
+        <translation>Ručné vyhľadanie kanálov</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/manualsearchview.cpp"/>
+        <source>Channel</source>
+        <translation>Kanál</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/manualsearchview.cpp"/>
+        <source>Frequency</source>
+        <translation>Frekvencia</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/manualsearchview.cpp"/>
+        <source>Bandwidth</source>
+        <translation>Šírka pásma</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/manualsearchview.cpp"/>
+        <source>SEARCHING</source>
+        <translation>VYHĽADÁVANIE</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/manualsearchview.cpp"/>
+        <source>DTV Channel:</source>
+        <translation>TV kanály:</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/manualsearchview.cpp"/>
+        <source>Radio Channel:</source>
+        <translation>Rozhlasové kanály:</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/manualsearchview.cpp"/>
+        <source>Strength</source>
+        <translation>Sila</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/manualsearchview.cpp"/>
+        <source>Quality </source>
+        <translation>Kvalita </translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/manualsearchview.cpp"/>
+        <source>Search</source>
+        <translation>Vyhľadať</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/manualsearchview.cpp"/>
+        <source>Cancel</source>
+        <translation>Zrušiť</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/manualsearchview.cpp"/>
+        <source>Exit</source>
+        <translation>Koniec</translation>
+    </message>
+    <message numerus="yes">
+        <location filename="../../../ZebPlayer/scan/manualsearchview.cpp"/>
+        <source> %n services found</source>
+        <translation>
+            <numerusform> nájdený %n kanál</numerusform>
+            <numerusform> nájdené %n kanály</numerusform>
+            <numerusform> nájdených %n kanálov</numerusform>
+        </translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/manualsearchview.cpp"/>
+        <source>Enter a frequency from 470 to 862 MHz.</source>
+        <translation>Zadajte frekvenciu od 470 do 862 MHz.</translation>
+    </message>
+</context>
+<context>
+    <name>SearchChannelView</name>
+    <message>
+        <location filename="../../../ZebPlayer/scan/searchchannelview.cpp"/>
+        <source>Channel search</source>
+        <translation>Vyhľadanie kanálov</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/searchchannelview.cpp"/>
+        <source>Automatic</source>
+        <translation>Automaticky</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/scan/searchchannelview.cpp"/>
+        <source>Manual</source>
+        <translation>Ručne</translation>
     </message>
 </context>
 </TS>
