@@ -206,6 +206,7 @@ void ZebPlayer::InitWindow() {
     // and the CI dialogs; then the controller.
     CreateViews();
     CreateMenuViews();
+    CreateSearchViews();
     CreatePanels();
     CreateTeletextView();
     CreateServiceViews();
@@ -341,6 +342,7 @@ void ZebPlayer::ConnectSignals() {
     ConnectServiceViews();
     ConnectPanels();
     ConnectCiViews();
+    ConnectSearchViews();
 }
 
 void ZebPlayer::RestoreSettings() {
