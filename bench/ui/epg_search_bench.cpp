@@ -29,7 +29,6 @@
 
 using zeb::bench::median;
 using zeb::bench::TreePaintCounter;
-using zeb::bench::untilPainted;
 
 namespace {
 
@@ -104,17 +103,20 @@ double timeAnchor(sqlite3 *db) {
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-// From Return until the answered page has painted.
+// From Return until the answered page has painted: the page paints once at Return (its waiting
+// page), then again with the results.
 double searched(SearchView &page, TreePaintCounter &paints, const QString &text) {
     auto *edit = page.findChild<QLineEdit *>(QStringLiteral("SearchlineEdit"));
     edit->setText(text);
     zeb::bench::settle();
     QElapsedTimer timer;
     timer.start();
-    edit->returnPressed();
-    while (page.SearchStateValue() == SearchView::Searching) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    const double answered = double(timer.nsecsElapsed()) / 1e6;
-    return answered + untilPainted(paints, [] {});
+    emit edit->returnPressed();
+    const int waiting = paints.paints;
+    while (page.SearchStateValue() == SearchView::Searching || paints.paints == waiting) {
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+    return double(timer.nsecsElapsed()) / 1e6;
 }
 
 }  // namespace
