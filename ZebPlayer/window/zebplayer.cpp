@@ -208,6 +208,7 @@ void ZebPlayer::InitWindow() {
     CreateViews();
     CreateMenuViews();
     CreateScanViews();
+    CreateSearchViews();
     CreatePanels();
     CreateTeletextView();
     CreateServiceViews();
@@ -347,6 +348,7 @@ void ZebPlayer::ConnectSignals() {
     ConnectCiViews();
     ConnectSortingView();
     ConnectScanViews();
+    ConnectSearchViews();
 }
 
 void ZebPlayer::RestoreSettings() {

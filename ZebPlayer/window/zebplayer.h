@@ -79,6 +79,9 @@ class ChannelSortingView;
 class SearchChannelView;
 class ManualSearchView;
 class AutoSearchView;
+// The search page and the programme details (zebplayer_search.cpp).
+class SearchView;
+class ChannelDetailedInfoView;
 
 class ZebPlayer : public QMainWindow {
     Q_OBJECT
@@ -360,6 +363,18 @@ public slots:
     void ChannelExitClicked();
     void ShowAutoSearchView();
     void HideAutoSearchView();
+    // The search page and the programme details (zebplayer_search.cpp).
+    void ShowSearchView();
+    void HideSearchView();
+    void ShowChannelDetailedInfoView();
+    void HideChannelDetailedInfoView();
+    void TvGuideNowIconlistItemClickedSlot(int index);
+    void TvGuideProgramslistItemClickedSlot(int channelIndex, int year, int month, int day, int week, int eventIndex);
+    void SearchViewChannelsListItemClickedSlot(short on_id, short ts_id, short service_id);
+    void SearchViewTvShowsItemClickedSlot(dvb_service_t *ServiceInfo, ChannelsItem *ProgramInfo);
+    void ChannelDetailedInfoViewBackBtClickedSlot();
+    void ChannelDetailedInfoViewWatchBtClickedSlot();
+    void ChannelDetailedInfoViewWatchBtClickedSlotPro(uint m_nNetId, uint m_nTsId, uint m_nServiceId);
 
 protected:
     // The one place where the overlay views follow the window's size.
@@ -770,4 +785,22 @@ private:
     u32 m_dwManualTunedFrequency = 0;
     u32 m_dwManualScanFrequency = 0;
     QString m_strScanFolder;
+    // The search page and the programme details (zebplayer_search.cpp).
+    friend class TestZebPlayerSearch;
+    void CreateSearchViews();
+    void ConnectSearchViews();
+    void RegisterSearchViews();
+    QPoint MainMenuPlace() const;
+    int MainMenuHeight() const;
+    void PlaceSearchView();
+    void PlaceChannelDetailedInfoView();
+    // The shown list's row of the service: preferred when it holds it, else the last that does; -1.
+    int ShownRowOfService(const dvb_service_t &service, int preferred) const;
+    // The details' WATCH row set, WATCH hidden when no row holds the service, the page shown.
+    void FinishDetails(int row);
+    void TuneShownRow(int row);
+    // Every row of the service in turn, the last staying current.
+    void TuneEveryRowOf(u16 originalNetworkId, u16 transportStreamId, u16 serviceId);
+    SearchView *m_pSearchView = nullptr;
+    ChannelDetailedInfoView *m_pChannelDetailedInfoView = nullptr;
 };

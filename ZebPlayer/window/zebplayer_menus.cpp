@@ -250,6 +250,7 @@ void ZebPlayer::HideMainMenuChildView(int keep) {
         HideSettingChildView();
     }
     if (keep != KeepTvGuide && OverlayShown(m_pTvGuideView)) HideTvGuideView();
+    if (keep != KeepSearchView) HideSearchView();
 }
 
 void ZebPlayer::MainMenuWidthChange() { HideMainMenuChildView(KeepNone); }

@@ -79,6 +79,7 @@ void ZebPlayer::RegisterViews() {
     RegisterOverlay(m_pPlayList, OverlayPlace::Custom, TakesArrowKeys | KeepsCursor | HidesWithChildren, list);
     RegisterOverlay(m_pPlayListNoitemView, OverlayPlace::Custom, TakesArrowKeys | KeepsCursor, empty);
     RegisterTvGuide();
+    RegisterSearchViews();
     RegisterOverlay(m_pInitialView, OverlayPlace::FillWindow, KeepsCursor, atStep(20));
     OverlayHooks layer = atStep(20);
     layer.shown = [this] { return m_bLayerShown; };

@@ -2,6 +2,57 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>ChannelDetailedInfoView</name>
+    <message>
+        <location filename="../../../ZebPlayer/guide/channeldetailedinfoview.cpp"/>
+        <source>BACK</source>
+        <translation>ZURÜCK</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/guide/channeldetailedinfoview.cpp"/>
+        <source>WATCH</source>
+        <translation>ANSEHEN</translation>
+    </message>
+</context>
+<context>
+    <name>SearchView</name>
+    <message>
+        <location filename="../../../ZebPlayer/guide/searchview.cpp"/>
+        <source>SEARCH</source>
+        <translation>SUCHE</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/guide/searchview.cpp"/>
+        <source>Search</source>
+        <translation>Suchen</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/guide/searchview.cpp"/>
+        <source>What are you looking for?</source>
+        <translation>Wonach suchen Sie?</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/guide/searchview.cpp"/>
+        <source>CHANNELS</source>
+        <translation>SENDER</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/guide/searchview.cpp"/>
+        <source>TV SHOWS</source>
+        <translation>SENDUNGEN</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/guide/searchview.cpp"/>
+        <source>Channel name, genre, tv show ...</source>
+        <translation>Sendername, Genre, Sendung ...</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/guide/searchview.cpp"/>
+        <source>Sorry! 0 result found for </source>
+        <translation>Leider nichts gefunden für </translation>
+    </message>
+</context>
+<context>
     <name>TvGuideScheduleListItem</name>
     <message>
         <location filename="../../../ZebPlayer/guide/tvguideschedulelistitem.cpp"/>

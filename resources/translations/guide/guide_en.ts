@@ -2,6 +2,57 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_GB">
 <context>
+    <name>ChannelDetailedInfoView</name>
+    <message>
+        <location filename="../../../ZebPlayer/guide/channeldetailedinfoview.cpp"/>
+        <source>BACK</source>
+        <translation>BACK</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/guide/channeldetailedinfoview.cpp"/>
+        <source>WATCH</source>
+        <translation>WATCH</translation>
+    </message>
+</context>
+<context>
+    <name>SearchView</name>
+    <message>
+        <location filename="../../../ZebPlayer/guide/searchview.cpp"/>
+        <source>SEARCH</source>
+        <translation>SEARCH</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/guide/searchview.cpp"/>
+        <source>Search</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/guide/searchview.cpp"/>
+        <source>What are you looking for?</source>
+        <translation>What are you looking for?</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/guide/searchview.cpp"/>
+        <source>CHANNELS</source>
+        <translation>CHANNELS</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/guide/searchview.cpp"/>
+        <source>TV SHOWS</source>
+        <translation>TV SHOWS</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/guide/searchview.cpp"/>
+        <source>Channel name, genre, tv show ...</source>
+        <translation>Channel name, genre, tv show ...</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/guide/searchview.cpp"/>
+        <source>Sorry! 0 result found for </source>
+        <translation>Sorry! 0 result found for </translation>
+    </message>
+</context>
+<context>
     <name>TvGuideScheduleListItem</name>
     <message>
         <location filename="../../../ZebPlayer/guide/tvguideschedulelistitem.cpp"/>

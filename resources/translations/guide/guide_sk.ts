@@ -2,6 +2,57 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="sk_SK">
 <context>
+    <name>ChannelDetailedInfoView</name>
+    <message>
+        <location filename="../../../ZebPlayer/guide/channeldetailedinfoview.cpp"/>
+        <source>BACK</source>
+        <translation>SPÄŤ</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/guide/channeldetailedinfoview.cpp"/>
+        <source>WATCH</source>
+        <translation>SLEDOVAŤ</translation>
+    </message>
+</context>
+<context>
+    <name>SearchView</name>
+    <message>
+        <location filename="../../../ZebPlayer/guide/searchview.cpp"/>
+        <source>SEARCH</source>
+        <translation>HĽADANIE</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/guide/searchview.cpp"/>
+        <source>Search</source>
+        <translation>Hľadať</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/guide/searchview.cpp"/>
+        <source>What are you looking for?</source>
+        <translation>Čo hľadáte?</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/guide/searchview.cpp"/>
+        <source>CHANNELS</source>
+        <translation>KANÁLY</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/guide/searchview.cpp"/>
+        <source>TV SHOWS</source>
+        <translation>PROGRAMY</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/guide/searchview.cpp"/>
+        <source>Channel name, genre, tv show ...</source>
+        <translation>Názov kanála, žáner, program ...</translation>
+    </message>
+    <message>
+        <location filename="../../../ZebPlayer/guide/searchview.cpp"/>
+        <source>Sorry! 0 result found for </source>
+        <translation>Ľutujeme, nič sa nenašlo pre </translation>
+    </message>
+</context>
+<context>
     <name>TvGuideScheduleListItem</name>
     <message>
         <location filename="../../../ZebPlayer/guide/tvguideschedulelistitem.cpp"/>
