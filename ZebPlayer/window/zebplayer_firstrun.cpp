@@ -78,6 +78,12 @@ void ZebPlayer::ZebPlayerConnectInternet(bool connected) {
         if (connected) m_bRestoreInitialView = false;
         return;
     }
+    // A report during the automatic page's scan leaves the wizard hidden: shown, it would take the
+    // scan's result.
+    if (m_bAutoSearchRunning && !OverlayShown(m_pInitialView)) {
+        if (connected) m_bRestoreInitialView = false;
+        return;
+    }
     const int page = m_pInitialView->GetCurrentPage();
     const bool notWatching = !m_bPlayStarted && !OverlayShown(m_pInitialView);
     if (notWatching || page == InitialView::kLoadingPage || (connected && m_bRestoreInitialView)) {
