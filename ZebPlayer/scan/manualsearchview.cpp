@@ -269,8 +269,11 @@ void ManualSearchView::FrequencyComboBoxsetEditText(QString text) {
     s_LastFrequencyText = display;
     if (kHz.size() != kKHzTextLength) return;
     const int row = ui->FrequencyComboBox->findText(display, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (row >= 0) ui->ChannelComboBox->setCurrentIndex(row);
-    else ui->ChannelComboBox->setCurrentText(QString());
+    if (row >= 0) {
+        ui->ChannelComboBox->setCurrentIndex(row);
+    } else {
+        ui->ChannelComboBox->setCurrentText(QString());
+    }
     emit FrequencyChanged(kHz, bandwidth);
     qDebug() << "FrequencyComboBoxsetEditText" << "-------------m_Frequency------------:" << kHz;
 }
