@@ -14,6 +14,8 @@ void OverlayRegister::Add(QWidget *view, OverlayPlace place, unsigned traits, Ov
         return m_rows[a].hooks.layoutStep < m_rows[b].hooks.layoutStep;
     });
     if (filtered) view->installEventFilter(m_window);
+    // Qt hands a move without a button to a widget's filters only while it tracks the mouse.
+    if (traits & ForwardsMouseMove) view->setMouseTracking(true);
 }
 
 const OverlayRegister::Row *OverlayRegister::Find(const QObject *view) const {

@@ -469,7 +469,7 @@ void ZebPlayer::ChanageChannel() {
         if (PlaylistItemInfo *entry = m_pCurrentList->GetItemInfo(m_nCurrentIndex)) {
             ZAPPER_SendMsg(ZAPPER_CMD_SWITCH, &entry->pServiceInfo->m_stService, kServiceKeyBytes);
         }
-        DeviceNotReadyBox->show();
+        ShowStickNotReadyMessageBox();
         QTimer::singleShot(kDeviceNotReadyMs, this, &ZebPlayer::HideStickNotReadyMessageBox);
         return;
     }
@@ -494,7 +494,16 @@ void ZebPlayer::ChanageChannel() {
     SaveCurrentPlayListIndex();
 }
 
-void ZebPlayer::HideStickNotReadyMessageBox() { DeviceNotReadyBox->hide(); }
+// Shown once, centred on the window; a visible box stays where it is.
+void ZebPlayer::ShowStickNotReadyMessageBox() {
+    if (DeviceNotReadyBox->isVisible()) return;
+    DeviceNotReadyBox->show();
+    DeviceNotReadyBox->move(CentredOnWindow(DeviceNotReadyBox->size()));
+}
+
+void ZebPlayer::HideStickNotReadyMessageBox() {
+    if (DeviceNotReadyBox->isVisible()) DeviceNotReadyBox->hide();
+}
 
 void ZebPlayer::SaveCurrentPlayListIndex() {
     Settings::BeginGroup(QStringLiteral("ZebPlayer"));

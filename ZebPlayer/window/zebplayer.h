@@ -375,6 +375,11 @@ public slots:
     void ChannelDetailedInfoViewBackBtClickedSlot();
     void ChannelDetailedInfoViewWatchBtClickedSlot();
     void ChannelDetailedInfoViewWatchBtClickedSlotPro(uint m_nNetId, uint m_nTsId, uint m_nServiceId);
+    // The rest of the window's navigation (zebplayer_navigation.cpp, zebplayer_menus.cpp, zebplayer.cpp).
+    void HideZebupMediaView();
+    void ShowStickNotReadyMessageBox();
+    void HardwareAccelerationActiveSlot();
+    void HardwareAccelerationInactiveSlot();
 
 protected:
     // The one place where the overlay views follow the window's size.
@@ -404,6 +409,7 @@ private:
     friend class TestZebPlayerPanels;
     friend class TestZebPlayerPanelsDemo;
     friend class TestZebPlayerUpdate;
+    friend class TestZebPlayerViews;
 
     void InitMembers();
     void InitWindow();

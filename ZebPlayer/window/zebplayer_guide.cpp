@@ -35,11 +35,13 @@ void ZebPlayer::RegisterTvGuide() {
     RegisterOverlay(m_pTvGuideView, OverlayPlace::Custom, HidesWithChildren, hooks);
 }
 
-// Right of the main menu column, at the window's height.
+// Right of the main menu column, up to the window's right edge; the column's strip stays the
+// picture's when the menu is hidden.
 void ZebPlayer::PlaceTvGuideView() {
-    const int x = m_pMainMenu->isVisible() ? m_pMainMenu->x() + m_pMainMenu->Width() : 0;
-    m_pTvGuideView->setFixedSize(width() - x, height());
-    m_pTvGuideView->move(x, 0);
+    const QPoint menu = MainMenuPlace();
+    const int x = menu.x() + m_pMainMenu->Width();
+    m_pTvGuideView->setFixedSize(width() - x, MainMenuHeight());
+    m_pTvGuideView->move(x, menu.y());
 }
 
 void ZebPlayer::ShowTvGuideView() {

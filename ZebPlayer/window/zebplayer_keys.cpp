@@ -14,6 +14,7 @@
 #include "channelsbt.h"
 #include "initialview.h"
 #include "layer.h"
+#include "mainmenubutton.h"
 #include "messagebox.h"
 #include "nosignallayer.h"
 #include "play.h"
@@ -66,8 +67,7 @@ void ZebPlayer::keyPressEvent(QKeyEvent *event) {
             ChanageChannel();
             m_pPlayList->SetCurrentIndex(m_nCurrentIndex);
         }
-        // Not while the main-menu button shows, once it exists.
-        ShowProgressAfterChannelKey();
+        if (!OverlayShown(m_pMainMenuButton)) ShowProgressAfterChannelKey();
         break;
     }
     case Qt::Key_Up:

@@ -19,6 +19,7 @@
 #include "mainmenubutton.h"
 #include "mw_event.h"
 #include "settings.h"
+#include "searchchannelview.h"
 #include "settingview.h"
 #include "ui_audioandvideosettingview.h"
 #include "ui_commonsettingview.h"
@@ -148,6 +149,9 @@ void ZebPlayer::ConnectMenuViews() {
     connect(pages, &CommonSettingView::SubtitleLanguageInactiveBttoggledSig, this,
             &ZebPlayer::SubtitleLanguageInactiveBttoggledSlot);
     connect(pages, &CommonSettingView::AudioEnglishBttoggledSig, this, &ZebPlayer::AudioEnglishBttoggledSlot);
+    connect(pages, &CommonSettingView::HardwareAccelerationActiveSig, this, &ZebPlayer::HardwareAccelerationActiveSlot);
+    connect(pages, &CommonSettingView::HardwareAccelerationInactiveSig, this,
+            &ZebPlayer::HardwareAccelerationInactiveSlot);
     // The teletext mode goes to the teletext view itself, also on every hide of the pages.
     connect(pages, &CommonSettingView::FullScreenBttoggledSig, m_pTeletextView, &ZebTeletextView::FullScreenActionSlot);
     connect(pages, &CommonSettingView::TransParentBttoggledSig, m_pTeletextView,
@@ -257,18 +261,21 @@ void ZebPlayer::MainMenuWidthChange() { HideMainMenuChildView(KeepNone); }
 
 // ---- The settings menu's child views ----
 
+// The settings menu stays on top of the strip its child views overlap.
 void ZebPlayer::ReLayer() {
     m_pAudioAndVideoSettingView->raise();
+    m_pSearchChannelView->raise();
     m_pSettingView->raise();
 }
 
 void ZebPlayer::HideSettingChildView() {
+    HideChannelSearchView();
+    HideCiMenu();
     HideChannelSortingView();
     m_pCommonSettingView->hide();
     HideAudioVideoSettingView();
-    HideServicePages();
     HideSWUpdatesView();
-    HideChannelSearchView();
+    HideServicePages();
 }
 
 void ZebPlayer::ShowAudioVideoSettingView() {
@@ -329,6 +336,10 @@ void ZebPlayer::HideSubtitleLanguageSettingView() { HideAudioVideoSettingChildVi
 void ZebPlayer::HideZoomSettingView() { HideAudioVideoSettingChildView(); }
 void ZebPlayer::HideAspectRatioSettingView() { HideAudioVideoSettingChildView(); }
 void ZebPlayer::HideForgrounSettingView() { HideAudioVideoSettingChildView(); }
+
+// The page keeps the choice in the settings file; the window has nothing to apply.
+void ZebPlayer::HardwareAccelerationActiveSlot() {}
+void ZebPlayer::HardwareAccelerationInactiveSlot() {}
 
 // ---- Language and stick ----
 

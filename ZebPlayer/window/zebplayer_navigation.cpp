@@ -182,6 +182,12 @@ void ZebPlayer::HideChildrenWindow() { m_overlays.HideChildren(); }
 
 void ZebPlayer::ShowSubtitleView() { m_pZebUpMediaView->ShowSubtitle(); }
 
+// The window's next paint shows the overlay again.
+void ZebPlayer::HideZebupMediaView() {
+    m_pZebUpMediaView->hide();
+    m_bSubtitleOverlayShown = false;
+}
+
 // ---- Floating controls ----
 
 void ZebPlayer::ShowChannelsBt() {
@@ -327,11 +333,13 @@ bool ZebPlayer::eventFilter(QObject *watched, QEvent *event) {
     case QEvent::MouseMove:
         if (traits & (ForwardsMouseMove | ForwardsMouseButtons)) ForwardMouse(widget, static_cast<QMouseEvent *>(event));
         break;
+    // A key that a view inside the window leaves alone comes up to the window by itself: forwarded
+    // as well, one press would change the channel or the volume twice.
     case QEvent::KeyPress:
-        if (traits & ForwardsKeys) keyPressEvent(static_cast<QKeyEvent *>(event));
+        if (traits & ForwardsKeys && !isAncestorOf(widget)) keyPressEvent(static_cast<QKeyEvent *>(event));
         break;
     case QEvent::KeyRelease:
-        if (traits & ForwardsKeys) QMainWindow::keyReleaseEvent(static_cast<QKeyEvent *>(event));
+        if (traits & ForwardsKeys && !isAncestorOf(widget)) QMainWindow::keyReleaseEvent(static_cast<QKeyEvent *>(event));
         break;
     default: break;
     }

@@ -217,8 +217,9 @@ void ZebPlayer::ShowAutoSearchView() {
 
 void ZebPlayer::HideAutoSearchView() {
     m_pAutoSearchView->hide();
+    setFocus(Qt::OtherFocusReason);
     ChanageChannel();
-    ShowPlayerListView();
+    ChannelsBtClicked();
 }
 
 // ---- Reports ----

@@ -266,6 +266,7 @@ void ZebPlayer::ShowZebFAQAndSupportView() {
     HideSettingChildView();
     PlaceBesideSettingsMenu(m_pZebFAQAndSupportView, width(), height());
     m_pZebFAQAndSupportView->show();
+    ReLayer();
 }
 
 void ZebPlayer::HideZebFAQAndSupportView() {
@@ -276,6 +277,7 @@ void ZebPlayer::ShowZebManualView() {
     HideSettingChildView();
     PlaceBesideSettingsMenu(m_pZebManualView, width(), height());
     m_pZebManualView->show();
+    ReLayer();
 }
 
 void ZebPlayer::HideZebManualView() {
@@ -283,10 +285,12 @@ void ZebPlayer::HideZebManualView() {
 }
 
 void ZebPlayer::ShowSolvaneTVServiceView() {
-    if (OverlayShown(m_pSolvaneTVServiceView)) return;
-    HideSettingChildView();
-    PlaceBesideSettingsMenu(m_pSolvaneTVServiceView, width(), height());
-    m_pSolvaneTVServiceView->show();
+    if (!OverlayShown(m_pSolvaneTVServiceView)) {
+        HideSettingChildView();
+        PlaceBesideSettingsMenu(m_pSolvaneTVServiceView, width(), height());
+        m_pSolvaneTVServiceView->show();
+    }
+    ReLayer();
 }
 
 void ZebPlayer::HideSolvaneTVServiceView() {

@@ -13,6 +13,7 @@
 
 #include "initialview.h"
 #include "layer.h"
+#include "settingview.h"
 #include "swupdatesview.h"
 #include "ui_zebplayer.h"
 #include "zebnetworkmanager.h"
@@ -22,6 +23,16 @@
 namespace {
 
 constexpr int kStickUpgradeTickMs = 5000;
+constexpr int kUpdatesViewStep = 17;
+
+// Beside the settings menu, over the strip it leaves unpainted, at most up to the window's right
+// edge: the view keeps its own width where that fits.
+void placeUpdatesView(QWidget *view, const QWidget *menu, int windowWidth) {
+    const int x = menu->x() + menu->width() - SettingView::kUnpaintedStrip;
+    view->setFixedHeight(menu->height());
+    view->setMaximumWidth(windowWidth - x);
+    view->move(x, menu->y());
+}
 constexpr int kStickUpgradeStart = 100;
 constexpr int kStickUpgradeStep = 3;
 constexpr int kStickUpgradeLast = 193;
@@ -46,10 +57,9 @@ void ZebPlayer::CreateUpdateViews() {
     playerDownloader = new ZebNetWorkManager(this);
     stickDownloader = new ZebNetWorkManager(this);
     StickUpdating.setInterval(kStickUpgradeTickMs);
-    // Beside the settings menu, over the 17 pixels it leaves unpainted.
     OverlayHooks place;
-    place.layoutStep = 17;
-    place.layout = [this](QWidget *view, int w, int h) { PlaceBesideSettingsMenu(view, w, h); };
+    place.layoutStep = kUpdatesViewStep;
+    place.layout = [this](QWidget *view, int w, int) { placeUpdatesView(view, m_pSettingView, w); };
     place.hide = [this] { HideSWUpdatesView(); };
     RegisterOverlay(m_pSWUpdatesView, OverlayPlace::Custom, HidesWithChildren, place);
 }
@@ -400,7 +410,7 @@ void ZebPlayer::ForceUpdateplayer() {
 
 void ZebPlayer::ShowSWUpdatesView() {
     HideSettingChildView();
-    PlaceBesideSettingsMenu(m_pSWUpdatesView, width(), height());
+    placeUpdatesView(m_pSWUpdatesView, m_pSettingView, width());
     m_pSWUpdatesView->show();
     ReLayer();
 }
