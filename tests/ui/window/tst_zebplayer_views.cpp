@@ -485,12 +485,27 @@ void TestZebPlayerViews::childHiddenViewsOpenAndClose() {
     const auto releaseOn = [w](QWidget *menu) {
         sendMouse(menu, QEvent::MouseButtonRelease, menu->geometry().center() + QPoint(0, menu->height() / 3), w);
     };
+    // The settings menu's children open as from the menus: the main menu column, the settings menu,
+    // then the slot. With the column and a page up to the right edge no picture is left: the way back
+    // is a release on an empty part of the column.
+    const auto fromSettings = [w](void (ZebPlayer::*show)()) {
+        return [w, show] {
+            w->ShowMainMenu();
+            w->ShowSettingView();
+            (w->*show)();
+        };
+    };
     const auto audioVideoPage = [w](void (ZebPlayer::*show)()) {
         return [w, show] {
+            w->ShowMainMenu();
             w->ShowSettingView();
             w->ShowAudioVideoSettingView();
             (w->*show)();
         };
+    };
+    const auto releaseOnColumn = [w] {
+        QWidget *column = w->m_pMainMenu;
+        sendMouse(column, QEvent::MouseButtonRelease, QPoint(column->width() / 2, column->height() - 20), w);
     };
     struct Row {
         const char *name;
@@ -513,8 +528,8 @@ void TestZebPlayerViews::childHiddenViewsOpenAndClose() {
          [w] { w->m_pChannelDetailedInfoView->findChild<QAbstractButton *>(QStringLiteral("BackPushButton"))->click(); }},
         {"search", [w] { w->ShowSearchView(); }, w->m_pSearchView, nullptr, tr("SearchView", "What are you looking for?"),
          [w] { clickPicture(w); }},
-        {"audio and video menu", [w] { w->ShowAudioVideoSettingView(); }, w->m_pAudioAndVideoSettingView, nullptr,
-         tr("AudioAndVideoSettingView", "AUDIO"), [w] { clickPicture(w); }},
+        {"audio and video menu", fromSettings(&ZebPlayer::ShowAudioVideoSettingView), w->m_pAudioAndVideoSettingView, nullptr,
+         tr("AudioAndVideoSettingView", "AUDIO"), releaseOnColumn},
         {"audio stream page", audioVideoPage(&ZebPlayer::ShowAudioStreamSettingView), w->m_pCommonSettingView,
          pages->AudioStreamSettingView, tr("CommonSettingView", "Deutsch", "preferred audio or subtitle language"),
          [=] { releaseOn(w->m_pAudioAndVideoSettingView); }},
@@ -530,20 +545,15 @@ void TestZebPlayerViews::childHiddenViewsOpenAndClose() {
          [=] { releaseOn(w->m_pAudioAndVideoSettingView); }},
         {"foreground page", audioVideoPage(&ZebPlayer::ShowForgrounSettingView), w->m_pCommonSettingView,
          pages->ForgrounSettingView, tr("CommonSettingView", "ON"), [=] { releaseOn(w->m_pAudioAndVideoSettingView); }},
-        {"teletext settings",
-         [w] {
-             w->ShowSettingView();
-             w->ShowTeleTextSetting();
-         },
-         w->m_pCommonSettingView, pages->TeleTextSetting, tr("CommonSettingView", "TransParent"),
+        {"teletext settings", fromSettings(&ZebPlayer::ShowTeleTextSetting), w->m_pCommonSettingView, pages->TeleTextSetting, tr("CommonSettingView", "TransParent"),
          [=] { releaseOn(w->m_pSettingView); }},
-        {"software update", [w] { w->ShowSWUpdatesView(); }, w->m_pSWUpdatesView, nullptr,
-         tr("SWUpdatesView", "Current player version"), [w] { clickPicture(w); }},
-        {"FAQ", [w] { w->ShowZebFAQAndSupportView(); }, w->m_pZebFAQAndSupportView, nullptr, QString(),
-         [w] { clickPicture(w); }},
-        {"manual", [w] { w->ShowZebManualView(); }, w->m_pZebManualView, nullptr, QString(), [w] { clickPicture(w); }},
-        {"service view", [w] { w->ShowSolvaneTVServiceView(); }, w->m_pSolvaneTVServiceView, nullptr,
-         tr("SolvaneTVServiceView", "Serial number"), [w] { clickPicture(w); }},
+        {"software update", fromSettings(&ZebPlayer::ShowSWUpdatesView), w->m_pSWUpdatesView, nullptr,
+         tr("SWUpdatesView", "Current player version"), releaseOnColumn},
+        {"FAQ", fromSettings(&ZebPlayer::ShowZebFAQAndSupportView), w->m_pZebFAQAndSupportView, nullptr, QString(),
+         releaseOnColumn},
+        {"manual", fromSettings(&ZebPlayer::ShowZebManualView), w->m_pZebManualView, nullptr, QString(), releaseOnColumn},
+        {"service view", fromSettings(&ZebPlayer::ShowSolvaneTVServiceView), w->m_pSolvaneTVServiceView, nullptr,
+         tr("SolvaneTVServiceView", "Serial number"), releaseOnColumn},
         {"message list", [w] { w->ShowMailMessageList(); }, w->m_pMailMessageList, nullptr,
          tr("MailMessageList", "Zazuda Access"),
          [w] { w->m_pMailMessageList->findChild<QAbstractButton *>(QStringLiteral("OkButton"))->click(); }},
