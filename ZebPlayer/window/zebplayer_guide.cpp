@@ -35,13 +35,11 @@ void ZebPlayer::RegisterTvGuide() {
     RegisterOverlay(m_pTvGuideView, OverlayPlace::Custom, HidesWithChildren, hooks);
 }
 
-// Right of the main menu column, up to the window's right edge; the column's strip stays the
-// picture's when the menu is hidden.
+// Right of the main menu column, at the window's height.
 void ZebPlayer::PlaceTvGuideView() {
-    const QPoint menu = MainMenuPlace();
-    const int x = menu.x() + m_pMainMenu->Width();
-    m_pTvGuideView->setFixedSize(width() - x, MainMenuHeight());
-    m_pTvGuideView->move(x, menu.y());
+    const int x = m_pMainMenu->isVisible() ? m_pMainMenu->x() + m_pMainMenu->Width() : 0;
+    m_pTvGuideView->setFixedSize(width() - x, height());
+    m_pTvGuideView->move(x, 0);
 }
 
 void ZebPlayer::ShowTvGuideView() {

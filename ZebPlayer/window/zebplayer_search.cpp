@@ -77,8 +77,9 @@ int ZebPlayer::MainMenuHeight() const { return m_pMainMenu->isVisible() ? m_pMai
 // Right of the main menu column, at its height.
 void ZebPlayer::PlaceSearchView() {
     const QPoint menu = MainMenuPlace();
+    const int x = m_pMainMenu->isVisible() ? menu.x() + m_pMainMenu->Width() : 0;
     m_pSearchView->setFixedHeight(MainMenuHeight());
-    m_pSearchView->move(menu.x() + m_pMainMenu->Width(), menu.y());
+    m_pSearchView->move(x, menu.y());
 }
 
 // Over the main menu column and everything right of it.

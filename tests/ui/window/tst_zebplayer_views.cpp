@@ -172,7 +172,6 @@ private:
     // A window of 1338 x 753 at (0, 0) shown on the video page.
     static std::unique_ptr<ZebPlayer> shownWindow();
     [[noreturn]] static void endChild();
-    static void clickPicture(ZebPlayer *w);
     static void sendMouse(QWidget *target, QEvent::Type type, QPoint inWindow, ZebPlayer *w);
 };
 
@@ -209,15 +208,6 @@ std::unique_ptr<ZebPlayer> TestZebPlayerViews::shownWindow() {
     if (!QTest::qWaitForWindowExposed(window.get())) return nullptr;
     QCoreApplication::processEvents();
     return window;
-}
-
-// A left click on the picture left of everything a show slot places (the main menu stays hidden in
-// these cases), delivered to the widget under it as the display does.
-void TestZebPlayerViews::clickPicture(ZebPlayer *w) {
-    const QPoint at(10, w->height() / 2);
-    QWidget *target = w->childAt(at);
-    if (!target) target = w;
-    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->mapFrom(w, at));
 }
 
 void TestZebPlayerViews::sendMouse(QWidget *target, QEvent::Type type, QPoint inWindow, ZebPlayer *w) {
@@ -485,9 +475,15 @@ void TestZebPlayerViews::childHiddenViewsOpenAndClose() {
     const auto releaseOn = [w](QWidget *menu) {
         sendMouse(menu, QEvent::MouseButtonRelease, menu->geometry().center() + QPoint(0, menu->height() / 3), w);
     };
-    // The settings menu's children open as from the menus: the main menu column, the settings menu,
-    // then the slot. With the column and a page up to the right edge no picture is left: the way back
-    // is a release on an empty part of the column.
+    // The main menu's and the settings menu's children open as from the menus: the main menu column
+    // (and the settings menu), then the slot. With the column and a page up to the right edge no
+    // picture is left: the way back is a release on an empty part of the column.
+    const auto fromColumn = [w](void (ZebPlayer::*show)()) {
+        return [w, show] {
+            w->ShowMainMenu();
+            (w->*show)();
+        };
+    };
     const auto fromSettings = [w](void (ZebPlayer::*show)()) {
         return [w, show] {
             w->ShowMainMenu();
@@ -516,8 +512,8 @@ void TestZebPlayerViews::childHiddenViewsOpenAndClose() {
         std::function<void()> back;
     };
     const std::vector<Row> rows = {
-        {"TV guide", [w] { w->ShowTvGuideView(); }, w->m_pTvGuideView, nullptr, tr("TvGuideView", "NOW"),
-         [w] { clickPicture(w); }},
+        {"TV guide", fromColumn(&ZebPlayer::ShowTvGuideView), w->m_pTvGuideView, nullptr, tr("TvGuideView", "NOW"),
+         releaseOnColumn},
         {"a guide event's details",
          [w, eventName] {
              w->m_pChannelDetailedInfoView->SetName(eventName);
@@ -526,8 +522,8 @@ void TestZebPlayerViews::childHiddenViewsOpenAndClose() {
          },
          w->m_pChannelDetailedInfoView, nullptr, eventName,
          [w] { w->m_pChannelDetailedInfoView->findChild<QAbstractButton *>(QStringLiteral("BackPushButton"))->click(); }},
-        {"search", [w] { w->ShowSearchView(); }, w->m_pSearchView, nullptr, tr("SearchView", "What are you looking for?"),
-         [w] { clickPicture(w); }},
+        {"search", fromColumn(&ZebPlayer::ShowSearchView), w->m_pSearchView, nullptr,
+         tr("SearchView", "What are you looking for?"), releaseOnColumn},
         {"audio and video menu", fromSettings(&ZebPlayer::ShowAudioVideoSettingView), w->m_pAudioAndVideoSettingView, nullptr,
          tr("AudioAndVideoSettingView", "AUDIO"), releaseOnColumn},
         {"audio stream page", audioVideoPage(&ZebPlayer::ShowAudioStreamSettingView), w->m_pCommonSettingView,
