@@ -37,9 +37,11 @@
 #include "mainmenubutton.h"
 #include "manualsearchview.h"
 #include "autosearchview.h"
+#include "channelsbt.h"
 #include "mediainfoview.h"
 #include "messagebox.h"
 #include "nosignallayer.h"
+#include "playlist.h"
 #include "programstart.h"
 #include "progressview.h"
 #include "searchchannelview.h"
@@ -382,6 +384,16 @@ void TestZebPlayerViews::childManualScanWayOut() {
         QCOMPARE(countSent(sent, false, ZAPPER_CMD_SWITCH_AND_DECODE) + countSent(sent, false, ZAPPER_CMD_SWITCH),
                  row.tunes);
     }
+
+    // The automatic page's exit tunes the row again and opens the list as its tab does.
+    w->ShowAutoSearchView();
+    takeSent();
+    w->HideAutoSearchView();
+    QVERIFY(!w->m_pAutoSearchView->isVisible());
+    QCOMPARE(countSent(takeSent(), false, ZAPPER_CMD_SWITCH_AND_DECODE), 1);
+    QVERIFY(w->m_pPlayList->isVisible());
+    QVERIFY(w->m_pMainMenuButton->isVisible());
+    QVERIFY(!w->m_pChannelsBt->isVisible());
     endChild();
 }
 
