@@ -164,13 +164,63 @@ std::vector<ScreenCall> screenCalls() {
     return g_screen;
 }
 
-class Subtitles : public MiddlewareTest {};
+// The generated service played in real time with the stand-in clock running; the subtitles are
+// opened by each case.
+class Subtitles : public MiddlewareTest {
+protected:
+    // Registers the screen, scans, and starts the clock's audio tap and its pushes.
+    void play(AudioClock &clock) {
+        g_clock = &clock;
+        {
+            std::lock_guard<std::mutex> guard(g_screenLock);
+            g_screen.clear();
+        }
+        ST_RegisterTransparentBox(&clock, [](void *, const Rect_T *) { record(false); });
+        ST_RegisterDrawBmp(&clock, [](void *, u16, u16, u16, u16, i64, const u8 *) { record(true); });
+        start(E2E_SUBTITLE_FOLDER);
+        ASSERT_TRUE(scanAll());
+        vstick_set_pacing(VSTICK_PACE_PCR, kFastRate);
+        Filter_PesParam_t tap{};
+        tap.pid = kAudioPid;
+        tap.callback = AudioClock::onAudioPes;
+        ASSERT_EQ(Filter_StartPesFilter(&tap, &tap_), 0);
+        pusher_ = std::thread([] { g_clock->run(); });
+    }
+
+    // Zaps to the service and waits for event 12 to offer its subtitles.
+    MoreInfoEntry_t zapForSubtitles() {
+        const size_t from = log_.mark();
+        const service_info_t s = recordOf(kOnid, kTsid, kSid);
+        const auto *key = reinterpret_cast<const u8 *>(&s.m_stService);
+        zapperCmd(ZAPPER_CMD_SWITCH_AND_DECODE, Bytes(key, key + sizeof s.m_stService));
+        MoreInfoEntry_t subtitle{};
+        log_.waitUntil(from, [&](const zeb::test::UiEventLog::Entry &e) {
+            MoreInfo_t all{};
+            if (e.event != EVENT_MORE_ES_INFO || e.payload.size() != sizeof all) return false;
+            std::memcpy(&all, e.payload.data(), sizeof all);
+            for (u16 i = 0; i < all.count && i < MORE_INFO_MAX; ++i) {
+                if (all.entries[i].kind == MORE_INFO_SUBTITLE && all.entries[i].pid == kSubtitlePid) subtitle = all.entries[i];
+            }
+            return subtitle.pid == kSubtitlePid;
+        }, kZapWaitMs);
+        return subtitle;
+    }
+
+    void TearDown() override {
+        if (g_clock) g_clock->stop = true;
+        if (pusher_.joinable()) pusher_.join();
+        if (tap_) Filter_StopPesFilter(tap_);
+        tap_ = 0;
+        MiddlewareTest::TearDown();
+    }
+
+private:
+    u32 tap_ = 0;
+    std::thread pusher_;
+};
 
 TEST_F(Subtitles, EachCueShowsWithinATickOfItsPtsAndClearsThreeSecondsLater) {
     static AudioClock clock;
-    g_clock = &clock;
-    ST_RegisterTransparentBox(&clock, [](void *, const Rect_T *) { record(false); });
-    ST_RegisterDrawBmp(&clock, [](void *, u16, u16, u16, u16, i64, const u8 *) { record(true); });
     const std::string file = std::string(E2E_SUBTITLE_FOLDER) + "/474000.ts";
     std::vector<SubtitleTime> times = subtitleTimes(file);
     ASSERT_GE(times.size(), 4u) << "two cues, each shown and cleared";
@@ -180,32 +230,9 @@ TEST_F(Subtitles, EachCueShowsWithinATickOfItsPtsAndClearsThreeSecondsLater) {
     const size_t once = times.size();
     for (size_t i = 0; i < once; ++i) times.push_back({times[i].pts + pass, times[i].shows});
 
-    start(E2E_SUBTITLE_FOLDER);
-    ASSERT_TRUE(scanAll());
-    vstick_set_pacing(VSTICK_PACE_PCR, kFastRate);
-
-    Filter_PesParam_t tap{};
-    tap.pid = kAudioPid;
-    tap.callback = AudioClock::onAudioPes;
-    u32 handle = 0;
-    ASSERT_EQ(Filter_StartPesFilter(&tap, &handle), 0);
-    std::thread pusher([] { g_clock->run(); });
-
-    const size_t from = log_.mark();
-    const service_info_t s = recordOf(kOnid, kTsid, kSid);
-    const auto *key = reinterpret_cast<const u8 *>(&s.m_stService);
-    zapperCmd(ZAPPER_CMD_SWITCH_AND_DECODE, Bytes(key, key + sizeof s.m_stService));
-    MoreInfoEntry_t subtitle{};
-    const long info = log_.waitUntil(from, [&](const zeb::test::UiEventLog::Entry &e) {
-        MoreInfo_t all{};
-        if (e.event != EVENT_MORE_ES_INFO || e.payload.size() != sizeof all) return false;
-        std::memcpy(&all, e.payload.data(), sizeof all);
-        for (u16 i = 0; i < all.count && i < MORE_INFO_MAX; ++i) {
-            if (all.entries[i].kind == MORE_INFO_SUBTITLE && all.entries[i].pid == kSubtitlePid) subtitle = all.entries[i];
-        }
-        return subtitle.pid == kSubtitlePid;
-    }, kZapWaitMs);
-    ASSERT_GE(info, 0) << "event 12 offers the subtitles";
+    ASSERT_NO_FATAL_FAILURE(play(clock));
+    const MoreInfoEntry_t subtitle = zapForSubtitles();
+    ASSERT_EQ(subtitle.pid, kSubtitlePid) << "event 12 offers the subtitles";
     ASSERT_TRUE(zeb::test::eventually([] { return g_clock->pushed.load() > 0; }, kZapWaitMs)) << "audio flows";
     const i64 opened = clock.pushed.load();
     ASSERT_EQ(PLAY_SendMsg(PLAY_CMD_SUBTITLE_OPEN, &subtitle, sizeof subtitle), 1);
@@ -222,8 +249,6 @@ TEST_F(Subtitles, EachCueShowsWithinATickOfItsPtsAndClearsThreeSecondsLater) {
     };
     const bool seen = zeb::test::eventually([&] { return drawsFollowedByClears() >= 3; }, 60000);
     clock.stop = true;
-    pusher.join();
-    Filter_StopPesFilter(handle);
     ASSERT_TRUE(seen) << "three cues shown and cleared";
 
     // Each draw, and the first clear after it, came on the display round after the clock first
@@ -253,6 +278,24 @@ TEST_F(Subtitles, EachCueShowsWithinATickOfItsPtsAndClearsThreeSecondsLater) {
             EXPECT_EQ(times[i + 1].pts - times[i].pts, 3 * 90000);
         }
     }
+}
+
+// A kept subtitle choice: the media panel sends the open as the stream list arrives, before the
+// decoders' clock runs and while the zap's closes may still be on their way. The next cue shows.
+TEST_F(Subtitles, AnOpenAsTheStreamListArrivesShowsTheNextCue) {
+    static AudioClock clock;
+    ASSERT_NO_FATAL_FAILURE(play(clock));
+    const MoreInfoEntry_t subtitle = zapForSubtitles();
+    ASSERT_EQ(subtitle.pid, kSubtitlePid) << "event 12 offers the subtitles";
+    ASSERT_EQ(PLAY_SendMsg(PLAY_CMD_SUBTITLE_OPEN, &subtitle, sizeof subtitle), 1);
+    // The file loops after 12 s with a cue at 1 s and one at 5 s.
+    const bool drawn = zeb::test::eventually([] {
+        for (const ScreenCall &c : screenCalls()) {
+            if (c.draw) return true;
+        }
+        return false;
+    }, 30000);
+    EXPECT_TRUE(drawn) << "no cue drawn after an open as the stream list arrived";
 }
 
 }  // namespace

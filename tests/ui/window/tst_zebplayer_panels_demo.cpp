@@ -11,7 +11,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QSettings>
 #include <QSharedMemory>
 #include <QtTest>
@@ -72,6 +71,10 @@ constexpr int kModuleMenuWaitMs = 30000;
 // The limits the user sees: a subtitle within 5 s of its choice, gone within 1 s of INACTIVE, the
 // dialog's bars within 2 s of the signal.
 constexpr int kSubtitleShownMs = 5000;
+// The demo file sends a subtitle cue once per loop (6 s, its folder in CMakeLists.txt): a choice
+// made just after the cue went out shows with the next one.
+constexpr int kDemoLoopMs = 6000;
+constexpr int kNextCueShownMs = kDemoLoopMs + kSubtitleShownMs;
 constexpr int kSubtitleGoneMs = 1000;
 constexpr int kBarsFollowMs = 2000;
 constexpr unsigned kZebEinsKhz = 474000;
@@ -157,9 +160,10 @@ private:
     }
 };
 
-// Full-white pixels in the lower third of the window as the screen shows it.
+// Full-white pixels in the lower third of the window as its widgets draw it now. Not read back
+// from the X server: that still holds a panel hidden a moment ago, and any popup over the window.
 int subtitleInk(ZebPlayer *w) {
-    const QImage shot = w->screen()->grabWindow(w->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage shot = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
     int ink = 0;
     for (int y = shot.height() * 2 / 3; y < shot.height(); ++y) {
         const auto *row = reinterpret_cast<const QRgb *>(shot.constScanLine(y));
@@ -386,8 +390,7 @@ void TestZebPlayerPanelsDemo::childBarPanelAndDialog() {
     emit w->m_pMainMenu->SignalInfoClickedSignal();
     ZebSignaleInfo *dialog = w->m_pZebSignaleInfo;
     QVERIFY(dialog->isVisible());
-    // Nothing fills the frequency-to-channel table in the program yet.
-    if (g_FrequencyChannelHash.isEmpty()) QEXPECT_FAIL("", "the UHF channel table is not filled yet", Continue);
+    // The manual scan page, made with the window, fills the frequency-to-channel table.
     QCOMPARE(dialog->ui->channelNumberLabel->text(), QStringLiteral("Channel          21"));
     QCOMPARE(dialog->ui->frequencyValueLabel->text(), QStringLiteral("Frequency          474MHZ"));
     // Its bars follow the stick's signal.
@@ -462,7 +465,7 @@ void TestZebPlayerPanelsDemo::childSoundSubtitlesAndTeletext() {
     QCOMPARE(popupTexts(panel->SubtitlePopup()), QStringList({"DE(TXT)"}));
     click(popupRow(panel->SubtitlePopup(), QStringLiteral("DE(TXT)")));
     uncovered();
-    QVERIFY2(inkWithin(kSubtitleShownMs, true), "the teletext subtitle does not show");
+    QVERIFY2(inkWithin(kNextCueShownMs, true), "the teletext subtitle does not show");
 
     // "Zeb HD": its German DVB subtitle shows, INACTIVE takes it away.
     QVERIFY(zapTo(w, QStringLiteral("Zeb HD")));
@@ -474,7 +477,7 @@ void TestZebPlayerPanelsDemo::childSoundSubtitlesAndTeletext() {
     QVERIFY2(german, qPrintable(popupTexts(panel->SubtitlePopup()).join(QLatin1Char(','))));
     click(german);
     uncovered();
-    QVERIFY2(inkWithin(kSubtitleShownMs, true), "the DVB subtitle does not show");
+    QVERIFY2(inkWithin(kNextCueShownMs, true), "the DVB subtitle does not show");
     w->MoreInfoBtClicked();
     click(panel->ui->SubtitleBt);
     click(panel->SubtitlePopup()->ui->SubtitleInActiveBt);
@@ -524,10 +527,7 @@ void TestZebPlayerPanelsDemo::childStoredSubtitleOnZap() {
             ink = subtitleInk(w);
             return ink >= kShownInk;
         },
-        kSubtitleShownMs);
-    // The play task is told to open it as the list arrives (as it is after a later choice, which
-    // shows), but that early open shows nothing on the demo set.
-    QEXPECT_FAIL("", "a DVB subtitle opened as the stream list arrives shows nothing", Continue);
+        kNextCueShownMs);
     QVERIFY2(shown, qPrintable(QStringLiteral("no subtitle on the screen (%1 white pixels)").arg(ink)));
     stop(window);
 }
