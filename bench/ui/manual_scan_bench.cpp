@@ -1,6 +1,7 @@
 // The manual scan of one frequency from the manual page against the middleware alone scanning the
-// same frequency, in the whole program on the virtual stick serving the demo set (paced, two cores),
-// 474 MHz tuned and locked before each round; medians of 7 alternating rounds. Run under xvfb-run.
+// same frequency, in the whole program on the virtual stick serving the demo set (paced, two cores)
+// with the demo set's list in use (left by `ctest -R e2e.channellist_export`), 474 MHz tuned and
+// locked before each round; medians of 7 alternating rounds. Run under xvfb-run.
 //   manual_scan_ui_ms     a click on "Search" until the result page's paint has ended
 //   manual_scan_floor_ms  the scan command sent straight to the scan task until an event-bus
 //                         listener sees the 100 % report
@@ -15,11 +16,10 @@
 #include <QtTest>
 
 #include <atomic>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <vector>
-
-#include <unistd.h>
 
 #include "bench_report.h"
 #include "manualsearchview.h"
@@ -27,6 +27,8 @@
 #include "program_start.h"
 #include "programstart.h"
 #include "search.h"
+#include "tst_menus_support.h"
+#include "tst_zebplayer_support.h"
 #include "ui_manualsearchview.h"
 #include "vstick_control.h"
 #include "zebplayer.h"
@@ -47,6 +49,14 @@ void listen(u32, u32 event, void *, const void *data, u32 length) {
     if (static_cast<const SearchProgressInfo_t *>(data)->m_bPercent == 100) g_reportedAt = g_clock.nsecsElapsed();
 }
 
+// A failed step says which it was and ends like the program does: static destructors must not run
+// under the middleware's tasks.
+[[noreturn]] void fail(const char *step) {
+    std::fprintf(stderr, "manual_scan_bench: %s\n", step);
+    ProgramExit(1);
+}
+
+// Turns the event loop without the tests' sleeps between turns, which would add to the times.
 bool waitFor(const std::function<bool()> &done, int timeoutMs) {
     QElapsedTimer timer;
     timer.start();
@@ -114,17 +124,28 @@ int main(int argc, char **argv) {
     setenv("ZEB_REACHABILITY_HOST", "127.0.0.1", 1);
     setenv("ZEB_UPDATE_SERVER", "http://127.0.0.1:9/", 1);
     g_clock.start();
-    if (vstick_configure(BENCH_DEMO_FOLDER) != 0) return 1;
+    if (vstick_configure(BENCH_DEMO_FOLDER) != 0) fail("the virtual stick takes no demo folder");
     vstick_set_pacing(VSTICK_PACE_FIXED, kPacedRate);
     QApplication application(argc, argv);
     installBundle();
+    // The demo set's list in use, as after the user's first scan: with no list the wizard comes back
+    // at the stick's reports and takes the scans' reports.
+    if (!zeb::uitest::menus::storeDemoList(QStringLiteral(BENCH_CHANNELLIST "/channellist.txt"))) {
+        fail("no stored demo list: run `ctest -R e2e.channellist_export` first");
+    }
     std::unique_ptr<ZebPlayer> window;
     char name[] = "manual_scan_bench";
     char *args[] = {name, nullptr};
-    if (ProgramStart(1, args, window) != 0) return 1;
+    if (ProgramStart(1, args, window) != 0) fail("the program did not start");
     ZebPlayer *w = window.get();
-    if (!waitFor([&] { return w->StickState() == 2; }, kWaitMs)) return 1;
-    w->WelcomeGetStartPro();
+    zeb::uitest::closeModuleMenusAsShown();
+    if (!waitFor([&] { return w->StickState() == 2; }, kWaitMs)) fail("the stick never got ready");
+    if (!waitFor([] { return PlayListDataBase::GetCurrentPlayList()->GetCount() > 0; }, kWaitMs)) {
+        fail("the stored list did not load");
+    }
+    // Left only once the update fetch has ended: its end would bring the wizard back, which then
+    // takes the scans' reports.
+    zeb::uitest::leaveFirstRun(w);
     EVENT_RegisterNotifyCallback(&listen, nullptr, EVENT_MAX_MODULES - 1, EVENT_SEARCH_PROGRESS);
     auto *page = w->findChild<ManualSearchView *>();
     w->ShowMannualSearchView();
@@ -132,28 +153,26 @@ int main(int argc, char **argv) {
 
     std::vector<double> ui, floor;
     for (int round = 0; round < kRounds; ++round) {
-        if (!tuneAndLock(page)) return 1;
+        if (!tuneAndLock(page)) fail("474 MHz showed no strength before the page's search");
         QElapsedTimer timer;
         paint.arm();
         timer.start();
         QTest::mouseClick(page->ui->StartSearchBt, Qt::LeftButton);
-        if (!waitFor([&] { return paint.painted(); }, kWaitMs)) return 1;
+        if (!waitFor([&] { return paint.painted(); }, kWaitMs)) fail("the result page was not painted");
         ui.push_back(double(timer.nsecsElapsed()) / 1e6);
         // The page would close 5 s after a scan that found something.
         w->ShowMannualSearchView();
 
-        if (!tuneAndLock(page)) return 1;
+        if (!tuneAndLock(page)) fail("474 MHz showed no strength before the scan task's search");
         g_reportedAt = 0;
         const qint64 sent = g_clock.nsecsElapsed();
         SEARCH_SendCmd(SEARCH_CMD_MANUAL_START, nullptr, 0);
-        if (!waitFor([] { return g_reportedAt.load() != 0; }, kWaitMs)) return 1;
+        if (!waitFor([] { return g_reportedAt.load() != 0; }, kWaitMs)) fail("no 100 % report reached the listener");
         floor.push_back(double(g_reportedAt.load() - sent) / 1e6);
         waitFor([&] { return page->SearchState() == ManualSearchView::Finished; }, kWaitMs);
         w->ShowMannualSearchView();
     }
     zeb::bench::report("manual_scan_ui_ms", zeb::bench::medianOfRuns(ui), "ms");
     zeb::bench::report("manual_scan_floor_ms", zeb::bench::medianOfRuns(floor), "ms");
-    std::fflush(nullptr);
-    // The window's threads and the middleware's tasks stop with the process.
-    _exit(0);
+    ProgramExit(0);
 }

@@ -109,13 +109,17 @@ class Translations:
         if not self.files:
             raise SystemExit(f"no *_{language}.ts under {folder}")
         self._messages = []
+        self._counts = []
         for path in self.files:
             for ctx in ElementTree.parse(path).getroot().iter("context"):
                 name = ctx.findtext("name")
                 for message in ctx.iter("message"):
                     source = (message.findtext("source") or "").strip()
+                    forms = [(form.text or "").strip() for form in message.iter("numerusform")]
                     text = (message.findtext("translation") or "").strip()
-                    if source and text:
+                    if source and any(forms):
+                        self._counts.append((name, source, forms))
+                    elif source and text:
                         self._messages.append((name, source, text))
 
     def text(self, source, context=None):
@@ -128,6 +132,17 @@ class Translations:
         if found is None:
             raise SystemExit(f"no translation of {source!r} in {', '.join(self.files)}")
         return found
+
+    def counted(self, source, count, context=None):
+        """The texts a count may read as in a message with plural forms ("%n services found"): each
+        form with the number put in, blanks around cut. The given context's, else the first found."""
+        found = None
+        for name, message_source, forms in self._counts:
+            if message_source == source.strip() and (found is None or name == context):
+                found = forms
+        if found is None:
+            raise SystemExit(f"no plural translation of {source!r} in {', '.join(self.files)}")
+        return {form.replace("%n", str(count)).strip() for form in found if form}
 
 
 def demo_services(description):

@@ -92,6 +92,31 @@ class TranslationsTest(unittest.TestCase):
         with self.assertRaises(SystemExit):
             zebe2e.Translations(self.root, "cs")
 
+    def test_counts(self):
+        counted = """<context><name>{name}</name><message numerus="yes"><source> %n found</source><translation>
+            <numerusform> %n Sender gefunden</numerusform><numerusform>%n Sender </numerusform>
+            <numerusform></numerusform></translation></message></context>"""
+        with open(os.path.join(self.root, "resources/translations/scan/count_cs.ts"), "w", encoding="utf-8") as f:
+            f.write(TS.format(language="cs_CZ", contexts=counted.format(name="Other") + counted.format(name="Page")
+                              .replace("Sender", "Kanál")))
+        cs = zebe2e.Translations(self.root, "cs")
+        rows = [
+            # (source, count, context, expected)
+            (" %n found", 2, "Page", {"2 Kanál gefunden", "2 Kanál"}),
+            ("%n found", 0, None, {"0 Sender gefunden", "0 Sender"}),
+        ]
+        for source, count, context, expected in rows:
+            with self.subTest(source=source, context=context):
+                self.assertEqual(cs.counted(source, count, context), expected)
+        with self.assertRaises(SystemExit):
+            cs.counted("Nothing like it", 1)
+        with self.assertRaises(SystemExit):
+            cs.text(" %n found")
+        self.assertIn("2 Sender gefunden",
+                      zebe2e.Translations(os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir,
+                                                       os.pardir), "de").counted(" %n services found", 2,
+                                                                                 "ManualSearchView"))
+
     def test_the_project_sources_hold_the_newcomer_texts(self):
         root = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir)
         for language in ("de", "en", "cs", "sk"):

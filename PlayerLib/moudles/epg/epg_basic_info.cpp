@@ -24,7 +24,9 @@ struct BasicInfo {
 
 // Guards g_BasicInfoList. Taken alone: the window is read from the host clock before it.
 std::mutex g_basicInfoLock;
-std::vector<BasicInfo> g_BasicInfoList;  // services in order of creation
+// Services in order of creation. The schedule tasks are never joined and go on while the process
+// ends, so the list is never destroyed: an exit-time destructor would free it under them.
+std::vector<BasicInfo> &g_BasicInfoList = *new std::vector<BasicInfo>();
 
 bool outsideWindow(const BasicEventInfo &event, u64 midnight, u64 horizon) {
     return event.start > horizon || event.start + event.duration < midnight;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -10,6 +13,31 @@
 namespace {
 
 constexpr u16 kOnid = 8468, kTsid = 1, kSid = 100;
+
+// A schedule task that still offers an event while the process ends: the middleware's tasks are
+// never joined, so they run on through the exit-time destructors. This object is made before the
+// library's objects (its file comes first in the link), so it is destroyed after them; its
+// destructor lets the task offer once more and waits for the offer to return.
+class LateTask {
+public:
+    ~LateTask() {
+        if (!thread_.joinable()) return;
+        phase_ = kOfferAgain;
+        thread_.join();
+    }
+    void start(u64 start) {
+        thread_ = std::thread([this, start] {
+            while (phase_.load() != kOfferAgain) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            EPG_CheckAndUpdateBasicInfo(kOnid, kTsid, kSid, start + 1800, 1800, 1);
+        });
+    }
+
+private:
+    static constexpr int kOfferAgain = 1;
+    std::atomic<int> phase_{0};
+    std::thread thread_;
+};
+LateTask s_lateTask;
 
 class BasicInfoCache : public ::testing::Test {
 protected:
@@ -110,6 +138,19 @@ TEST_F(BasicInfoCache, ClearingEmptiesAndPruningDropsWhatLeftTheWindow) {
     EPG_ClearMemoryBasicInfo();
     EXPECT_EQ(lookup(midnight_ + 3600, 1), EPG_BASIC_INFO_EMPTY_CACHE);
     EXPECT_EQ(offer(midnight_ + 3600, 3600, 1), EPG_BASIC_INFO_FIRST_EVENT) << "everything is new again";
+}
+
+TEST_F(BasicInfoCache, ATaskOffersWhileTheProcessEnds) {
+    // Under ASan a cache freed by the exit-time destructors shows as a use after free.
+    const u64 start = midnight_ + 3600;
+    EXPECT_EXIT(
+        {
+            for (u16 sid = 0; sid < 64; ++sid) offer(start, 1800, 1, sid);
+            offer(start, 1800, 1);
+            s_lateTask.start(start);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(BasicInfoCache, ConcurrentUpdatesAndClearing) {
