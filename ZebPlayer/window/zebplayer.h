@@ -752,6 +752,7 @@ private:
     // The channel sorting editor (zebplayer_sorting.cpp); it deletes itself when the window's
     // views close.
     friend class TestZebPlayerSorting;
+    friend class TestZebPlayerSortingDemo;
     void CreateSortingView();
     void ConnectSortingView();
     // The list type the editor restored from the settings file.

@@ -126,6 +126,9 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
+        // The type first: the filter also sees objects still under construction (a child added to
+        // a parent whose constructor runs), which no cast may touch.
+        if (event->type() != QEvent::Show && event->type() != QEvent::Hide) return QObject::eventFilter(watched, event);
         auto *menu = qobject_cast<QWidget *>(watched);
         if (!menu || menu->objectName() != QLatin1String("CiListMenu")) return QObject::eventFilter(watched, event);
         if (event->type() == QEvent::Show) {
