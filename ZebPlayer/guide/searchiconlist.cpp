@@ -51,13 +51,17 @@ bool SearchIconList::HasTile(int row) const {
 
 TvGuideIconListItem *SearchIconList::Tile(int row) {
     QListWidgetItem *listItem = item(row);
-    if (!listItem) return nullptr;
+    if (!listItem) {
+        return nullptr;
+    }
     BuildTile(row);
     return qobject_cast<TvGuideIconListItem *>(itemWidget(listItem));
 }
 
 void SearchIconList::AddTile(const ChannelsItem *item, dvb_service_t service) {
-    if (!item) return;
+    if (!item) {
+        return;
+    }
     PendingTile kept;
     kept.pending = true;
     kept.service = service;
@@ -80,7 +84,9 @@ bool SearchIconList::IsPending(int row) const {
 }
 
 void SearchIconList::BuildTile(int row) {
-    if (!IsPending(row)) return;
+    if (!IsPending(row)) {
+        return;
+    }
     PendingTile &kept = m_pending[static_cast<size_t>(row)];
     ChannelsItem record = kept.times;
     record.logPicData = TextOf(kept.logo);
@@ -100,9 +106,13 @@ void SearchIconList::BuildTile(int row) {
 
 void SearchIconList::BuildTilesInView() {
     const QRect shown = viewport()->visibleRegion().boundingRect();
-    if (shown.isEmpty()) return;
+    if (shown.isEmpty()) {
+        return;
+    }
     for (int row = 0; row < count(); ++row) {
-        if (IsPending(row) && visualItemRect(item(row)).intersects(shown)) BuildTile(row);
+        if (IsPending(row) && visualItemRect(item(row)).intersects(shown)) {
+            BuildTile(row);
+        }
     }
 }
 
@@ -111,7 +121,9 @@ void SearchIconList::RemoveTile(int row) {
     if (!listItem) return;
     delete itemWidget(listItem);
     delete takeItem(row);
-    if (static_cast<size_t>(row) < m_pending.size()) m_pending.erase(m_pending.begin() + row);
+    if (static_cast<size_t>(row) < m_pending.size()) {
+        m_pending.erase(m_pending.begin() + row);
+    }
 }
 
 void SearchIconList::RemoveAllTiles() {

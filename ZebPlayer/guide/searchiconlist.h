@@ -8,8 +8,8 @@
 // row with its size and keeps the record; the tile is built when the row comes into view
 // (BuildTilesInView, which the page calls as it lays out, scrolls or grows) or is asked for (Tile).
 
-#include <QListWidget>
 #include <QByteArray>
+#include <QListWidget>
 #include <QString>
 
 #include <vector>

@@ -199,7 +199,9 @@ void SearchView::loadUISlot(QString SearchStr) {
 // a time; they are handled here, inside out, so that the tiles built are the ones the coming paint
 // shows.
 void SearchView::BuildShownTiles() {
-    if (m_buildingTiles || !isVisible() || m_nSearchState != ResultsShown) return;
+    if (m_buildingTiles || !isVisible() || m_nSearchState != ResultsShown) {
+        return;
+    }
     m_buildingTiles = true;
     for (QWidget *level : {static_cast<QWidget *>(ui->stackedWidget), ui->TvShowWidget, ui->scrollAreaWidgetContents,
                            static_cast<QWidget *>(ui->scrollArea)}) {

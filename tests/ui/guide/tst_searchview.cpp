@@ -169,9 +169,13 @@ bool TestSearchView::rowsInViewHaveTiles(SearchIconList *tiles) {
     const QRect shown = tiles->viewport()->visibleRegion().boundingRect();
     for (int row = 0; row < tiles->count(); ++row) {
         const QRect place = tiles->visualItemRect(tiles->item(row));
-        if (!place.intersects(shown)) continue;
+        if (!place.intersects(shown)) {
+            continue;
+        }
         const QWidget *tile = tiles->itemWidget(tiles->item(row));
-        if (!tile || !tile->isVisible() || tile->geometry() != place) return false;
+        if (!tile || !tile->isVisible() || tile->geometry() != place) {
+            return false;
+        }
     }
     return true;
 }

@@ -192,7 +192,9 @@ int TestZebPlayerSearch::tileWhere(SearchView *view, const TileTest &wanted) {
         for (char *text : {copy.logPicData, copy.channelsName, copy.eventName, copy.startTimeChr, copy.endTimeChr}) {
             KS_Free(text);
         }
-        if (found) return i;
+        if (found) {
+            return i;
+        }
     }
     return -1;
 }
@@ -205,7 +207,9 @@ int TestZebPlayerSearch::runningTileToWatch(ZebPlayer *w, qint64 now, u16 *sid) 
     const int playing = w->CurrentIndex();
     return tileWhere(page(w), [&](const dvb_service_t &service, const ChannelsItem &programme) {
         const int row = ShownRowOf(service.m_dwServiceId);
-        if (row < 0 || row == playing || programme.eventStart > now || now + 60 >= programme.eventEnd) return false;
+        if (row < 0 || row == playing || programme.eventStart > now || now + 60 >= programme.eventEnd) {
+            return false;
+        }
         *sid = service.m_dwServiceId;
         return true;
     });
@@ -268,7 +272,9 @@ void TestZebPlayerSearch::childDemoSet() {
     int channel = -1;
     for (int i = 0; i < view->m_channelTiles.size() && channel < 0; ++i) {
         const int row = ShownRowOf(view->m_channelTiles.at(i).m_dwServiceId);
-        if (row >= 0 && row != w->CurrentIndex()) channel = i;
+        if (row >= 0 && row != w->CurrentIndex()) {
+            channel = i;
+        }
     }
     QVERIFY(channel >= 0);
     const u16 tuned = view->m_channelTiles.at(channel).m_dwServiceId;
