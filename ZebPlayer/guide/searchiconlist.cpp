@@ -23,6 +23,10 @@ void ReleaseClickedTexts() {
     }
 }
 
+QByteArray Kept(const char *text) { return text ? QByteArray(text) : QByteArray(); }
+
+char *TextOf(const QByteArray &kept) { return kept.isNull() ? nullptr : const_cast<char *>(kept.constData()); }
+
 QString SpanText(const ChannelsItem *item) {
     if (!item->startTimeChr || !*item->startTimeChr || !item->endTimeChr || !*item->endTimeChr) return QString();
     return QString::fromUtf8(item->startTimeChr) + QStringLiteral(" - ") + QString::fromUtf8(item->endTimeChr);
@@ -40,22 +44,76 @@ SearchIconList::SearchIconList(QWidget *parent)
 
 SearchIconList::~SearchIconList() = default;
 
-TvGuideIconListItem *SearchIconList::Tile(int row) const {
+bool SearchIconList::HasTile(int row) const {
     QListWidgetItem *listItem = item(row);
-    return listItem ? qobject_cast<TvGuideIconListItem *>(itemWidget(listItem)) : nullptr;
+    return listItem && itemWidget(listItem);
+}
+
+TvGuideIconListItem *SearchIconList::Tile(int row) {
+    QListWidgetItem *listItem = item(row);
+    if (!listItem) {
+        return nullptr;
+    }
+    BuildTile(row);
+    return qobject_cast<TvGuideIconListItem *>(itemWidget(listItem));
 }
 
 void SearchIconList::AddTile(const ChannelsItem *item, dvb_service_t service) {
-    if (!item) return;
-    auto *tile = new TvGuideIconListItem(viewport());
+    if (!item) {
+        return;
+    }
+    PendingTile kept;
+    kept.pending = true;
+    kept.service = service;
+    kept.times.progress = item->progress;
+    kept.times.eventStart = item->eventStart;
+    kept.times.eventEnd = item->eventEnd;
+    kept.times.duration = item->duration;
+    kept.logo = Kept(item->logPicData);
+    kept.channel = Kept(item->channelsName);
+    kept.event = Kept(item->eventName);
+    kept.start = Kept(item->startTimeChr);
+    kept.end = Kept(item->endTimeChr);
+    m_pending.push_back(std::move(kept));
     auto *listItem = new QListWidgetItem(this);
-    listItem->setSizeHint(tile->size());
-    ShowChannelLogo(tile, ChannelLogoOf(m_skinPath, item));
-    tile->SetTitle(DvbStringToQString(item->eventName));
-    tile->SetServiceInfo(item, service);
-    tile->SetText(SpanText(item));
-    tile->SetProgress(static_cast<int>(item->progress));
-    setItemWidget(listItem, tile);
+    listItem->setSizeHint(QSize(TvGuideIconListItem::kWidth, TvGuideIconListItem::kHeight));
+}
+
+bool SearchIconList::IsPending(int row) const {
+    return row >= 0 && static_cast<size_t>(row) < m_pending.size() && m_pending[static_cast<size_t>(row)].pending;
+}
+
+void SearchIconList::BuildTile(int row) {
+    if (!IsPending(row)) {
+        return;
+    }
+    PendingTile &kept = m_pending[static_cast<size_t>(row)];
+    ChannelsItem record = kept.times;
+    record.logPicData = TextOf(kept.logo);
+    record.channelsName = TextOf(kept.channel);
+    record.eventName = TextOf(kept.event);
+    record.startTimeChr = TextOf(kept.start);
+    record.endTimeChr = TextOf(kept.end);
+    auto *tile = new TvGuideIconListItem(viewport());
+    ShowChannelLogo(tile, ChannelLogoOf(m_skinPath, &record));
+    tile->SetTitle(DvbStringToQString(record.eventName));
+    tile->SetServiceInfo(&record, kept.service);
+    tile->SetText(SpanText(&record));
+    tile->SetProgress(static_cast<int>(record.progress));
+    kept = PendingTile();
+    setItemWidget(item(row), tile);
+}
+
+void SearchIconList::BuildTilesInView() {
+    const QRect shown = viewport()->visibleRegion().boundingRect();
+    if (shown.isEmpty()) {
+        return;
+    }
+    for (int row = 0; row < count(); ++row) {
+        if (IsPending(row) && visualItemRect(item(row)).intersects(shown)) {
+            BuildTile(row);
+        }
+    }
 }
 
 void SearchIconList::RemoveTile(int row) {
@@ -63,11 +121,15 @@ void SearchIconList::RemoveTile(int row) {
     if (!listItem) return;
     delete itemWidget(listItem);
     delete takeItem(row);
+    if (static_cast<size_t>(row) < m_pending.size()) {
+        m_pending.erase(m_pending.begin() + row);
+    }
 }
 
 void SearchIconList::RemoveAllTiles() {
     for (int n = count(); n > 0; --n) RemoveTile(0);
     clear();
+    m_pending.clear();
 }
 
 void SearchIconList::TvShowsItemClicked(QListWidgetItem *item) {

@@ -1,5 +1,6 @@
 #include "searchview.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QScrollBar>
 
@@ -98,6 +99,7 @@ void SearchView::ConnectSearchSignals() {
     connect(ui->channellistWidget, &SearchLogoIconList::IconListItemClickedSig, this,
             &SearchView::ChannelsListItemClickedSlot);
     connect(ui->TvShowlistWidget, &SearchIconList::IconItemClickedSig, this, &SearchView::TvShowsItemClickedSlot);
+    connect(ui->scrollArea->verticalScrollBar(), &QScrollBar::valueChanged, this, &SearchView::BuildShownTiles);
 }
 
 void SearchView::SetSearchState(int state) {
@@ -185,11 +187,39 @@ void SearchView::loadUISlot(QString SearchStr) {
     if (ui->channellistWidget->count() > 0 || ui->TvShowlistWidget->count() > 0) {
         SizeGrids();
         SetSearchState(ResultsShown);
+        BuildShownTiles();
     } else {
         SetSearchState(NothingFound);
         ShowNoResult(SearchStr);
     }
     update();
+}
+
+// The grids' new heights reach the scroll area through layout requests that Qt posts one level at
+// a time; they are handled here, inside out, so that the tiles built are the ones the coming paint
+// shows.
+void SearchView::BuildShownTiles() {
+    if (m_buildingTiles || !isVisible() || m_nSearchState != ResultsShown) {
+        return;
+    }
+    m_buildingTiles = true;
+    for (QWidget *level : {static_cast<QWidget *>(ui->stackedWidget), ui->TvShowWidget, ui->scrollAreaWidgetContents,
+                           static_cast<QWidget *>(ui->scrollArea)}) {
+        QEvent request(QEvent::LayoutRequest);
+        QCoreApplication::sendEvent(level, &request);
+    }
+    ui->TvShowlistWidget->BuildTilesInView();
+    m_buildingTiles = false;
+}
+
+void SearchView::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    BuildShownTiles();
+}
+
+void SearchView::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    BuildShownTiles();
 }
 
 void SearchView::ShowNoResult(const QString &text) {

@@ -52,6 +52,9 @@ public slots:
 
 protected:
     void changeEvent(QEvent *event) override;
+    // A page shown or grown shows more of the TV SHOWS grid: its tiles are built then.
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     friend class TestSearchView;
@@ -69,6 +72,8 @@ private:
     void AddChannelTiles();
     void AddProgrammeTiles();
     void SizeGrids();
+    // Builds the TV SHOWS tiles that have come into view.
+    void BuildShownTiles();
 
     std::unique_ptr<Ui::SearchView> ui;
     SearchResultList *m_resultList = nullptr;
@@ -77,6 +82,7 @@ private:
     QThread m_workerThread;
     QByteArray m_logoBuffer;
     int m_nSearchState = ResultsShown;
+    bool m_buildingTiles = false;
     SearchThread::Stop m_stop = std::make_shared<std::atomic<bool>>(false);
     // The service each CHANNELS tile shows, by tile row.
     QList<dvb_service_t> m_channelTiles;

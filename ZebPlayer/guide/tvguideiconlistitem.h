@@ -24,6 +24,10 @@ class TvGuideIconListItem : public QWidget {
     Q_OBJECT
 
 public:
+    // The form's fixed size.
+    static constexpr int kWidth = 260;
+    static constexpr int kHeight = 172;
+
     explicit TvGuideIconListItem(QWidget *parent = nullptr);
     // Releases the programme copy.
     ~TvGuideIconListItem() override;

@@ -2,30 +2,26 @@
 // the EIT collection, with their SDT rows "Kanal 0" to "Kanal 49". Medians of 7, each next to an
 // anchor measured in the same run:
 // - search_title_ms: "Kanal 7" typed, Return, until the results page has painted; anchor: the
-//   same SELECTs (name, genre and title LIKEs, then the schedule of each service found) straight on
-//   SQLite over one connection;
-// - search_time_ms: "20:15" the same way; anchor: the service table, then both short-event tables
-//   of every service.
+//   same SELECTs as the worker's (name, genre and title LIKEs, then the schedule and the SDT row of
+//   each service found) straight on SQLite over one connection;
+// - search_time_ms: "20:15" the same way; anchor: the service table, both short-event tables of
+//   every service, then the schedule and the SDT row of each service found.
+// Each run measures ours, then the anchor.
 
 #include <sqlite3.h>
 
 #include <QApplication>
-#include <QFile>
 #include <QLineEdit>
-#include <QTemporaryDir>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "bench_report.h"
-#include "dt_clock.h"
-#include "eit_week.h"
 #include "epg.h"
-#include "epg_time.h"
+#include "guide_week.h"
 #include "paint_timing.h"
 #include "searchview.h"
-#include "zebplayermanager.h"
 
 using zeb::bench::median;
 using zeb::bench::TreePaintCounter;
@@ -36,16 +32,6 @@ constexpr int kRuns = 7;
 constexpr int kHeight = 753;
 constexpr u16 kOnid = 0x2174;
 constexpr u16 kTsid = 1;
-
-QString programStyleSheet() {
-    const QString contents = QStringLiteral(EPG_SEARCH_BENCH_BUNDLE "/Contents/");
-    QString sheet;
-    for (const char *name : {"colorStyle.qss", "fontStyle.qss", "iconStyle.qss", "layoutStyle.qss"}) {
-        QFile file(contents + QStringLiteral("Resources/skin/") + QLatin1String(name));
-        if (file.open(QIODevice::ReadOnly)) sheet += QString::fromUtf8(file.readAll());
-    }
-    return sheet.replace(QStringLiteral("%1"), contents);
-}
 
 void saveServices() {
     for (int s = 0; s < zeb::bench::kServices; ++s) {
@@ -82,13 +68,19 @@ const char kServiceWhere[] = " WHERE original_network_id = ? AND tansport_stream
 
 std::vector<std::string> key(int s) { return {std::to_string(kOnid), std::to_string(kTsid), std::to_string(0x100 + s)}; }
 
+// What the worker does last for every service found: its schedule, then its SDT row for the name.
+void serviceRows(sqlite3 *db, int s) {
+    rows(db, (std::string("SELECT * FROM eit_Schedule_short_event_table") + kServiceWhere).c_str(), key(s));
+    rows(db, (std::string("SELECT * FROM sdt_main_table") + kServiceWhere).c_str(), key(s));
+}
+
 double titleAnchor(sqlite3 *db) {
     QElapsedTimer timer;
     timer.start();
     rows(db, "SELECT * FROM sdt_main_table WHERE service_name LIKE '%' || ? || '%'", {"Kanal 7"});
     rows(db, "SELECT * FROM content_nibble_table WHERE content_nibble_description LIKE '%' || ? || '%'", {"Kanal 7"});
     rows(db, "SELECT * FROM eit_Schedule_short_event_table WHERE event_name LIKE '%' || ? || '%'", {"Kanal 7"});
-    rows(db, (std::string("SELECT * FROM eit_Schedule_short_event_table") + kServiceWhere).c_str(), key(7));
+    serviceRows(db, 7);
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
@@ -100,6 +92,7 @@ double timeAnchor(sqlite3 *db) {
         rows(db, (std::string("SELECT * FROM eit_pf_short_event_table") + kServiceWhere).c_str(), key(s));
         rows(db, (std::string("SELECT * FROM eit_Schedule_short_event_table") + kServiceWhere).c_str(), key(s));
     }
+    for (int s = 0; s < zeb::bench::kServices; ++s) serviceRows(db, s);
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
@@ -122,40 +115,26 @@ double searched(SearchView &page, TreePaintCounter &paints, const QString &text)
 }  // namespace
 
 int main(int argc, char **argv) {
-    QTemporaryDir home;
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + QStringLiteral("/data")));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/config")));
+    zeb::bench::TemporaryHome home;
     QApplication application(argc, argv);
-    ZebPlayerManager::GetInstance()->Init();
-    application.setStyleSheet(programStyleSheet());
-    const KS_WallTime_t noon{2026, 12, 13, 0, 12, 0, 0};
-    dt_set_local_time(&noon);
-    dt_set_local_time_offset(zeb::bench::kOffsetMinutes, 1);
-    u64 midnight = 0, horizon = 0;
-    EPG_GetTodayWindow(&midnight, &horizon);
-    static const std::string folder = zeb::bench::tempDirectory("search");
-    DB_SetDatabaseFilePath(folder.c_str());
-    EPG_Init();
-    zeb::bench::feed(zeb::bench::sectionsOfAWeek(midnight));
+    zeb::bench::GuideWeek week("search", QStringLiteral(EPG_SEARCH_BENCH_BUNDLE));
     saveServices();
 
+    sqlite3 *db = nullptr;
+    DB_Open(DB_FILE_NAME, &db);
     std::vector<double> title, time, titleSql, timeSql;
     {
         SearchView page;
         page.setFixedHeight(kHeight);
         page.show();
         TreePaintCounter paints(&page);
+        // Ours and the anchors take turns, so a change of load touches both alike.
         for (int run = 0; run < kRuns; ++run) {
             title.push_back(searched(page, paints, QStringLiteral("Kanal 7")));
+            titleSql.push_back(titleAnchor(db));
             time.push_back(searched(page, paints, QStringLiteral("20:15")));
+            timeSql.push_back(timeAnchor(db));
         }
-    }
-    sqlite3 *db = nullptr;
-    DB_Open(DB_FILE_NAME, &db);
-    for (int run = 0; run < kRuns; ++run) {
-        titleSql.push_back(titleAnchor(db));
-        timeSql.push_back(timeAnchor(db));
     }
     sqlite3_close_v2(db);
 
@@ -165,6 +144,5 @@ int main(int argc, char **argv) {
     zeb::bench::report("search_time_ms", median(time), "ms");
     zeb::bench::report("search_time_sqlite_ms", median(timeSql), "ms");
     zeb::bench::report("search_time_ratio", median(time) / median(timeSql), "x");
-    zeb::bench::removeTempDirectory(folder);
     return 0;
 }

@@ -12,12 +12,10 @@
 #include <sqlite3.h>
 
 #include <QApplication>
-#include <QFile>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
-#include <QTemporaryDir>
 
 #include <cstring>
 #include <map>
@@ -25,17 +23,14 @@
 #include <vector>
 
 #include "bench_report.h"
-#include "dt_clock.h"
 #include "dvbtext.h"
-#include "eit_week.h"
+#include "guide_week.h"
 #include "epg.h"
-#include "epg_time.h"
 #include "ks_task.h"
 #include "paint_timing.h"
 #include "playlistdatabase.h"
 #include "tvguidescheduledaypageview.h"
 #include "tvguideview.h"
-#include "zebplayermanager.h"
 
 using zeb::bench::median;
 using zeb::bench::TreePaintCounter;
@@ -50,16 +45,6 @@ constexpr int kColumnWidth = 260;
 constexpr int kRowHeight = 40;
 constexpr u16 kOnid = 0x2174;
 constexpr u16 kTsid = 1;
-
-QString programStyleSheet() {
-    const QString contents = QStringLiteral(TVGUIDE_BENCH_BUNDLE "/Contents/");
-    QString sheet;
-    for (const char *name : {"colorStyle.qss", "fontStyle.qss", "iconStyle.qss", "layoutStyle.qss"}) {
-        QFile file(contents + QStringLiteral("Resources/skin/") + QLatin1String(name));
-        if (file.open(QIODevice::ReadOnly)) sheet += QString::fromUtf8(file.readAll());
-    }
-    return sheet.replace(QStringLiteral("%1"), contents);
-}
 
 char *textOf(const QByteArray &bytes) {
     auto *text = static_cast<char *>(KS_Malloc(bytes.size() + 1));
@@ -140,23 +125,10 @@ void fillModel(QStandardItemModel &model, const std::vector<QStringList> &column
 }  // namespace
 
 int main(int argc, char **argv) {
-    QTemporaryDir home;
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + QStringLiteral("/data")));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/config")));
+    zeb::bench::TemporaryHome home;
     QApplication application(argc, argv);
-    ZebPlayerManager::GetInstance()->Init();
-    application.setStyleSheet(programStyleSheet());
-
-    const KS_WallTime_t noon{2026, 12, 13, 0, 12, 0, 0};
-    dt_set_local_time(&noon);
-    dt_set_local_time_offset(zeb::bench::kOffsetMinutes, 1);
-    u64 midnight = 0, horizon = 0;
-    EPG_GetTodayWindow(&midnight, &horizon);
-    static const std::string folder = zeb::bench::tempDirectory("guide");
-    DB_SetDatabaseFilePath(folder.c_str());
-    EPG_Init();
-    zeb::bench::feed(zeb::bench::sectionsOfAWeek(midnight));
+    zeb::bench::GuideWeek week("guide", QStringLiteral(TVGUIDE_BENCH_BUNDLE));
+    const u64 midnight = week.midnight();
     fillShownList();
 
     TvGuideView guide;
@@ -236,6 +208,5 @@ int main(int argc, char **argv) {
         PlayListDataBase::GetAllServicePlayList()->DeleteNodeAndContent(i);
     }
     EpgProgramsListDataBase::DestroyInstance();
-    zeb::bench::removeTempDirectory(folder);
     return 0;
 }

@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QtTest>
@@ -63,12 +65,16 @@ private slots:
     void gridRows();
     void filteredChannelsAndTileRows();
     void programmeClickHandsOutCopies();
+    void tilesBuiltAsTheyComeIntoView();
     void nothingFoundIsPlainText();
     void searchingRefusesAndSpacesStartNothing();
     void texts_data();
     void texts();
 
 private:
+    // Whether every row in view has its tile, at the row's place.
+    static bool rowsInViewHaveTiles(SearchIconList *tiles);
+    static int builtTiles(SearchIconList *tiles);
     static void load(SearchView &view, const QList<pSearchListItemInfo_t> &entries, const QString &text);
 };
 
@@ -157,6 +163,80 @@ void TestSearchView::programmeClickHandsOutCopies() {
     QCOMPARE(QByteArray(programme->eventName), QByteArray("Sendung 1"));
     QCOMPARE(QByteArray(programme->channelsName), QByteArray("Zeb Eins"));
     QCOMPARE(tiles->Tile(0)->TitleLabel()->text(), QStringLiteral("Sendung 0"));
+}
+
+bool TestSearchView::rowsInViewHaveTiles(SearchIconList *tiles) {
+    const QRect shown = tiles->viewport()->visibleRegion().boundingRect();
+    for (int row = 0; row < tiles->count(); ++row) {
+        const QRect place = tiles->visualItemRect(tiles->item(row));
+        if (!place.intersects(shown)) {
+            continue;
+        }
+        const QWidget *tile = tiles->itemWidget(tiles->item(row));
+        if (!tile || !tile->isVisible() || tile->geometry() != place) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int TestSearchView::builtTiles(SearchIconList *tiles) {
+    int built = 0;
+    for (int row = 0; row < tiles->count(); ++row) built += tiles->HasTile(row) ? 1 : 0;
+    return built;
+}
+
+// Tiles are built for the rows that come into view: after the results arrive, after scrolling,
+// after the page grows, and when a tile is asked for; a new search starts from none.
+void TestSearchView::tilesBuiltAsTheyComeIntoView() {
+    constexpr int kProgrammes = 60;  // 20 rows of three
+    SearchView view;
+    view.resize(864, 753);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    load(view, {Entry(0x101, "Zeb Eins", kProgrammes)}, QStringLiteral("Zeb"));
+    auto *tiles = view.findChild<SearchIconList *>(QStringLiteral("TvShowlistWidget"));
+    QCOMPARE(tiles->count(), kProgrammes);
+    QVERIFY(rowsInViewHaveTiles(tiles));
+    QVERIFY(tiles->HasTile(0));
+    QVERIFY(!tiles->HasTile(kProgrammes - 1));
+    const int first = builtTiles(tiles);
+    QVERIFY(first < kProgrammes / 2);
+
+    QScrollBar *scroll = view.findChild<QScrollArea *>(QStringLiteral("scrollArea"))->verticalScrollBar();
+    scroll->setValue(scroll->maximum() / 2);
+    QVERIFY(rowsInViewHaveTiles(tiles));
+    scroll->setValue(scroll->maximum());
+    QVERIFY(rowsInViewHaveTiles(tiles));
+    QVERIFY(tiles->HasTile(kProgrammes - 1));
+    QCOMPARE(tiles->Tile(kProgrammes - 1)->TitleLabel()->text(), QStringLiteral("Sendung %1").arg(kProgrammes - 1));
+
+    scroll->setValue(0);
+    view.resize(864, 1400);
+    QVERIFY(rowsInViewHaveTiles(tiles));
+    QVERIFY(builtTiles(tiles) < kProgrammes);
+
+    // Asked for, a tile out of view is built with its record.
+    int row = 0;
+    while (row < kProgrammes && tiles->HasTile(row)) ++row;
+    QVERIFY(row < kProgrammes);
+    dvb_service_t service{};
+    ChannelsItem copy{};
+    tiles->Tile(row)->GetServiceInfo(&service, &copy);
+    QCOMPARE(service.m_dwServiceId, u16{0x101});
+    QCOMPARE(QByteArray(copy.eventName), "Sendung " + QByteArray::number(row));
+    for (char *text : {copy.logPicData, copy.channelsName, copy.eventName, copy.startTimeChr, copy.endTimeChr}) {
+        KS_Free(text);
+    }
+
+    // Removing a row keeps the rows after it with their own records.
+    tiles->RemoveTile(0);
+    QCOMPARE(tiles->Tile(0)->TitleLabel()->text(), QStringLiteral("Sendung 1"));
+
+    load(view, {Entry(0x102, "Zeb Zwei", 4)}, QStringLiteral("Zeb"));
+    QCOMPARE(tiles->count(), 4);
+    QCOMPARE(builtTiles(tiles), 4);
+    QVERIFY(rowsInViewHaveTiles(tiles));
 }
 
 void TestSearchView::nothingFoundIsPlainText() {
