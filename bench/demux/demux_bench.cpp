@@ -111,7 +111,7 @@ int main() {
     const std::vector<u8> capture((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (capture.size() < kPacket) {
         // No figure: a run that measured nothing must not pass for one that did.
-        std::fprintf(stderr, "demux_bench: %s not present, nothing measured\n", path.c_str());
+        std::printf("demux_bench: skipped, %s not present\n", path.c_str());
         return 1;
     }
     const size_t whole = capture.size() / kPacket * kPacket;
