@@ -6,6 +6,12 @@
 // each through TSPacketCallbackDataGet, callbacks included (each copies what it gets,
 // as the real consumers do). The task's queue receive and its pause between chunks are not part of
 // it. Each loop runs three times; the best run counts.
+//
+// A full HD service: the French 1080i capture (H.264, E-AC-3, PAT, PMT, SDT) repeated likewise,
+// each chunk through the section filters and into the engine's input fifo, where the
+// demultiplexer kit hands the video PES and the first audio's frames to their output fifos, whose
+// readers copy each chunk out as the engine's do. Against the packet-counting loop over the same
+// bytes, the two in turns.
 
 #include <algorithm>
 #include <array>
@@ -18,8 +24,12 @@
 
 #include "bench_report.h"
 #include "byte_reader.h"
+#include "codec_play.h"
 #include "demux.h"
+#include "fifo_buf.h"
 #include "filter.h"
+#include "kit_resources.h"
+#include "mc_demux_mp2.h"
 #include "packet_cutter.h"
 #include "ts_packet.h"
 
@@ -96,6 +106,115 @@ u64 countPackets(const std::vector<u8> &stream, std::vector<u64> &perPid) {
     return total;
 }
 
+// The bytes of a capture repeated to about kTargetBytes; empty when it cannot be read.
+std::vector<u8> repeated(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<u8> capture((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<u8> stream;
+    const size_t whole = capture.size() / kPacket * kPacket;
+    if (whole == 0) return stream;
+    stream.reserve(kTargetBytes + whole);
+    while (stream.size() < kTargetBytes) stream.insert(stream.end(), capture.begin(), capture.begin() + static_cast<std::ptrdiff_t>(whole));
+    return stream;
+}
+
+// An output fifo's reader: each chunk copied out whole, as the engine's video and audio paths do.
+int32_t takeChunk(mc_stream_object_t *reader, u32, u32 option, void *info, u32 size) {
+    if (option != MP2DMUX_CHUNK_INFO || size != sizeof(mp2dmux_chunk_info)) return 0;
+    static std::vector<u8> copy;
+    mp2dmux_chunk_info chunk;
+    std::memcpy(&chunk, info, sizeof chunk);
+    copy.resize(static_cast<size_t>(std::max(chunk.length, 0)));
+    for (size_t done = 0; done < copy.size();) {
+        const u32 n = std::min<u32>(static_cast<u32>(copy.size() - done), reader->chunk_size(reader));
+        const u8 *bytes = reader->request(reader, n);
+        if (!bytes) return -1;
+        std::memcpy(copy.data() + done, bytes, n);
+        reader->confirm(reader, n);
+        done += n;
+    }
+    ++g_counters.pes;
+    g_counters.bytes += copy.size();
+    return 0;
+}
+
+// The engine's intake of one service: the input fifo, the kit, a video and an audio output fifo.
+class ServiceIntake {
+public:
+    ServiceIntake()
+        : input_(new_fifo_buf(CODEC_INPUT_FIFO_BYTES, CODEC_INPUT_FIFO_RESERVE)),
+          video_(new_fifo_buf(CODEC_OUTPUT_FIFO_BYTES, CODEC_OUTPUT_FIFO_RESERVE)),
+          audio_(new_fifo_buf(CODEC_OUTPUT_FIFO_BYTES, CODEC_OUTPUT_FIFO_RESERVE)) {
+        video_->reader.auxinfo = takeChunk;
+        audio_->reader.auxinfo = takeChunk;
+        mp2dmux_settings settings{};
+        settings.stream_mode = 1;
+        settings.split_audio = 1;
+        demux_ = mp2DemuxNew(get_rc_ex, nullptr, &settings);
+        mp2dmux_stream_mode_init init{};
+        init.input = &input_->reader;
+        init.enable = 1;
+        mp2DemuxStreamModeInit(demux_, &init);
+    }
+    ~ServiceIntake() {
+        mp2DemuxStreamModeDone(demux_, 1);
+        mp2DemuxFree(demux_);
+        free_fifo_buf(audio_);
+        free_fifo_buf(video_);
+        free_fifo_buf(input_);
+    }
+    ServiceIntake(const ServiceIntake &) = delete;
+    ServiceIntake &operator=(const ServiceIntake &) = delete;
+
+    // One chunk in; the streams are added once the kit knows the first programme's PMT.
+    void feed(const u8 *data, u32 size) {
+        input_->writer.copybytes(&input_->writer, const_cast<u8 *>(data), size);
+        mp2dmux_chunk_info info{};
+        const int parsed = input_->writer.auxinfo(&input_->writer, 0, MP2DMUX_CHUNK_INFO, &info, sizeof info);
+        if (parsed == 0 && !added_) addStreams();
+    }
+    bool added() const { return added_; }
+
+private:
+    void addStreams() {
+        mp2dmux_program_info program{};
+        if (mp2DemuxGetProgramInfo(demux_, &program, 0) != 0) return;
+        bool audio = false;
+        for (u32 s = 0; s < program.stream_count; ++s) {
+            mp2dmux_stream_format format{};
+            mp2DemuxGetStreamFormat(demux_, &format, 0, s);
+            mp2dmux_add_stream add{};
+            add.stream_index = s;
+            if (format.kind == MP2DMUX_KIND_VIDEO) {
+                add.output = &video_->writer;
+            } else if (format.kind == MP2DMUX_KIND_AUDIO && !audio) {
+                add.output = &audio_->writer;
+                audio = true;
+            } else {
+                continue;
+            }
+            mp2DemuxStreamModeAddStream(demux_, &add);
+            added_ = true;
+        }
+    }
+
+    fifo_buf_t *input_;
+    fifo_buf_t *video_;
+    fifo_buf_t *audio_;
+    mp2dmux_tt *demux_ = nullptr;
+    bool added_ = false;
+};
+
+// Each chunk through the section filters and into the service's intake.
+void demuxService(const std::vector<u8> &stream, ServiceIntake &intake) {
+    zeb::demux::PacketCutter cutter;
+    for (size_t chunk = 0; chunk < stream.size(); chunk += DEMUX_CHUNK_MAX) {
+        const u32 size = static_cast<u32>(std::min<size_t>(DEMUX_CHUNK_MAX, stream.size() - chunk));
+        cutter.cut(stream.data() + chunk, size);
+        intake.feed(stream.data() + chunk, size);
+    }
+}
+
 template <typename Fn>
 double bestSeconds(Fn &&fn) {
     double best = 1e30;
@@ -111,7 +230,7 @@ int main() {
     const std::vector<u8> capture((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (capture.size() < kPacket) {
         // No figure: a run that measured nothing must not pass for one that did.
-        std::fprintf(stderr, "demux_bench: %s not present, nothing measured\n", path.c_str());
+        std::printf("demux_bench: skipped, %s not present\n", path.c_str());
         return 1;
     }
     const size_t whole = capture.size() / kPacket * kPacket;
@@ -157,5 +276,36 @@ int main() {
     zeb::bench::report("demux_sections_delivered", static_cast<double>(g_counters.sections), "sections");
     zeb::bench::report("demux_pes_delivered", static_cast<double>(g_counters.pes), "packets");
     zeb::bench::report("pid_count_packets", static_cast<double>(counted), "packets");
+
+    const std::string hdPath = zeb::bench::streamPath("fr-dvbt-h264-eac3-dvbsub.ts");
+    const std::vector<u8> hd = repeated(hdPath);
+    if (hd.empty()) {
+        std::printf("demux_bench: skipped the full HD service, %s not present\n", hdPath.c_str());
+        return 1;
+    }
+    g_pmtPids.clear();
+    const u32 hdPat = openSection(0x0000, 0x00, 0xFF, collectPmtPids);
+    demuxChunks(std::vector<u8>(hd.begin(), hd.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(hd.size(), 2000000))));
+    Filter_StopSectionFilter(hdPat);
+    for (u16 pid : g_pmtPids) openSection(pid, 0x02, 0xFF, keepSection);
+    ServiceIntake intake;
+    const auto [serviceSeconds, hdCountSeconds] = zeb::bench::bestSecondsInTurns(
+        kRuns,
+        [&] {
+            g_counters = Counters{};
+            demuxService(hd, intake);
+        },
+        [&] { countPackets(hd, perPid); });
+    if (!intake.added() || g_counters.pes == 0) {
+        std::fprintf(stderr, "demux_bench: the kit handed no chunk of the HD service\n");
+        return 1;
+    }
+    const double hdMegabytes = static_cast<double>(hd.size()) / 1e6;
+    zeb::bench::report("hd_service_stream_size", hdMegabytes, "MB");
+    zeb::bench::report("hd_service_throughput", hdMegabytes / serviceSeconds, "MB/s");
+    zeb::bench::report("hd_pid_count_throughput", hdMegabytes / hdCountSeconds, "MB/s");
+    zeb::bench::report("hd_service_slowdown_vs_count", serviceSeconds / hdCountSeconds, "x");
+    zeb::bench::report("hd_service_chunks_delivered", static_cast<double>(g_counters.pes), "chunks");
+    zeb::bench::report("hd_service_sections_delivered", static_cast<double>(g_counters.sections), "sections");
     return 0;
 }

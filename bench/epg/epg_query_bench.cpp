@@ -1,5 +1,6 @@
 // The guide's queries on a week of 50 services filled through the EIT collection: each figure of
-// EPG_GetEventInfoEX next to the same SELECT run straight on SQLite in the same run.
+// EPG_GetEventInfoEX next to the same SELECT run straight on SQLite in the same run, the two in
+// turns.
 
 #include <sqlite3.h>
 
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench_report.h"
@@ -31,13 +33,20 @@ double p95(std::vector<double> times) {
     return times[static_cast<size_t>(0.95 * static_cast<double>(times.size() - 1))];
 }
 
-// Times of fn(i) for i in 0..rounds-1, in milliseconds.
-std::vector<double> timed(int rounds, const std::function<void(int)> &fn) {
-    std::vector<double> out;
+double timedMs(const std::function<void(int)> &fn, int i) {
+    const auto start = Clock::now();
+    fn(i);
+    return ms(Clock::now() - start);
+}
+
+// Times of ours(i) and of the anchor's(i) for i in 0..rounds-1, in milliseconds, run in turns so
+// that both see the same load of the machine.
+std::pair<std::vector<double>, std::vector<double>> timedInTurns(int rounds, const std::function<void(int)> &ours,
+                                                                 const std::function<void(int)> &anchor) {
+    std::pair<std::vector<double>, std::vector<double>> out;
     for (int i = 0; i < rounds; ++i) {
-        const auto start = Clock::now();
-        fn(i);
-        out.push_back(ms(Clock::now() - start));
+        out.first.push_back(timedMs(ours, i));
+        out.second.push_back(timedMs(anchor, i));
     }
     return out;
 }
@@ -101,13 +110,14 @@ int main() {
         straight("SELECT * FROM eit_Schedule_short_event_table" + kServiceWhere, {kOnid, kTsid, sid});
         query(EPG_FAMILY_SCHEDULE, 0, {{"original_network_id", kOnid}, {"tansport_stream_id", kTsid}, {"service_id", sid.c_str()}});
     }
-    const auto guide = timed(kRounds, [&](int i) {
-        const std::string sid = serviceId(i);
-        query(EPG_FAMILY_SCHEDULE, 0, {{"original_network_id", kOnid}, {"tansport_stream_id", kTsid}, {"service_id", sid.c_str()}});
-    });
-    const auto guideStraight = timed(kRounds, [&](int i) {
-        straight("SELECT * FROM eit_Schedule_short_event_table" + kServiceWhere, {kOnid, kTsid, serviceId(i)});
-    });
+    const auto [guide, guideStraight] = timedInTurns(
+        kRounds,
+        [&](int i) {
+            const std::string sid = serviceId(i);
+            query(EPG_FAMILY_SCHEDULE, 0,
+                  {{"original_network_id", kOnid}, {"tansport_stream_id", kTsid}, {"service_id", sid.c_str()}});
+        },
+        [&](int i) { straight("SELECT * FROM eit_Schedule_short_event_table" + kServiceWhere, {kOnid, kTsid, serviceId(i)}); });
     zeb::bench::report("guide_service_query_p95_ms", p95(guide), "ms");
     zeb::bench::report("guide_service_query_sqlite_p95_ms", p95(guideStraight), "ms");
 
@@ -131,14 +141,16 @@ int main() {
     zeb::bench::report("now_next_all_services_ms", p95(all), "ms");
     zeb::bench::report("now_next_all_services_sqlite_ms", p95(allStraight), "ms");
 
-    const auto search = timed(50, [&](int i) {
-        const std::string word = "Sendung " + std::to_string(1 + i * 3);
-        query(EPG_FAMILY_SCHEDULE, EPG_MATCH_SUBSTRING, {{"event_name", word.c_str()}});
-    });
-    const auto searchStraight = timed(50, [&](int i) {
-        const std::string word = "Sendung " + std::to_string(1 + i * 3);
-        straight("SELECT * FROM eit_Schedule_short_event_table WHERE event_name LIKE '%' || ? || '%'", {word});
-    });
+    const auto [search, searchStraight] = timedInTurns(
+        50,
+        [&](int i) {
+            const std::string word = "Sendung " + std::to_string(1 + i * 3);
+            query(EPG_FAMILY_SCHEDULE, EPG_MATCH_SUBSTRING, {{"event_name", word.c_str()}});
+        },
+        [&](int i) {
+            const std::string word = "Sendung " + std::to_string(1 + i * 3);
+            straight("SELECT * FROM eit_Schedule_short_event_table WHERE event_name LIKE '%' || ? || '%'", {word});
+        });
     zeb::bench::report("title_search_p95_ms", p95(search), "ms");
     zeb::bench::report("title_search_sqlite_p95_ms", p95(searchStraight), "ms");
     if (mismatches) std::fprintf(stderr, "%zu now/next answers without two events\n", mismatches);

@@ -3,7 +3,7 @@
 // E-AC-3 through the compressed-audio output and E-AC-3 again through the PCM path. For each click
 // heard at rate 1.0 the clock at its logged play time is compared with the click's time.
 //
-//   audio_clock_bench [--seconds N]   (60 by default)
+//   audio_clock_bench [--seconds N] [--only NAME]   (60 s by default; NAME mp2, aac, ac3, eac3 or eac3_pcm)
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -140,8 +140,16 @@ void measure(const std::string &name, const std::string &ts, bool pcmPath, const
 
 int main(int argc, char **argv) {
     int seconds = 60;
-    for (int i = 1; i < argc; ++i)
-        if (std::string(argv[i]) == "--seconds" && i + 1 < argc) seconds = std::max(12, std::atoi(argv[++i]));
+    std::string only;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--seconds" && i + 1 < argc) {
+            seconds = std::max(12, std::atoi(argv[++i]));
+        } else if (arg == "--only" && i + 1 < argc) {
+            only = argv[++i];
+        }
+    }
+    auto wanted = [&only](const std::string &name) { return only.empty() || only == name; };
     const std::string dir = multiplexes(seconds);
     if (dir.empty()) {
         std::fprintf(stderr, "tsgen failed\n");
@@ -158,9 +166,13 @@ int main(int argc, char **argv) {
     MC_Codec_AudioQueueInit();
     const std::string work = dir + "/work";
     fs::create_directories(work);
-    for (const char *codec : {"mp2", "aac", "ac3", "eac3"}) measure(codec, dir + "/" + codec + ".ts", false, work);
-    MC_Codec_SetOsVersion("10.9");
-    measure("eac3_pcm", dir + "/eac3.ts", true, work);
+    for (const char *codec : {"mp2", "aac", "ac3", "eac3"}) {
+        if (wanted(codec)) measure(codec, dir + "/" + codec + ".ts", false, work);
+    }
+    if (wanted("eac3_pcm")) {
+        MC_Codec_SetOsVersion("10.9");
+        measure("eac3_pcm", dir + "/eac3.ts", true, work);
+    }
     std::fflush(nullptr);
     _exit(0);
 }

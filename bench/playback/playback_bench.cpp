@@ -5,7 +5,9 @@
 //            log) over N s of SD H.264 and MP2, with the resident size's growth;
 //   hd       1080p50 H.264 and HEVC Main10 (the video kit benchmark's files): pictures a second and
 //            CPU against ffmpeg's on the same file, resident size;
-//   zap      ten zaps between two multiplexes: event 20 and the first picture against the floor;
+//   zap      ten zaps between two multiplexes: event 20 and the first picture against the floor
+//            (event 20, the engine's intake, a GOP and 100 ms) and the stream's own floor (event
+//            20, the wait for the next keyframe, 100 ms);
 //   corrupt  HEVC with one GOP damaged: the longest gap between pictures against the GOP.
 // Each part runs in a process of its own (its CPU and memory are the part's alone). The long
 // multiplexes are made by tsgen on demand and cached in the build folder.
@@ -38,6 +40,7 @@ extern "C" {
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "analysis.h"
@@ -467,14 +470,47 @@ int partHd(const std::string &dir, const HdFile &hd) {
 
 constexpr unsigned kZapMuxRate = 10000000;
 
+// When each keyframe of a video PID is in whole, in ms from the start of a file of constant rate:
+// where the picture after it begins (ffprobe's packet positions) at that rate. A tune makes the
+// stick serve its file from the start.
+std::vector<std::pair<double, double>> keyframeArrivalsMs(const std::string &file, unsigned pid, unsigned rate) {
+    std::istringstream lines(output("ffprobe -v error -select_streams i:" + std::to_string(pid) +
+                                    " -show_entries packet=pos,flags -of csv=p=0 '" + file + "'"));
+    auto ms = [rate](double pos) { return pos * 8 * 1000 / rate; };
+    std::vector<std::pair<double, double>> keyframes;  // first byte, whole
+    bool inKeyframe = false;
+    std::string line;
+    while (std::getline(lines, line)) {
+        const size_t comma = line.find(',');
+        if (comma == std::string::npos) continue;
+        const double pos = std::atof(line.c_str());
+        if (inKeyframe) keyframes.back().second = ms(pos);
+        inKeyframe = line.find('K', comma) != std::string::npos;
+        if (inKeyframe) keyframes.push_back({ms(pos), ms(pos)});
+    }
+    return keyframes;
+}
+
+// The stream's own floor of a zap whose event 20 came e20 ms after the command: the next keyframe
+// that begins after event 20 in whole, plus 100 ms; -1 when the file has none.
+double streamFloorMs(const std::vector<std::pair<double, double>> &keyframes, double e20) {
+    for (const auto &k : keyframes) {
+        if (k.first >= e20) return k.second + 100;
+    }
+    return -1;
+}
+
 int partZap(const std::string &dir) {
     struct Target {
         u16 tsid, sid;
         unsigned video;
         std::vector<std::string> md5s;
+        std::vector<std::pair<double, double>> keyframes;
     };
-    Target targets[2] = {{0x0041, 0x0401, 0x0401, frameMd5s(dir + "/474000.ts", 0x0401)},
-                         {0x0042, 0x0411, 0x0411, frameMd5s(dir + "/482000.ts", 0x0411)}};
+    Target targets[2] = {{0x0041, 0x0401, 0x0401, frameMd5s(dir + "/474000.ts", 0x0401),
+                          keyframeArrivalsMs(dir + "/474000.ts", 0x0401, kZapMuxRate)},
+                         {0x0042, 0x0411, 0x0411, frameMd5s(dir + "/482000.ts", 0x0411),
+                          keyframeArrivalsMs(dir + "/482000.ts", 0x0411, kZapMuxRate)}};
     std::unordered_map<std::string, int> whose;
     for (int t = 0; t < 2; ++t)
         for (const std::string &m : targets[t].md5s) whose[m] = t;
@@ -493,7 +529,7 @@ int partZap(const std::string &dir) {
     if (end < 0) return std::fprintf(stderr, "zap: the scan did not end\n"), 1;
     std::this_thread::sleep_for(std::chrono::seconds(1));
 
-    std::vector<double> event20, firstPicture;
+    std::vector<double> event20, firstPicture, streamFloor;
     for (int zap = 0; zap <= 10; ++zap) {
         const int t = zap % 2;
         dvb_service_t key{};
@@ -517,14 +553,22 @@ int partZap(const std::string &dir) {
         const long long pictureUs = picturesFrom(static_cast<size_t>(picture)).front().us;
         const double pic = (pictureUs - std::chrono::duration_cast<std::chrono::microseconds>(begin.time_since_epoch()).count()) / 1000.0;
         // The first zap comes from nothing: it is not one between the two.
-        if (zap > 0) event20.push_back(e20), firstPicture.push_back(pic);
-        std::fprintf(stderr, "zap %d: event 20 at %.0f ms, first picture at %.0f ms\n", zap, e20, pic);
+        const double own = streamFloorMs(targets[t].keyframes, e20);
+        if (zap > 0) {
+            event20.push_back(e20);
+            firstPicture.push_back(pic);
+            if (own >= 0) streamFloor.push_back(own);
+        }
+        std::fprintf(stderr, "zap %d: event 20 at %.0f ms, first picture at %.0f ms, the stream's own floor %.0f ms\n", zap,
+                     e20, pic, own);
         std::this_thread::sleep_for(std::chrono::seconds(2));
     }
     const double intakeMs = (CODEC_DISCARD_BYTES + CODEC_PARSE_STEP) * 8.0 * 1000.0 / kZapMuxRate;
     report("zap_event20_ms", median(event20), "ms");
     report("zap_first_picture_ms", median(firstPicture), "ms");
     report("zap_floor_ms", median(event20) + intakeMs + kGopMs + 100, "ms");
+    // Without the engine's intake: event 20, the wait for the next keyframe, 100 ms.
+    if (!streamFloor.empty()) report("zap_stream_floor_ms", median(streamFloor), "ms");
     return 0;
 }
 

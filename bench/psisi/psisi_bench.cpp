@@ -6,7 +6,8 @@
 // decoders return records pointing into the section; libdvbpsi copies the section into its own
 // section record, builds its table with a copy of every descriptor and frees it all again. The
 // sections come from the capture through the demultiplexer's section filters (CRC checked).
-// Every loop runs three times; the best run counts.
+// Each table makes its records fresh for every section, as the section parsers do. The two sides
+// run in turns, three times each; the best run counts.
 
 // libdvbpsi's headers rely on these being included first.
 #include <cstddef>
@@ -32,6 +33,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench_report.h"
@@ -81,36 +83,50 @@ void demux(const Bytes &stream) {
 
 size_t g_sink = 0;
 
-void ourDescriptors(const psi::Span &loop) {
-    static std::vector<psi::Descriptor> decoded;
-    psi::decodeDescriptors(loop, decoded);
-    g_sink += decoded.size();
+using DescriptorList = std::vector<psi::Descriptor>;
+
+// As the section parsers do: a list of fresh descriptor lists, one per loop.
+void ourDescriptors(const std::vector<psi::Span> &spans) {
+    std::vector<DescriptorList> loops(spans.size());
+    for (size_t i = 0; i < spans.size(); ++i) {
+        psi::decodeDescriptors(spans[i], loops[i]);
+        g_sink += loops[i].size();
+    }
 }
 
+// Each section into tables made for it, as the section parsers make them.
 void ourDecode(const Bytes &s) {
-    static psi::Pat pat;
-    static psi::Pmt pmt;
-    static psi::Sdt sdt;
-    static psi::Nit nit;
     switch (s[0]) {
-    case 0x00:
+    case 0x00: {
+        psi::Pat pat;
         psi::decodePat(s.data(), s.size(), pat);
         g_sink += pat.programs.size();
         break;
-    case 0x02:
+    }
+    case 0x02: {
+        psi::Pmt pmt;
         psi::decodePmt(s.data(), s.size(), pmt);
-        ourDescriptors(pmt.programDescriptors);
-        for (const psi::PmtStream &es : pmt.streams) ourDescriptors(es.descriptors);
+        std::vector<psi::Span> spans{pmt.programDescriptors};
+        for (const psi::PmtStream &es : pmt.streams) spans.push_back(es.descriptors);
+        ourDescriptors(spans);
         break;
-    case 0x42:
+    }
+    case 0x42: {
+        psi::Sdt sdt;
         psi::decodeSdt(s.data(), s.size(), sdt);
-        for (const psi::SdtService &service : sdt.services) ourDescriptors(service.descriptors);
+        std::vector<psi::Span> spans;
+        for (const psi::SdtService &service : sdt.services) spans.push_back(service.descriptors);
+        ourDescriptors(spans);
         break;
-    case 0x40:
+    }
+    case 0x40: {
+        psi::Nit nit;
         psi::decodeNit(s.data(), s.size(), nit);
-        ourDescriptors(nit.networkDescriptors);
-        for (const psi::NitTransportStream &ts : nit.transportStreams) ourDescriptors(ts.descriptors);
+        std::vector<psi::Span> spans{nit.networkDescriptors};
+        for (const psi::NitTransportStream &ts : nit.transportStreams) spans.push_back(ts.descriptors);
+        ourDescriptors(spans);
         break;
+    }
     }
 }
 
@@ -186,18 +202,19 @@ void dvbpsiDecode(const Bytes &s) {
     dvbpsi_DeletePSISections(section);
 }
 
-template <typename Decode>
-double sectionsPerSecond(const std::vector<Bytes> &sections, Decode decode) {
+// Sections a second of ours and of libdvbpsi, the two run in turns.
+std::pair<double, double> sectionsPerSecond(const std::vector<Bytes> &sections) {
     const size_t rounds = std::max<size_t>(1, kTargetSections / sections.size());
-    double best = 1e30;
-    for (int run = 0; run < kRuns; ++run) {
-        best = std::min(best, zeb::bench::seconds([&] {
-                            for (size_t r = 0; r < rounds; ++r) {
-                                for (const Bytes &s : sections) decode(s);
-                            }
-                        }));
-    }
-    return static_cast<double>(rounds * sections.size()) / best;
+    auto loop = [&](void (*decode)(const Bytes &)) {
+        return [&sections, rounds, decode] {
+            for (size_t r = 0; r < rounds; ++r) {
+                for (const Bytes &s : sections) decode(s);
+            }
+        };
+    };
+    const auto [ours, theirs] = zeb::bench::bestSecondsInTurns(kRuns, loop(ourDecode), loop(dvbpsiDecode));
+    const double count = static_cast<double>(rounds * sections.size());
+    return {count / ours, count / theirs};
 }
 
 }  // namespace
@@ -208,7 +225,7 @@ int main() {
     const Bytes capture((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (capture.size() < kPacket) {
         // No figure: a run that measured nothing must not pass for one that did.
-        std::fprintf(stderr, "psisi_bench: %s not present, nothing measured\n", path.c_str());
+        std::printf("psisi_bench: skipped, %s not present\n", path.c_str());
         return 1;
     }
     Filter_Initialize();
@@ -232,8 +249,7 @@ int main() {
     for (const auto &table : tables) {
         const std::vector<Bytes> &sections = g_sections[table.tableId];
         if (sections.empty()) continue;
-        const double ours = sectionsPerSecond(sections, ourDecode);
-        const double reference = sectionsPerSecond(sections, dvbpsiDecode);
+        const auto [ours, reference] = sectionsPerSecond(sections);
         const std::string name = table.name;
         zeb::bench::report((name + "_distinct_sections").c_str(), static_cast<double>(sections.size()), "sections");
         zeb::bench::report(("psisi_" + name + "_decode").c_str(), ours, "sections/s");

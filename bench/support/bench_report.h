@@ -1,10 +1,12 @@
 #pragma once
 // Benchmarks print one figure per line as "name: value unit", so runs can be compared with diff.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 namespace zeb::bench {
 
@@ -22,6 +24,18 @@ double seconds(Fn &&fn) {
     const auto start = std::chrono::steady_clock::now();
     fn();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The best time of each of two loops run in turns (a, b, a, b, ...): an anchor run only after ours
+// would see another load of the machine than ours did.
+template <typename A, typename B>
+std::pair<double, double> bestSecondsInTurns(int runs, A &&a, B &&b) {
+    std::pair<double, double> best{1e30, 1e30};
+    for (int run = 0; run < runs; ++run) {
+        best.first = std::min(best.first, seconds(a));
+        best.second = std::min(best.second, seconds(b));
+    }
+    return best;
 }
 
 }  // namespace zeb::bench

@@ -5,8 +5,8 @@
 //   ffmpeg_dvbsub_pes_per_s  libavcodec's avcodec_decode_subtitle2, each rect expanded to RGBA
 //   png_mb_per_s          those RGBA pictures through module_reversePngData (MB of RGBA in)
 //   libpng_mb_per_s       the same pictures through libpng, level 0, no filter
-// Every loop runs three times; the best run counts. The capture folder is ZEB_STREAMS_DIR (the
-// environment's, else the build's).
+// Each loop and its reference run in turns, three times each; the best run counts. The capture
+// folder is ZEB_STREAMS_DIR (the environment's, else the build's).
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -77,13 +77,6 @@ private:
     std::vector<u32> frame_;
 };
 
-template <typename Fn>
-double best(Fn &&fn) {
-    double fastest = 1e9;
-    for (int run = 0; run < kRuns; ++run) fastest = std::min(fastest, zeb::bench::seconds(fn));
-    return fastest;
-}
-
 void writeToVector(png_structp png, png_bytep data, png_size_t length) {
     auto *out = static_cast<Bytes *>(png_get_io_ptr(png));
     out->insert(out->end(), data, data + length);
@@ -117,7 +110,8 @@ int main() {
     const std::string dir = env && *env ? env : ZEB_STREAMS_DIR;
     const std::vector<Bytes> packets = readPes(dir + "/pes/dvbsub-terrestrial-sd.pes");
     if (packets.empty()) {
-        std::fprintf(stderr, "capture pes/dvbsub-terrestrial-sd.pes not found under %s\n", dir.c_str());
+        // No figure: a run that measured nothing must not pass for one that did.
+        std::printf("dvbsub_bench: skipped, pes/dvbsub-terrestrial-sd.pes not found under %s\n", dir.c_str());
         return 1;
     }
     ST_RegisterOsDrivers();
@@ -125,12 +119,6 @@ int main() {
 
     RgbaSink sink;
     zeb::dvbsub::Decoder decoder(&sink);
-    const double ours = best([&] {
-        for (int pass = 0; pass < kPasses; ++pass) {
-            decoder.reset();
-            for (const Bytes &pes : packets) decoder.pes(pes.data(), pes.size(), page, page);
-        }
-    });
 
     av_log_set_level(AV_LOG_QUIET);
     const AVCodec *codec = avcodec_find_decoder(AV_CODEC_ID_DVB_SUBTITLE);
@@ -145,7 +133,12 @@ int main() {
     }
     AVPacket *packet = av_packet_alloc();
     std::vector<u32> frame;
-    const double theirs = best([&] {
+    const auto [ours, theirs] = zeb::bench::bestSecondsInTurns(kRuns, [&] {
+        for (int pass = 0; pass < kPasses; ++pass) {
+            decoder.reset();
+            for (const Bytes &pes : packets) decoder.pes(pes.data(), pes.size(), page, page);
+        }
+    }, [&] {
         for (int pass = 0; pass < kPasses; ++pass) {
             for (Bytes &payload : payloads) {
                 packet->data = payload.data();
@@ -188,16 +181,15 @@ int main() {
     }
     Bytes out(largest);
     size_t written = 0;
-    const double png = best([&] {
+    Bytes libpngOut;
+    const auto [png, libpng] = zeb::bench::bestSecondsInTurns(kRuns, [&] {
         for (int pass = 0; pass < kPasses; ++pass) {
             for (const RgbaPicture &p : sink.pictures) {
                 written += module_reversePngData(out.data(), out.size(), p.width, p.height,
                                                  reinterpret_cast<const u8 *>(p.pixels.data()), 1);
             }
         }
-    });
-    Bytes libpngOut;
-    const double libpng = best([&] {
+    }, [&] {
         for (int pass = 0; pass < kPasses; ++pass) {
             for (const RgbaPicture &p : sink.pictures) written += libpngEncode(p, &libpngOut);
         }

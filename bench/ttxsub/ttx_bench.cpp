@@ -121,7 +121,8 @@ int main() {
         for (const Packet &p : captures.back()) units += p.units;
     }
     if (units == 0) {
-        std::fprintf(stderr, "no teletext units: captures not found in %s\n", streamsDir().c_str());
+        // No figure: a run that measured nothing must not pass for one that did.
+        std::printf("ttx_bench: skipped, no teletext units: captures not found in %s\n", streamsDir().c_str());
         return 1;
     }
     static int host;

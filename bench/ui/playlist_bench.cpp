@@ -1,7 +1,7 @@
 // Rebuilding the shown channel list panel: PlayList::Refresh replacing 500 rows until the list's
 // viewport has painted, next to a bare QListView whose QStringListModel is reset to the same 500
 // names until it has painted. Median of 9 refreshes; the bare reset, a few milliseconds that the
-// scheduler's noise moves by half, takes the median of 45.
+// scheduler's noise moves by half, takes the median of 45. Five bare resets follow each refresh.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -94,29 +94,29 @@ int main(int argc, char **argv) {
     panel.show();
     PaintCounter panelPaints;
     panel.ListView()->viewport()->installEventFilter(&panelPaints);
-    std::vector<double> refresh;
+    QListView bare;
+    QStringListModel model;
+    bare.setModel(&model);
+    bare.resize(460, 1000);
+    bare.move(panel.frameGeometry().right() + 20, panel.y());  // beside the panel: neither hides the other
+    bare.show();
+    PaintCounter barePaints;
+    bare.viewport()->installEventFilter(&barePaints);
+    // In turns, so that the anchor sees the load of the machine ours saw.
+    std::vector<double> refresh, reset;
     for (int run = 0; run < kRuns; ++run) {
         refresh.push_back(untilPainted(panel.ListView()->viewport(), panelPaints, [&] {
             std::lock_guard<PlayListMutex> locker(g_PlayListMutex);
             panel.Refresh();
         }));
+        for (int bareRun = 0; bareRun < kBareRuns / kRuns; ++bareRun) {
+            reset.push_back(untilPainted(bare.viewport(), barePaints, [&] {
+                model.setStringList({});
+                model.setStringList(names);
+            }));
+        }
     }
     panel.hide();
-
-    QListView bare;
-    QStringListModel model;
-    bare.setModel(&model);
-    bare.resize(460, 1000);
-    bare.show();
-    PaintCounter barePaints;
-    bare.viewport()->installEventFilter(&barePaints);
-    std::vector<double> reset;
-    for (int run = 0; run < kBareRuns; ++run) {
-        reset.push_back(untilPainted(bare.viewport(), barePaints, [&] {
-            model.setStringList({});
-            model.setStringList(names);
-        }));
-    }
 
     const double refreshMs = median(refresh);
     const double resetMs = median(reset);

@@ -1,6 +1,7 @@
-// The video view under load: 20 s of 1080p I420 pictures handed at 50 a second from a thread, first
-// to RenderView (copy on hand-over, 41 ms repaint timer), then to a bare QOpenGLWidget with the same
-// shaders that repaints on every hand-over. Run under xvfb-run; the bench keeps to two cores.
+// The video view under load: 1080p I420 pictures handed at 50 a second from a thread, to RenderView
+// (copy on hand-over, 41 ms repaint timer) and to a bare QOpenGLWidget with the same shaders that
+// repaints on every hand-over, in turns: two runs of 10 s each. Run under xvfb-run; the bench keeps
+// to two cores.
 //
 // A picture's latency runs from its hand-over to the frameSwapped of the first paint after it; a
 // picture replaced before a paint is not drawn and not counted. The paint is taken to draw the
@@ -40,7 +41,8 @@ constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 constexpr int kFrames = 25;
 constexpr size_t kPictureBytes = static_cast<size_t>(kWidth) * kHeight * 3 / 2;
-constexpr auto kRun = std::chrono::seconds(20);
+constexpr auto kRun = std::chrono::seconds(10);
+constexpr int kRounds = 2;  // of each view, in turns
 constexpr auto kWarmUp = std::chrono::seconds(2);
 constexpr auto kPeriod = std::chrono::milliseconds(20);
 constexpr float k16by9 = 16.0f / 9.0f;
@@ -156,7 +158,8 @@ double percentile(std::vector<double> values, double p) {
 }
 
 struct Result {
-    double drawsPerSecond = 0;
+    long swaps = 0;
+    double countedSeconds = 0;
     std::vector<double> latencyMs;
     std::vector<double> handOverMs;
 };
@@ -197,9 +200,9 @@ private:
     long swaps_ = 0;
 };
 
-// Shows the view, hands pictures at 50 a second for the run, and measures.
+// Shows the view, hands pictures at 50 a second for one run, and adds what it measured to result.
 template <typename HandOver>
-Result measure(QOpenGLWidget &view, const std::vector<u8> &pictures, HandOver handOver) {
+void measure(QOpenGLWidget &view, const std::vector<u8> &pictures, HandOver handOver, Result &result) {
     view.resize(1338, 753);
     view.show();
     const auto start = Clock::now();
@@ -208,7 +211,6 @@ Result measure(QOpenGLWidget &view, const std::vector<u8> &pictures, HandOver ha
     const size_t count = static_cast<size_t>(kRun / kPeriod) + 1;
     std::vector<Clock::time_point> handed(count);
     std::atomic<long> last{-1};
-    Result result;
     const Clock::time_point begin = Clock::now();
     Probe probe(&view, handed, last, begin + kWarmUp, result);
     std::atomic<bool> done{false};
@@ -227,10 +229,12 @@ Result measure(QOpenGLWidget &view, const std::vector<u8> &pictures, HandOver ha
     while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     feeder.join();
     const double counted = std::chrono::duration<double>(Clock::now() - (begin + kWarmUp)).count();
-    result.drawsPerSecond = static_cast<double>(probe.swaps()) / counted;
+    result.swaps += probe.swaps();
+    result.countedSeconds += counted;
     view.hide();
-    return result;
 }
+
+double drawsPerSecond(const Result &r) { return r.countedSeconds > 0 ? static_cast<double>(r.swaps) / r.countedSeconds : 0; }
 
 // Two cores of those this process may use.
 void keepToTwoCores() {
@@ -265,18 +269,21 @@ int main(int argc, char **argv) {
         return 1;
     }
 
-    Result video;
+    // The two views in turns, so that the anchor sees the load of the machine ours saw.
+    Result video, reference;
     {
         RenderView view(nullptr);
-        video = measure(view, pictures, [&view](const u8 *picture) {
-            RenderView::FrameCallback(const_cast<u8 *>(picture), kWidth, kHeight, &view, k16by9);
-        });
+        BareView bare;
+        for (int round = 0; round < kRounds; ++round) {
+            measure(view, pictures, [&view](const u8 *picture) {
+                RenderView::FrameCallback(const_cast<u8 *>(picture), kWidth, kHeight, &view, k16by9);
+            }, video);
+            measure(bare, pictures, [&bare](const u8 *picture) { bare.handOver(picture); }, reference);
+        }
     }
-    BareView bare;
-    const Result reference = measure(bare, pictures, [&bare](const u8 *picture) { bare.handOver(picture); });
 
-    zeb::bench::report("video_draws_per_s", video.drawsPerSecond, "1/s");
-    zeb::bench::report("bare_gl_draws_per_s", reference.drawsPerSecond, "1/s");
+    zeb::bench::report("video_draws_per_s", drawsPerSecond(video), "1/s");
+    zeb::bench::report("bare_gl_draws_per_s", drawsPerSecond(reference), "1/s");
     zeb::bench::report("video_frame_to_screen_ms_p50", percentile(video.latencyMs, 0.50), "ms");
     zeb::bench::report("video_frame_to_screen_ms_p99", percentile(video.latencyMs, 0.99), "ms");
     zeb::bench::report("bare_gl_frame_to_screen_ms_p50", percentile(reference.latencyMs, 0.50), "ms");

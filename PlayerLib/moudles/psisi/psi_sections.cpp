@@ -12,6 +12,10 @@ namespace zeb::psi {
 namespace {
 
 constexpr size_t kCrcSize = 4;
+// The fixed bytes of one entry of the PMT's, SDT's and NIT's loops: the most entries a body holds.
+constexpr size_t kPmtStreamHeadBytes = 5;
+constexpr size_t kSdtServiceHeadBytes = 5;
+constexpr size_t kNitStreamHeadBytes = 6;
 // The long form's five bytes after section_length, up to last_section_number.
 constexpr size_t kLongHeaderRest = 5;
 
@@ -68,6 +72,7 @@ bool decodeT2Delivery(ByteReader body, DeliveryDescriptor &out) {
 }
 
 bool decodeServiceList(ByteReader body, ServiceListDescriptor &out) {
+    out.entries.reserve(body.remaining() / 3);  // one allocation per section, not one per doubling
     while (body.remaining() >= 3) {
         const uint16_t serviceId = body.u16();
         out.entries.push_back({serviceId, body.u8()});
@@ -94,6 +99,7 @@ LogicalChannel logicalChannel(const uint8_t *entry) {
 
 bool decodeLogicalChannels(ByteReader body, LogicalChannelDescriptor &out) {
     out.lookUpByNetworkId = true;
+    out.channels.reserve(body.remaining() / 4);
     while (body.remaining() >= 4) out.channels.push_back(logicalChannel(body.bytes(4)));
     return true;
 }
@@ -135,6 +141,16 @@ bool decodeLocalTimeOffsets(ByteReader body, std::vector<LocalTimeOffset> &out) 
         out.push_back(entry);
     }
     return body.ok();
+}
+
+bool handledTag(uint8_t tag) {
+    switch (tag) {
+    case kServiceListDescriptor: case kServiceDescriptor: case kTerrestrialDeliveryDescriptor:
+    case kExtensionDescriptor: case kLogicalChannelDescriptor: case kLogicalChannelListDescriptor:
+        return true;
+    default:
+        return false;
+    }
 }
 
 // One handled descriptor; false when its body does not fit.
@@ -210,6 +226,7 @@ bool decodePat(const uint8_t *data, size_t size, Pat &out) {
     if (!decodeLongSection(data, size, out.section)) return false;
     if (out.section.body.size % 4 != 0) return false;
     ByteReader body(out.section.body.data, out.section.body.size);
+    out.programs.reserve(out.section.body.size / 4);
     while (!body.atEnd()) {
         const uint16_t programNumber = body.u16();
         out.programs.push_back({programNumber, low13(body.u16())});
@@ -225,6 +242,7 @@ bool decodePmt(const uint8_t *data, size_t size, Pmt &out) {
     ByteReader program = loopOf(body);
     out.programDescriptors = spanOf(program);
     if (!checkDescriptorLoop(out.programDescriptors)) return false;
+    out.streams.reserve(body.remaining() / kPmtStreamHeadBytes);  // at most this many: one allocation
     while (body.ok() && !body.atEnd()) {
         const uint8_t streamType = body.u8();
         const uint16_t pid = low13(body.u16());
@@ -241,6 +259,7 @@ bool decodeSdt(const uint8_t *data, size_t size, Sdt &out) {
     ByteReader body(out.section.body.data, out.section.body.size);
     out.originalNetworkId = body.u16();
     body.skip(1);  // reserved_future_use
+    out.services.reserve(body.remaining() / kSdtServiceHeadBytes);
     while (body.ok() && !body.atEnd()) {
         const uint16_t serviceId = body.u16();
         const uint8_t eitFlags = body.u8();
@@ -260,6 +279,7 @@ bool decodeNit(const uint8_t *data, size_t size, Nit &out) {
     out.networkDescriptors = spanOf(network);
     if (!checkDescriptorLoop(out.networkDescriptors)) return false;
     ByteReader streams = loopOf(body);
+    out.transportStreams.reserve(streams.remaining() / kNitStreamHeadBytes);
     while (streams.ok() && !streams.atEnd()) {
         const uint16_t transportStreamId = streams.u16();
         const uint16_t originalNetworkId = streams.u16();
@@ -306,6 +326,13 @@ bool checkDescriptorLoop(Span loop) {
 bool decodeDescriptors(Span loop, std::vector<Descriptor> &out) {
     out.clear();
     ByteReader reader(loop.data, loop.size);
+    // The handled descriptors counted first: one allocation for the list, none for a loop of others.
+    size_t count = 0;
+    for (ByteReader walk = reader; walk.ok() && !walk.atEnd();) {
+        count += handledTag(walk.u8());
+        walk.skip(walk.u8());
+    }
+    if (count) out.reserve(count);
     while (reader.ok() && !reader.atEnd()) {
         const uint8_t tag = reader.u8();
         ByteReader body = reader.sub(reader.u8());

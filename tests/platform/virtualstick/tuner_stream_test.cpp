@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -176,6 +177,64 @@ TEST_F(TunerStreamTest, FadesDropTheLockAndTheStreamForAWhile) {
     while (Clock::now() - start < std::chrono::milliseconds(400)) bytes += read(300).size();
     EXPECT_LT(bytes, 400 * 2e6 / 8 / 1000 * 0.8);
     EXPECT_GT(bytes, 0u);
+}
+
+namespace {
+
+// A PES header timestamp field (PTS or DTS) of 90 kHz units, with its marker bits.
+void putTimestamp(uint8_t *p, uint8_t prefix, uint64_t v) {
+    p[0] = static_cast<uint8_t>(prefix << 4 | ((v >> 29) & 0x0E) | 1);
+    p[1] = static_cast<uint8_t>(v >> 22);
+    p[2] = static_cast<uint8_t>(((v >> 14) & 0xFE) | 1);
+    p[3] = static_cast<uint8_t>(v >> 7);
+    p[4] = static_cast<uint8_t>(((v << 1) & 0xFE) | 1);
+}
+
+uint64_t readTimestamp(const uint8_t *p) {
+    return (uint64_t{p[0] & 0x0Eu} << 29) | (uint64_t{p[1]} << 22) | (uint64_t{p[2] & 0xFEu} << 14) |
+           (uint64_t{p[3]} << 7) | (p[4] >> 1);
+}
+
+}  // namespace
+
+// A file that loops (a demo shorter than the watching) steps back in time at every pass unless the
+// stick carries the PES times on: the engine took each step for lost audio and reset it.
+TEST_F(TunerStreamTest, ALoopedFilesLaterPassesCarryTheirPesTimesOn) {
+    constexpr uint32_t kPackets = 300, kPesEvery = 20;  // from packet 5 on: never one with a PCR
+    constexpr uint64_t kPassTicks90 = uint64_t{kPackets} * 188 * 8 * 90000 / 1000000;  // 0.4512 s
+    const std::string path = dir.file("474000.ts");
+    writeTs(path, 0x101, kPackets, 1e6);
+    auto ownPts = [](uint32_t packet) { return 900000 + uint64_t{packet} * 100; };
+    {
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        for (uint32_t i = 5; i < kPackets; i += kPesEvery) {
+            // Start code, video stream id, open length, flags with PTS and DTS, header length 10.
+            uint8_t head[19] = {0x00, 0x00, 0x01, 0xE0, 0x00, 0x00, 0x80, 0xC0, 0x0A};
+            putTimestamp(head + 9, 3, ownPts(i));
+            putTimestamp(head + 14, 1, ownPts(i) - 3600);
+            file.seekp(static_cast<std::streamoff>(i) * 188 + 1);
+            file.put(0x41);  // payload unit start, PID 0x101
+            file.seekp(static_cast<std::streamoff>(i) * 188 + 4);
+            file.write(reinterpret_cast<const char *>(head), sizeof head);
+        }
+    }
+    start("[stream]\npacing = none\n");
+    ASSERT_TRUE(tune(474000));
+    uint64_t served = 0;
+    int checked = 0;
+    for (int i = 0; i < 4; ++i) {
+        const Bytes chunk = read();
+        ASSERT_EQ(chunk.size(), static_cast<size_t>(kMaxChunk));
+        for (size_t p = 0; p < chunk.size(); p += 188, ++served) {
+            if (!zeb::ts::TsPacketView(&chunk[p]).payloadUnitStart()) continue;
+            const uint64_t pass = served / kPackets;
+            const uint64_t pts = ownPts(static_cast<uint32_t>(served % kPackets)) + pass * kPassTicks90;
+            EXPECT_EQ(readTimestamp(&chunk[p + 13]), pts) << "PTS, packet " << served;
+            EXPECT_EQ(readTimestamp(&chunk[p + 18]), pts - 3600) << "DTS, packet " << served;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 45) << "PES of more than three passes";
 }
 
 TEST_F(TunerStreamTest, StreamIsWholePacketsOfTheTunedFileLoopingUntilRetuned) {
