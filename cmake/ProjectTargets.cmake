@@ -66,10 +66,11 @@ function(zeb_add_bench name)
   add_dependencies(benchmarks ${name})
 endfunction()
 
-# zeb_add_fuzzer(<name> SOURCES ... [LIBS ...] [SECONDS n])
+# zeb_add_fuzzer(<name> SOURCES ... [LIBS ...] [SECONDS n] [OPTIONS ...])
 # A libFuzzer target and a short ctest run of it over its seed corpus fuzz/corpus/<name>/ when present.
+# OPTIONS are further libFuzzer flags of that run.
 function(zeb_add_fuzzer name)
-  cmake_parse_arguments(ARG "" "SECONDS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SECONDS" "SOURCES;LIBS;OPTIONS" ${ARGN})
   if(NOT ARG_SECONDS)
     set(ARG_SECONDS 20)
   endif()
@@ -85,7 +86,7 @@ function(zeb_add_fuzzer name)
     list(APPEND dirs ${corpus})
   endif()
   add_test(NAME fuzz.${name}
-    COMMAND ${name} -max_total_time=${ARG_SECONDS} -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 ${dirs})
+    COMMAND ${name} -max_total_time=${ARG_SECONDS} -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 ${ARG_OPTIONS} ${dirs})
   set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT 300)
 endfunction()
 

@@ -3,6 +3,10 @@
 // every stored page is then drawn as the OSD task draws it, and every unit of the payload is drawn
 // as a subtitle row. The fuzzer's thread does the work; the component's tasks only give back
 // what reaches them.
+//
+// Each input is a stream of its own: the page store is emptied first, as for a new teletext
+// stream, so the pages drawn are the ones this input stored. A store kept from every input before
+// grew to hundreds of pages, all drawn again for each input, and a finding depended on them.
 
 #include <cstddef>
 #include <cstdint>
@@ -49,6 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     TeletextEsInfo_T info{};
     info.kind = ST_TELETEXT_KIND;
 
+    teletextClearBuffer();
     ST_TeletextOpen(info);
     module_teletextMainStage(data, size);
     drawStoredPages();
