@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "bench_report.h"
+#include "bundle_install.h"
 #include "manualsearchview.h"
 #include "mw_event.h"
 #include "program_start.h"
@@ -34,6 +35,8 @@
 
 namespace {
 
+using zeb::bench::waitFor;
+
 constexpr int kRounds = 7;
 constexpr int kWaitMs = 60000;
 constexpr unsigned kPacedRate = 40000000;
@@ -45,16 +48,6 @@ QElapsedTimer g_clock;
 void listen(u32, u32 event, void *, const void *data, u32 length) {
     if (event != EVENT_SEARCH_PROGRESS || !data || length < sizeof(SearchProgressInfo_t)) return;
     if (static_cast<const SearchProgressInfo_t *>(data)->m_bPercent == 100) g_reportedAt = g_clock.nsecsElapsed();
-}
-
-bool waitFor(const std::function<bool()> &done, int timeoutMs) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
 }
 
 // Notes a paint of the result page once the page shows it.
@@ -78,26 +71,6 @@ private:
     bool painted_ = false;
 };
 
-// The player's translations, skin and fonts beside this program, where the manager looks.
-void installBundle() {
-    const QString from = QStringLiteral(ZEB_BUNDLE_DIR "/Contents/");
-    const QString to = QCoreApplication::applicationDirPath() + QStringLiteral("/../");
-    std::function<void(const QString &, const QString &)> copy = [&](const QString &a, const QString &b) {
-        QDir().mkpath(b);
-        for (const QFileInfo &entry : QDir(a).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
-            if (entry.isDir()) {
-                copy(entry.filePath(), b + QLatin1Char('/') + entry.fileName());
-            } else {
-                QFile::remove(b + QLatin1Char('/') + entry.fileName());
-                QFile::copy(entry.filePath(), b + QLatin1Char('/') + entry.fileName());
-            }
-        }
-    };
-    for (const char *folder : {"Language", "Resources", "Fonts"}) copy(from + folder, to + folder);
-    QFile::remove(to + QStringLiteral("Info.plist"));
-    QFile::copy(from + QStringLiteral("Info.plist"), to + QStringLiteral("Info.plist"));
-}
-
 // 474 MHz tuned again from the page, and a status report after the tune: locked, ready to scan.
 bool tuneAndLock(ManualSearchView *page) {
     page->ApplyCurrentFrequency();
@@ -117,7 +90,7 @@ int main(int argc, char **argv) {
     if (vstick_configure(BENCH_DEMO_FOLDER) != 0) return 1;
     vstick_set_pacing(VSTICK_PACE_FIXED, kPacedRate);
     QApplication application(argc, argv);
-    installBundle();
+    zeb::bench::installBundle(QStringLiteral(ZEB_BUNDLE_DIR));
     std::unique_ptr<ZebPlayer> window;
     char name[] = "manual_scan_bench";
     char *args[] = {name, nullptr};
