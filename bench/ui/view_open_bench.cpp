@@ -8,6 +8,8 @@
 //                     widget of the same class of form, parent, size and style sheet) with as many
 //                     plain QLabel rows as the view shows, shown and painted
 //   open_worst_ms, open_worst_ratio   the slowest view, and the largest view/anchor ratio
+// Full screen is not among them: under Xvfb no window manager grants it, so the window neither
+// resizes nor paints.
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -16,7 +18,6 @@
 #include <QFile>
 #include <QFrame>
 #include <QLabel>
-#include <QMainWindow>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -79,7 +80,6 @@
 #include "ui_viocecontralbt.h"
 #include "ui_zebfaqandsupportview.h"
 #include "ui_zebmanualview.h"
-#include "ui_zebplayer.h"
 #include "ui_zebsignaleinfo.h"
 #include "ui_zebteletextview.h"
 #include "viocecontralbt.h"
@@ -283,24 +283,6 @@ std::vector<ViewCase> cases(ZebPlayer *w) {
          bareForm<Ui::MailMessageView>},
         {"volume", [w] { return child<VioceContralBt>(w); }, none, [w] { w->Showviocecontral(); },
          [w] { w->HideViocecontral(); }, bareForm<Ui::VioceContralBt>},
-        {"full_screen", [w] { return static_cast<QWidget *>(w); },
-         [w] {
-             // A double click over a floating control is no full screen.
-             w->HideChildrenWindow();
-             w->HideProgress();
-             w->HideChannelsBt();
-             w->HideViocecontral();
-         },
-         [w] { QTest::mouseDClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(w->width() / 2, w->height() / 3)); },
-         [w] {
-             QTest::keyClick(w, Qt::Key_Escape);
-             waitFor([w] { return !w->isFullScreen(); }, kWaitMs);
-         },
-         [](QWidget *view, int rows) {
-             QWidget *bare = bareForm<Ui::ZebPlayerClass, QMainWindow>(view, rows);
-             bare->setWindowState(Qt::WindowFullScreen);
-             return bare;
-         }},
         // Built and shown by their slots only.
         page("tv_guide", menuOpen, [w] { w->ShowTvGuideView(); }, [w] { return child<TvGuideView>(w); },
              bareForm<Ui::TvGuideView>),
