@@ -123,7 +123,7 @@ class Tour:
         detail = ""
         end = time.monotonic() + PICTURE_WAIT_S
         for look in range(PICTURE_LOOKS):
-            if look and time.monotonic() >= end:
+            if look > 1 and time.monotonic() >= end:
                 break
             ok, detail = zebe2e.bars_match(self.check.screenshot(f"picture after {label}"),
                                            self.check.demo_dir, self.check.services[self.service])
@@ -388,8 +388,12 @@ def open_full_screen(tour):
 def back_by_click(tour, text):
     if not tour.click_picture(lambda: tour.text_node(text, 0) is None):
         tour.fail(f"{text!r} stays after clicks on the picture")
-    # A click beside a settings page closes the page; the menus it opened from go with a click on
-    # the picture they leave free.
+    close_menus(tour)
+
+
+def close_menus(tour):
+    """A click beside a settings page closes the page, a dialog's button the dialog: the menus they
+    opened from go with a click on the picture they leave free."""
     menu = tour.de("SETTINGS", "MainMenu")
     tour.view_rect = None
     if tour.text_node(menu, 0) is not None and not tour.click_picture(lambda: tour.text_node(menu, 0) is None):
@@ -407,6 +411,7 @@ def back_by_button(source, context):
         zebe2e.click_on(tour.text_node(tour.de(source, context)))
         if not tour.gone(text):
             tour.fail(f"{text!r} stays after {tour.de(source, context)!r}")
+        close_menus(tour)
         tour.rest_pointer()
     return back
 
