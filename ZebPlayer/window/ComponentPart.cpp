@@ -491,11 +491,13 @@ void PlayListView::AddChannelsItem(const ChannelsItem *item, const service_info_
                        ? QStringLiteral("%1/ChannelLogo/%2").arg(m_skinPath, QString::fromLocal8Bit(item->logPicData))
                        : QStringLiteral("%1/ChannelLogo/DefaultLogo.svg.png").arg(m_skinPath);
     logo = ConvertSeparator(logo);
+    const QString name =
+        service ? DvbStringToQString(service->m_pbServiceName, qMin<int>(service->m_bSerNameLen, SERVICE_NAME_MAX))
+                : DvbStringToQString(item->channelsName);
+    // The row is a widget over an empty item: the item names it for the accessibility bus.
+    listItem->setData(Qt::AccessibleTextRole, name);
     // No broadcaster logos ship: a missing file shows the name, as the default logo does.
     if (logo.contains(QLatin1String("DefaultLogo")) || !QFileInfo::exists(logo)) {
-        const QString name =
-            service ? DvbStringToQString(service->m_pbServiceName, qMin<int>(service->m_bSerNameLen, SERVICE_NAME_MAX))
-                    : DvbStringToQString(item->channelsName);
         row->SetLogoText(name);
     } else {
         row->SetLogo(logo);

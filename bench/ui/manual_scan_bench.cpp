@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bench_report.h"
+#include "bundle_install.h"
 #include "manualsearchview.h"
 #include "mw_event.h"
 #include "program_start.h"
@@ -35,6 +36,8 @@
 #include "zebplayermanager.h"
 
 namespace {
+
+using zeb::bench::waitFor;
 
 constexpr int kRounds = 7;
 constexpr int kWaitMs = 60000;
@@ -54,17 +57,6 @@ void listen(u32, u32 event, void *, const void *data, u32 length) {
 [[noreturn]] void fail(const char *step) {
     std::fprintf(stderr, "manual_scan_bench: %s\n", step);
     ProgramExit(1);
-}
-
-// Turns the event loop without the tests' sleeps between turns, which would add to the times.
-bool waitFor(const std::function<bool()> &done, int timeoutMs) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
 }
 
 // Notes a paint of the result page once the page shows it.
@@ -88,26 +80,6 @@ private:
     bool painted_ = false;
 };
 
-// The player's translations, skin and fonts beside this program, where the manager looks.
-void installBundle() {
-    const QString from = QStringLiteral(ZEB_BUNDLE_DIR "/Contents/");
-    const QString to = QCoreApplication::applicationDirPath() + QStringLiteral("/../");
-    std::function<void(const QString &, const QString &)> copy = [&](const QString &a, const QString &b) {
-        QDir().mkpath(b);
-        for (const QFileInfo &entry : QDir(a).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
-            if (entry.isDir()) {
-                copy(entry.filePath(), b + QLatin1Char('/') + entry.fileName());
-            } else {
-                QFile::remove(b + QLatin1Char('/') + entry.fileName());
-                QFile::copy(entry.filePath(), b + QLatin1Char('/') + entry.fileName());
-            }
-        }
-    };
-    for (const char *folder : {"Language", "Resources", "Fonts"}) copy(from + folder, to + folder);
-    QFile::remove(to + QStringLiteral("Info.plist"));
-    QFile::copy(from + QStringLiteral("Info.plist"), to + QStringLiteral("Info.plist"));
-}
-
 // 474 MHz tuned again from the page, and a status report after the tune: locked, ready to scan.
 bool tuneAndLock(ManualSearchView *page) {
     page->ApplyCurrentFrequency();
@@ -127,7 +99,7 @@ int main(int argc, char **argv) {
     if (vstick_configure(BENCH_DEMO_FOLDER) != 0) fail("the virtual stick takes no demo folder");
     vstick_set_pacing(VSTICK_PACE_FIXED, kPacedRate);
     QApplication application(argc, argv);
-    installBundle();
+    zeb::bench::installBundle(QStringLiteral(ZEB_BUNDLE_DIR));
     // The demo set's list in use, as after the user's first scan: with no list the wizard comes back
     // at the stick's reports and takes the scans' reports.
     if (!zeb::uitest::menus::storeDemoList(QStringLiteral(BENCH_CHANNELLIST "/channellist.txt"))) {

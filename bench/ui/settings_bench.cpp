@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include "bench_report.h"
+#include "bundle_install.h"
 #include "commonsettingview.h"
 #include "ks_task.h"
 #include "mainmenu.h"
@@ -89,26 +90,6 @@ void settle() {
     }
 }
 
-// The player's translations, skin and fonts beside this program, where the manager looks.
-void installBundle() {
-    const QString from = QStringLiteral(ZEB_BUNDLE_DIR "/Contents/");
-    const QString to = QCoreApplication::applicationDirPath() + QStringLiteral("/../");
-    std::function<void(const QString &, const QString &)> copy = [&](const QString &a, const QString &b) {
-        QDir().mkpath(b);
-        for (const QFileInfo &entry : QDir(a).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
-            if (entry.isDir()) {
-                copy(entry.filePath(), b + QLatin1Char('/') + entry.fileName());
-            } else {
-                QFile::remove(b + QLatin1Char('/') + entry.fileName());
-                QFile::copy(entry.filePath(), b + QLatin1Char('/') + entry.fileName());
-            }
-        }
-    };
-    for (const char *folder : {"Language", "Resources", "Fonts"}) copy(from + folder, to + folder);
-    QFile::remove(to + QStringLiteral("Info.plist"));
-    QFile::copy(from + QStringLiteral("Info.plist"), to + QStringLiteral("Info.plist"));
-}
-
 // A window of labels that take their texts from the installed translator.
 class BareTexts : public QWidget {
 public:
@@ -151,7 +132,7 @@ int main(int argc, char **argv) {
     zeb::bench::pinToTwoCores();
     zeb::bench::useFreshHome(zeb::bench::makeFreshHome("settings-bench-"));
     QApplication application(argc, argv);
-    installBundle();
+    zeb::bench::installBundle(QStringLiteral(ZEB_BUNDLE_DIR));
     ZebPlayerManager *manager = ZebPlayerManager::GetInstance();
     manager->Init();
     qApp->setStyleSheet(manager->GetColorStyle() + manager->GetFontStyle() + manager->GetIconStyle() +

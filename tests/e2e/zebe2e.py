@@ -401,13 +401,17 @@ MODULE_MENU_TITLE = "Main menu"
 RESTART_MENU_GRACE_S = 3
 
 
-def close_module_menu(app, texts, timeout=30, required=True):
+def close_module_menu(app, texts, timeout=30, required=True, on_shown=None):
     """Waits for the demo's CA module's unasked menu and closes it with its OK, as a user does before
-    watching. Not `required`: a menu that does not come within timeout is no failure (False)."""
-    if wait_for(lambda: find(app, "label", MODULE_MENU_TITLE), timeout, poll=0.25) is None:
+    watching. Not `required`: a menu that does not come within timeout is no failure (False).
+    on_shown(title) is called with the menu's title label before OK, for a check that looks at it."""
+    title = wait_for(lambda: find(app, "label", MODULE_MENU_TITLE), timeout, poll=0.25)
+    if title is None:
         if not required:
             return False
         raise SystemExit(f"the CA module's menu {MODULE_MENU_TITLE!r} did not open within {timeout} s")
+    if on_shown:
+        on_shown(title)
     press(app, texts.text("OK", "MenuListView"), 10)
     if wait_for(lambda: find(app, "label", MODULE_MENU_TITLE) is None, 5, poll=0.25) is False:
         raise SystemExit("the CA module's menu stayed after OK")
@@ -473,6 +477,129 @@ def drag(start, end, steps=10, pause=0.05):
         move(start[0] + (end[0] - start[0]) * step // steps, start[1] + (end[1] - start[1]) * step // steps)
     time.sleep(pause)
     xdotool("mouseup", 1)
+
+
+# --- the window's controls, as a user reaches them ---------------------------------------------
+
+# The pointer rests this long on a control that opens on hover (the CHANNELS tab, MORE INFO; they
+# open after 500 ms).
+HOVER_S = 1.0
+# Inside the bottom zone (more than 200 pixels from either side), away from the bar's buttons.
+BOTTOM_ZONE_X = 260
+
+
+def open_channel_list(check, app, channels_text):
+    """The CHANNELS tab from the left hover zone, then the pointer resting on it: the channel list
+    and the strip beside it open."""
+    x, y, _, height = window_box(app)
+    check.log(f"window at {x},{y}, {height} high")
+    # The left zone (above the tab's place) brings up the tab.
+    move(x + 100, y + 150)
+    tab = wait_for(lambda: showing_button(app, channels_text), 5)
+    if tab is None:
+        raise SystemExit("the CHANNELS tab does not come up in the left zone")
+    tab_x, tab_y = centre(tab)
+    move(tab_x + 5, tab_y)
+    time.sleep(HOVER_S)
+    check.screenshot("channel list and strip")
+
+
+def open_main_menu(check, app, channels_text):
+    """The channel list and its strip (open_channel_list), then the strip: the red column."""
+    open_channel_list(check, app, channels_text)
+    x, y, _, height = window_box(app)
+    # The strip's button has a picture and no text: it fills the strip at the window's left edge.
+    click(x + 20, y + height // 2)
+    check.screenshot("main menu")
+
+
+def click_control(app, role, name, timeout=10):
+    """Clicks a shown control with the pointer, as a hand does: the entries that check themselves
+    offer the accessibility bus a toggle, which checks them without their click."""
+    control = wait_for(lambda: find(app, role, name, usable=True), timeout, poll=0.5)
+    if control is None:
+        raise SystemExit(f"no usable {name!r} showed within {timeout} s")
+    click_on(control)
+    log(f"clicked {name!r}")
+
+
+# The main menu's entries check themselves (check boxes to the accessibility bus); those of the
+# settings menu and the language page are exclusive groups (radio buttons).
+def press_entry(app, name):
+    import pyatspi
+    click_control(app, pyatspi.ROLE_CHECK_BOX, name)
+
+
+def press_setting(app, name):
+    import pyatspi
+    click_control(app, pyatspi.ROLE_RADIO_BUTTON, name)
+
+
+def zap_to(check, player, name, tries=12):
+    """Right until the player names the service as the one it plays."""
+    for _ in range(tries):
+        since = player.mark()
+        key("Right")
+        if not player.wait_for_line(PLAYING_MARKER, 10, since=since):
+            check.fail("Right changes no channel")
+        playing = player.playing_service(check.services, since)
+        check.log(f"Right: {playing!r}")
+        if playing == name:
+            return
+    check.fail(f"{name!r} never played after {tries} presses of Right")
+
+
+def do_action(node, what):
+    """Presses an accessible through its action, as press() does for named buttons."""
+    action = node.queryAction()
+    for i in range(action.nActions):
+        if action.getName(i).lower() in ("press", "click", "toggle"):
+            action.doAction(i)
+            break
+    else:
+        action.doAction(0)
+    log(f"pressed {what}")
+
+
+def panel_buttons(app, box):
+    """The media panel's nameless picture buttons (subtitle, audio, teletext), left to right: the
+    shown push buttons without a name in the window's lower part."""
+    import pyatspi
+    _, y, _, height = box
+    found = []
+    for node in find_all(app, pyatspi.ROLE_PUSH_BUTTON):
+        if (node.name or "").strip():
+            continue
+        bx, by, bw, bh = extents(node)
+        if by > y + height // 2 and bh < height // 4:
+            found.append((bx, node))
+    return [node for _, node in sorted(found, key=lambda pair: pair[0])]
+
+
+def open_programme_bar(check, app, box, more_info_text):
+    """The programme bar from the bottom zone: its MORE INFO button."""
+    x, y, width, height = box
+    move(x + width // 2 - 40, y + height // 2)
+    move(x + BOTTOM_ZONE_X, y + height - 20)
+    more_info = wait_for(lambda: showing_button(app, more_info_text), 5)
+    if more_info is None:
+        check.screenshot("no programme bar")
+        check.fail("the bottom zone brings up no programme bar with MORE INFO")
+    return more_info
+
+
+def open_media_panel(check, app, box, more_info_text):
+    """The bar (open_programme_bar), then the pointer resting on MORE INFO: the media panel's
+    picture buttons, left to right."""
+    more_info = open_programme_bar(check, app, box, more_info_text)
+    move(*centre(more_info))
+    time.sleep(HOVER_S)
+    buttons = wait_for(lambda: panel_buttons(app, box), 5)
+    if not buttons:
+        check.screenshot("no media panel")
+        check.fail("resting on MORE INFO opens no media panel")
+    check.screenshot("media panel")
+    return buttons
 
 
 # --- pictures ------------------------------------------------------------------------------------
@@ -757,13 +884,14 @@ class Check:
         if trace:
             shutil.copyfile(trace, os.path.join(self.keep_dir, f"trace-{player.run}.log"))
 
-    def first_run(self, player, texts):
+    def first_run(self, player, texts, on_module_menu=None, module_menu_required=True):
         """An empty home's first start: "Channel search", then "Get started" on the result page,
-        and the first service playing (see expect_playing). The service's name."""
+        and the first service playing (see expect_playing). The service's name. on_module_menu and
+        module_menu_required: close_module_menu's on_shown and required."""
         press(player.app, texts.text("Channel search", "InitialView"), 60)
         press(player.app, texts.text("Get started", "InitialView"), 180)
         # The demo's CA module opens its menu unasked on the first channel: closed as a user does.
-        close_module_menu(player.app, texts)
+        close_module_menu(player.app, texts, required=module_menu_required, on_shown=on_module_menu)
         return self.expect_playing(player)
 
     def expect_get_started(self, player, texts, condition="the restart"):

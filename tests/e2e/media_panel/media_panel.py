@@ -20,10 +20,6 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.p
 import zebe2e  # noqa: E402
 
 SERVICE = "Zeb HD"
-# The pointer rests this long on MORE INFO before the panel opens (it opens after 500 ms).
-HOVER_S = 1.0
-# Inside the bottom zone (more than 200 pixels from either side).
-BOTTOM_ZONE_X = 260
 # Subtitle text is full white; the demo pictures have none in the lower third of the window.
 SHOWN_INK = 300
 NO_INK = 20
@@ -37,67 +33,6 @@ POPUP_REACH = 260
 BAR_GAP = 46
 POPUP_SETTLE_S = 0.7
 INDICATOR_MAX = 24
-
-
-def zap_to(check, player, name, tries=12):
-    """Right until the player names the service as the one it plays."""
-    for _ in range(tries):
-        since = player.mark()
-        zebe2e.key("Right")
-        if not player.wait_for_line(zebe2e.PLAYING_MARKER, 10, since=since):
-            check.fail("Right changes no channel")
-        playing = player.playing_service(check.services, since)
-        check.log(f"Right: {playing!r}")
-        if playing == name:
-            return
-    check.fail(f"{name!r} never played after {tries} presses of Right")
-
-
-def do_action(node, what):
-    """Presses an accessible through its action, as press() does for named buttons."""
-    action = node.queryAction()
-    for i in range(action.nActions):
-        if action.getName(i).lower() in ("press", "click", "toggle"):
-            action.doAction(i)
-            break
-    else:
-        action.doAction(0)
-    zebe2e.log(f"pressed {what}")
-
-
-def panel_buttons(app, box):
-    """The media panel's nameless picture buttons (subtitle, audio, teletext), left to right: the
-    shown push buttons without a name in the window's lower part."""
-    import pyatspi
-    _, y, _, height = box
-    found = []
-    for node in zebe2e.find_all(app, pyatspi.ROLE_PUSH_BUTTON):
-        if (node.name or "").strip():
-            continue
-        bx, by, bw, bh = zebe2e.extents(node)
-        if by > y + height // 2 and bh < height // 4:
-            found.append((bx, node))
-    return [node for _, node in sorted(found, key=lambda pair: pair[0])]
-
-
-def open_panel(check, app, box, more_info_text):
-    """The bar from the bottom zone, then the pointer resting on MORE INFO; the subtitle button."""
-    x, y, width, height = box
-    zebe2e.move(x + width // 2 - 40, y + height // 2)
-    # The zone's left part, away from the bar's buttons.
-    zebe2e.move(x + BOTTOM_ZONE_X, y + height - 20)
-    more_info = zebe2e.wait_for(lambda: zebe2e.showing_button(app, more_info_text), 5)
-    if more_info is None:
-        check.screenshot("no programme bar")
-        check.fail("the bottom zone brings up no programme bar with MORE INFO")
-    zebe2e.move(*zebe2e.centre(more_info))
-    time.sleep(HOVER_S)
-    buttons = zebe2e.wait_for(lambda: panel_buttons(app, box), 5)
-    if not buttons:
-        check.screenshot("no media panel")
-        check.fail("resting on MORE INFO opens no media panel")
-    check.screenshot("media panel")
-    return buttons[0]
 
 
 def is_red(pixel):
@@ -157,8 +92,8 @@ def choose_subtitle(check, app, box, more_info_text, direction):
     """Opens the panel, presses the subtitle button over the accessibility bus and clicks the popup's
     row next to the checked one; then closes the popup and the panel with clicks on the picture, as
     a user does to watch."""
-    subtitle_button = open_panel(check, app, box, more_info_text)
-    do_action(subtitle_button, "the subtitle button")
+    subtitle_button = zebe2e.open_media_panel(check, app, box, more_info_text)[0]
+    zebe2e.do_action(subtitle_button, "the subtitle button")
     time.sleep(POPUP_SETTLE_S)
     row = neighbour_row(check, zebe2e.extents(subtitle_button), direction)
     check.log(f"clicking the popup's row at {row}")
@@ -169,7 +104,7 @@ def choose_subtitle(check, app, box, more_info_text, direction):
     for _ in range(2):
         zebe2e.click(x + width // 2, y + height // 3)
         time.sleep(CLICK_GAP_S)
-    if panel_buttons(app, box):
+    if zebe2e.panel_buttons(app, box):
         check.fail("the media panel stays after clicks on the picture")
 
 
@@ -189,7 +124,7 @@ def main():
 
     with check.start(1, 300) as player:
         check.first_run(player, texts)
-        zap_to(check, player, SERVICE)
+        zebe2e.zap_to(check, player, SERVICE)
         app = player.app
         box = zebe2e.window_box(app)
         check.log(f"window at {box}")
