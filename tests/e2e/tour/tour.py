@@ -14,17 +14,18 @@ For each stop:
 
 The CA module's menu is the one the demo's module opens unasked on the first channel: it is looked
 at when the first run meets it, and closed with its OK. The automatic scan page is not a stop: no
-entry opens it (the scan chooser's "Automatic" runs the welcome pages' search).
+entry opens it (the scan chooser's "Automatic" runs the welcome pages' search). Full screen is not a
+stop either: under Xvfb no window manager grants it, and Qt sets no full-screen state for one that
+does not announce it, so nothing on the screen or the window tells it.
 
 --keep DIR (or ZEB_E2E_KEEP=DIR) keeps the screenshots and the player's logs in DIR/tour/.
 """
 
 import os
-import subprocess
 import sys
 import time
 from dataclasses import dataclass
-from typing import Callable, Optional
+from typing import Callable
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir))
 import zebe2e  # noqa: E402
@@ -62,9 +63,8 @@ TEXT_ROLES = ("label", "push button", "check box", "radio button", "list item", 
               "text", "heading", "static")
 OPERATOR_TEXT = "Rundgang"
 OPERATOR_SHOW_S = 30
-# The popups open over their button, above the panel's bar.
-POPUP_SIZE = (180, 214)
-POPUP_REACH = 260
+# The language popups open over their button, at most this far beside its middle.
+POPUP_HALF_WIDTH = 180
 
 
 @dataclass
@@ -78,7 +78,6 @@ class Stop:
     back: Callable
     back_how: str
     esc_stays: bool = False
-    rect: Optional[Callable] = None
 
 
 class Tour:
@@ -304,7 +303,7 @@ def popup_row(tour):
     bx, by, bw, _ = tour.popup_button
     for node in find_all(tour.app, pyatspi.ROLE_RADIO_BUTTON):
         x, y, w, h = extents(node)
-        if (node.name or "").strip() and y < by and abs((x + w // 2) - (bx + bw // 2)) < POPUP_SIZE[0]:
+        if (node.name or "").strip() and y < by and abs((x + w // 2) - (bx + bw // 2)) < POPUP_HALF_WIDTH:
             return node
     return None
 
@@ -359,28 +358,6 @@ def open_message(tour):
     if not answer.startswith("ok"):
         tour.fail(f"the stick refused the operator message: {answer}")
     return tour.text_node(OPERATOR_TEXT)
-
-
-def full_screen_asked(tour):
-    """Whether the player's shown window asks for full screen (_NET_WM_STATE_FULLSCREEN). Under Xvfb
-    no window manager grants it, so the window keeps its size; with one it covers the screen."""
-    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(tour.player.process.pid)],
-                           capture_output=True, text=True).stdout.split()
-    for window in found:
-        state = subprocess.run(["xprop", "-id", window, "_NET_WM_STATE"], capture_output=True, text=True).stdout
-        if "_NET_WM_STATE_FULLSCREEN" in state:
-            return True
-    return False
-
-
-def open_full_screen(tour):
-    x, y, width, height = tour.box
-    zebe2e.xdotool("mousemove", "--sync", x + width // 2, y + height // 3, "click", "--repeat", 2,
-                   "--delay", 80, 1)
-    if not wait_for(lambda: full_screen_asked(tour), VIEW_WAIT_S):
-        tour.fail("a double click on the picture does not put the window in full screen")
-    tour.on_picture("the double click")
-    return None
 
 
 # --- ways back -----------------------------------------------------------------------------------
@@ -443,19 +420,6 @@ def back_from_message(tour, text):
     tour.rest_pointer()
 
 
-def back_from_full_screen(tour, _):
-    zebe2e.key("Escape")
-    if not wait_for(lambda: not full_screen_asked(tour), VIEW_WAIT_S):
-        tour.fail("Esc leaves the window in full screen")
-    if zebe2e.window_box(tour.app) != tour.box:
-        tour.fail(f"after Esc the window is at {zebe2e.window_box(tour.app)}, not {tour.box}")
-
-
-def popup_rect(tour, _):
-    bx, by, bw, _ = tour.popup_button
-    return (bx + bw // 2 - POPUP_SIZE[0] // 2, by - POPUP_REACH) + POPUP_SIZE
-
-
 def tour_table(tour):
     de = tour.de
     return [
@@ -496,8 +460,6 @@ def tour_table(tour):
              "the pointer leaving the zone"),
         Stop("operator message", "a forced message the virtual stick sends", lambda: OPERATOR_TEXT,
              open_message, back_from_message, "its OK, or its time running out"),
-        Stop("full screen", "a double click on the picture", lambda: None, open_full_screen,
-             back_from_full_screen, "Esc"),
         Stop("subtitle popup", f"on {LANGUAGES_SERVICE!r}, the media panel's subtitle button",
              lambda: de("INACTIVE", "SubTitleLanguageView"), open_popup(0, "the subtitle button"),
              back_from_popup, "a click on the picture, then one more for the panel"),
@@ -519,7 +481,7 @@ def visit(tour, stop):
             tour.fail(f"{stop.name}: {stop.route} shows no {text!r}" if text else
                       f"{stop.name}: {stop.route} shows nothing")
         view = view_of(node)
-        rect = stop.rect(tour, node) if stop.rect else extents(view)
+        rect = extents(view)
         if not inside(extents(node), rect):
             tour.fail(f"{stop.name}: {text!r} at {extents(node)} is outside the view at {rect}")
         look_at(tour, stop.name, rect, beneath)
