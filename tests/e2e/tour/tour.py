@@ -13,10 +13,10 @@ For each stop:
 - back on the picture, the service's colour bars match ffmpeg's first frame as in the newcomer check.
 
 The CA module's menu is the one the demo's module opens unasked on the first channel: it is looked
-at when the first run meets it, and closed with its OK. The automatic scan page is not a stop: no
-entry opens it (the scan chooser's "Automatic" runs the welcome pages' search). Full screen is not a
-stop either: under Xvfb no window manager grants it, and Qt sets no full-screen state for one that
-does not announce it, so nothing on the screen or the window tells it.
+at when the first run meets it, and closed with its OK. Not stops: the automatic scan page, which
+no entry opens (the scan chooser's "Automatic" runs the welcome pages' search); the media panel's
+two language popups, which Qt keeps off the accessibility bus; full screen, which no window manager
+grants under Xvfb (Qt then sets no state to read, and the window keeps its size).
 
 --keep DIR (or ZEB_E2E_KEEP=DIR) keeps the screenshots and the player's logs in DIR/tour/.
 """
@@ -31,9 +31,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.p
 import zebe2e  # noqa: E402
 from zebe2e import click, extents, find, find_all, wait_for  # noqa: E402
 
-# The teletext view and the two language popups are looked at on these services.
+# The teletext view is looked at on this service.
 TELETEXT_SERVICE = "Zeb Eins"
-LANGUAGES_SERVICE = "Zeb HD"
 # Wheel steps over the channel list, each way, to find a row.
 LIST_SCROLLS = 6
 # Where a click on the picture lands when the middle is covered: inside the right and bottom hover
@@ -63,8 +62,6 @@ TEXT_ROLES = ("label", "push button", "check box", "radio button", "list item", 
               "text", "heading", "static")
 OPERATOR_TEXT = "Rundgang"
 OPERATOR_SHOW_S = 30
-# The language popups open over their button, at most this far beside its middle.
-POPUP_HALF_WIDTH = 180
 
 
 @dataclass
@@ -286,28 +283,6 @@ def open_panel(tour):
     return tour.text_node(tour.de("Next", "MediaInfoView"))
 
 
-def open_popup(index, what):
-    def route(tour):
-        tour.zap(LANGUAGES_SERVICE)
-        buttons = zebe2e.open_media_panel(tour.check, tour.app, tour.box, tour.de("MORE INFO", "ProgressView"))
-        zebe2e.do_action(buttons[index], what)
-        tour.popup_button = extents(buttons[index])
-        return tour.text_node(tour.de("INACTIVE", "SubTitleLanguageView")) if index == 0 else \
-            wait_for(lambda: popup_row(tour), VIEW_WAIT_S, poll=0.3)
-    return route
-
-
-def popup_row(tour):
-    """A shown radio button over the panel's button: a row of the audio popup."""
-    import pyatspi
-    bx, by, bw, _ = tour.popup_button
-    for node in find_all(tour.app, pyatspi.ROLE_RADIO_BUTTON):
-        x, y, w, h = extents(node)
-        if (node.name or "").strip() and y < by and abs((x + w // 2) - (bx + bw // 2)) < POPUP_HALF_WIDTH:
-            return node
-    return None
-
-
 def open_teletext(tour):
     buttons = zebe2e.open_media_panel(tour.check, tour.app, tour.box, tour.de("MORE INFO", "ProgressView"))
     zebe2e.do_action(buttons[2], "the teletext button")
@@ -393,14 +368,6 @@ def back_by_button(source, context):
     return back
 
 
-def back_from_popup(tour, text):
-    # The first click closes the popup only (Qt takes it), the second the panel.
-    tour.click_picture()
-    tour.click_picture()
-    if zebe2e.panel_buttons(tour.app, tour.box):
-        tour.fail("the media panel stays after two clicks on the picture")
-
-
 def back_from_volume(tour, _):
     import pyatspi
     tour.rest_pointer()
@@ -460,12 +427,6 @@ def tour_table(tour):
              "the pointer leaving the zone"),
         Stop("operator message", "a forced message the virtual stick sends", lambda: OPERATOR_TEXT,
              open_message, back_from_message, "its OK, or its time running out"),
-        Stop("subtitle popup", f"on {LANGUAGES_SERVICE!r}, the media panel's subtitle button",
-             lambda: de("INACTIVE", "SubTitleLanguageView"), open_popup(0, "the subtitle button"),
-             back_from_popup, "a click on the picture, then one more for the panel"),
-        Stop("audio popup", "the media panel's audio button", lambda: None,
-             open_popup(1, "the audio button"), back_from_popup,
-             "a click on the picture, then one more for the panel"),
     ]
 
 
