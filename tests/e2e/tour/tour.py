@@ -4,7 +4,7 @@
 Runs inside `xvfb-run dbus-run-session` (see the ctest registration): starts `scripts/run` with an
 empty home in German, scans and gets started. Then each stop of TOUR is opened from the picture as a
 user opens it (the pointer in a hover zone, a click on an entry, a key) and left by its own way back
-(a click on the picture, its Exit, Back or Close, the pointer leaving its zone, Esc for full screen).
+(a click on the picture, its Exit, Back or Close, the pointer leaving its zone).
 For each stop:
 - a screenshot of the view;
 - its German text shows over the accessibility bus, inside the view's rectangle;
