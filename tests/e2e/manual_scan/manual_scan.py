@@ -13,8 +13,6 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir))
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "menus"))
-import menus  # noqa: E402
 import zebe2e  # noqa: E402
 
 CHANNEL = "21"
@@ -91,10 +89,10 @@ def main():
     with check.start(1) as player:
         check.first_run(player, texts)
         app = player.app
-        menus.open_main_menu(check, app, texts.text("CHANNELS", "ChannelsBt"))
-        menus.press_entry(app, texts.text("SETTINGS", "MainMenu"))
-        menus.press_setting(app, texts.text("Channel search", "SettingView"))
-        menus.press_setting(app, texts.text("Manual", "SearchChannelView"))
+        zebe2e.open_main_menu(check, app, texts.text("CHANNELS", "ChannelsBt"))
+        zebe2e.press_entry(app, texts.text("SETTINGS", "MainMenu"))
+        zebe2e.press_setting(app, texts.text("Channel search", "SettingView"))
+        zebe2e.press_setting(app, texts.text("Manual", "SearchChannelView"))
         pick_channel(app, CHANNEL)
         if not zebe2e.wait_for(lambda: strength(app) > 0, 30, poll=0.5):
             check.screenshot("no strength")
