@@ -236,12 +236,20 @@ TEST_F(Housekeeping, TheWipeLeavesOnlyTheGenres) {
     service_info_t s = serviceRecord("Eins");
     EPG_SaveServiceInfo(&s, 1);
     ASSERT_EQ(EPG_SendDBManageCmd(EPG_MANAGE_WIPE, nullptr, 0), 1);
-    ASSERT_TRUE(eventually([&] { return count("eit_Schedule_table") == "0" && count("content_nibble_table") == "85"; }));
-    for (const char *table : {"nit_main_table", "sdt_main_table", "eit_pf_table", "eit_pf_short_event_table",
-                              "eit_pf_extented_event_table", "eit_pf_content_table", "eit_Schedule_short_event_table",
-                              "eit_Schedule_extented_event_table", "eit_Schedule_content_table"}) {
-        EXPECT_EQ(count(table), "0") << table;
-    }
+    // The wipe empties one table after another, the schedule's before its event texts: wait for all.
+    const std::vector<const char *> emptied = {
+        "nit_main_table", "sdt_main_table", "eit_pf_table", "eit_pf_short_event_table", "eit_pf_extented_event_table",
+        "eit_pf_content_table", "eit_Schedule_table", "eit_Schedule_short_event_table",
+        "eit_Schedule_extented_event_table", "eit_Schedule_content_table"};
+    const auto wiped = [&] {
+        for (const char *table : emptied) {
+            if (count(table) != "0") return false;
+        }
+        return count("content_nibble_table") == "85";
+    };
+    eventually(wiped);
+    for (const char *table : emptied) EXPECT_EQ(count(table), "0") << table;
+    EXPECT_EQ(count("content_nibble_table"), "85");
     // The cache was emptied too: the same sections are written again.
     collect({event(1, midnight_ + 3600, 3600, "Eins"), event(2, midnight_ + 7200, 3600, "Zwei")});
     EXPECT_EQ(count("eit_Schedule_table"), "2");
