@@ -14,9 +14,11 @@ For each stop:
 
 The CA module's menu is the one the demo's module opens unasked on the first channel: it is looked
 at when the first run meets it, and closed with its OK. Not stops: the automatic scan page, which
-no entry opens (the scan chooser's "Automatic" runs the welcome pages' search); the media panel's
-two language popups, which Qt keeps off the accessibility bus; full screen, which no window manager
-grants under Xvfb (Qt then sets no state to read, and the window keeps its size).
+no entry opens (the scan chooser's "Automatic" runs the welcome pages' search); full screen, which
+no window manager grants under Xvfb (Qt then sets no state to read, and the window keeps its size).
+The media panel's two language popups are looked at on screenshots, as the media panel check finds
+them (Qt keeps popups off the accessibility bus): a checked row where the popup opens, a rectangle
+neither flat nor the panel beneath, and clicks on the picture close popup and panel.
 
 --keep DIR (or ZEB_E2E_KEEP=DIR) keeps the screenshots and the player's logs in DIR/tour/.
 """
@@ -28,6 +30,8 @@ from dataclasses import dataclass
 from typing import Callable
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "media_panel"))
+import media_panel  # noqa: E402
 import zebe2e  # noqa: E402
 from zebe2e import click, extents, find, find_all, wait_for  # noqa: E402
 
@@ -61,6 +65,8 @@ INK_PIXELS = 50
 TEXT_ROLES = ("label", "push button", "check box", "radio button", "list item", "page tab", "toggle button",
               "text", "heading", "static")
 OPERATOR_TEXT = "Rundgang"
+# The media panel's picture buttons, left to right, whose popups the tour looks at.
+POPUPS = (("subtitle popup", 0), ("audio popup", 1))
 OPERATOR_SHOW_S = 30
 
 
@@ -459,6 +465,32 @@ def visit(tour, stop):
     check.log(f"{stop.name}: {stop.route}; shows {text!r}; back by {stop.back_how}")
 
 
+def visit_popup(tour, name, button):
+    """A language popup of the media panel, found where it opens (centred over its button, ending
+    above the panel's bar) by its checked row's red indicator."""
+    check = tour.check
+    buttons = zebe2e.open_media_panel(check, tour.app, tour.box, tour.de("MORE INFO", "ProgressView"))
+    if len(buttons) <= button:
+        tour.fail(f"{name}: the media panel shows {len(buttons)} picture buttons")
+    bx, by, bw, _ = extents(buttons[button])
+    rect = (bx + bw // 2 - media_panel.POPUP_HALF_WIDTH, by - media_panel.POPUP_REACH,
+            2 * media_panel.POPUP_HALF_WIDTH, media_panel.POPUP_REACH - media_panel.BAR_GAP)
+    beneath = zebe2e.screenshot()
+    zebe2e.do_action(buttons[button], f"the {name}'s button")
+    time.sleep(media_panel.POPUP_SETTLE_S)
+    shot = check.screenshot(name, rect)
+    if media_panel.checked_indicator(shot) is None:
+        tour.fail(f"{name}: no checked row where it opens, at {rect}")
+    look_at(tour, name, rect, beneath, shot)
+    tour.view_rect = rect
+    panel = tour.de("Next", "MediaInfoView")
+    if not tour.click_picture(lambda: tour.text_node(panel, 0) is None):
+        tour.fail(f"{name}: the media panel stays after clicks on the picture")
+    tour.view_rect = None
+    tour.on_picture(f"{name}'s way back")
+    check.log(f"{name}: the media panel's button; a checked row on screen; back by clicks on the picture")
+
+
 def main():
     args = zebe2e.argument_parser(__doc__).parse_args()
     check = zebe2e.Check("tour", args)
@@ -491,6 +523,8 @@ def main():
                   f"{zebe2e.MODULE_MENU_TITLE!r} and {texts.text('OK', 'MenuListView')!r}; back by its OK")
         for stop in tour_table(tour):
             visit(tour, stop)
+        for name, button in POPUPS:
+            visit_popup(tour, name, button)
     check.log("passed")
 
 
