@@ -14,8 +14,9 @@ For each stop:
 
 The CA module's menu is the one the demo's module opens unasked on the first channel: it is looked
 at when the first run meets it, and closed with its OK. Not stops: the automatic scan page, which
-no entry opens (the scan chooser's "Automatic" runs the welcome pages' search); full screen, which
-no window manager grants under Xvfb (Qt then sets no state to read, and the window keeps its size).
+no entry opens (the scan chooser's "Automatic" runs the welcome pages' search).
+Full screen comes last: only a window manager grants it, so a small one (openbox) starts for it; a
+double click on the picture fills the screen with the picture, Esc gives the window its size back.
 The media panel's two language popups are looked at on screenshots, as the media panel check finds
 them (Qt keeps popups off the accessibility bus): a checked row where the popup opens, a rectangle
 neither flat nor the panel beneath, and clicks on the picture close popup and panel.
@@ -24,6 +25,7 @@ neither flat nor the panel beneath, and clicks on the picture close popup and pa
 """
 
 import os
+import subprocess
 import sys
 import time
 from dataclasses import dataclass
@@ -65,6 +67,9 @@ INK_PIXELS = 50
 TEXT_ROLES = ("label", "push button", "check box", "radio button", "list item", "page tab", "toggle button",
               "text", "heading", "static")
 OPERATOR_TEXT = "Rundgang"
+# Full screen: the window manager's start, and the window's change of size.
+WM_START_S = 3
+FULL_SCREEN_WAIT_S = 10
 # The media panel's picture buttons, left to right, whose popups the tour looks at.
 POPUPS = (("subtitle popup", 0), ("audio popup", 1))
 OPERATOR_SHOW_S = 30
@@ -73,7 +78,7 @@ OPERATOR_SHOW_S = 30
 @dataclass
 class Stop:
     """One view of the tour: how it opens from the picture, the German text it shows, its way back.
-    open returns the accessible holding the text (None for full screen, which has none)."""
+    open returns the accessible holding the text."""
     name: str
     route: str
     text: Callable
@@ -441,24 +446,21 @@ def visit(tour, stop):
     beneath = check.screenshot(f"before {stop.name}")
     node = stop.open(tour)
     text = stop.text()
-    if stop.name == "full screen":
-        check.screenshot("full screen")
-    else:
-        if node is None:
-            tour.fail(f"{stop.name}: {stop.route} shows no {text!r}" if text else
-                      f"{stop.name}: {stop.route} shows nothing")
-        view = view_of(node)
-        rect = extents(view)
-        if not inside(extents(node), rect):
-            tour.fail(f"{stop.name}: {text!r} at {extents(node)} is outside the view at {rect}")
-        look_at(tour, stop.name, rect, beneath)
-        if stop.esc_stays:
-            zebe2e.key("Escape")
-            time.sleep(SETTLE_S)
-            if tour.text_node(text, 0) is None:
-                tour.fail(f"{stop.name}: Esc closed it; Esc leaves full screen only")
-        text = text or (node.name or "").strip()
-        tour.view_rect = rect
+    if node is None:
+        tour.fail(f"{stop.name}: {stop.route} shows no {text!r}" if text else
+                  f"{stop.name}: {stop.route} shows nothing")
+    view = view_of(node)
+    rect = extents(view)
+    if not inside(extents(node), rect):
+        tour.fail(f"{stop.name}: {text!r} at {extents(node)} is outside the view at {rect}")
+    look_at(tour, stop.name, rect, beneath)
+    if stop.esc_stays:
+        zebe2e.key("Escape")
+        time.sleep(SETTLE_S)
+        if tour.text_node(text, 0) is None:
+            tour.fail(f"{stop.name}: Esc closed it; Esc leaves full screen only")
+    text = text or (node.name or "").strip()
+    tour.view_rect = rect
     stop.back(tour, text)
     tour.view_rect = None
     tour.on_picture(f"{stop.name}'s way back")
@@ -489,6 +491,34 @@ def visit_popup(tour, name, button):
     tour.view_rect = None
     tour.on_picture(f"{name}'s way back")
     check.log(f"{name}: the media panel's button; a checked row on screen; back by clicks on the picture")
+
+
+def visit_full_screen(tour):
+    """A double click on the picture fills the screen; Esc leaves full screen and nothing else."""
+    check = tour.check
+    window = tour.box
+    screen = zebe2e.screenshot()
+    wm = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        time.sleep(WM_START_S)
+        tour.rest_pointer()
+        x, y, width, height = zebe2e.window_box(tour.app)
+        zebe2e.move(x + width // 2, y + height // 3)
+        zebe2e.xdotool("click", "--repeat", "2", "--delay", "80", "1")
+        full = (0, 0, screen.width, screen.height)
+        if wait_for(lambda: zebe2e.window_box(tour.app) == full, FULL_SCREEN_WAIT_S) is False:
+            tour.fail(f"a double click leaves the window at {zebe2e.window_box(tour.app)}, not {full}")
+        tour.box = full
+        tour.on_picture("the double click")
+        zebe2e.key("Escape")
+        if wait_for(lambda: zebe2e.window_box(tour.app)[2:] == window[2:], FULL_SCREEN_WAIT_S) is False:
+            tour.fail(f"Esc leaves the window at {zebe2e.window_box(tour.app)}, not {window[2]}x{window[3]}")
+        tour.box = zebe2e.window_box(tour.app)
+        tour.on_picture("Esc")
+    finally:
+        wm.terminate()
+        wm.wait()
+    check.log("full screen: a double click on the picture; the picture fills the screen; back by Esc")
 
 
 def main():
@@ -525,6 +555,7 @@ def main():
             visit(tour, stop)
         for name, button in POPUPS:
             visit_popup(tour, name, button)
+        visit_full_screen(tour)
     check.log("passed")
 
 
