@@ -204,7 +204,8 @@ class Player:
                 full.pop(key, None)
             else:
                 full[key] = value
-        self.out = open(log_path, "ab")
+        # A fresh log per start: a rerun in the same work folder must not read the last run's lines.
+        self.out = open(log_path, "wb")
         # scripts/run ends in exec: this process becomes the player.
         self.process = subprocess.Popen(command or [os.path.join(root, "scripts/run")], env=full, stdout=self.out,
                                         stderr=subprocess.STDOUT, start_new_session=True)

@@ -14,7 +14,8 @@ For each stop:
 
 The CA module's menu is the one the demo's module opens unasked on the first channel: it is looked
 at when the first run meets it, and closed with its OK. Not stops: the automatic scan page, which
-no entry opens (the scan chooser's "Automatic" runs the welcome pages' search).
+no entry opens: the scan chooser's "Automatic" runs the welcome pages' search, which is the stop
+"automatic search" (left by "Get started" once the scan ends).
 Full screen comes last: only a window manager grants it, so a small one (openbox) starts for it; a
 double click on the picture fills the screen with the picture, Esc gives the window its size back.
 The media panel's two language popups are looked at on screenshots, as the media panel check finds
@@ -67,6 +68,9 @@ INK_PIXELS = 50
 TEXT_ROLES = ("label", "push button", "check box", "radio button", "list item", "page tab", "toggle button",
               "text", "heading", "static")
 OPERATOR_TEXT = "Rundgang"
+# The automatic search's scan, and the CA module's menu that may come again on the first channel.
+SCAN_WAIT_S = 180
+MODULE_MENU_WAIT_S = 15
 # Full screen: the window manager's start, and the window's change of size.
 WM_START_S = 3
 FULL_SCREEN_WAIT_S = 10
@@ -95,6 +99,7 @@ class Tour:
         self.box = zebe2e.window_box(self.app)
         self.service = None
         self.view_rect = None
+        self.scan_mark = 0
 
     def de(self, source, context):
         return self.texts.text(source, context)
@@ -326,6 +331,24 @@ def open_manual(tour):
     return tour.text_node(tour.de("Manual Channel Search", "ManualSearchView"))
 
 
+def open_automatic(tour):
+    open_setting(("Channel search", "SettingView"), ("Manual", "SearchChannelView"))(tour)
+    tour.scan_mark = tour.player.mark()
+    zebe2e.click_on(tour.text_node(tour.de("Automatic", "SearchChannelView")))
+    return tour.text_node(tour.de("Searching for channels at the moment...", "InitialView"))
+
+
+def back_by_get_started(tour, _):
+    """The scan's end, then "Get started": the first service of the new list plays."""
+    zebe2e.press(tour.app, tour.de("Get started", "InitialView"), SCAN_WAIT_S)
+    zebe2e.close_module_menu(tour.app, tour.texts, MODULE_MENU_WAIT_S, required=False)
+    name = wait_for(lambda: tour.player.playing_service(tour.check.services, tour.scan_mark), zebe2e.PLAY_DEADLINE_S)
+    if name is None:
+        tour.fail("no service plays after the automatic search's Get started")
+    tour.service = name
+    tour.rest_pointer()
+
+
 def open_signal(tour):
     open_menu(tour)
     zebe2e.click_on(tour.text_node(tour.de("Signal", "MainMenu")))
@@ -438,6 +461,9 @@ def tour_table(tour):
              "the pointer leaving the zone"),
         Stop("operator message", "a forced message the virtual stick sends", lambda: OPERATOR_TEXT,
              open_message, back_from_message, "its OK, or its time running out"),
+        Stop("automatic search", "the scan chooser's Automatic",
+             lambda: de("Searching for channels at the moment...", "InitialView"), open_automatic,
+             back_by_get_started, "its Get started once the scan ends"),
     ]
 
 
