@@ -7,6 +7,10 @@ if(CCACHE_PROGRAM)
 endif()
 
 add_compile_options(-Wall -Wextra)
+# Debug sections compressed: the tree links over a hundred test programs, each with the whole
+# player inside, and a build that fills the disk fails half-way.
+add_compile_options(-gz)
+add_link_options(-Wl,--compress-debug-sections=zlib)
 if(WERROR)
   add_compile_options(-Werror)
 endif()
