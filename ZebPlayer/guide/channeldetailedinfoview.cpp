@@ -51,6 +51,15 @@ EPG_InputEventInfo_t Request(int family, u32 flags, EpgConditions &conditions) {
     return EPG_InputEventInfo_t{static_cast<u32>(family), flags, kExact, 0, conditions.Condition()};
 }
 
+// One programme's rows of one kind, looked up by its key.
+void QueryEvent(int family, u32 flags, int originalNetworkId, int transportStreamId, int serviceId, long start,
+                EpgEventOutput &result) {
+    EpgConditions conditions;
+    AddEventKey(conditions, originalNetworkId, transportStreamId, serviceId, start);
+    const EPG_InputEventInfo_t request = Request(family, flags, conditions);
+    EPG_GetEventInfoEX(&request, &result.output);
+}
+
 }  // namespace
 
 ChannelDetailedInfoView::ChannelDetailedInfoView(QWidget *parent)
@@ -179,11 +188,8 @@ void ChannelDetailedInfoView::ShowEventDetail(int originalNetworkId, int transpo
 
 void ChannelDetailedInfoView::ShowShortEvent(int family, int originalNetworkId, int transportStreamId, int serviceId,
                                              long startTime) {
-    EpgConditions conditions;
-    AddEventKey(conditions, originalNetworkId, transportStreamId, serviceId, startTime);
-    const EPG_InputEventInfo_t request = Request(family, EPG_REQ_SHORT_EVENT, conditions);
     EpgEventOutput result;
-    EPG_GetEventInfoEX(&request, &result.output);
+    QueryEvent(family, EPG_REQ_SHORT_EVENT, originalNetworkId, transportStreamId, serviceId, startTime, result);
     ForEachEpgEntry<EPG_ResultEntry_t>(result.output, [&](const EPG_ResultEntry_t &entry) {
         if (entry.valueType != EPG_VALUE_SHORT_EVENT || !entry.value) return false;
         const auto *shortEvent = static_cast<const EPG_ShortEvent_t *>(entry.value);
@@ -197,11 +203,8 @@ void ChannelDetailedInfoView::ShowShortEvent(int family, int originalNetworkId, 
 
 void ChannelDetailedInfoView::ShowExtendedEvent(int family, int originalNetworkId, int transportStreamId, int serviceId,
                                                 long startTime) {
-    EpgConditions conditions;
-    AddEventKey(conditions, originalNetworkId, transportStreamId, serviceId, startTime);
-    const EPG_InputEventInfo_t request = Request(family, EPG_REQ_EXTENDED_EVENT, conditions);
     EpgEventOutput result;
-    EPG_GetEventInfoEX(&request, &result.output);
+    QueryEvent(family, EPG_REQ_EXTENDED_EVENT, originalNetworkId, transportStreamId, serviceId, startTime, result);
     ForEachEpgEntry<EPG_ResultEntry_t>(result.output, [&](const EPG_ResultEntry_t &entry) {
         if (entry.valueType != EPG_VALUE_EXTENDED_EVENT || !entry.value) return true;
         const auto *extended = static_cast<const EPG_ExtendedEvent_t *>(entry.value);
@@ -214,11 +217,8 @@ void ChannelDetailedInfoView::ShowExtendedEvent(int family, int originalNetworkI
 void ChannelDetailedInfoView::ShowGenres(int family, int originalNetworkId, int transportStreamId, int serviceId,
                                          long startTime) {
     const QByteArray language = ZebPlayerManager::GetInstance()->GetOSDLanguage() == kEnglish ? "eng" : "deu";
-    EpgConditions conditions;
-    AddEventKey(conditions, originalNetworkId, transportStreamId, serviceId, startTime);
-    const EPG_InputEventInfo_t request = Request(family, EPG_REQ_CONTENT, conditions);
     EpgEventOutput result;
-    EPG_GetEventInfoEX(&request, &result.output);
+    QueryEvent(family, EPG_REQ_CONTENT, originalNetworkId, transportStreamId, serviceId, startTime, result);
     if (!result.output.lists || result.output.count == 0) return;
     QByteArray genres;
     bool full = false;
