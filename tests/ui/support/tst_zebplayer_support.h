@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -203,6 +204,18 @@ inline int runOnOwnDisplay(const QString &testFunction, const QString &screen, i
         return -1;
     }
     return child.exitStatus() == QProcess::CrashExit ? -2 : child.exitCode();
+}
+
+// The i-th of the tests' channels "Channel A", "Channel B"...: one multiplex, services 0x100 up.
+inline service_info_t namedService(int i) {
+    service_info_t service{};
+    service.m_stService.m_dwServiceId = static_cast<u16>(0x100 + i);
+    service.m_stService.m_dwNetId = 0x2000;
+    service.m_stService.m_dwFrqn = 474000;
+    const QByteArray name = QByteArray("Channel ") + char('A' + i);
+    std::memcpy(service.m_pbServiceName, name.constData(), static_cast<size_t>(name.size()));
+    service.m_bSerNameLen = static_cast<u8>(name.size());
+    return service;
 }
 
 }  // namespace zeb::uitest

@@ -10,7 +10,6 @@
 #include <QRadioButton>
 #include <QtTest>
 
-#include <cstring>
 
 #include "ComponentPart.h"
 #include "channelsortingview.h"
@@ -101,14 +100,8 @@ void TestZebPlayerSorting::fillLists(ZebPlayer *w) {
     ZebPlayerManager::GetInstance()->SetCurrentChannelList(folder);
     std::lock_guard<PlayListMutex> lock(g_PlayListMutex);
     for (int i = 0; i < kServices; ++i) {
-        service_info_t service{};
-        service.m_stService.m_dwServiceId = static_cast<u16>(0x100 + i);
-        service.m_stService.m_dwNetId = 0x2000;
-        service.m_stService.m_dwFrqn = 474000;
+        service_info_t service = zeb::uitest::namedService(i);
         service.m_dwLcn = static_cast<u16>(i + 1);
-        const QByteArray name = QByteArray("Channel ") + char('A' + i);
-        std::memcpy(service.m_pbServiceName, name.constData(), static_cast<size_t>(name.size()));
-        service.m_bSerNameLen = static_cast<u8>(name.size());
         PlayListDataBase::GetAllServicePlayList()->AddNode(w->NewEntry(service));
         PlayListDataBase::GetCustomPlayList()->AddNode(w->NewEntry(service));
     }

@@ -22,7 +22,6 @@
 #include <QWebView>
 #include <QtTest>
 
-#include <cstring>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -341,12 +340,7 @@ void TestZebPlayerViews::childManualScanWayOut() {
     // Watching a list of five: a tune is zapper command 0 (switch and decode).
     PlayListDataBase *custom = PlayListDataBase::GetCustomPlayList();
     for (int i = 0; i < 5; ++i) {
-        service_info_t service{};
-        service.m_stService.m_dwServiceId = static_cast<u16>(0x100 + i);
-        service.m_stService.m_dwNetId = 0x2000;
-        service.m_stService.m_dwFrqn = 474000;
-        const QByteArray name = QByteArray("Channel ") + char('A' + i);
-        std::memcpy(service.m_pbServiceName, name.constData(), static_cast<size_t>(name.size()));
+        const service_info_t service = zeb::uitest::namedService(i);
         custom->AddNode(w->NewEntry(service));
     }
     {
