@@ -121,12 +121,15 @@ std::vector<u8> repeated(const std::string &path) {
 // An output fifo's reader: each chunk copied out whole, as the engine's video and audio paths do.
 int32_t takeChunk(mc_stream_object_t *reader, u32, u32 option, void *info, u32 size) {
     if (option != MP2DMUX_CHUNK_INFO || size != sizeof(mp2dmux_chunk_info)) return 0;
+    // Grown once to the largest chunk: the video and audio chunks take turns, and shrinking and
+    // growing it again would zero the bytes of each video chunk before the copy, which no reader does.
     static std::vector<u8> copy;
     mp2dmux_chunk_info chunk;
     std::memcpy(&chunk, info, sizeof chunk);
-    copy.resize(static_cast<size_t>(std::max(chunk.length, 0)));
-    for (size_t done = 0; done < copy.size();) {
-        const u32 n = std::min<u32>(static_cast<u32>(copy.size() - done), reader->chunk_size(reader));
+    const size_t length = static_cast<size_t>(std::max(chunk.length, 0));
+    if (copy.size() < length) copy.resize(length);
+    for (size_t done = 0; done < length;) {
+        const u32 n = std::min<u32>(static_cast<u32>(length - done), reader->chunk_size(reader));
         const u8 *bytes = reader->request(reader, n);
         if (!bytes) return -1;
         std::memcpy(copy.data() + done, bytes, n);
@@ -134,7 +137,7 @@ int32_t takeChunk(mc_stream_object_t *reader, u32, u32 option, void *info, u32 s
         done += n;
     }
     ++g_counters.pes;
-    g_counters.bytes += copy.size();
+    g_counters.bytes += length;
     return 0;
 }
 
