@@ -85,13 +85,15 @@ size_t g_sink = 0;
 
 using DescriptorList = std::vector<psi::Descriptor>;
 
-// As the section parsers do: a list of fresh descriptor lists, one per loop.
-void ourDescriptors(const std::vector<psi::Span> &spans) {
-    std::vector<DescriptorList> loops(spans.size());
-    for (size_t i = 0; i < spans.size(); ++i) {
-        psi::decodeDescriptors(spans[i], loops[i]);
-        g_sink += loops[i].size();
-    }
+// As the section parsers do: a fresh descriptor list for the table's own loop when it has one,
+// then one for each entry's loop, decoded straight from the table.
+template <typename Entries>
+void ourDescriptors(const psi::Span *tableLoop, const Entries &entries) {
+    std::vector<DescriptorList> loops(entries.size() + (tableLoop ? 1 : 0));
+    auto loop = loops.begin();
+    if (tableLoop) psi::decodeDescriptors(*tableLoop, *loop++);
+    for (const auto &entry : entries) psi::decodeDescriptors(entry.descriptors, *loop++);
+    for (const DescriptorList &list : loops) g_sink += list.size();
 }
 
 // Each section into tables made for it, as the section parsers make them.
@@ -106,25 +108,19 @@ void ourDecode(const Bytes &s) {
     case 0x02: {
         psi::Pmt pmt;
         psi::decodePmt(s.data(), s.size(), pmt);
-        std::vector<psi::Span> spans{pmt.programDescriptors};
-        for (const psi::PmtStream &es : pmt.streams) spans.push_back(es.descriptors);
-        ourDescriptors(spans);
+        ourDescriptors(&pmt.programDescriptors, pmt.streams);
         break;
     }
     case 0x42: {
         psi::Sdt sdt;
         psi::decodeSdt(s.data(), s.size(), sdt);
-        std::vector<psi::Span> spans;
-        for (const psi::SdtService &service : sdt.services) spans.push_back(service.descriptors);
-        ourDescriptors(spans);
+        ourDescriptors(nullptr, sdt.services);
         break;
     }
     case 0x40: {
         psi::Nit nit;
         psi::decodeNit(s.data(), s.size(), nit);
-        std::vector<psi::Span> spans{nit.networkDescriptors};
-        for (const psi::NitTransportStream &ts : nit.transportStreams) spans.push_back(ts.descriptors);
-        ourDescriptors(spans);
+        ourDescriptors(&nit.networkDescriptors, nit.transportStreams);
         break;
     }
     }
