@@ -7,7 +7,7 @@
 // section record, builds its table with a copy of every descriptor and frees it all again. The
 // sections come from the capture through the demultiplexer's section filters (CRC checked).
 // Each table makes its records fresh for every section, as the section parsers do. The two sides
-// run in turns, three times each; the best run counts.
+// run in turns, seven times each; the median run of each counts.
 
 // libdvbpsi's headers rely on these being included first.
 #include <cstddef>
@@ -54,7 +54,7 @@ namespace psi = zeb::psi;
 using Bytes = std::vector<uint8_t>;
 
 constexpr size_t kPacket = 188;
-constexpr int kRuns = 3;
+constexpr int kRuns = 7;
 constexpr size_t kTargetSections = 400000;
 
 std::map<uint8_t, std::vector<Bytes>> g_sections;  // by table_id, each section once
@@ -198,19 +198,26 @@ void dvbpsiDecode(const Bytes &s) {
     dvbpsi_DeletePSISections(section);
 }
 
-// Sections a second of ours and of libdvbpsi, the two run in turns.
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Sections a second of ours and of libdvbpsi, the two run in turns; the median run of each counts.
 std::pair<double, double> sectionsPerSecond(const std::vector<Bytes> &sections) {
     const size_t rounds = std::max<size_t>(1, kTargetSections / sections.size());
     auto loop = [&](void (*decode)(const Bytes &)) {
-        return [&sections, rounds, decode] {
-            for (size_t r = 0; r < rounds; ++r) {
-                for (const Bytes &s : sections) decode(s);
-            }
-        };
+        for (size_t r = 0; r < rounds; ++r) {
+            for (const Bytes &s : sections) decode(s);
+        }
     };
-    const auto [ours, theirs] = zeb::bench::bestSecondsInTurns(kRuns, loop(ourDecode), loop(dvbpsiDecode));
+    std::vector<double> ours, theirs;
+    for (int run = 0; run < kRuns; ++run) {
+        ours.push_back(zeb::bench::seconds([&] { loop(ourDecode); }));
+        theirs.push_back(zeb::bench::seconds([&] { loop(dvbpsiDecode); }));
+    }
     const double count = static_cast<double>(rounds * sections.size());
-    return {count / ours, count / theirs};
+    return {count / median(ours), count / median(theirs)};
 }
 
 }  // namespace
