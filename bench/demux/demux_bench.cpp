@@ -11,7 +11,7 @@
 // each chunk through the section filters and into the engine's input fifo, where the
 // demultiplexer kit hands the video PES and the first audio's frames to their output fifos, whose
 // readers copy each chunk out as the engine's do. Against the packet-counting loop over the same
-// bytes, the two in turns.
+// bytes and against the fifos' copies alone, in turns, seven times each; the median run counts.
 
 #include <algorithm>
 #include <array>
@@ -38,6 +38,7 @@ namespace {
 constexpr size_t kPacket = 188;
 constexpr size_t kTargetBytes = 200u * 1000u * 1000u;
 constexpr int kRuns = 3;
+constexpr int kHdRuns = 7;
 constexpr u16 kTeletextPid = 0x0240;
 
 struct Counters {
@@ -121,12 +122,15 @@ std::vector<u8> repeated(const std::string &path) {
 // An output fifo's reader: each chunk copied out whole, as the engine's video and audio paths do.
 int32_t takeChunk(mc_stream_object_t *reader, u32, u32 option, void *info, u32 size) {
     if (option != MP2DMUX_CHUNK_INFO || size != sizeof(mp2dmux_chunk_info)) return 0;
+    // Grown once to the largest chunk: the video and audio chunks take turns, and shrinking and
+    // growing it again would zero the bytes of each video chunk before the copy, which no reader does.
     static std::vector<u8> copy;
     mp2dmux_chunk_info chunk;
     std::memcpy(&chunk, info, sizeof chunk);
-    copy.resize(static_cast<size_t>(std::max(chunk.length, 0)));
-    for (size_t done = 0; done < copy.size();) {
-        const u32 n = std::min<u32>(static_cast<u32>(copy.size() - done), reader->chunk_size(reader));
+    const size_t length = static_cast<size_t>(std::max(chunk.length, 0));
+    if (copy.size() < length) copy.resize(length);
+    for (size_t done = 0; done < length;) {
+        const u32 n = std::min<u32>(static_cast<u32>(length - done), reader->chunk_size(reader));
         const u8 *bytes = reader->request(reader, n);
         if (!bytes) return -1;
         std::memcpy(copy.data() + done, bytes, n);
@@ -134,7 +138,7 @@ int32_t takeChunk(mc_stream_object_t *reader, u32, u32 option, void *info, u32 s
         done += n;
     }
     ++g_counters.pes;
-    g_counters.bytes += copy.size();
+    g_counters.bytes += length;
     return 0;
 }
 
@@ -205,6 +209,45 @@ private:
     bool added_ = false;
 };
 
+// The copies the engine's fifos make of the bytes, without demultiplexing: each chunk into an input
+// fifo, from there through an output fifo and out to a reader. No demultiplexer between these fifos
+// goes below it.
+class FifoCopies {
+public:
+    FifoCopies()
+        : input_(new_fifo_buf(CODEC_INPUT_FIFO_BYTES, CODEC_INPUT_FIFO_RESERVE)),
+          output_(new_fifo_buf(CODEC_OUTPUT_FIFO_BYTES, CODEC_OUTPUT_FIFO_RESERVE)),
+          out_(DEMUX_CHUNK_MAX) {}
+    ~FifoCopies() {
+        free_fifo_buf(output_);
+        free_fifo_buf(input_);
+    }
+    FifoCopies(const FifoCopies &) = delete;
+    FifoCopies &operator=(const FifoCopies &) = delete;
+
+    // False when a fifo refused a window.
+    bool run(const std::vector<u8> &stream) {
+        for (size_t chunk = 0; chunk < stream.size(); chunk += DEMUX_CHUNK_MAX) {
+            const u32 size = static_cast<u32>(std::min<size_t>(DEMUX_CHUNK_MAX, stream.size() - chunk));
+            input_->writer.copybytes(&input_->writer, const_cast<u8 *>(stream.data() + chunk), size);
+            const u8 *window = input_->reader.request(&input_->reader, size);
+            if (!window) return false;
+            output_->writer.copybytes(&output_->writer, const_cast<u8 *>(window), size);
+            input_->reader.confirm(&input_->reader, size);
+            const u8 *back = output_->reader.request(&output_->reader, size);
+            if (!back) return false;
+            std::memcpy(out_.data(), back, size);
+            output_->reader.confirm(&output_->reader, size);
+        }
+        return true;
+    }
+
+private:
+    fifo_buf_t *input_;
+    fifo_buf_t *output_;
+    std::vector<u8> out_;
+};
+
 // Each chunk through the section filters and into the service's intake.
 void demuxService(const std::vector<u8> &stream, ServiceIntake &intake) {
     zeb::demux::PacketCutter cutter;
@@ -213,6 +256,11 @@ void demuxService(const std::vector<u8> &stream, ServiceIntake &intake) {
         cutter.cut(stream.data() + chunk, size);
         intake.feed(stream.data() + chunk, size);
     }
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 template <typename Fn>
@@ -289,13 +337,24 @@ int main() {
     Filter_StopSectionFilter(hdPat);
     for (u16 pid : g_pmtPids) openSection(pid, 0x02, 0xFF, keepSection);
     ServiceIntake intake;
-    const auto [serviceSeconds, hdCountSeconds] = zeb::bench::bestSecondsInTurns(
-        kRuns,
-        [&] {
+    FifoCopies fifoCopies;
+    bool copied = true;
+    std::vector<double> serviceRuns, countRuns, copyRuns;
+    for (int run = 0; run < kHdRuns; ++run) {
+        serviceRuns.push_back(zeb::bench::seconds([&] {
             g_counters = Counters{};
             demuxService(hd, intake);
-        },
-        [&] { countPackets(hd, perPid); });
+        }));
+        countRuns.push_back(zeb::bench::seconds([&] { countPackets(hd, perPid); }));
+        copyRuns.push_back(zeb::bench::seconds([&] { copied = fifoCopies.run(hd) && copied; }));
+    }
+    const double serviceSeconds = median(serviceRuns);
+    const double hdCountSeconds = median(countRuns);
+    const double copySeconds = median(copyRuns);
+    if (!copied) {
+        std::fprintf(stderr, "demux_bench: a fifo refused a window of the copies alone\n");
+        return 1;
+    }
     if (!intake.added() || g_counters.pes == 0) {
         std::fprintf(stderr, "demux_bench: the kit handed no chunk of the HD service\n");
         return 1;
@@ -305,6 +364,8 @@ int main() {
     zeb::bench::report("hd_service_throughput", hdMegabytes / serviceSeconds, "MB/s");
     zeb::bench::report("hd_pid_count_throughput", hdMegabytes / hdCountSeconds, "MB/s");
     zeb::bench::report("hd_service_slowdown_vs_count", serviceSeconds / hdCountSeconds, "x");
+    zeb::bench::report("hd_fifo_copies_throughput", hdMegabytes / copySeconds, "MB/s");
+    zeb::bench::report("hd_service_slowdown_vs_fifo_copies", serviceSeconds / copySeconds, "x");
     zeb::bench::report("hd_service_chunks_delivered", static_cast<double>(g_counters.pes), "chunks");
     zeb::bench::report("hd_service_sections_delivered", static_cast<double>(g_counters.sections), "sections");
     return 0;

@@ -7,7 +7,7 @@
 // section record, builds its table with a copy of every descriptor and frees it all again. The
 // sections come from the capture through the demultiplexer's section filters (CRC checked).
 // Each table makes its records fresh for every section, as the section parsers do. The two sides
-// run in turns, three times each; the best run counts.
+// run in turns, seven times each; the median run of each counts.
 
 // libdvbpsi's headers rely on these being included first.
 #include <cstddef>
@@ -54,7 +54,7 @@ namespace psi = zeb::psi;
 using Bytes = std::vector<uint8_t>;
 
 constexpr size_t kPacket = 188;
-constexpr int kRuns = 3;
+constexpr int kRuns = 7;
 constexpr size_t kTargetSections = 400000;
 
 std::map<uint8_t, std::vector<Bytes>> g_sections;  // by table_id, each section once
@@ -85,13 +85,15 @@ size_t g_sink = 0;
 
 using DescriptorList = std::vector<psi::Descriptor>;
 
-// As the section parsers do: a list of fresh descriptor lists, one per loop.
-void ourDescriptors(const std::vector<psi::Span> &spans) {
-    std::vector<DescriptorList> loops(spans.size());
-    for (size_t i = 0; i < spans.size(); ++i) {
-        psi::decodeDescriptors(spans[i], loops[i]);
-        g_sink += loops[i].size();
-    }
+// As the section parsers do: a fresh descriptor list for the table's own loop when it has one,
+// then one for each entry's loop, decoded straight from the table.
+template <typename Entries>
+void ourDescriptors(const psi::Span *tableLoop, const Entries &entries) {
+    std::vector<DescriptorList> loops(entries.size() + (tableLoop ? 1 : 0));
+    auto loop = loops.begin();
+    if (tableLoop) psi::decodeDescriptors(*tableLoop, *loop++);
+    for (const auto &entry : entries) psi::decodeDescriptors(entry.descriptors, *loop++);
+    for (const DescriptorList &list : loops) g_sink += list.size();
 }
 
 // Each section into tables made for it, as the section parsers make them.
@@ -106,25 +108,19 @@ void ourDecode(const Bytes &s) {
     case 0x02: {
         psi::Pmt pmt;
         psi::decodePmt(s.data(), s.size(), pmt);
-        std::vector<psi::Span> spans{pmt.programDescriptors};
-        for (const psi::PmtStream &es : pmt.streams) spans.push_back(es.descriptors);
-        ourDescriptors(spans);
+        ourDescriptors(&pmt.programDescriptors, pmt.streams);
         break;
     }
     case 0x42: {
         psi::Sdt sdt;
         psi::decodeSdt(s.data(), s.size(), sdt);
-        std::vector<psi::Span> spans;
-        for (const psi::SdtService &service : sdt.services) spans.push_back(service.descriptors);
-        ourDescriptors(spans);
+        ourDescriptors(nullptr, sdt.services);
         break;
     }
     case 0x40: {
         psi::Nit nit;
         psi::decodeNit(s.data(), s.size(), nit);
-        std::vector<psi::Span> spans{nit.networkDescriptors};
-        for (const psi::NitTransportStream &ts : nit.transportStreams) spans.push_back(ts.descriptors);
-        ourDescriptors(spans);
+        ourDescriptors(&nit.networkDescriptors, nit.transportStreams);
         break;
     }
     }
@@ -202,19 +198,26 @@ void dvbpsiDecode(const Bytes &s) {
     dvbpsi_DeletePSISections(section);
 }
 
-// Sections a second of ours and of libdvbpsi, the two run in turns.
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Sections a second of ours and of libdvbpsi, the two run in turns; the median run of each counts.
 std::pair<double, double> sectionsPerSecond(const std::vector<Bytes> &sections) {
     const size_t rounds = std::max<size_t>(1, kTargetSections / sections.size());
     auto loop = [&](void (*decode)(const Bytes &)) {
-        return [&sections, rounds, decode] {
-            for (size_t r = 0; r < rounds; ++r) {
-                for (const Bytes &s : sections) decode(s);
-            }
-        };
+        for (size_t r = 0; r < rounds; ++r) {
+            for (const Bytes &s : sections) decode(s);
+        }
     };
-    const auto [ours, theirs] = zeb::bench::bestSecondsInTurns(kRuns, loop(ourDecode), loop(dvbpsiDecode));
+    std::vector<double> ours, theirs;
+    for (int run = 0; run < kRuns; ++run) {
+        ours.push_back(zeb::bench::seconds([&] { loop(ourDecode); }));
+        theirs.push_back(zeb::bench::seconds([&] { loop(dvbpsiDecode); }));
+    }
     const double count = static_cast<double>(rounds * sections.size());
-    return {count / ours, count / theirs};
+    return {count / median(ours), count / median(theirs)};
 }
 
 }  // namespace

@@ -41,8 +41,8 @@ bool decodeTerrestrialDelivery(ByteReader body, DeliveryDescriptor &out) {
     const uint32_t centre = body.u32();
     const uint8_t bandwidthField = static_cast<uint8_t>(body.u8() >> 5);
     if (!body.ok()) return false;
-    out.tunings.push_back({centre / 100, bandwidthFromField(bandwidthField), TUNER_TYPE_TERRESTRIAL});
-    return true;
+    out.tunings = DeliveryTunings(bandwidthFromField(bandwidthField), TUNER_TYPE_TERRESTRIAL);
+    return out.tunings.add(centre / 100);
 }
 
 // T2_delivery_system_descriptor, counted from descriptor_tag_extension. Short forms (up to the
@@ -53,7 +53,9 @@ bool decodeT2Delivery(ByteReader body, DeliveryDescriptor &out) {
     const uint8_t bandwidth = bandwidthFromField(static_cast<uint8_t>((body.u8() >> 2) & 0x0F));
     if (body.remaining() < 2) return true;
     const bool tfs = body.u8() & 0x01;
-    auto add = [&](uint32_t centre) { out.tunings.push_back({centre / 100, bandwidth, TUNER_TYPE_DVBT2}); };
+    out.tunings = DeliveryTunings(bandwidth, TUNER_TYPE_DVBT2);
+    bool fits = true;
+    auto add = [&](uint32_t centre) { fits = out.tunings.add(centre / 100) && fits; };
     while (body.ok() && !body.atEnd()) {
         body.skip(2);  // cell_id
         if (tfs) {
@@ -68,14 +70,13 @@ bool decodeT2Delivery(ByteReader body, DeliveryDescriptor &out) {
             add(subcells.u32());  // transposer_frequency
         }
     }
-    return body.ok();
+    return body.ok() && fits;
 }
 
 bool decodeServiceList(ByteReader body, ServiceListDescriptor &out) {
-    out.entries.reserve(body.remaining() / 3);  // one allocation per section, not one per doubling
-    while (body.remaining() >= 3) {
-        const uint16_t serviceId = body.u16();
-        out.entries.push_back({serviceId, body.u8()});
+    out.entries.setBody(body.current());
+    for (size_t at = 0; at + 3 <= body.remaining(); at += 3) {
+        if (!out.entries.add(at)) return false;
     }
     return true;
 }
@@ -91,16 +92,12 @@ bool decodeService(ByteReader body, ServiceDescriptor &out) {
     return body.ok();
 }
 
-// service_id, visible_service_flag, reserved bits (broadcast as ones), 10-bit logical channel number.
-LogicalChannel logicalChannel(const uint8_t *entry) {
-    return LogicalChannel{static_cast<uint16_t>(entry[0] << 8 | entry[1]), (entry[2] & 0x80) != 0,
-                          static_cast<uint16_t>((entry[2] & 0x03) << 8 | entry[3])};
-}
-
 bool decodeLogicalChannels(ByteReader body, LogicalChannelDescriptor &out) {
     out.lookUpByNetworkId = true;
-    out.channels.reserve(body.remaining() / 4);
-    while (body.remaining() >= 4) out.channels.push_back(logicalChannel(body.bytes(4)));
+    out.channels.setBody(body.current());
+    for (size_t at = 0; at + 4 <= body.remaining(); at += 4) {
+        if (!out.channels.add(at)) return false;
+    }
     return true;
 }
 
@@ -110,6 +107,7 @@ bool decodeLogicalChannels(ByteReader body, LogicalChannelDescriptor &out) {
 bool decodeLogicalChannelLists(const Span &body, LogicalChannelDescriptor &out) {
     const size_t len = body.size;
     const uint8_t *b = body.data;
+    out.channels.setBody(b);
     size_t a = 0;
     while (a + 5 <= len) {
         const size_t n = b[a + 1];
@@ -120,7 +118,9 @@ bool decodeLogicalChannelLists(const Span &body, LogicalChannelDescriptor &out) 
             a += n + 3;
             continue;
         }
-        for (size_t e = a + n + 5; e + 2 <= end && e + 4 <= len; e += 4) out.channels.push_back(logicalChannel(b + e));
+        for (size_t e = a + n + 5; e + 2 <= end && e + 4 <= len; e += 4) {
+            if (!out.channels.add(e)) return false;
+        }
         a += n + 7 + (end - a - n - 7) / 4 * 4;
     }
     return true;
@@ -191,7 +191,7 @@ bool decodeOne(uint8_t tag, ByteReader body, std::vector<Descriptor> &out) {
     case kLogicalChannelListDescriptor: {
         LogicalChannelDescriptor d;
         if (tag == kLogicalChannelDescriptor) {
-            decodeLogicalChannels(body, d);
+            if (!decodeLogicalChannels(body, d)) return false;
         } else if (!decodeLogicalChannelLists(Span{body.current(), body.remaining()}, d)) {
             return false;
         }

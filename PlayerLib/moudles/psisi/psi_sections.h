@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <variant>
 #include <vector>
 
@@ -139,12 +140,86 @@ constexpr uint8_t kT2DeliveryExtension = 0x04;
 constexpr uint8_t kLogicalChannelDescriptor = 0x83;
 constexpr uint8_t kLogicalChannelListDescriptor = 0x86;
 
+// The most bytes a descriptor body holds: an offset into it fits one byte, and it bounds every
+// list of entries below, so decoding a descriptor allocates nothing.
+constexpr size_t kDescriptorBodyMax = 255;
+
+// Walks a list by index, handing out each entry by value as the list reads it.
+template <typename List, typename T>
+class EntryIterator {
+public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = T;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = T;
+
+    EntryIterator(const List *list, size_t index) : list_(list), index_(index) {}
+    T operator*() const { return (*list_)[index_]; }
+    EntryIterator &operator++() {
+        ++index_;
+        return *this;
+    }
+    bool operator==(const EntryIterator &other) const { return index_ == other.index_; }
+    bool operator!=(const EntryIterator &other) const { return index_ != other.index_; }
+
+private:
+    const List *list_;
+    size_t index_;
+};
+
+// Entries read where they lie in the descriptor body, which is not copied: one offset each, each
+// entry decoded by Read when it is looked at. Valid as long as the section bytes are.
+template <typename T, size_t Capacity, T (*Read)(const uint8_t *entry)>
+class BodyEntries {
+public:
+    using value_type = T;
+    using const_iterator = EntryIterator<BodyEntries, T>;
+
+    const_iterator begin() const { return const_iterator(this, 0); }
+    const_iterator end() const { return const_iterator(this, count_); }
+    size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    T operator[](size_t i) const { return Read(body_ + offsets_[i]); }
+
+    void setBody(const uint8_t *body) { body_ = body; }
+    // The entry at body + offset; false once the list is full or the offset is beyond a body.
+    bool add(size_t offset) {
+        if (count_ == Capacity || offset >= kDescriptorBodyMax) return false;
+        offsets_[count_++] = static_cast<uint8_t>(offset);
+        return true;
+    }
+
+    BodyEntries() = default;
+    // Copies only the offsets in use.
+    BodyEntries(const BodyEntries &other) : body_(other.body_), count_(other.count_) { copyFrom(other); }
+    BodyEntries &operator=(const BodyEntries &other) {
+        body_ = other.body_;
+        count_ = other.count_;
+        copyFrom(other);
+        return *this;
+    }
+
+private:
+    void copyFrom(const BodyEntries &other) {
+        for (size_t i = 0; i < count_; ++i) offsets_[i] = other.offsets_[i];
+    }
+
+    const uint8_t *body_ = nullptr;
+    size_t count_ = 0;
+    uint8_t offsets_[Capacity];
+};
+
 struct ServiceListEntry {
     uint16_t serviceId;
     uint8_t serviceType;
 };
+// service_id, service_type.
+inline ServiceListEntry readServiceListEntry(const uint8_t *entry) {
+    return ServiceListEntry{static_cast<uint16_t>(entry[0] << 8 | entry[1]), entry[2]};
+}
 struct ServiceListDescriptor {
-    std::vector<ServiceListEntry> entries;
+    BodyEntries<ServiceListEntry, kDescriptorBodyMax / 3, readServiceListEntry> entries;  // 3 bytes an entry
 };
 
 struct ServiceDescriptor {
@@ -159,8 +234,55 @@ struct DeliveryTuning {
     uint8_t bandwidth;  // the bandwidth table's value; 0 when unknown
     uint8_t tunerType;  // TUNER_TYPE_DVBT2 or TUNER_TYPE_TERRESTRIAL (tuner.h)
 };
+// The tunings of one delivery descriptor: its frequencies, held in place (a frequency takes at
+// least 4 bytes of the body), with the bandwidth and tuner type they share.
+class DeliveryTunings {
+public:
+    using value_type = DeliveryTuning;
+    using const_iterator = EntryIterator<DeliveryTunings, DeliveryTuning>;
+    static constexpr size_t kCapacity = kDescriptorBodyMax / 4;
+
+    DeliveryTunings() = default;
+    DeliveryTunings(uint8_t bandwidth, uint8_t tunerType) : bandwidth_(bandwidth), tunerType_(tunerType) {}
+    // Copies only the frequencies in use.
+    DeliveryTunings(const DeliveryTunings &other)
+        : bandwidth_(other.bandwidth_), tunerType_(other.tunerType_), count_(other.count_) {
+        copyFrom(other);
+    }
+    DeliveryTunings &operator=(const DeliveryTunings &other) {
+        bandwidth_ = other.bandwidth_;
+        tunerType_ = other.tunerType_;
+        count_ = other.count_;
+        copyFrom(other);
+        return *this;
+    }
+
+    const_iterator begin() const { return const_iterator(this, 0); }
+    const_iterator end() const { return const_iterator(this, count_); }
+    size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    DeliveryTuning operator[](size_t i) const { return DeliveryTuning{frequenciesKHz_[i], bandwidth_, tunerType_}; }
+
+    // False once the list is full.
+    bool add(uint32_t frequencyKHz) {
+        if (count_ == kCapacity) return false;
+        frequenciesKHz_[count_++] = frequencyKHz;
+        return true;
+    }
+
+private:
+    void copyFrom(const DeliveryTunings &other) {
+        for (size_t i = 0; i < count_; ++i) frequenciesKHz_[i] = other.frequenciesKHz_[i];
+    }
+
+    uint8_t bandwidth_ = 0;
+    uint8_t tunerType_ = 0;
+    size_t count_ = 0;
+    uint32_t frequenciesKHz_[kCapacity];
+};
+
 struct DeliveryDescriptor {
-    std::vector<DeliveryTuning> tunings;
+    DeliveryTunings tunings;
 };
 
 struct LogicalChannel {
@@ -168,8 +290,13 @@ struct LogicalChannel {
     bool visible;
     uint16_t number;
 };
+// service_id, visible_service_flag, reserved bits (broadcast as ones), 10-bit logical channel number.
+inline LogicalChannel readLogicalChannel(const uint8_t *entry) {
+    return LogicalChannel{static_cast<uint16_t>(entry[0] << 8 | entry[1]), (entry[2] & 0x80) != 0,
+                          static_cast<uint16_t>((entry[2] & 0x03) << 8 | entry[3])};
+}
 struct LogicalChannelDescriptor {
-    std::vector<LogicalChannel> channels;
+    BodyEntries<LogicalChannel, kDescriptorBodyMax / 4, readLogicalChannel> channels;  // 4 bytes a channel
     bool lookUpByNetworkId = false;  // 0x83: a service not found by its key is looked for by its ids
 };
 

@@ -232,11 +232,15 @@ void ProcessDescriptor(const DescriptorList &descriptors, service_info_t &record
     for (const psi::Descriptor &descriptor : descriptors) std::visit(DescriptorHandler{record, list}, descriptor);
 }
 
-// Decodes every descriptor loop given; false when one does not fit.
-bool decodeLoops(const std::vector<psi::Span> &loops, std::vector<DescriptorList> &out) {
-    out.resize(loops.size());
-    for (size_t i = 0; i < loops.size(); ++i) {
-        if (!psi::decodeDescriptors(loops[i], out[i])) return false;
+// Decodes the table's own loop when it has one, then the loop of each entry, into out in that
+// order; false when one does not fit. Straight from the table: no list of loops is built first.
+template <typename Entries>
+bool decodeLoops(const psi::Span *tableLoop, const Entries &entries, std::vector<DescriptorList> &out) {
+    out.resize(entries.size() + (tableLoop ? 1 : 0));
+    auto loop = out.begin();
+    if (tableLoop && !psi::decodeDescriptors(*tableLoop, *loop++)) return false;
+    for (const auto &entry : entries) {
+        if (!psi::decodeDescriptors(entry.descriptors, *loop++)) return false;
     }
     return true;
 }
@@ -499,23 +503,17 @@ bool decodePmt(const u8 *section, u32 length, u8 status, psi::Pmt &pmt, std::vec
     if (!psi::decodePmt(section, length, pmt)) return false;
     // Descriptors act on the lists only while scanning or monitoring.
     if (!isListStatus(status)) return true;
-    std::vector<psi::Span> spans{pmt.programDescriptors};
-    for (const psi::PmtStream &stream : pmt.streams) spans.push_back(stream.descriptors);
-    return decodeLoops(spans, loops);
+    return decodeLoops(&pmt.programDescriptors, pmt.streams, loops);
 }
 
 bool decodeSdt(const u8 *section, u32 length, u8, psi::Sdt &sdt, std::vector<DescriptorList> &loops) {
     if (!psi::decodeSdt(section, length, sdt)) return false;
-    std::vector<psi::Span> spans;
-    for (const psi::SdtService &service : sdt.services) spans.push_back(service.descriptors);
-    return decodeLoops(spans, loops);
+    return decodeLoops(nullptr, sdt.services, loops);
 }
 
 bool decodeNit(const u8 *section, u32 length, u8, psi::Nit &nit, std::vector<DescriptorList> &loops) {
     if (!psi::decodeNit(section, length, nit)) return false;
-    std::vector<psi::Span> spans{nit.networkDescriptors};
-    for (const psi::NitTransportStream &ts : nit.transportStreams) spans.push_back(ts.descriptors);
-    return decodeLoops(spans, loops);
+    return decodeLoops(&nit.networkDescriptors, nit.transportStreams, loops);
 }
 
 const TableRule<psi::Pat> kPatRule{"ProcessPatTable", "ProcessPatTable", isActiveStatus,

@@ -53,11 +53,11 @@ int64_t readPts(const uint8_t *p) {
 class AudioFramer {
 public:
     AudioFramer(const KitHeap *heap, AudioFormat format)
-        : format_(format), buffer_(KitAllocator<uint8_t>(heap)), marks_(KitAllocator<Mark>(heap)) {}
+        : format_(format), buffer_(heap), marks_(KitAllocator<Mark>(heap)) {}
 
     void push(uint16_t pid, const uint8_t *data, size_t size, int64_t time, ChunkSink *sink) {
         marks_.push_back(Mark{base_ + buffer_.size(), time, false});
-        buffer_.insert(buffer_.end(), data, data + size);
+        buffer_.append(data, size);
         cut(pid, sink);
     }
 
@@ -151,7 +151,7 @@ private:
             sink->chunk(pid, buffer_.data() + pos, end - pos, time);
             pos = end;
         }
-        buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<ptrdiff_t>(pos));
+        buffer_.erase(0, pos);
         base_ += pos;
         // Marks before the buffer matter only as the latest one at or before its start.
         size_t keep = 0;
@@ -160,7 +160,7 @@ private:
     }
 
     AudioFormat format_;
-    Bytes buffer_;
+    ByteBuffer buffer_;
     KitVector<Mark> marks_;
     uint64_t base_ = 0;  // stream offset of buffer_[0]
     bool synced_ = false;
@@ -170,7 +170,7 @@ private:
 };
 
 struct TsDemux::PidState {
-    PidState(const KitHeap *heap, uint16_t p) : pid(p), section(KitAllocator<uint8_t>(heap)), pes(KitAllocator<uint8_t>(heap)) {}
+    PidState(const KitHeap *heap, uint16_t p) : pid(p), section(heap), pes(heap) {}
 
     uint16_t pid;
 
@@ -179,7 +179,7 @@ struct TsDemux::PidState {
 
     bool psi = false;
     bool sectionActive = false;
-    Bytes section;
+    ByteBuffer section;
 
     ChunkSink *sink = nullptr;
     EsInfo es;
@@ -189,11 +189,11 @@ struct TsDemux::PidState {
     size_t payloadStart = 0;
     size_t declaredLength = 0;  // PES_packet_length; 0: runs to the next unit start
     int64_t time = -1;
-    Bytes pes;
+    ByteBuffer pes;
 };
 
 TsDemux::TsDemux(const KitHeap *heap)
-    : heap_(heap), carry_(KitAllocator<uint8_t>(heap)), programs_(KitAllocator<Program>(heap)),
+    : heap_(heap), carry_(heap), programs_(KitAllocator<Program>(heap)),
       patSections_(KitAllocator<Bytes>(heap)) {
     carry_.reserve(2 * kPacket);
     state(0).psi = true;
@@ -266,7 +266,7 @@ void TsDemux::feed(const uint8_t *data, size_t size) {
     // can be checked against the one after it.
     while (!carry_.empty() && size > 0) {
         const size_t take = std::min(size, 2 * kPacket - carry_.size());
-        carry_.insert(carry_.end(), data, data + take);
+        carry_.append(data, take);
         data += take;
         size -= take;
         size_t pos = 0;
@@ -284,7 +284,7 @@ void TsDemux::feed(const uint8_t *data, size_t size) {
                 ++pos;
             }
         }
-        carry_.erase(carry_.begin(), carry_.begin() + static_cast<ptrdiff_t>(pos));
+        carry_.erase(0, pos);
     }
     size_t pos = 0;
     while (size - pos >= kPacket) {
@@ -307,7 +307,7 @@ void TsDemux::feed(const uint8_t *data, size_t size) {
         const void *next = std::memchr(p + 1, kSync, size - pos - 1);
         pos = next ? static_cast<size_t>(static_cast<const uint8_t *>(next) - data) : size;
     }
-    carry_.insert(carry_.end(), data + pos, data + size);
+    carry_.append(data + pos, size - pos);
 }
 
 void TsDemux::packet(const uint8_t *p) {
@@ -390,7 +390,7 @@ void TsDemux::sectionBytes(PidState &s, const uint8_t *p, size_t size) {
             }
         }
         const size_t take = std::min(want - s.section.size(), size);
-        s.section.insert(s.section.end(), p, p + take);
+        s.section.append(p, take);
         p += take;
         size -= take;
         if (s.section.size() == want && want > 3) {
@@ -498,9 +498,9 @@ void TsDemux::pesPayload(PidState &s, const uint8_t *p, size_t size, bool unitSt
         s.time = -1;
     }
     if (!s.pesActive) return;
-    s.pes.insert(s.pes.end(), p, p + size);
+    s.pes.append(p, size);
     if (!s.headerRead) {
-        const Bytes &b = s.pes;
+        const ByteBuffer &b = s.pes;
         if (b.size() < 6) return;
         if (b[0] != 0 || b[1] != 0 || b[2] != 1) {
             damage(s);
@@ -519,7 +519,7 @@ void TsDemux::pesPayload(PidState &s, const uint8_t *p, size_t size, bool unitSt
             const size_t headerLength = b[8];
             if (b.size() < 9 + headerLength) return;
             s.payloadStart = 9 + headerLength;
-            if ((b[7] & 0x80) && headerLength >= 5) s.time = readPts(&b[9]) * 300;
+            if ((b[7] & 0x80) && headerLength >= 5) s.time = readPts(b.data() + 9) * 300;
         }
         if (streamId == 0xBE || (s.declaredLength && s.declaredLength + 6 < s.payloadStart)) {
             damage(s);  // padding, or a header longer than the packet
@@ -529,7 +529,7 @@ void TsDemux::pesPayload(PidState &s, const uint8_t *p, size_t size, bool unitSt
     }
     if (s.declaredLength) {
         if (s.pes.size() >= 6 + s.declaredLength) {
-            s.pes.resize(6 + s.declaredLength);
+            s.pes.truncate(6 + s.declaredLength);
             finishPes(s);
         }
         return;
@@ -538,8 +538,7 @@ void TsDemux::pesPayload(PidState &s, const uint8_t *p, size_t size, bool unitSt
     while (s.pes.size() - s.payloadStart >= kMaxChunk) {
         deliver(s, s.pes.data() + s.payloadStart, kMaxChunk);
         s.time = -1;
-        s.pes.erase(s.pes.begin() + static_cast<ptrdiff_t>(s.payloadStart),
-                    s.pes.begin() + static_cast<ptrdiff_t>(s.payloadStart + kMaxChunk));
+        s.pes.erase(s.payloadStart, kMaxChunk);
     }
 }
 

@@ -87,7 +87,7 @@ private:
 
     const KitHeap *heap_;
     std::array<PidState *, 8192> pids_{};
-    Bytes carry_;  // bytes of a packet not yet complete, or the search window after a lost sync
+    ByteBuffer carry_;  // bytes of a packet not yet complete, or the search window after a lost sync
     bool synced_ = true;  // the stream is taken to start at a packet boundary
     uint64_t bytesFed_ = 0;
 

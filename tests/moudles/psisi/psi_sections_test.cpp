@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
 
 #include "psi_builders.h"
@@ -16,10 +17,13 @@ namespace psi = zeb::psi;
 
 std::string str(const psi::Span &s) { return std::string(reinterpret_cast<const char *>(s.data), s.size); }
 
-// Decodes the descriptor loop of bytes (without length field).
+// Decodes the descriptor loop of bytes (without length field). Decoded entries point into the
+// bytes as they do into a section, so a copy of the bytes is kept for the rest of the run.
 std::vector<psi::Descriptor> descriptorsOf(const Bytes &bytes, bool expectOk = true) {
+    static std::deque<Bytes> kept;
+    const Bytes &loop = kept.emplace_back(bytes);
     std::vector<psi::Descriptor> out;
-    EXPECT_EQ(psi::decodeDescriptors(psi::Span{bytes.data(), bytes.size()}, out), expectOk);
+    EXPECT_EQ(psi::decodeDescriptors(psi::Span{loop.data(), loop.size()}, out), expectOk);
     return out;
 }
 
@@ -27,7 +31,8 @@ std::vector<psi::DeliveryTuning> tuningsOf(const Bytes &descriptorBytes) {
     const std::vector<psi::Descriptor> decoded = descriptorsOf(descriptorBytes);
     if (decoded.empty()) return {};
     const auto *delivery = std::get_if<psi::DeliveryDescriptor>(&decoded[0]);
-    return delivery ? delivery->tunings : std::vector<psi::DeliveryTuning>{};
+    if (!delivery) return {};
+    return std::vector<psi::DeliveryTuning>(delivery->tunings.begin(), delivery->tunings.end());
 }
 
 TEST(PsiSections, PatListsItsProgramsWithTheirPmtPids) {
@@ -251,6 +256,47 @@ TEST(PsiDescriptors, ServiceListEmptyDescriptorsAndUnhandledTags) {
     EXPECT_EQ(std::get<psi::EmptyDescriptor>(decoded[1]).tag, 0x48);
     // A descriptor running past its loop.
     descriptorsOf({0x48, 0x05, 0x01, 0x00}, false);
+}
+
+// The largest body of each list-carrying descriptor (255 bytes, or as close as its entries come):
+// every entry is kept, the last one read right.
+TEST(PsiDescriptors, FullDescriptorsKeepEveryEntry) {
+    Bytes serviceList;
+    for (uint16_t i = 0; i < 85; ++i) serviceList = cat({serviceList, u16be(static_cast<uint16_t>(0x0100 + i)), {0x19}});
+    std::vector<Lcn> channels;
+    for (uint16_t i = 0; i < 63; ++i) channels.push_back({static_cast<uint16_t>(0x0200 + i), i % 2 == 0, static_cast<uint16_t>(i + 1)});
+    std::vector<uint32_t> frequencies;
+    for (uint32_t i = 0; i < 61; ++i) frequencies.push_back(474000000 + i * 8000000);
+    struct Row {
+        const char *name;
+        Bytes descriptor;
+        size_t count;
+    };
+    const Row rows[] = {
+        {"service list", descriptor(0x41, serviceList), 85},
+        {"logical channels", lcnDescriptor(channels), 63},
+        {"T2 delivery, tfs", t2Delivery(0, 0, true, {{1, frequencies, {}}}), 61},
+    };
+    for (const Row &row : rows) {
+        ASSERT_LE(row.descriptor.size(), 257u) << row.name;
+        const std::vector<psi::Descriptor> decoded = descriptorsOf(row.descriptor);
+        ASSERT_EQ(decoded.size(), 1u) << row.name;
+        if (const auto *list = std::get_if<psi::ServiceListDescriptor>(&decoded[0])) {
+            ASSERT_EQ(list->entries.size(), row.count);
+            EXPECT_EQ(list->entries[row.count - 1].serviceId, 0x0100 + 84);
+            EXPECT_EQ(list->entries[row.count - 1].serviceType, 0x19);
+        } else if (const auto *lcn = std::get_if<psi::LogicalChannelDescriptor>(&decoded[0])) {
+            ASSERT_EQ(lcn->channels.size(), row.count);
+            EXPECT_EQ(lcn->channels[row.count - 1].serviceId, 0x0200 + 62);
+            EXPECT_EQ(lcn->channels[row.count - 1].number, 63);
+            EXPECT_TRUE(lcn->channels[row.count - 1].visible);
+        } else {
+            const std::vector<psi::DeliveryTuning> t = tuningsOf(row.descriptor);
+            ASSERT_EQ(t.size(), row.count) << row.name;
+            EXPECT_EQ(t.back().frequencyKHz, (474000000u + 60u * 8000000u) / 1000u);
+            EXPECT_EQ(t.back().bandwidth, 8);
+        }
+    }
 }
 
 TEST(PsiDescriptors, ServiceTypeAndBandwidthTables) {
