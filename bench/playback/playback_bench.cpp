@@ -18,7 +18,9 @@
 // --busy N pins the bench (and ffmpeg) to two cores and runs N busy loops on the others.
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -418,6 +420,7 @@ constexpr HdFile kHd[] = {{"h264", "h264-1080p50.ts", 0x0101, 0x0101, 0x1B, 0x01
                           {"hevc", "hevc10-1080p50.ts", 0x0201, 0x0201, 0x24, 0x0202}};
 
 constexpr int kHdRounds = 5;
+constexpr double kHdFps = 50;
 
 // ffmpeg's CPU seconds a second of stream, decoding the whole file as fast as it can on two threads.
 double ffmpegCpuPerSecond(const std::string &dir, const HdFile &hd) {
@@ -440,9 +443,8 @@ int partHd(const std::string &dir, const HdFile &hd) {
     fs::create_directories(folder);
     fs::create_symlink(dir + "/" + hd.file, folder + "/474000.ts");
     writeStickIni(folder, {474000});
-    const std::string captures = folder + "/capture";
-    fs::create_directories(captures);
-    setenv("ZEB_AUDIO_OUTPUT", ("capture:" + captures).c_str(), 1);
+    // Sound to the null sink: nothing reads a capture here, and its file writes are not the engine's.
+    setenv("ZEB_AUDIO_OUTPUT", "null", 1);
     g_takeMd5 = false;
     if (!startEngine(folder, folder)) return std::fprintf(stderr, "hd: the stick did not start\n"), 1;
     RssSampler rss;
@@ -475,7 +477,10 @@ std::vector<std::array<double, 3>> readHdRuns(const std::string &file) {
 }
 
 // Rounds of ffmpeg and ours in turns on each file, so both see the same load; the medians are
-// compared, and the slowest run's pictures a second are reported beside the median.
+// compared, and the slowest run's pictures a second are reported beside the median. ffmpeg's figure
+// is CPU a second of stream; ours is given so (CPU over the seconds of stream shown: a start that
+// fell behind the sound shows more than 50 pictures a second while it catches up) and a second of
+// the clock.
 template <typename Child>
 void partsHd(const std::string &dir, Child &&child) {
     std::vector<double> ffmpeg[std::size(kHd)];
@@ -496,21 +501,23 @@ void partsHd(const std::string &dir, Child &&child) {
         const std::string name = kHd[f].name;
         const auto runs = readHdRuns(dir + "/hd-" + name + "-runs");
         if (runs.empty() || ffmpeg[f].empty()) continue;
-        std::vector<double> fps, cpu;
+        std::vector<double> fps, cpu, cpuOfStream;
         for (const auto &r : runs) {
             fps.push_back(r[0]);
             cpu.push_back(r[1]);
+            cpuOfStream.push_back(r[0] > 0 ? r[1] * kHdFps / r[0] : NAN);
             most = std::max(most, r[2]);
         }
-        std::fprintf(stderr, "hd %s: %zu runs of ours, %zu of ffmpeg; CPU a second ours", name.c_str(), runs.size(),
+        std::fprintf(stderr, "hd %s: %zu runs of ours, %zu of ffmpeg; CPU a second of stream ours", name.c_str(), runs.size(),
                      ffmpeg[f].size());
-        for (double c : cpu) std::fprintf(stderr, " %.3f", c);
+        for (double c : cpuOfStream) std::fprintf(stderr, " %.3f", c);
         std::fprintf(stderr, ", ffmpeg's");
         for (double c : ffmpeg[f]) std::fprintf(stderr, " %.3f", c);
         std::fprintf(stderr, "\n");
         report("paced_" + name + "_1080p50_fps", median(fps), "fps");
         report("paced_" + name + "_1080p50_fps_min", *std::min_element(fps.begin(), fps.end()), "fps");
-        report("paced_" + name + "_1080p50_cpu_ratio", median(cpu) / median(ffmpeg[f]), "ratio");
+        report("paced_" + name + "_1080p50_cpu_ratio", median(cpuOfStream) / median(ffmpeg[f]), "ratio");
+        report("paced_" + name + "_1080p50_cpu_wall_ratio", median(cpu) / median(ffmpeg[f]), "ratio");
     }
     if (most > 0) report("rss_max_mb", most, "MB");
 }
@@ -622,6 +629,8 @@ int partCorrupt(const std::string &dir) {
 }
 
 int runPart(const std::string &part, const std::string &dir, int seconds) {
+    // A part outlives no bench that was stopped (its busy loops go with it too).
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
     // The engine prints its own lines on standard output: the figures go to the original one.
     g_report = fdopen(dup(STDOUT_FILENO), "w");
     const int quiet = open("/dev/null", O_WRONLY);
@@ -651,15 +660,18 @@ int main(int argc, char **argv) {
         else if (a == "--part" && i + 2 < argc) part = argv[++i], partDir = argv[++i];
     }
     if (!part.empty()) return runPart(part, partDir, seconds);
-    // The loops start with the first part, after its multiplex was made.
+    // The loops start with the first part (or HD's first ffmpeg run), after its multiplex was made.
     zeb::bench::BusyCores loops;
     bool loaded = busy == 0;
     auto wanted = [&](const char *name) { return ("," + only + ",").find(std::string(",") + name + ",") != std::string::npos; };
-    auto child = [&](const std::string &name, const std::string &dir) {
+    auto load = [&] {
         if (!loaded && !(loaded = loops.start(busy))) {
             std::fprintf(stderr, "busy: fewer than three cores to pin to\n");
             std::exit(1);
         }
+    };
+    auto child = [&](const std::string &name, const std::string &dir) {
+        load();
         const bool ok = run({argv[0], "--part", name, dir, "--sync-seconds", std::to_string(seconds)});
         if (!ok) std::fprintf(stderr, "%s failed\n", name.c_str());
         return ok;
@@ -674,7 +686,10 @@ int main(int argc, char **argv) {
     }
     if (wanted("hd")) {
         const std::string dir = kCache + "/hd";
-        if (tsgen(dir, {}, 10, HD_DESCRIPTION, "hevc10-1080p50.ts")) partsHd(dir, child);
+        if (tsgen(dir, {}, 10, HD_DESCRIPTION, "hevc10-1080p50.ts")) {
+            load();  // ffmpeg's first run too
+            partsHd(dir, child);
+        }
     }
     if (wanted("zap")) {
         const std::string dir = kCache + "/zap";
