@@ -4,7 +4,8 @@
 //            framemd5) and lip sync (the white-square picture against its click in the capture
 //            log) over N s of SD H.264 and MP2, with the resident size's growth;
 //   hd       1080p50 H.264 and HEVC Main10 (the video kit benchmark's files): pictures a second and
-//            CPU against ffmpeg's on the same file, resident size;
+//            CPU against ffmpeg's on the same file, five rounds of each in turns (medians), and
+//            the resident size;
 //   zap      ten zaps between two multiplexes: event 20 and the first picture against the floor
 //            (event 20, the engine's intake, a GOP and 100 ms) and the stream's own floor (event
 //            20, the wait for the next keyframe, 100 ms);
@@ -12,10 +13,14 @@
 // Each part runs in a process of its own (its CPU and memory are the part's alone). The long
 // multiplexes are made by tsgen on demand and cached in the build folder.
 //
-//   playback_bench [--sync-seconds N] [--only sync,hd,zap,corrupt]   (600 s by default)
+//   playback_bench [--sync-seconds N] [--only sync,hd,zap,corrupt] [--busy N]   (600 s by default)
+//
+// --busy N pins the bench (and ffmpeg) to two cores and runs N busy loops on the others.
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -26,6 +31,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -44,6 +50,7 @@ extern "C" {
 #include <vector>
 
 #include "analysis.h"
+#include "busy_cores.h"
 #include "audio_capture.h"
 #include "channel.h"
 #include "codec_audio_queue.h"
@@ -53,6 +60,7 @@ extern "C" {
 #include "middleware_start.h"
 #include "mw_event.h"
 #include "search.h"
+#include "stream_floor.h"
 #include "tuner.h"
 #include "ui_event_log.h"
 #include "vstick_control.h"
@@ -90,17 +98,6 @@ bool run(std::vector<std::string> args, double *cpu = nullptr) {
         *cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-std::string output(const std::string &command) {
-    std::string out;
-    FILE *pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    ::pclose(pipe);
-    return out;
 }
 
 // ---- fixtures -------------------------------------------------------------------------------------
@@ -142,7 +139,7 @@ long long startPts(const std::string &file, unsigned pid) {
     char command[1024];
     std::snprintf(command, sizeof command,
                   "ffprobe -v error -show_entries stream=id,start_pts -of csv=p=0 '%s' 2>/dev/null", file.c_str());
-    std::istringstream lines(output(command));
+    std::istringstream lines(zeb::bench::commandOutput(command));
     std::string line;
     while (std::getline(lines, line)) {
         unsigned id = 0;
@@ -422,27 +419,32 @@ struct HdFile {
 constexpr HdFile kHd[] = {{"h264", "h264-1080p50.ts", 0x0101, 0x0101, 0x1B, 0x0102},
                           {"hevc", "hevc10-1080p50.ts", 0x0201, 0x0201, 0x24, 0x0202}};
 
-// Plays one 1080p50 file: pictures a second and our CPU a second over a stretch of the file's first
-// pass, next to ffmpeg's CPU a second of stream on the whole file. ffmpeg runs first, alone on the
-// cores: run while the engine still played, it shared them with it and took 10-15 % more CPU.
-int partHd(const std::string &dir, const HdFile &hd) {
-    double ffmpegCpu = 0;
-    const std::string path = dir + "/" + hd.file;
-    const double duration = std::atof(output("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + path + "'").c_str());
-    if (!run({"ffmpeg", "-nostdin", "-v", "quiet", "-threads", "2", "-i", path, "-map", "0:v:0", "-map", "0:a:0", "-f",
-              "null", "-"},
-             &ffmpegCpu) ||
-        duration <= 0)
-        return std::fprintf(stderr, "hd %s: ffmpeg failed\n", hd.name), 1;
+constexpr int kHdRounds = 5;
+constexpr double kHdFps = 50;
 
+// ffmpeg's CPU seconds a second of stream, decoding the whole file as fast as it can on two threads.
+double ffmpegCpuPerSecond(const std::string &dir, const HdFile &hd) {
+    const std::string path = dir + "/" + hd.file;
+    const double duration = std::atof(zeb::bench::commandOutput("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + path + "'").c_str());
+    double cpu = 0;
+    if (duration <= 0 || !run({"ffmpeg", "-nostdin", "-v", "quiet", "-threads", "2", "-i", path, "-map", "0:v:0", "-map",
+                               "0:a:0", "-f", "null", "-"},
+                              &cpu))
+        return -1;
+    return cpu / duration;
+}
+
+// One run of ours on a 1080p50 file: pictures a second and CPU seconds a second over seven seconds of
+// the file's first pass, appended to <dir>/hd-<name>-runs as "fps cpu rss" for the parent, which
+// alternates these runs with ffmpeg's on the same cores.
+int partHd(const std::string &dir, const HdFile &hd) {
     const std::string folder = dir + "/stick-" + hd.name;
     fs::remove_all(folder);
     fs::create_directories(folder);
     fs::create_symlink(dir + "/" + hd.file, folder + "/474000.ts");
     writeStickIni(folder, {474000});
-    const std::string captures = folder + "/capture";
-    fs::create_directories(captures);
-    setenv("ZEB_AUDIO_OUTPUT", ("capture:" + captures).c_str(), 1);
+    // Sound to the null sink: nothing reads a capture here, and its file writes are not the engine's.
+    setenv("ZEB_AUDIO_OUTPUT", "null", 1);
     g_takeMd5 = false;
     if (!startEngine(folder, folder)) return std::fprintf(stderr, "hd: the stick did not start\n"), 1;
     RssSampler rss;
@@ -459,46 +461,68 @@ int partHd(const std::string &dir, const HdFile &hd) {
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
     const size_t pictures = pictureCount() - from;
     rss.finish();
-    report(std::string("paced_") + hd.name + "_1080p50_fps", pictures / wall, "fps");
-    report(std::string("paced_") + hd.name + "_1080p50_cpu_ratio", (ourCpu / wall) / (ffmpegCpu / duration), "ratio");
-    // The parent reports the larger of the two files' resident sizes.
-    std::ofstream(dir + "/rss-max-mb", std::ios::app) << rss.maxMb() << '\n';
-    std::fprintf(stderr, "hd %s: %zu pictures in %.2f s, our CPU %.2f s; ffmpeg %.2f s CPU for %.2f s of stream; "
-                 "resident %.1f MB at most\n", hd.name, pictures, wall, ourCpu, ffmpegCpu, duration, rss.maxMb());
+    std::ofstream(dir + "/hd-" + hd.name + "-runs", std::ios::app)
+        << pictures / wall << ' ' << ourCpu / wall << ' ' << rss.maxMb() << '\n';
+    std::fprintf(stderr, "hd %s: %zu pictures in %.2f s, our CPU %.2f s, resident %.1f MB at most\n", hd.name,
+                 pictures, wall, ourCpu, rss.maxMb());
     return 0;
 }
 
+std::vector<std::array<double, 3>> readHdRuns(const std::string &file) {
+    std::vector<std::array<double, 3>> runs;
+    std::ifstream in(file);
+    std::array<double, 3> r{};
+    while (in >> r[0] >> r[1] >> r[2]) runs.push_back(r);
+    return runs;
+}
+
+// Rounds of ffmpeg and ours in turns on each file, so both see the same load; the medians are
+// compared, and the slowest run's pictures a second are reported beside the median. ffmpeg's figure
+// is CPU a second of stream; ours is given so (CPU over the seconds of stream shown: a start that
+// fell behind the sound shows more than 50 pictures a second while it catches up) and a second of
+// the clock.
+template <typename Child>
+void partsHd(const std::string &dir, Child &&child) {
+    std::vector<double> ffmpeg[std::size(kHd)];
+    for (const HdFile &hd : kHd) fs::remove(dir + "/hd-" + hd.name + "-runs");
+    for (int round = 0; round < kHdRounds; ++round) {
+        for (size_t f = 0; f < std::size(kHd); ++f) {
+            const double theirs = ffmpegCpuPerSecond(dir, kHd[f]);
+            if (theirs <= 0) {
+                std::fprintf(stderr, "hd %s: ffmpeg failed\n", kHd[f].name);
+                continue;
+            }
+            ffmpeg[f].push_back(theirs);
+            child(std::string("hd-") + kHd[f].name, dir);
+        }
+    }
+    double most = 0;
+    for (size_t f = 0; f < std::size(kHd); ++f) {
+        const std::string name = kHd[f].name;
+        const auto runs = readHdRuns(dir + "/hd-" + name + "-runs");
+        if (runs.empty() || ffmpeg[f].empty()) continue;
+        std::vector<double> fps, cpu, cpuOfStream;
+        for (const auto &r : runs) {
+            fps.push_back(r[0]);
+            cpu.push_back(r[1]);
+            cpuOfStream.push_back(r[0] > 0 ? r[1] * kHdFps / r[0] : NAN);
+            most = std::max(most, r[2]);
+        }
+        std::fprintf(stderr, "hd %s: %zu runs of ours, %zu of ffmpeg; CPU a second of stream ours", name.c_str(), runs.size(),
+                     ffmpeg[f].size());
+        for (double c : cpuOfStream) std::fprintf(stderr, " %.3f", c);
+        std::fprintf(stderr, ", ffmpeg's");
+        for (double c : ffmpeg[f]) std::fprintf(stderr, " %.3f", c);
+        std::fprintf(stderr, "\n");
+        report("paced_" + name + "_1080p50_fps", median(fps), "fps");
+        report("paced_" + name + "_1080p50_fps_min", *std::min_element(fps.begin(), fps.end()), "fps");
+        report("paced_" + name + "_1080p50_cpu_ratio", median(cpuOfStream) / median(ffmpeg[f]), "ratio");
+        report("paced_" + name + "_1080p50_cpu_wall_ratio", median(cpu) / median(ffmpeg[f]), "ratio");
+    }
+    if (most > 0) report("rss_max_mb", most, "MB");
+}
+
 constexpr unsigned kZapMuxRate = 10000000;
-
-// When each keyframe of a video PID is in whole, in ms from the start of a file of constant rate:
-// where the picture after it begins (ffprobe's packet positions) at that rate. A tune makes the
-// stick serve its file from the start.
-std::vector<std::pair<double, double>> keyframeArrivalsMs(const std::string &file, unsigned pid, unsigned rate) {
-    std::istringstream lines(output("ffprobe -v error -select_streams i:" + std::to_string(pid) +
-                                    " -show_entries packet=pos,flags -of csv=p=0 '" + file + "'"));
-    auto ms = [rate](double pos) { return pos * 8 * 1000 / rate; };
-    std::vector<std::pair<double, double>> keyframes;  // first byte, whole
-    bool inKeyframe = false;
-    std::string line;
-    while (std::getline(lines, line)) {
-        const size_t comma = line.find(',');
-        if (comma == std::string::npos) continue;
-        const double pos = std::atof(line.c_str());
-        if (inKeyframe) keyframes.back().second = ms(pos);
-        inKeyframe = line.find('K', comma) != std::string::npos;
-        if (inKeyframe) keyframes.push_back({ms(pos), ms(pos)});
-    }
-    return keyframes;
-}
-
-// The stream's own floor of a zap whose event 20 came e20 ms after the command: the next keyframe
-// that begins after event 20 in whole, plus 100 ms; -1 when the file has none.
-double streamFloorMs(const std::vector<std::pair<double, double>> &keyframes, double e20) {
-    for (const auto &k : keyframes) {
-        if (k.first >= e20) return k.second + 100;
-    }
-    return -1;
-}
 
 int partZap(const std::string &dir) {
     struct Target {
@@ -508,9 +532,9 @@ int partZap(const std::string &dir) {
         std::vector<std::pair<double, double>> keyframes;
     };
     Target targets[2] = {{0x0041, 0x0401, 0x0401, frameMd5s(dir + "/474000.ts", 0x0401),
-                          keyframeArrivalsMs(dir + "/474000.ts", 0x0401, kZapMuxRate)},
+                          zeb::bench::keyframeArrivalsMs(dir + "/474000.ts", 0x0401, kZapMuxRate)},
                          {0x0042, 0x0411, 0x0411, frameMd5s(dir + "/482000.ts", 0x0411),
-                          keyframeArrivalsMs(dir + "/482000.ts", 0x0411, kZapMuxRate)}};
+                          zeb::bench::keyframeArrivalsMs(dir + "/482000.ts", 0x0411, kZapMuxRate)}};
     std::unordered_map<std::string, int> whose;
     for (int t = 0; t < 2; ++t)
         for (const std::string &m : targets[t].md5s) whose[m] = t;
@@ -553,7 +577,7 @@ int partZap(const std::string &dir) {
         const long long pictureUs = picturesFrom(static_cast<size_t>(picture)).front().us;
         const double pic = (pictureUs - std::chrono::duration_cast<std::chrono::microseconds>(begin.time_since_epoch()).count()) / 1000.0;
         // The first zap comes from nothing: it is not one between the two.
-        const double own = streamFloorMs(targets[t].keyframes, e20);
+        const double own = zeb::bench::streamFloorMs(targets[t].keyframes, e20);
         if (zap > 0) {
             event20.push_back(e20);
             firstPicture.push_back(pic);
@@ -605,6 +629,8 @@ int partCorrupt(const std::string &dir) {
 }
 
 int runPart(const std::string &part, const std::string &dir, int seconds) {
+    // A part outlives no bench that was stopped (its busy loops go with it too).
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
     // The engine prints its own lines on standard output: the figures go to the original one.
     g_report = fdopen(dup(STDOUT_FILENO), "w");
     const int quiet = open("/dev/null", O_WRONLY);
@@ -624,20 +650,31 @@ int runPart(const std::string &part, const std::string &dir, int seconds) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    int seconds = 600;
+    int seconds = 600, busy = 0;
     std::string only = "sync,hd,zap,corrupt", part, partDir;
     for (int i = 1; i + 1 < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--sync-seconds") seconds = std::max(60, std::atoi(argv[++i]));
         else if (a == "--only") only = argv[++i];
+        else if (a == "--busy") busy = std::max(0, std::atoi(argv[++i]));
         else if (a == "--part" && i + 2 < argc) part = argv[++i], partDir = argv[++i];
     }
     if (!part.empty()) return runPart(part, partDir, seconds);
-
+    // The loops start with the first part (or HD's first ffmpeg run), after its multiplex was made.
+    zeb::bench::BusyCores loops;
+    bool loaded = busy == 0;
     auto wanted = [&](const char *name) { return ("," + only + ",").find(std::string(",") + name + ",") != std::string::npos; };
+    auto load = [&] {
+        if (!loaded && !(loaded = loops.start(busy))) {
+            std::fprintf(stderr, "busy: fewer than three cores to pin to\n");
+            std::exit(1);
+        }
+    };
     auto child = [&](const std::string &name, const std::string &dir) {
-        if (!run({argv[0], "--part", name, dir, "--sync-seconds", std::to_string(seconds)}))
-            std::fprintf(stderr, "%s failed\n", name.c_str());
+        load();
+        const bool ok = run({argv[0], "--part", name, dir, "--sync-seconds", std::to_string(seconds)});
+        if (!ok) std::fprintf(stderr, "%s failed\n", name.c_str());
+        return ok;
     };
     if (wanted("sync")) {
         // Twenty seconds past the run: the stick does not loop back within it.
@@ -650,12 +687,8 @@ int main(int argc, char **argv) {
     if (wanted("hd")) {
         const std::string dir = kCache + "/hd";
         if (tsgen(dir, {}, 10, HD_DESCRIPTION, "hevc10-1080p50.ts")) {
-            fs::remove(dir + "/rss-max-mb");
-            for (const HdFile &hd : kHd) child(std::string("hd-") + hd.name, dir);
-            std::ifstream in(dir + "/rss-max-mb");
-            double mb = 0, most = 0;
-            while (in >> mb) most = std::max(most, mb);
-            if (most > 0) report("rss_max_mb", most, "MB");
+            load();  // ffmpeg's first run too
+            partsHd(dir, child);
         }
     }
     if (wanted("zap")) {

@@ -6,6 +6,10 @@
 // Pages: every page of the French capture, drawn from the store through the OSD task's page path
 // into the planes handed to DrawBitmap (the host copies them), beside libzvbi's vbi_fetch_vt_page
 // and vbi_draw_vt_page_region of each page it completed.
+// Whole job: per capture, the store emptied, every unit decoded and then every page it holds drawn,
+// as above, beside libzvbi with its cache dropped, every unit decoded and every page it completed
+// fetched and drawn (vbi_draw_vt_page). This is the figure to compare: storing the raw units alone
+// is cheaper than libzvbi's decode, because our decode of the rows happens when a page is drawn.
 // The work runs on the benchmark's thread; the component's tasks only give back what reaches them.
 // The two sides of each figure run in turns, five times each; the best turn counts.
 
@@ -111,6 +115,44 @@ void copyPlanes(void *, u16, u16, u16, u16, const Bitmap_T *bitmap) {
     std::memcpy(g_hostCopy.data() + TTX_PLANE_SIZE, bitmap->foregroundPlane, bytes);
 }
 
+// The pages of one capture on both sides, found by a pass of each decoder: ours by page number as
+// the OSD path asks for them, libzvbi's by number (its newest subpage is drawn).
+struct CapturePages {
+    std::vector<u32> ours;
+    std::vector<int> theirs;
+};
+
+u32 storedPage(u32 number, std::vector<u8> &units) {
+    u32 count = 0, rows = 0;
+    module_teletextGetPage(units.data(), number / 100, number % 100, &count, &rows);
+    return count;
+}
+
+void drawOurs(u32 number, std::vector<u8> &units) {
+    const u32 count = storedPage(number, units);
+    if (count < 2) return;
+    const ST_TeletextOsdMsg_T msg{2, 1, count, units.data()};
+    module_teletextOsdStage(&msg);
+}
+
+void drawTheirs(vbi_decoder *zvbi, int pgno, std::vector<uint32_t> &canvas) {
+    vbi_page pg;
+    if (!vbi_fetch_vt_page(zvbi, &pg, pgno, VBI_ANY_SUBNO, VBI_WST_LEVEL_1, 25, FALSE)) return;
+    vbi_draw_vt_page(&pg, VBI_PIXFMT_RGBA32_LE, canvas.data(), TRUE, TRUE);
+    vbi_unref_page(&pg);
+}
+
+void decodeTheirs(vbi_decoder *zvbi, const std::vector<Packet> &packets, double &time) {
+    for (const Packet &p : packets) {
+        time += 0.04;
+        vbi_decode(zvbi, const_cast<vbi_sliced *>(p.lines.data()), static_cast<int>(p.lines.size()), time);
+    }
+}
+
+void keepPageNumber(vbi_event *event, void *user) {
+    static_cast<std::set<int> *>(user)->insert(event->ev.ttx_page.pgno);
+}
+
 }  // namespace
 
 int main() {
@@ -195,6 +237,52 @@ int main() {
         });
     vbi_decoder_delete(zvbi);
 
+    // Whole job, capture by capture.
+    std::vector<CapturePages> found(captures.size());
+    std::vector<vbi_decoder *> decoders;
+    std::vector<u8> pageUnits(TTX_STORED_ROWS * TTX_UNIT_SIZE);
+    std::vector<uint32_t> page(41 * 12 * 25 * 10);
+    size_t ourPages = 0, theirPages = 0;
+    for (size_t c = 0; c < captures.size(); ++c) {
+        teletextClearBuffer();
+        for (const Packet &p : captures[c]) module_teletextMainStage(p.payload.data(), p.payload.size());
+        for (u32 number = 100; number <= 899; ++number) {
+            if (storedPage(number, pageUnits) >= 2) found[c].ours.push_back(number);
+        }
+        std::set<int> numbers;
+        decoders.push_back(vbi_decoder_new());
+        vbi_event_handler_register(decoders.back(), VBI_EVENT_TTX_PAGE, keepPageNumber, &numbers);
+        decodeTheirs(decoders.back(), captures[c], time);
+        vbi_event_handler_unregister(decoders.back(), keepPageNumber, &numbers);
+        vbi_event_handler_register(decoders.back(), VBI_EVENT_TTX_PAGE, noPageHandler, nullptr);
+        found[c].theirs.assign(numbers.begin(), numbers.end());
+        ourPages += found[c].ours.size();
+        theirPages += found[c].theirs.size();
+    }
+    const auto [ttxJobs, zvbiJobs] = rates(
+        1,
+        [&] {
+            for (size_t c = 0; c < captures.size(); ++c) {
+                teletextClearBuffer();
+                for (const Packet &p : captures[c]) module_teletextMainStage(p.payload.data(), p.payload.size());
+                for (u32 number : found[c].ours) drawOurs(number, pageUnits);
+            }
+        },
+        1,
+        [&] {
+            for (size_t c = 0; c < captures.size(); ++c) {
+                vbi_channel_switched(decoders[c], 0);
+                decodeTheirs(decoders[c], captures[c], time);
+                for (int pgno : found[c].theirs) drawTheirs(decoders[c], pgno, page);
+            }
+        });
+    for (vbi_decoder *d : decoders) vbi_decoder_delete(d);
+
+    zeb::bench::report("ttx_job_pages", static_cast<double>(ourPages), "pages");
+    zeb::bench::report("zvbi_job_pages", static_cast<double>(theirPages), "pages");
+    zeb::bench::report("ttx_decode_draw_ms", 1000 / ttxJobs, "ms");
+    zeb::bench::report("zvbi_decode_draw_ms", 1000 / zvbiJobs, "ms");
+    std::printf("ttx_decode_draw_ratio: %.2f x\n", ttxJobs / zvbiJobs);
     zeb::bench::report("ttx_units", static_cast<double>(units), "units");
     zeb::bench::report("ttx_units_per_s", ttxUnits, "units/s");
     zeb::bench::report("zvbi_units_per_s", zvbiUnits, "units/s");
