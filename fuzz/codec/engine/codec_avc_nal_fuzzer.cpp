@@ -6,7 +6,8 @@
 // next stretch of that stream after a break (fifo emptied, pictures taken, timing restarted), so a
 // finding may need the inputs before it to show again. Pictures are taken one slot at a time, as
 // the display takes them: the slots keep their buffers, where a flush of the whole store made
-// every picture allocate and clear its buffer afresh.
+// every picture allocate and clear its buffer afresh. The large records libavcodec makes for each
+// parameter set are used again through large_block_reuse.cpp.
 #include <sched.h>
 
 #include <cstddef>
