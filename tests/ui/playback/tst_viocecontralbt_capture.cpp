@@ -163,7 +163,9 @@ void TestVioceContralBtCapture::fortyThenMutedThenUnmuted() {
     // stay at 1.0 throughout.
     if ((!zeb::test::kTimingChecked || probe.stalled()) &&
         (before == Heard::NothingAtRateOne || after == Heard::NothingAtRateOne)) {
-        QSKIP(qPrintable(QString("too little played at rate 1.0 (threads held back up to %1 ms)").arg(probe.longestMs())));
+        QSKIP(qPrintable(QString("too little played at rate 1.0 (threads held back up to %1 ms at once, %2 ms within a second)")
+                              .arg(probe.longestMs())
+                              .arg(probe.worstSecondMs())));
     }
     QVERIFY2(before == Heard::Matches,
              before == Heard::Differs ? "before the mute: not 0.4 x ffmpeg's decode" : "before the mute: nothing at rate 1.0");
