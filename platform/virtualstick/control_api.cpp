@@ -77,6 +77,12 @@ void vstick_set_signal(unsigned khz, int lock, int strength, int quality) {
 
 void vstick_clear_signal(unsigned khz) { stick().clearSignal(khz); }
 
+void vstick_hold_tune(unsigned khz) { stick().holdTune(khz); }
+
+unsigned vstick_held_tune(void) { return stick().heldTune(); }
+
+void vstick_release_tune(void) { stick().releaseTune(); }
+
 int vstick_control(const char *line, char *answer, size_t capacity) {
     const std::string result = vstick::runControlCommand(line ? line : "");
     if (answer && capacity > 0) {

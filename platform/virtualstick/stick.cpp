@@ -199,6 +199,7 @@ void Stick::configureLocked(const std::string &dir, bool fromEnvironment) {
     pacing_ = cfg_.pacing;
     rateBps_ = cfg_.rateBps;
     overrides_.clear();
+    holdKhz_ = 0;
     version_ = cfg_.version;
     pendingVersion_.clear();
     reader_.violations() = Violations{};
@@ -300,6 +301,7 @@ void Stick::resetSession() {
     replyDropReported_ = false;
     reader_.clear();
     tuner_ = Tuner{};
+    heldKhz_ = 0;
     download_ = Download{};
     standby_ = false;
     claimedBy_[0] = claimedBy_[1] = nullptr;
@@ -422,12 +424,12 @@ int Stick::bulkRead(usb_dev_handle *handle, int endpoint, uint8_t *bytes, int si
 }
 
 Stick::Wait Stick::readReplies(uint8_t *out, int size, Clock::time_point now) {
-    if (replies_.empty()) return {};
+    if (replies_.empty() || replies_.front().held) return {};
     if (replies_.front().readyAt > now) return {0, replies_.front().readyAt};
     size_t cap = std::min(static_cast<size_t>(size), kReplyReadMax);
     if (cfg_.replySplit > 0) cap = std::min<size_t>(cap, cfg_.replySplit);
     size_t n = 0;
-    while (n < cap && !replies_.empty() && replies_.front().readyAt <= now) {
+    while (n < cap && !replies_.empty() && !replies_.front().held && replies_.front().readyAt <= now) {
         Reply &reply = replies_.front();
         const size_t take = std::min(cap - n, reply.bytes.size() - reply.sent);
         std::memcpy(out + n, reply.bytes.data() + reply.sent, take);
@@ -592,8 +594,11 @@ void Stick::onHostMessage(const HostMessage &msg, Clock::time_point now) {
             tuner_ = Tuner{};
             queueResult(kTagResetReply, 0, now);
         });
-    case kTagTune:
-        return handleTune(msg, now);
+    case kTagTune: {
+        const size_t queued = replies_.size();
+        handleTune(msg, now);
+        return holdTuneAnswer(queued);
+    }
     case kTagStatus:
         return word("GSTA", [&] { queueReply(kTagStatusReply, statusRecord(now), now); });
     case kTagLockStatus:
@@ -700,6 +705,14 @@ void Stick::handleTune(const HostMessage &msg, Clock::time_point now) {
         queueResult(kTagTuneReply, result, now, cfg_.lockDelayMs);
     }
     tuner_.startAt = replies_.empty() ? now : replies_.back().readyAt;
+}
+
+void Stick::holdTuneAnswer(size_t queued) {
+    if (holdKhz_ == 0 || tuner_.khz != holdKhz_ || replies_.size() == queued) return;
+    replies_.back().held = true;
+    heldKhz_ = holdKhz_;
+    holdKhz_ = 0;
+    tuner_.startAt = Clock::time_point::max();
 }
 
 void Stick::handleUpgradeRequest(const HostMessage &msg, Clock::time_point now) {
@@ -919,6 +932,27 @@ void Stick::setPacing(Pacing pacing, uint32_t bitsPerSecond) {
             t.startAt = now - std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(t.timeline.due(t.next)));
         }
     }
+    stateChanged_.notify_all();
+}
+
+void Stick::holdTune(uint32_t khz) {
+    std::lock_guard<std::mutex> lock(stateLock_);
+    holdKhz_ = khz;
+}
+
+uint32_t Stick::heldTune() {
+    std::lock_guard<std::mutex> lock(stateLock_);
+    return heldKhz_;
+}
+
+void Stick::releaseTune() {
+    std::lock_guard<std::mutex> lock(stateLock_);
+    holdKhz_ = 0;
+    if (heldKhz_ == 0) return;
+    heldKhz_ = 0;
+    for (Reply &reply : replies_) reply.held = false;
+    // The held tune's stream begins with its answer.
+    if (tuner_.startAt == Clock::time_point::max()) tuner_.startAt = Clock::now();
     stateChanged_.notify_all();
 }
 

@@ -93,6 +93,11 @@ public:
     // Queues any private message as the stick's own; false when it is not plugged.
     bool sendPrivate(uint16_t tag, const std::vector<uint8_t> &data);
     bool currentTune(uint32_t &khz, int &plpId);
+    // The answer to the next tune of khz, the replies after it and that tune's stream wait until
+    // releaseTune(); heldTune() is the frequency held now, else 0.
+    void holdTune(uint32_t khz);
+    uint32_t heldTune();
+    void releaseTune();
     // One line for the control socket's "state" command.
     std::string describe();
 
@@ -109,6 +114,7 @@ private:
         size_t sent = 0;
         Clock::time_point readyAt;
         bool reenumerateAfter = false;  // the device re-enumerates once this reply is read
+        bool held = false;              // readable only after releaseTune()
     };
     struct Tuner {
         bool active = false;
@@ -151,6 +157,8 @@ private:
     void queueResult(uint16_t tag, uint32_t result, Clock::time_point now, uint32_t extraDelayMs = 0,
                      bool reenumerateAfter = false);
     void handleTune(const HostMessage &msg, Clock::time_point now);
+    // Holds the tune answer queued since `queued` replies when holdTune() asked for its frequency.
+    void holdTuneAnswer(size_t queued);
     void handleFirmwareBlock(const HostMessage &msg, Clock::time_point now);
     void handleUpgradeRequest(const HostMessage &msg, Clock::time_point now);
     void handleCaPmt(const HostMessage &msg);
@@ -199,6 +207,8 @@ private:
     bool replyDropReported_ = false;
     bool standby_ = false;
     Tuner tuner_;
+    uint32_t holdKhz_ = 0;  // the next tune of this frequency is held
+    uint32_t heldKhz_ = 0;  // a tune answer of this frequency is held now
     Download download_;
     std::vector<std::vector<uint8_t>> caPmts_;
     size_t enterMenus_ = 0;

@@ -84,6 +84,14 @@ void vstick_set_pacing(int mode, unsigned bits_per_second);
 void vstick_set_signal(unsigned khz, int lock, int strength, int quality);
 void vstick_clear_signal(unsigned khz);
 
+/* Holds back the answer to the next tune of khz, every reply after it and that tune's stream until
+ * vstick_release_tune(), so a test can act while the host waits on that frequency (a scan at a
+ * known point). vstick_held_tune() is the frequency whose answer is held now, else 0. Release also
+ * drops a hold not yet taken. */
+void vstick_hold_tune(unsigned khz);
+unsigned vstick_held_tune(void);
+void vstick_release_tune(void);
+
 /* The tuning in bytes 0 to 12 of the stick's status answer, in the stick's own layout (the host
  * passes these bytes on unread; zeros while untuned). 0, or -1 when the answer is shorter. */
 typedef struct {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "audio_reference.h"
+#include "stall_probe.h"
 #include "st_subtitle_ring.h"
 
 namespace zeb::test {

@@ -157,6 +157,40 @@ TEST_F(TunerStreamTest, StatusCarriesLockStrengthAndQualityOfTheFrequency) {
     EXPECT_EQ(status(), Bytes(16, 0)) << "standby switches the tuner off";
 }
 
+TEST_F(TunerStreamTest, AHeldTuneAnswersWithItsStreamOnlyOnRelease) {
+    writeTs(dir.file("474000.ts"), 0x100, 50, 1e6);
+    writeTs(dir.file("482000.ts"), 0x101, 50, 1e6);
+    start();
+    vstick_hold_tune(482000);
+    ASSERT_TRUE(tune(474000)) << "another frequency answers";
+    EXPECT_EQ(vstick_held_tune(), 0u);
+
+    ASSERT_EQ(host.send(tuneFrame(482000)), static_cast<int>(tuneFrame(482000).size()));
+    ASSERT_EQ(host.send(wordFrame(5, "GSTA")), static_cast<int>(wordFrame(5, "GSTA").size()));
+    EXPECT_FALSE(host.reply(300)) << "the answer and the reply behind it wait";
+    EXPECT_EQ(vstick_held_tune(), 482000u);
+    read(100);
+    EXPECT_EQ(rc, -ETIMEDOUT) << "no stream before the answer";
+
+    vstick_release_tune();
+    EXPECT_EQ(vstick_held_tune(), 0u);
+    const auto answer = host.reply();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->tag, 4);
+    EXPECT_EQ(answer->data, u32be(0));
+    const auto status = host.reply();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->tag, 6);
+    const Bytes chunk = read();
+    ASSERT_GE(chunk.size(), 188u);
+    EXPECT_EQ(((chunk[1] & 0x1F) << 8) | chunk[2], 0x101) << "the held frequency's stream";
+
+    EXPECT_TRUE(tune(482000)) << "a hold is taken once";
+    vstick_hold_tune(474000);
+    vstick_release_tune();
+    EXPECT_TRUE(tune(474000)) << "a release drops a hold not yet taken";
+}
+
 TEST_F(TunerStreamTest, FadesDropTheLockAndTheStreamForAWhile) {
     writeTs(dir.file("474000.ts"), 0x100, 5000, 2e6);
     start("[474000]\nfade_every_ms = 200\nfade_ms = 80\n");

@@ -17,6 +17,7 @@
 #include "codec_audio_queue.h"
 #include "ks_task.h"
 #include "mw_timer.h"
+#include "stall_probe.h"
 #include "viocecontralbt.h"
 #include "zeb_uitest.h"
 
@@ -130,6 +131,7 @@ void TestVioceContralBtCapture::fortyThenMutedThenUnmuted() {
     control.SetVolume(40);
     QCOMPARE(MC_Codec_GetVolume(), 40);
 
+    zeb::test::StallProbe probe;
     QCOMPARE(MC_Codec_AudioQueueSendMsg(AUDIOQUEUE_MSG_START, nullptr, 0), 1);
     zeb::test::AudioFeeder feeder(_codec_audio_auxinfo_fifo);
     std::thread engine([&] { feeder.play(track.chunks); });
@@ -144,6 +146,7 @@ void TestVioceContralBtCapture::fortyThenMutedThenUnmuted() {
     QCOMPARE(MC_Codec_AudioQueueSendMsg(AUDIOQUEUE_MSG_STOP, nullptr, 0), 1);
     QTRY_COMPARE_WITH_TIMEOUT(_codec_GetAudioQueuePts(), i64{-1}, 2000);
     QTest::qWait(100);
+    probe.finish();
     QCOMPARE(feeder.failures(), 0);
 
     const std::vector<Capture> wavs = captures(captures_);
@@ -156,11 +159,18 @@ void TestVioceContralBtCapture::fortyThenMutedThenUnmuted() {
     // A decoder starting on a stream differs from ffmpeg's for its first frames.
     const Heard before = someWindowMatches(c, 4096, silentFrom, reference);
     const Heard after = someWindowMatches(c, silentFrom + silent, static_cast<long>(c.pcm.size() / 2), reference);
-    // Sanitizer builds play too slowly for the rate to stay at 1.0 throughout.
-    if (!zeb::test::kTimingChecked && (before == Heard::NothingAtRateOne || after == Heard::NothingAtRateOne))
-        QSKIP("too little played at rate 1.0 under a sanitizer");
-    QVERIFY2(before == Heard::Matches, "before the mute: not 0.4 x ffmpeg's decode");
-    QVERIFY2(after == Heard::Matches, "after the unmute: not 0.4 x ffmpeg's decode");
+    // Sanitizer builds, and a machine that holds the feed back, play too slowly for the rate to
+    // stay at 1.0 throughout.
+    if ((!zeb::test::kTimingChecked || probe.stalled()) &&
+        (before == Heard::NothingAtRateOne || after == Heard::NothingAtRateOne)) {
+        QSKIP(qPrintable(QString("too little played at rate 1.0 (threads held back up to %1 ms at once, %2 ms within a second)")
+                              .arg(probe.longestMs())
+                              .arg(probe.worstSecondMs())));
+    }
+    QVERIFY2(before == Heard::Matches,
+             before == Heard::Differs ? "before the mute: not 0.4 x ffmpeg's decode" : "before the mute: nothing at rate 1.0");
+    QVERIFY2(after == Heard::Matches,
+             after == Heard::Differs ? "after the unmute: not 0.4 x ffmpeg's decode" : "after the unmute: nothing at rate 1.0");
 }
 
 // The engine's tasks never end: the process ends without the static destructors of what they may

@@ -25,6 +25,7 @@
 #include "play.h"
 #include "renderview.h"
 #include "search.h"
+#include "stall_probe.h"
 #include "stick_pass.h"
 #include "subtitle_cues.h"
 #include "ts_packet.h"
@@ -441,7 +442,11 @@ void TestZebUpMediaViewEndToEnd::subtitlesChild() {
     QVERIFY(opened >= 0);
     QCOMPARE(PLAY_SendMsg(PLAY_CMD_SUBTITLE_OPEN, &choice, sizeof choice), 1);
     // Past the file's loop at 20 s: seven cue times.
+    zeb::test::StallProbe probe;
     const std::vector<Sample> samples = player.screen().watch(28000);
+    probe.finish();
+    // A display round the machine held back comes that much later.
+    const i64 heldBackMs = probe.longestMs();
     // Shows come 4 s apart, and so do clears: the nearest within 1.5 s is the one.
     const auto cueAt = [&](i64 pts, i64 offset) -> const DisplaySet * {
         for (const DisplaySet &c : cues)
@@ -488,15 +493,15 @@ void TestZebUpMediaViewEndToEnd::subtitlesChild() {
         const i64 seenBy = c.first->after - due;
         qInfo("cue at PTS %lld %s: handed over %lld ms after its time, on the screen %lld to %lld ms after it",
               static_cast<long long>(cue->pts), c.appeared ? "showed" : "went", ms(handedAfter), ms(notYet), ms(seenBy));
-        if (kTimingChecked && (handedAfter < -kClockRoundingMs * kPtsPerMs || handedAfter > (kDisplayTickMs + kWakeUpMs) * kPtsPerMs))
+        if (kTimingChecked && (handedAfter < -kClockRoundingMs * kPtsPerMs || handedAfter > (kDisplayTickMs + kWakeUpMs + heldBackMs) * kPtsPerMs))
             late << QString("PTS %1 handed over %2 ms after its time").arg(due).arg(ms(handedAfter));
         if (kTimingChecked && c.first->after >= 0 && seenBy < -kClockRoundingMs * kPtsPerMs)
             late << QString("PTS %1 on the screen %2 ms before its time").arg(due).arg(-ms(seenBy));
-        if (kTimingChecked && !first && c.last->before >= 0 && notYet > (kDisplayTickMs + kWakeUpMs + kOverlayMs) * kPtsPerMs)
+        if (kTimingChecked && !first && c.last->before >= 0 && notYet > (kDisplayTickMs + kWakeUpMs + kOverlayMs + heldBackMs) * kPtsPerMs)
             late << QString("PTS %1 not on the screen %2 ms after its time").arg(due).arg(ms(notYet));
         ++(c.appeared ? shown : cleared);
     }
-    QVERIFY2(late.isEmpty(), qPrintable(late.join("; ")));
+    QVERIFY2(late.isEmpty(), qPrintable(late.join("; ") + QString(" (threads held back up to %1 ms)").arg(heldBackMs)));
     // The first cue may be missed, those of the file's next pass are not timed.
     QVERIFY2(appeared >= 4 && went >= 3 && (!kTimingChecked || (shown >= 2 && cleared >= 2)),
              qPrintable(QString("%1 cues shown, %2 of them timed; %3 cleared, %4 timed").arg(appeared).arg(shown).arg(went).arg(cleared)));

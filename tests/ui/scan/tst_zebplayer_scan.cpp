@@ -344,6 +344,8 @@ namespace {
 
 // The frequencies of the demo set that lock.
 const unsigned kDemoKHz[] = {474000, 482000, 546000};
+// The scan reaches this frequency at about 60 %.
+constexpr unsigned kPastHalfKHz = 666000;
 
 int lastPercent() {
     const QStringList trail = MiddlewareReports::trail();
@@ -400,10 +402,15 @@ void TestZebPlayerScan::childSearchesThatEndWithoutASave() {
     QCOMPARE(describe(listFiles()), files);
     for (unsigned khz : kDemoKHz) vstick_clear_signal(khz);
 
-    // Cancelled at 50 %.
+    // Cancelled past 50 %: the stick holds the answer of a frequency there, so the click lands on
+    // a running scan however slowly this process gets to it.
+    vstick_hold_tune(kPastHalfKHz);
     startAutomaticSearch(w);
-    QVERIFY(waitFor([] { return lastPercent() >= 50; }, kAutoScanWaitMs));
+    QVERIFY(waitFor([] { return vstick_held_tune() == kPastHalfKHz; }, kAutoScanWaitMs));
+    QVERIFY2(waitFor([] { return lastPercent() >= 50; }, kScanWaitMs), qPrintable(MiddlewareReports::trail().join(" ")));
+    QCOMPARE(wizard->GetCurrentPage(), int(InitialView::kSearchingPage));
     QTest::mouseClick(wizard->CancelSearchButton, Qt::LeftButton);
+    vstick_release_tune();
     waitForListA(w, names);
     QCOMPARE(describe(listFiles()), files);
 
