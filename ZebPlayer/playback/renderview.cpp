@@ -180,7 +180,8 @@ RenderView::RenderView(QWidget *parent) : QOpenGLWidget(parent) {
         std::lock_guard<std::mutex> live(g_liveViewLock);
         g_liveView = this;
     }
-    repaintTimer_ = new QTimer;
+    // A child, so that a test can count its ticks.
+    repaintTimer_ = new QTimer(this);
     connect(repaintTimer_, &QTimer::timeout, this, &RenderView::repaintIfWanted);
     repaintTimer_->start(kRepaintIntervalMs);
 }
@@ -192,7 +193,6 @@ RenderView::~RenderView() {
         if (g_liveView == this) g_liveView = nullptr;
     }
     repaintTimer_->stop();
-    delete repaintTimer_;
     delete[] pictureBuffer_;
 }
 
