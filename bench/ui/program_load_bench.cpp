@@ -12,7 +12,8 @@
 //           growth after the first minute, and the count of audio resets in its log.
 //
 // Options: --only idle|play|memory (all three without), --seconds N (idle and play windows, 60),
-// --minutes N (memory run, 5). A part that produced no figure makes the exit status 1.
+// --minutes N (memory run, 5), --player PATH (another build of the player, for a before and after).
+// A part that produced no figure makes the exit status 1.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -55,6 +56,9 @@ struct Options {
     int minutes = 5;
 };
 
+// Set once from the options, before any player starts.
+std::string g_player = LOAD_PLAYER;
+
 // Processor time of a process in seconds, user and system; -1 when it is gone.
 double cpuSeconds(pid_t pid) {
     const std::string stat = zeb::bench::readText("/proc/" + std::to_string(pid) + "/stat");
@@ -91,7 +95,7 @@ public:
             dup2(out, STDOUT_FILENO);
             dup2(out, STDERR_FILENO);
         }
-        const char *program = kind == Kind::Bare ? LOAD_BARE : LOAD_PLAYER;
+        const char *program = kind == Kind::Bare ? LOAD_BARE : g_player.c_str();
         // Line-buffered, so that a killed player's log holds every line it wrote.
         execlp("stdbuf", "stdbuf", "-oL", program, static_cast<char *>(nullptr));
         _exit(127);
@@ -217,6 +221,7 @@ Options parse(int argc, char **argv) {
         if (key == "--only") options.only = argv[i + 1];
         if (key == "--seconds") options.seconds = std::max(1, std::atoi(argv[i + 1]));
         if (key == "--minutes") options.minutes = std::max(2, std::atoi(argv[i + 1]));
+        if (key == "--player") g_player = argv[i + 1];
     }
     return options;
 }
