@@ -57,6 +57,26 @@ const char *const kFragmentShader =
     "    fragColor = vec4(clamp(yuv_to_rgb * yuv, 0.0, 1.0), 1.0);\n"
     "}";
 
+// The converted picture, scaled to the view: a plain texture draw, which software OpenGL runs far
+// faster than the three-plane conversion at the view's size.
+const char *const kScaleFragmentShader =
+    "#version 410\n"
+    "in vec2 textureOut;\n"
+    "out vec4 fragColor;\n"
+    "uniform sampler2D tex_rgb;\n"
+    "void main(void)\n"
+    "{\n"
+    "    fragColor = texture(tex_rgb, textureOut);\n"
+    "}";
+
+// Both programs read their corners from the one vertex array.
+constexpr GLuint kVertexInLocation = 0;
+constexpr GLuint kTextureInLocation = 1;
+
+// The conversion fills the picture-sized target whole, its first row at the bottom, so that the
+// scaling draw's texture rows run as the picture's.
+const GLfloat kWholeTarget[16] = {-1, -1, 0, 0, 1, -1, 1, 0, -1, 1, 0, 1, 1, 1, 1, 1};
+
 // Column-major Y, U, V columns: BT.601 for standard definition, BT.709 above 576 lines.
 const GLfloat kBt601[9] = {1.0f, 1.0f, 1.0f, 0.0f, -0.344136f, 1.772f, 1.402f, -0.714136f, 0.0f};
 const GLfloat kBt709[9] = {1.0f, 1.0f, 1.0f, 0.0f, -0.187324f, 1.8556f, 1.5748f, -0.468124f, 0.0f};
@@ -84,6 +104,15 @@ void writeLog(GLuint object, bool program) {
     qWarning("%s", log.data());
 }
 
+void newTexture(GLuint *texture) {
+    glGenTextures(1, texture);
+    glBindTexture(GL_TEXTURE_2D, *texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
 bool compile(GLuint shader, const char *text) {
     glShaderSource(shader, 1, &text, nullptr);
     glCompileShader(shader);
@@ -92,10 +121,49 @@ bool compile(GLuint shader, const char *text) {
     return compiled == GL_TRUE;
 }
 
-void uploadPlane(GLenum unit, GLuint texture, int width, int height, const u8 *pixels) {
+// Storage is made only when the size changes; later pictures are written into it, which spares the
+// driver a new allocation per picture.
+// Compiles and links the two shaders with the shared vertex layout; a failure ends the program.
+GLuint buildProgram(const char *vertexText, const char *fragmentText) {
+    const GLuint program = glCreateProgram();
+    GLuint failed = 0;
+    const GLuint vertexShader = glCreateShader(GL_VERTEX_SHADER);
+    if (!compile(vertexShader, vertexText)) {
+        failed = vertexShader;
+    } else {
+        glAttachShader(program, vertexShader);
+        const GLuint fragmentShader = glCreateShader(GL_FRAGMENT_SHADER);
+        if (!compile(fragmentShader, fragmentText)) {
+            failed = fragmentShader;
+        } else {
+            glAttachShader(program, fragmentShader);
+            glBindFragDataLocation(program, 0, "fragColor");
+            glBindAttribLocation(program, kVertexInLocation, "vertexIn");
+            glBindAttribLocation(program, kTextureInLocation, "textureIn");
+            glLinkProgram(program);
+            GLint linked = GL_FALSE;
+            glGetProgramiv(program, GL_LINK_STATUS, &linked);
+            if (linked == GL_TRUE) {
+                glUseProgram(program);
+                return program;
+            }
+            qWarning("Shader program failed to link");
+            writeLog(program, true);
+            std::exit(1);
+        }
+    }
+    writeLog(failed, false);
+    std::exit(1);
+}
+
+void uploadPlane(GLenum unit, GLuint texture, int width, int height, bool resized, const u8 *pixels) {
     glActiveTexture(unit);
     glBindTexture(GL_TEXTURE_2D, texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RED, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
+    if (resized) {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RED, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
+    } else {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RED, GL_UNSIGNED_BYTE, pixels);
+    }
 }
 
 }  // namespace
@@ -112,7 +180,8 @@ RenderView::RenderView(QWidget *parent) : QOpenGLWidget(parent) {
         std::lock_guard<std::mutex> live(g_liveViewLock);
         g_liveView = this;
     }
-    repaintTimer_ = new QTimer;
+    // A child, so that a test can count its ticks.
+    repaintTimer_ = new QTimer(this);
     connect(repaintTimer_, &QTimer::timeout, this, &RenderView::repaintIfWanted);
     repaintTimer_->start(kRepaintIntervalMs);
 }
@@ -124,7 +193,6 @@ RenderView::~RenderView() {
         if (g_liveView == this) g_liveView = nullptr;
     }
     repaintTimer_->stop();
-    delete repaintTimer_;
     delete[] pictureBuffer_;
 }
 
@@ -160,6 +228,7 @@ void RenderView::FrameCallback(u8 *picture, int width, int height, void *view, f
     self->pictureAspect_ = aspect;
     std::memcpy(self->pictureBuffer_, picture, static_cast<size_t>(bytes));
     self->hasPicture_ = true;
+    self->pictureChanged_ = true;
     self->repaintWanted_ = true;
 }
 
@@ -169,6 +238,8 @@ void RenderView::initializeGL() {
     textureUniformU_ = glGetUniformLocation(program_, "tex_u");
     textureUniformV_ = glGetUniformLocation(program_, "tex_v");
     colourMatrixUniform_ = glGetUniformLocation(program_, "yuv_to_rgb");
+    scaleProgram_ = buildProgram(kVertexShader, kScaleFragmentShader);
+    textureUniformRgb_ = glGetUniformLocation(scaleProgram_, "tex_rgb");
 
     static const GLfloat kVertices[16] = {-1, -1, 0, 1, 1, -1, 1, 1, -1, 1, 0, 0, 1, 1, 1, 0};
     glGenVertexArrays(1, &vertexArray_);
@@ -177,22 +248,17 @@ void RenderView::initializeGL() {
     glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
     glBufferData(GL_ARRAY_BUFFER, sizeof kVertices, kVertices, GL_STATIC_DRAW);
 
-    vertexInLocation_ = glGetAttribLocation(program_, "vertexIn");
-    textureInLocation_ = glGetAttribLocation(program_, "textureIn");
+    vertexInLocation_ = static_cast<GLint>(kVertexInLocation);
+    textureInLocation_ = static_cast<GLint>(kTextureInLocation);
     glEnableVertexAttribArray(static_cast<GLuint>(vertexInLocation_));
     glVertexAttribPointer(static_cast<GLuint>(vertexInLocation_), 2, GL_FLOAT, GL_FALSE, 16, nullptr);
     glEnableVertexAttribArray(static_cast<GLuint>(textureInLocation_));
     glVertexAttribPointer(static_cast<GLuint>(textureInLocation_), 2, GL_FLOAT, GL_FALSE, 16,
                           reinterpret_cast<const void *>(8));
 
-    glGenTextures(3, textures_);
-    for (GLuint texture : textures_) {
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    }
+    for (GLuint &texture : textures_) newTexture(&texture);
+    newTexture(&rgbTexture_);
+    glGenFramebuffers(1, &rgbFramebuffer_);
     // Plane rows are width and width / 2 bytes long, not padded to 4.
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
 }
@@ -204,9 +270,14 @@ void RenderView::resizeGL(int w, int h) {
 }
 
 void RenderView::paintGL() {
+    std::lock_guard<std::mutex> frame(frameMutex_);
+    if (hasPicture_ && pictureChanged_) convertPicture();
+    pictureChanged_ = false;
+
+    glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
+    glViewport(0, 0, viewWidth_, viewHeight_ > 0 ? viewHeight_ : 1);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    std::lock_guard<std::mutex> frame(frameMutex_);
     if (!hasPicture_) return;
 
     // Mode 1 fills the whole view, whatever the picture's shape.
@@ -221,49 +292,43 @@ void RenderView::paintGL() {
     if (aspectMode_ != 1) fit(aspect, viewWidth_, viewHeight_, &sx, &sy);
     const GLfloat vertices[16] = {-sx, -sy, 0, 1, sx, -sy, 1, 1, -sx, sy, 0, 0, sx, sy, 1, 0};
     glBufferData(GL_ARRAY_BUFFER, sizeof vertices, vertices, GL_STATIC_DRAW);
+    glUseProgram(scaleProgram_);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, rgbTexture_);
+    glUniform1i(textureUniformRgb_, 0);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+}
 
+// The new picture's planes go up as textures and are converted to RGB once, at the picture's own
+// size; resizes and aspect modes only scale the result. The caller holds the frame mutex.
+void RenderView::convertPicture() {
     // FrameCallback keeps only pictures whose three planes lie in the buffer.
     const int width = pictureWidth_;
     const int height = pictureHeight_;
     const qint64 luma = static_cast<qint64>(width) * height;
     const qint64 chroma = static_cast<qint64>(width / 2) * (height / 2);
-    uploadPlane(GL_TEXTURE0, textures_[0], width, height, pictureBuffer_);
+    const bool resized = width != textureWidth_ || height != textureHeight_;
+    textureWidth_ = width;
+    textureHeight_ = height;
+    if (resized) {
+        glBindTexture(GL_TEXTURE_2D, rgbTexture_);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glBindFramebuffer(GL_FRAMEBUFFER, rgbFramebuffer_);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, rgbTexture_, 0);
+    }
+    glUseProgram(program_);
+    uploadPlane(GL_TEXTURE0, textures_[0], width, height, resized, pictureBuffer_);
     glUniform1i(textureUniformY_, 0);
-    uploadPlane(GL_TEXTURE1, textures_[1], width / 2, height / 2, pictureBuffer_ + luma);
+    uploadPlane(GL_TEXTURE1, textures_[1], width / 2, height / 2, resized, pictureBuffer_ + luma);
     glUniform1i(textureUniformU_, 1);
-    uploadPlane(GL_TEXTURE2, textures_[2], width / 2, height / 2, pictureBuffer_ + luma + chroma);
+    uploadPlane(GL_TEXTURE2, textures_[2], width / 2, height / 2, resized, pictureBuffer_ + luma + chroma);
     glUniform1i(textureUniformV_, 2);
     glUniformMatrix3fv(colourMatrixUniform_, 1, GL_FALSE, height > kStandardDefinitionLines ? kBt709 : kBt601);
 
+    glBindFramebuffer(GL_FRAMEBUFFER, rgbFramebuffer_);
+    glViewport(0, 0, width, height);
+    glBufferData(GL_ARRAY_BUFFER, sizeof kWholeTarget, kWholeTarget, GL_STATIC_DRAW);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
 
-GLuint RenderView::prepareShaderProgram() {
-    const GLuint program = glCreateProgram();
-    GLuint failed = 0;
-    const GLuint vertexShader = glCreateShader(GL_VERTEX_SHADER);
-    if (!compile(vertexShader, kVertexShader)) {
-        failed = vertexShader;
-    } else {
-        glAttachShader(program, vertexShader);
-        const GLuint fragmentShader = glCreateShader(GL_FRAGMENT_SHADER);
-        if (!compile(fragmentShader, kFragmentShader)) {
-            failed = fragmentShader;
-        } else {
-            glAttachShader(program, fragmentShader);
-            glBindFragDataLocation(program, 0, "fragColor");
-            glLinkProgram(program);
-            GLint linked = GL_FALSE;
-            glGetProgramiv(program, GL_LINK_STATUS, &linked);
-            if (linked == GL_TRUE) {
-                glUseProgram(program);
-                return program;
-            }
-            qWarning("Shader program failed to link");
-            writeLog(program, true);
-            std::exit(1);
-        }
-    }
-    writeLog(failed, false);
-    std::exit(1);
-}
+GLuint RenderView::prepareShaderProgram() { return buildProgram(kVertexShader, kFragmentShader); }

@@ -2,8 +2,9 @@
 // The television picture: the playback engine hands every decoded I420 picture to FrameCallback on
 // its own threads, which copies it into the view's one buffer; a 41 ms timer repaints when a new
 // picture or another aspect mode waits (a resize repaints by itself, and the overlays above are
-// composed over the last drawing), uploading the three planes as textures that a shader converts
-// to RGB, fitted to the view in the aspect mode. Nothing is drawn while nothing changed.
+// composed over the last drawing). A new picture's three planes go up as textures that a shader
+// converts to RGB once, at the picture's own size; every repaint scales that RGB picture into the
+// view in the aspect mode. Nothing is drawn while nothing changed.
 
 #include <QOpenGLWidget>
 #include <QString>
@@ -40,6 +41,8 @@ protected:
     GLuint prepareShaderProgram();
 
 private:
+    void convertPicture();
+
     // The timer's tick: a repaint when something waits to be drawn.
     void repaintIfWanted();
 
@@ -53,6 +56,13 @@ private:
     GLint vertexInLocation_ = 0;
     GLint textureInLocation_ = 0;
     GLuint textures_[3] = {0, 0, 0};
+    int textureWidth_ = 0;  // the size the textures' storage was made for
+    int textureHeight_ = 0;
+    // The picture converted to RGB at its own size, and the scaling draw's program.
+    GLuint rgbTexture_ = 0;
+    GLuint rgbFramebuffer_ = 0;
+    GLuint scaleProgram_ = 0;
+    GLint textureUniformRgb_ = 0;
 
     int pictureWidth_ = 0;
     int pictureHeight_ = 0;
@@ -63,6 +73,7 @@ private:
     u8 *pictureBuffer_ = nullptr;
     QTimer *repaintTimer_ = nullptr;
     bool hasPicture_ = false;
+    bool pictureChanged_ = false;  // handed over since the last conversion
     bool repaintWanted_ = false;  // a picture or an aspect mode not drawn yet
     // Guards the picture members; a std::mutex, which ThreadSanitizer sees (Debian's Qt is not
     // instrumented).

@@ -5,7 +5,6 @@
 
 namespace {
 
-constexpr int kPollMs = 10;
 constexpr u32 kTeletextPageMode = 1;
 
 }  // namespace
@@ -44,6 +43,7 @@ void ZebTeletextDrawPixmap::SetBitmap(int, int, Bitmap_T *bitmap) {
         if (palette_) std::memcpy(pending_.palette.data(), palette_, kPaletteBytes);
     }
     pending_flag_ = 1;
+    wake_.notify_one();
 }
 
 void ZebTeletextDrawPixmap::SetPalette(const u8 *palette) { palette_ = palette; }
@@ -59,9 +59,14 @@ void ZebTeletextDrawPixmap::ClearBitmaps() {
     // The working copy may be in a render now: the thread blanks it itself.
     clearRequested_ = true;
     ++generation_;
+    wake_.notify_one();
 }
 
-void ZebTeletextDrawPixmap::Stop() { run_ = false; }
+void ZebTeletextDrawPixmap::Stop() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    run_ = false;
+    wake_.notify_one();
+}
 
 quint64 ZebTeletextDrawPixmap::Generation() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -73,14 +78,16 @@ void ZebTeletextDrawPixmap::run() {
         bool render = false;
         quint64 generation = 0;
         {
-            std::lock_guard<std::mutex> lock(mutex_);
+            // Sleeps until there is work: an idle program wakes for nothing.
+            std::unique_lock<std::mutex> lock(mutex_);
+            wake_.wait(lock, [this] { return !run_ || clearRequested_ || pending_flag_; });
             if (clearRequested_) {
                 std::fill(working_.index.begin(), working_.index.end(), 0);
                 std::fill(working_.flag.begin(), working_.flag.end(), 0);
                 clearRequested_ = false;
             }
             if (pending_flag_) {
-                // Of the pages handed in since the last poll only the newest is drawn.
+                // Of the pages handed in during a render only the newest is drawn.
                 working_.header = pending_.header;
                 std::copy(pending_.index.begin(), pending_.index.end(), working_.index.begin());
                 std::copy(pending_.flag.begin(), pending_.flag.end(), working_.flag.begin());
@@ -91,7 +98,6 @@ void ZebTeletextDrawPixmap::run() {
             }
         }
         if (render) RenderBitmap(generation);
-        msleep(kPollMs);
     }
 }
 

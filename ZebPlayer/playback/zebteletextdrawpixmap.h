@@ -1,19 +1,20 @@
 #pragma once
 // The teletext drawing thread: turns the newest page handed over (a 492 x 500 index plane, a flag
 // plane and the palette, all copied at the hand-over) into an RGBA picture and sends it back queued.
-// It polls every 10 ms from its construction to its stop, so the main thread never waits for a
-// render.
+// It sleeps until a page, a clear or the stop comes, so the main thread never waits for a render and
+// an idle program does not wake it.
 //
 // Threads: SetBitmap, SetPalette, ClearBitmaps and the alpha setters run on the main thread; run and
 // the render on the drawing thread. Lock: one std::mutex (ThreadSanitizer sees it) guards the
-// pending copy, the pending flag, the clear request and the generation; the working copy belongs to
-// the drawing thread alone.
+// pending copy, the pending flag, the clear request, the generation and the stop, and goes with the
+// wake-up's condition variable; the working copy belongs to the drawing thread alone.
 
 #include <QImage>
 #include <QThread>
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <vector>
 
@@ -85,4 +86,5 @@ private:
     std::atomic<int> alpha_{255};
     std::atomic<int> mode_{kUniformAlpha};
     std::mutex mutex_;
+    std::condition_variable wake_;  // work or the stop
 };

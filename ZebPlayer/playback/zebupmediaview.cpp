@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int kPollMs = 10;
 constexpr u32 kRegionObjectMode = 4;
 // The colour table holds 64 RGBA entries.
 constexpr int kClutEntries = 64;
@@ -32,6 +31,7 @@ void ZebSubtitleDrawPixmap::SetBitmap(int w, int h, Bitmap_T *bitmap) {
     lastBitmap_ = bitmap;
     CopyBitmap(bitmap, w, h, &pending_);
     pending_flag_ = 1;
+    wake_.notify_one();
 }
 
 void ZebSubtitleDrawPixmap::ClearBitmaps() {
@@ -42,9 +42,14 @@ void ZebSubtitleDrawPixmap::ClearBitmaps() {
     std::memset(pending_.header.clut, 0, sizeof pending_.header.clut);
     // The working copy is the thread's own: it blanks it between renders.
     clearRequested_ = true;
+    wake_.notify_one();
 }
 
-void ZebSubtitleDrawPixmap::Stop() { run_ = false; }
+void ZebSubtitleDrawPixmap::Stop() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    run_ = false;
+    wake_.notify_one();
+}
 
 void ZebSubtitleDrawPixmap::SetBlankAlpha(int alpha) { blankAlpha_ = alpha == 0 ? 1 : std::clamp(alpha, 1, 255); }
 
@@ -71,7 +76,9 @@ void ZebSubtitleDrawPixmap::run() {
     while (run_) {
         bool render = false;
         {
-            std::lock_guard<std::mutex> lock(mutex_);
+            // Sleeps until there is work: an idle program wakes for nothing.
+            std::unique_lock<std::mutex> lock(mutex_);
+            wake_.wait(lock, [this] { return !run_ || clearRequested_ || pending_flag_; });
             if (clearRequested_) {
                 std::fill(working_.index.begin(), working_.index.end(), 0);
                 std::fill(working_.flag.begin(), working_.flag.end(), 0);
@@ -85,7 +92,6 @@ void ZebSubtitleDrawPixmap::run() {
             }
         }
         if (render) RenderBitmap();
-        msleep(kPollMs);
     }
 }
 

@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -24,7 +25,8 @@ namespace Ui {
 class ZebUpMediaView;
 }
 
-// Renders the region canvas of the last bitmap handed over, polling every 10 ms.
+// Renders the region canvas of the last bitmap handed over; sleeps until a bitmap, a clear or the
+// stop comes.
 class ZebSubtitleDrawPixmap : public QThread {
     Q_OBJECT
 
@@ -75,6 +77,7 @@ private:
     std::atomic<bool> run_{true};
     std::atomic<int> blankAlpha_{1};
     std::mutex mutex_;
+    std::condition_variable wake_;  // work or the stop
 };
 
 class ZebUpMediaView : public QWidget {

@@ -37,6 +37,7 @@
 
 #include "codec_play.h"
 #include "program_start.h"
+#include "stored_list.h"
 #include "stream_floor.h"
 
 namespace {
@@ -44,6 +45,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using zeb::bench::medianOfRuns;
+using zeb::bench::readText;
 
 constexpr int kRuns = 5;
 constexpr auto kMapWait = std::chrono::seconds(30);
@@ -74,18 +76,6 @@ struct Service {
     std::string file;
     unsigned videoPid = 0;
 };
-
-std::string readText(const fs::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeText(const fs::path &path, const std::string &text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 // The TV services of the network description, by name.
 std::map<std::string, Service> services(const std::string &description) {
@@ -242,41 +232,8 @@ private:
 };
 
 // The X display: maps, the get-started click and the picture.
-class Screen : public zeb::bench::MapWatcher {
+class Screen : public zeb::bench::GetStartedClicker {
 public:
-    // A click where the get-started page has its button: centred, 645 of the main window's 778
-    // lines down. The main window is the largest top-level window shown.
-    void clickGetStarted() {
-        xcb_query_tree_reply_t *tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr);
-        if (!tree) return;
-        const xcb_window_t *children = xcb_query_tree_children(tree);
-        int bestArea = 0;
-        int16_t x = 0, y = 0;
-        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
-            xcb_get_window_attributes_reply_t *attributes = xcb_get_window_attributes_reply(
-                connection_, xcb_get_window_attributes(connection_, children[i]), nullptr);
-            const bool shown = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-            std::free(attributes);
-            if (!shown) continue;
-            xcb_get_geometry_reply_t *geometry =
-                xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, children[i]), nullptr);
-            if (!geometry) continue;
-            const int area = geometry->width * geometry->height;
-            if (area > bestArea) {
-                bestArea = area;
-                x = static_cast<int16_t>(geometry->x + geometry->width / 2);
-                y = static_cast<int16_t>(geometry->y + geometry->height * 645 / 778);
-            }
-            std::free(geometry);
-        }
-        std::free(tree);
-        if (!bestArea) return;
-        xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, x, y, 0);
-        xcb_test_fake_input(connection_, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_test_fake_input(connection_, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_flush(connection_);
-    }
-
     // Whether the root window shows colour bars: of a sparse grid, at least a tenth of the points
     // strongly coloured. The player's pages are grey, white and black.
     bool showsPicture() {
@@ -303,21 +260,6 @@ public:
     }
 };
 
-// A home whose player has one stored list in use, as the wizard leaves it: the scan's
-// channellist.txt and the custom and deleted list files of the save. Without the custom list the
-// window shows no channel, and its get-started button never becomes usable.
-void storeList(const fs::path &home) {
-    const fs::path data = home / "data" / "ZebPlayer" / "Brivo Vidlet Player";
-    const fs::path folder = data / "ChannelList" / kListLeaf;
-    fs::create_directories(folder);
-    for (const auto &file : fs::directory_iterator(kSavedList)) {
-        fs::copy_file(file.path(), folder / file.path().filename());
-    }
-    const std::string path = folder.string() + "/";
-    writeText(data / "Configure" / "ChannelListName.json", "[{\"Wohnzimmer\":\"" + path + "\"}]");
-    writeText(data / "Configure" / "Config.ini", "[CurrentChannelListConfig]\nCurrentChannelList=" + path + "\n");
-}
-
 std::string playingChannel(const fs::path &log) {
     const std::string text = readText(log);
     const size_t at = text.find(kPlayingMarker);
@@ -328,7 +270,7 @@ std::string playingChannel(const fs::path &log) {
 
 Sample runOnce(Screen &screen, const std::string &host) {
     const fs::path home = zeb::bench::makeFreshHome("zeb-tvon-");
-    storeList(home);
+    zeb::bench::storeList(home, kSavedList, kListLeaf);
     const fs::path log = home / "player.log";
     screen.drain();
     const Clock::time_point start = Clock::now();

@@ -3,8 +3,10 @@
 // from a thread while views come and go (run under ASan and TSan as well).
 
 #include <QApplication>
+#include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <atomic>
@@ -68,11 +70,49 @@ QByteArray runFfmpeg(const QStringList &arguments) {
     return ffmpeg.readAllStandardOutput();
 }
 
-// Exposes the GL overrides, to drive a resize that no window can have.
+// Exposes the GL overrides, to drive a resize that no window can have, and counts the paints.
 class ProbeView : public RenderView {
 public:
-    ProbeView() : RenderView(nullptr) {}
+    explicit ProbeView(QWidget *parent = nullptr) : RenderView(parent) {}
     using RenderView::resizeGL;
+    int paints = 0;
+
+protected:
+    void paintGL() override {
+        ++paints;
+        RenderView::paintGL();
+    }
+};
+
+// Counts a widget's paint events.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+// The view's own 41 ms timer, counted: the tests wait for its ticks, not for wall time.
+class TickCounter {
+public:
+    explicit TickCounter(RenderView &view) : timer_(view.findChild<QTimer *>()) {
+        if (timer_) QObject::connect(timer_, &QTimer::timeout, [this] { ++ticks_; });
+    }
+    bool ok() const { return timer_ != nullptr; }
+    // Lets the view's timer tick n more times, handling events meanwhile.
+    bool waitTicks(int n) {
+        const int until = ticks_ + n;
+        return QTest::qWaitFor([&] { return ticks_ >= until; }, 60000);
+    }
+
+private:
+    QTimer *timer_ = nullptr;
+    int ticks_ = 0;
 };
 
 }  // namespace
@@ -95,6 +135,8 @@ private slots:
     void picturesThatDoNotFitKeepTheLast();
     void theTimerShowsANewPictureAndDrawsNothingElse();
     void handOversWhileViewsComeAndGo();
+    void aRepaintOnlyWhenSomethingChanged_data();
+    void aRepaintOnlyWhenSomethingChanged();
 };
 
 void TestRenderView::coloursMatchFfmpeg_data() {
@@ -338,6 +380,54 @@ void TestRenderView::theTimerShowsANewPictureAndDrawsNothingElse() {
     QTRY_VERIFY_WITH_TIMEOUT(swaps >= 1, 1000);
     QTRY_COMPARE_WITH_TIMEOUT(litRect(view->grabFramebuffer().convertToFormat(QImage::Format_RGB888)),
                               QRect(40, 0, 240, 180), 1000);
+}
+
+void TestRenderView::aRepaintOnlyWhenSomethingChanged_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("repaints");
+    QTest::newRow("nothing") << "nothing" << false;
+    QTest::newRow("a new picture") << "picture" << true;
+    QTest::newRow("a resize") << "resize" << true;
+    QTest::newRow("another aspect mode") << "aspect" << true;
+    // The window composes the overlay over the last drawing: the picture is not drawn again.
+    QTest::newRow("an overlay's text") << "overlay" << false;
+}
+
+// Between two ticks of the view's timer the picture is drawn only when something it shows changed.
+void TestRenderView::aRepaintOnlyWhenSomethingChanged() {
+    QFETCH(QString, change);
+    QFETCH(bool, repaints);
+    QWidget window;
+    window.resize(320, 180);
+    auto *view = new ProbeView(&window);
+    view->setGeometry(0, 0, 320, 180);
+    auto *overlay = new QLabel(QStringLiteral("A"), &window);
+    overlay->setGeometry(10, 10, 100, 30);
+    overlay->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    TickCounter ticks(*view);
+    QVERIFY(ticks.ok());
+    Picture grey = flat(720, 576, 128);
+    handOver(*view, grey, k16by9);
+    QTRY_VERIFY_WITH_TIMEOUT(view->paints >= 1, 60000);
+    QVERIFY(ticks.waitTicks(3));
+    view->paints = 0;
+
+    PaintCounter overlayPaints(overlay);
+    Picture darker = flat(720, 576, 60);
+    if (change == "picture") {
+        handOver(*view, darker, k16by9);
+    } else if (change == "resize") {
+        view->resize(400, 200);
+    } else if (change == "aspect") {
+        view->SetAspectRatioMode(4);
+    } else if (change == "overlay") {
+        overlay->setText(QStringLiteral("B"));
+        QTRY_VERIFY_WITH_TIMEOUT(overlayPaints.paints >= 1, 60000);
+    }
+    QVERIFY(ticks.waitTicks(3));
+    QCOMPARE(view->paints > 0, repaints);
 }
 
 // The engine keeps the pointer of the view it was given and goes on handing pictures while the
