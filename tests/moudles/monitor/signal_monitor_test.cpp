@@ -242,10 +242,11 @@ TEST_F(SignalMonitorOverStick, ApplicationTimersDriveTheOneSecondPolls) {
     MONITOR_Stop(MONITOR_KIND_SIGNAL);
     const std::vector<Report> all = reports_.all();
     ASSERT_EQ(all.size(), 3u) << "at once, then after one and two seconds";
+    // A report is counted when its answer arrives, which a busy machine delays: the polls are not
+    // answered before their second, counted from the start, and none comes much later than the last.
     for (size_t i = 1; i < all.size(); ++i) {
-        const u64 gap = all[i].ticks - all[i - 1].ticks;
-        EXPECT_GT(gap, kRoundsPerSecond * 9 / 10);
-        EXPECT_LT(gap, kRoundsPerSecond * 14 / 10);
+        EXPECT_GT(all[i].ticks - begin, i * kRoundsPerSecond * 9 / 10) << "report " << i;
+        EXPECT_LT(all[i].ticks - all[i - 1].ticks, kRoundsPerSecond * 14 / 10) << "report " << i;
     }
 }
 

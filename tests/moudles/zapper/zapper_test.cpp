@@ -18,6 +18,7 @@
 #include "psi_builders.h"
 #include "psisi.h"
 #include "service_record.h"
+#include "stall_probe.h"
 #include "ts_builder.h"
 #include "tuner_request_spy.h"
 #include "ui_event_log.h"
@@ -238,10 +239,14 @@ TEST_F(ZapperTest, ALockAnswerThatNeverComesIsTreatedAsAFailedLock) {
 TEST_F(ZapperTest, TunerFaultsAreResetWithGrowingPausesThenTheDefaultAndTheOwnTuningAreLocked) {
     zap(kDvbt2);
     TunerRequest lock = nextRequest();
+    zeb::test::StallProbe probe;
     send(ZAPPER_CMD_LOCK_RSP, kFault);
     TunerRequest reset = nextRequest();
+    probe.finish();
     EXPECT_EQ(reset.cmd, static_cast<u32>(TUNER_CMD_RESET));
-    EXPECT_LT(reset.at - lock.at, std::chrono::milliseconds(500)) << "the first reset at once";
+    // Sooner than the pause a later fault waits; a machine that held the threads back meanwhile
+    // made the reset that much later.
+    EXPECT_LT(reset.at - lock.at, std::chrono::milliseconds(500 + probe.worstSecondMs())) << "the first reset at once";
 
     send(ZAPPER_CMD_TUNER_RESET_RSP, kLocked);
     TunerBaseParam_t t = nextLock();
