@@ -24,6 +24,7 @@
 #include "psisi.h"
 #include "psisi_notice.h"
 #include "psisi_outbox.h"
+#include "psisi_drain.h"
 #include "trace_capture.h"
 #include "ts_builder.h"
 #include "zeb_test.h"
@@ -122,17 +123,7 @@ protected:
         feed(ts);
     }
 
-    // Waits until the psisi task has handled everything posted before: the task traces a message
-    // of a type it does not know, and messages are handled in order.
-    void drain() {
-        const std::string marker = "recv msg type is " + std::to_string(++marker_) + ".";
-        ASSERT_EQ(PSISI_SendCmd(0, marker_, nullptr, 0), 1);
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (trace_.count(marker) == 0) {
-            ASSERT_LT(std::chrono::steady_clock::now(), until) << "the psisi task did not answer";
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
+    void drain() { ASSERT_TRUE(zeb::test::drainPsisiTask(trace_, ++marker_)) << "the psisi task did not answer"; }
 
     // What the module sent for everything fed so far.
     std::vector<Message> settle() {

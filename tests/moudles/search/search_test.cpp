@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "mw_timer.h"
+#include "psisi_drain.h"
 #include "ts_builder.h"
 
 namespace {
@@ -136,6 +137,8 @@ TEST_F(ScanTest, ATableThatNeverCompletesEndsItsStageAfterThreeOfItsTimeOuts) {
         ts.packets().clear();
         ts.sections(PSISI_NIT_PID, {firstOfTwo});
         for (const Bytes &packet : ts.packets()) TSPacketCallbackDataGet(static_cast<u32>(packet.size()), packet.data());
+        // The section restarts the time-out when the psisi task takes it, before the timer moves on.
+        ASSERT_TRUE(zeb::test::drainPsisiTask(trace_, 1000 + static_cast<u32>(round)));
         for (int tick = 0; tick < 100; ++tick) TIMER_Tick();
     }
     EXPECT_EQ(PSISI_IsTableTimeoutPending(PSISI_NIT_PID, PSISI_NIT_ACTUAL_TABLE), 1) << "the sections kept it from timing out";
