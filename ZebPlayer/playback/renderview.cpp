@@ -121,8 +121,6 @@ bool compile(GLuint shader, const char *text) {
     return compiled == GL_TRUE;
 }
 
-// Storage is made only when the size changes; later pictures are written into it, which spares the
-// driver a new allocation per picture.
 // Compiles and links the two shaders with the shared vertex layout; a failure ends the program.
 GLuint buildProgram(const char *vertexText, const char *fragmentText) {
     const GLuint program = glCreateProgram();
@@ -156,6 +154,8 @@ GLuint buildProgram(const char *vertexText, const char *fragmentText) {
     std::exit(1);
 }
 
+// Storage is made only when the size changes; later pictures are written into it, which spares the
+// driver a new allocation per picture.
 void uploadPlane(GLenum unit, GLuint texture, int width, int height, bool resized, const u8 *pixels) {
     glActiveTexture(unit);
     glBindTexture(GL_TEXTURE_2D, texture);
@@ -248,12 +248,10 @@ void RenderView::initializeGL() {
     glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
     glBufferData(GL_ARRAY_BUFFER, sizeof kVertices, kVertices, GL_STATIC_DRAW);
 
-    vertexInLocation_ = static_cast<GLint>(kVertexInLocation);
-    textureInLocation_ = static_cast<GLint>(kTextureInLocation);
-    glEnableVertexAttribArray(static_cast<GLuint>(vertexInLocation_));
-    glVertexAttribPointer(static_cast<GLuint>(vertexInLocation_), 2, GL_FLOAT, GL_FALSE, 16, nullptr);
-    glEnableVertexAttribArray(static_cast<GLuint>(textureInLocation_));
-    glVertexAttribPointer(static_cast<GLuint>(textureInLocation_), 2, GL_FLOAT, GL_FALSE, 16,
+    glEnableVertexAttribArray(kVertexInLocation);
+    glVertexAttribPointer(kVertexInLocation, 2, GL_FLOAT, GL_FALSE, 16, nullptr);
+    glEnableVertexAttribArray(kTextureInLocation);
+    glVertexAttribPointer(kTextureInLocation, 2, GL_FLOAT, GL_FALSE, 16,
                           reinterpret_cast<const void *>(8));
 
     for (GLuint &texture : textures_) newTexture(&texture);

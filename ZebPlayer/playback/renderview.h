@@ -53,8 +53,6 @@ private:
     GLint textureUniformV_ = 0;
     GLint colourMatrixUniform_ = 0;
     GLuint vertexBuffer_ = 0;
-    GLint vertexInLocation_ = 0;
-    GLint textureInLocation_ = 0;
     GLuint textures_[3] = {0, 0, 0};
     int textureWidth_ = 0;  // the size the textures' storage was made for
     int textureHeight_ = 0;
