@@ -584,6 +584,7 @@ void ZebPlayer::CreateChannelList(int type) {
         case 2:
             mode = kCustomReplace;
             m_nCurrentIndex = 0;
+            m_bStoredListsInMemory = true;
             break;
         case 3: mode = kCustomMergeCurrent; break;
         default: break;
@@ -699,6 +700,10 @@ void ZebPlayer::ClearAllPlayLists() {
     // The shown list points into the others and the refresher edits their entries: it is emptied
     // first, and the mutex held until no list holds a released entry.
     std::lock_guard<PlayListMutex> lock(g_PlayListMutex);
+    // What is emptied here is never written back, neither by a rebuild nor at close.
+    m_bStoredListsInMemory = false;
+    m_bPlayListChanged = false;
+    ZebPlayerManager::GetInstance()->SetPlayListChanged(false);
     m_pCurrentList->ClearNode();
     for (PlayListDataBase *list : {m_pCustomList, m_pAllServiceList, m_pDeleteList}) {
         for (int i = list->GetCount() - 1; i >= 0; --i) list->DeleteNodeAndContent(i);
@@ -710,7 +715,7 @@ void ZebPlayer::ClearAllPlayLists() {
 }
 
 void ZebPlayer::SavePlayListsIfChanged() {
-    if (m_bPlayListChanged) {
+    if (m_bPlayListChanged && m_bStoredListsInMemory) {
         ZebPlayerManager::GetInstance()->SaveCustomPlayList();
         ZebPlayerManager::GetInstance()->SaveDeletePlayList();
     }
@@ -927,8 +932,9 @@ void ZebPlayer::ForceTuneSlot(dvb_service_t *) {
 void ZebPlayer::AutoSearchSearchBtClicked() {
     SEARCH_SendCmd(SEARCH_CMD_AUTO_LOCK, nullptr, 0);
     m_bAutoSearchRunning = true;
-    ClearAllPlayLists();
+    // Changes not yet saved are saved before the scan empties the lists.
     SavePlayListsIfChanged();
+    ClearAllPlayLists();
     StopPlay();
 }
 
@@ -940,8 +946,8 @@ void ZebPlayer::AutoSearchCancelBtclicked() {
 void ZebPlayer::AutoSearchScanAgainBtClicked() {
     SEARCH_SendCmd(SEARCH_CMD_AUTO_LOCK, nullptr, 0);
     m_pAutoSearchView->SetSearchState(AutoSearchView::Scanning);
-    ClearAllPlayLists();
     SavePlayListsIfChanged();
+    ClearAllPlayLists();
 }
 
 void ZebPlayer::AutoSearchYesBtClicked() {

@@ -56,6 +56,9 @@ void ZebPlayer::ReadStoredLists() {
         manager->ReadCustomPlayList();
         manager->ReadDeletePlayList();
     }
+    m_bStoredListsInMemory = true;
+    // An empty list seen before this read does not make the next scan replace the one just read.
+    m_bCustomListPending = false;
     m_bTakeNamesFromServices = manager->CustomNamesLost();
     m_bAddMissingServices = manager->LastCustomListRead() != ZebPlayerManager::StoredList::Whole;
     m_bCompleteCustomList = m_bAddMissingServices || m_bTakeNamesFromServices;
@@ -138,6 +141,13 @@ void ZebPlayer::OfferScanWhenNothingLoaded() {
 bool ZebPlayer::SaveStoredLists() {
     ZebPlayerManager *manager = ZebPlayerManager::GetInstance();
     if (manager->GetCurrentChannelList().isEmpty()) return true;
+    if (!m_bStoredListsInMemory) {
+        // A rebuild during a search (a late report of a load or an update) holds the search's
+        // emptied lists, not those of the list in use: its files stay as they are.
+        qWarning("the lists in memory are not those of %s: not saved there",
+                 qUtf8Printable(manager->GetCurrentChannelList()));
+        return true;
+    }
     const bool custom = manager->SaveCustomPlayList();
     const bool deleted = manager->SaveDeletePlayList();
     if (custom && deleted) return true;

@@ -22,6 +22,7 @@
 #include "dvbtext.h"
 #include "initialview.h"
 #include "manualsearchview.h"
+#include "mw_event.h"
 #include "playlistdatabase.h"
 #include "programstart.h"
 #include "searchchannelview.h"
@@ -347,6 +348,20 @@ const unsigned kDemoKHz[] = {474000, 482000, 546000};
 // The scan reaches this frequency at about 60 %.
 constexpr unsigned kPastHalfKHz = 666000;
 
+// Reports that rebuild the window's lists and may reach it while a search runs: a late list load,
+// a merged multiplex update.
+struct LateReport {
+    const char *name;
+    u32 event;
+    const u8 *data;
+    u32 length;
+};
+const u8 kMerged = 1;
+const LateReport kLateReports[] = {
+    {"list loaded", EVENT_CHANNEL_LIST_LOADED, nullptr, 0},
+    {"update merged", EVENT_CHANNEL_UPDATE_RESULT, &kMerged, EVENT_CHANNEL_UPDATE_RESULT_SIZE},
+};
+
 int lastPercent() {
     const QStringList trail = MiddlewareReports::trail();
     return trail.isEmpty() ? -1 : trail.last().section(QLatin1Char('%'), 0, 0).toInt();
@@ -408,6 +423,15 @@ void TestZebPlayerScan::childSearchesThatEndWithoutASave() {
     startAutomaticSearch(w);
     QVERIFY(waitFor([] { return vstick_held_tune() == kPastHalfKHz; }, kAutoScanWaitMs));
     QVERIFY2(waitFor([] { return lastPercent() >= 50; }, kScanWaitMs), qPrintable(MiddlewareReports::trail().join(" ")));
+    QCOMPARE(wizard->GetCurrentPage(), int(InitialView::kSearchingPage));
+    // Each rebuilds from the search's emptied lists; list A's files stay as they are.
+    for (const LateReport &report : kLateReports) {
+        w->m_bChannelLocked = true;
+        QCOMPARE(EVENT_SendEvent(report.event, report.data, report.length), 1);
+        QVERIFY2(waitFor([&] { return !w->ChannelLocked(); }, kScanWaitMs), report.name);
+        QVERIFY2(describe(listFiles()) == files, qPrintable(QLatin1String(report.name) + QLatin1String(": ") + describe(listFiles())));
+    }
+    QCOMPARE(vstick_held_tune(), kPastHalfKHz);
     QCOMPARE(wizard->GetCurrentPage(), int(InitialView::kSearchingPage));
     QTest::mouseClick(wizard->CancelSearchButton, Qt::LeftButton);
     vstick_release_tune();
