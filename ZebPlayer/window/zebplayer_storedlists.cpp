@@ -51,6 +51,8 @@ bool writeServiceList(const QString &folder) {
 
 void ZebPlayer::ReadStoredLists() {
     ZebPlayerManager *manager = ZebPlayerManager::GetInstance();
+    // The read adds to the lists: what a rebuild during a search put there must not join them.
+    ClearAllPlayLists();
     {
         std::lock_guard<PlayListMutex> lock(g_PlayListMutex);
         manager->ReadCustomPlayList();
