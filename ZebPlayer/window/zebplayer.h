@@ -623,10 +623,10 @@ private:
     bool m_bRestoreInitialView = false;
     bool m_bChannelLocked = false;
     bool m_bCustomListPending = false;
-    // The custom and deleted lists in memory are those of the list in use: read from its folder, or
-    // a scan's result that replaced them. Only then are they saved there; a search empties them
-    // while the list in use stays on disk as it is.
-    bool m_bStoredListsInMemory = false;
+    // The custom and deleted lists in memory are those of the list in use: until emptied, and again
+    // once read from its folder or replaced by a scan's result. Only then are they saved there; a
+    // search empties them while the list in use stays on disk as it is.
+    bool m_bStoredListsInMemory = true;
     // Set by a read of the stored lists that found the custom list missing or damaged, or its
     // names lost; the load that follows completes it from the service list.
     bool m_bCompleteCustomList = false;
