@@ -169,6 +169,18 @@ int handOver(int index, std::vector<u8> &picture, int *width, int *height) {
     return 0;
 }
 
+// Drops every stored picture in play (a time jump, a store too far ahead of the clock). The slots
+// keep their buffers: the pictures that follow need them again, and a fresh picture-sized buffer
+// for each costs its allocation and page faults. A stop gives them back (_codec_FreeFrame).
+void dropStoredPictures() {
+    std::lock_guard<std::mutex> lock(g_storeLock);
+    for (FrameSlot &slot : g_store) {
+        slot.inUse = false;
+        slot.arrival = 0;
+        slot.bytes = 0;
+    }
+}
+
 int takeFrame(int index, std::vector<u8> &picture, int *width, int *height) {
     std::lock_guard<std::mutex> lock(g_storeLock);
     return handOver(index, picture, width, height);
@@ -597,7 +609,7 @@ void videoEsProcTask(void *) {
                 std::printf("----------free all frame buffers!!!--------\n");
                 std::printf("timeStamp:%lld, curAudioPts:%lld\n", static_cast<long long>(oldest),
                             static_cast<long long>(clock));
-                _codec_FreeFrame(CODEC_FRAME_SLOTS);
+                dropStoredPictures();
             }
             KS_Sleep(200);
             continue;
@@ -703,7 +715,7 @@ i64 pictureTime(const i64 *decoderTime, bool hevc) {
                         static_cast<long long>(delta / kTicksPerSecond));
             if (delta > kResetJump || delta < -kResetJump) _codec_ResetChannel();
         }
-        _codec_FreeFrame(CODEC_FRAME_SLOTS);
+        dropStoredPictures();
         g_lastPts = g_firstPts = time;
         g_firstTick = KS_OsTickCountGet();
         return time;

@@ -16,6 +16,10 @@
 #include <sched.h>
 #include <vector>
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #include "mc_dec_avc.h"
 #include "mc_dec_hevc.h"
 #include "mc_dec_mp2v.h"
@@ -40,19 +44,22 @@ void everyOption(mc_stream_object_t *kit) {
         }
 }
 
-// The picture buffer of the last size asked for, exactly that size (a new size gets a new buffer):
-// a buffer of up to 14 MiB made and cleared for every picture took most of a run.
-std::vector<uint8_t> &pictureBuffer(size_t bytes) {
-    static std::vector<uint8_t> buffer;
+// Each kit's picture buffer of the last size asked for, exactly that size (a new size gets a new
+// buffer): a buffer of up to 14 MiB made and cleared for every picture took most of a run, and one
+// buffer shared by the three kits was made again whenever the next input chose another kit.
+std::vector<uint8_t> &pictureBuffer(unsigned kind, size_t bytes) {
+    static std::vector<uint8_t> buffers[3];
+    std::vector<uint8_t> &buffer = buffers[kind];
     if (buffer.size() != bytes) std::vector<uint8_t>(bytes).swap(buffer);
     return buffer;
 }
 
-void picture(mc_stream_object_t *kit, bool mpeg2) {
+void picture(mc_stream_object_t *kit, unsigned kind) {
+    const bool mpeg2 = kind == 2;
     mc_vdec_sequence *sequence = nullptr;
     if (kit->auxinfo(kit, 0, MC_VDEC_GET_SEQUENCE, &sequence, 48) != 0 || !sequence) return;
     const uint32_t w = std::min<uint32_t>(sequence->width, 4096), h = std::min<uint32_t>(sequence->height, 2304);
-    std::vector<uint8_t> &i420 = pictureBuffer(static_cast<size_t>(w) * h * 3 / 2 + 16);
+    std::vector<uint8_t> &i420 = pictureBuffer(kind, static_cast<size_t>(w) * h * 3 / 2 + 16);
     mc_mp2v_picture record{};
     mc_vdec_picture &p = record.picture;
     p.width = w;
@@ -74,7 +81,10 @@ void picture(mc_stream_object_t *kit, bool mpeg2) {
 }  // namespace
 
 // One processor: the kits then decode on one thread, which keeps runs fast and repeatable.
+// libavcodec's messages about broken pictures are not formatted at all (with libFuzzer's
+// -close_fd_mask they went nowhere anyway).
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    av_log_set_level(AV_LOG_QUIET);
     cpu_set_t one;
     CPU_ZERO(&one);
     CPU_SET(sched_getcpu() >= 0 ? sched_getcpu() : 0, &one);
@@ -109,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             const uint32_t took = kit->copybytes(kit, const_cast<uint8_t *>(p), static_cast<uint32_t>(n));
             const uint32_t status = static_cast<uint32_t>(kit->auxinfo(kit, 0, MC_VDEC_GET_STATUS, nullptr, 0));
             if (took > n || (took == 0 && n > 0 && !(status & MC_VDEC_EVENT))) __builtin_trap();
-            if ((status & (MC_VDEC_PICTURE_DECODED | MC_VDEC_PICTURE_READY)) != 0) picture(kit, kind == 2);
+            if ((status & (MC_VDEC_PICTURE_DECODED | MC_VDEC_PICTURE_READY)) != 0) picture(kit, kind);
             if (!(status & MC_VDEC_EVENT) && took == n) break;
             p += took;
             n -= took;

@@ -14,6 +14,10 @@
 #include <cstdint>
 #include <cstdlib>
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #include "codec_video.h"
 
 namespace {
@@ -28,6 +32,9 @@ void showAll() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    // libavcodec's messages about broken pictures are not formatted at all (with libFuzzer's
+    // -close_fd_mask they went nowhere anyway).
+    av_log_set_level(AV_LOG_QUIET);
     // One processor: the kit makes a frame thread for each one the process may run on.
     cpu_set_t one;
     CPU_ZERO(&one);

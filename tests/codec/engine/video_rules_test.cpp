@@ -77,6 +77,19 @@ TEST(VideoRules, PictureTimesFollowTheRules) {
     const i64 jump = decoder + 2 * 27000000;
     EXPECT_EQ(codec_video::pictureTime(&jump, false), jump);
     EXPECT_FALSE(_codec_HasFrame());
+    // The store takes pictures again after the jump, the first one stored coming out first.
+    picture[0] = 7;
+    ASSERT_EQ(_codec_PutFrame(picture.data(), 16, 16, jump + 900900), 0);
+    picture[0] = 8;
+    ASSERT_EQ(_codec_PutFrame(picture.data(), 16, 16, jump), 0);
+    std::vector<u8> out(picture.size());
+    int width = 0, height = 0, index = -1;
+    i64 time = 0;
+    ASSERT_EQ(_codec_GetEarliestFrame(out.data(), &width, &height, &time, &index), 0);
+    EXPECT_EQ(out[0], 7);
+    EXPECT_EQ(time, jump + 900900);
+    _codec_FreeFrame(CODEC_FRAME_SLOTS);
+    EXPECT_FALSE(_codec_HasFrame());
     _codec_SetVideoState(CODEC_VIDEO_PAUSED);
 }
 
