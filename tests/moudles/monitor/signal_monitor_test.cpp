@@ -277,8 +277,9 @@ TEST_F(SignalMonitorOverStick, ApplicationTimersDriveTheOneSecondPolls) {
     EXPECT_LE(all.size(), polls.size()) << "no report without a poll";
     for (const Report &r : all) EXPECT_EQ(r.lock, 1);
     // The immediate poll: the timer started just before it, so the first timed one is a second of
-    // rounds after the start and at most that after the immediate one.
-    EXPECT_GE(polls[1] - begin, kRoundsPerSecond);
+    // rounds after the start (the round under way at the start may count) and at most that after
+    // the immediate one.
+    EXPECT_GE(polls[1] - begin, kRoundsPerSecond - 1);
     EXPECT_LE(polls[1] - polls[0], kRoundsPerSecond);
     for (size_t i = 2; i < polls.size(); ++i) EXPECT_EQ(polls[i] - polls[i - 1], kRoundsPerSecond) << "poll " << i;
 }
