@@ -450,8 +450,9 @@ TEST_F(StartUp, ALockedFileDelaysTheStartNoLongerThanTheBusyTimeOutAndIsSetUpOnc
     const auto before = std::chrono::steady_clock::now();
     ASSERT_EQ(EPG_Init(), 0);
     const auto waited = std::chrono::steady_clock::now() - before;
-    // The busy time-out once, and the start's own work (slow under the sanitizers).
-    EXPECT_LE(waited, std::chrono::milliseconds(DB_BUSY_TIMEOUT_MS + 1000));
+    // The busy time-out once, and the start's own work, which the sanitizers or a busy machine make
+    // slow: a second wait for the lock would make it at least twice the time-out.
+    EXPECT_LT(waited, std::chrono::milliseconds(2 * DB_BUSY_TIMEOUT_MS));
     sqlite3_exec(holder, "COMMIT;", nullptr, nullptr, nullptr);
     sqlite3_close(holder);
     EXPECT_TRUE(eventually([&] { return count("content_nibble_table") == "85"; }, 10000));

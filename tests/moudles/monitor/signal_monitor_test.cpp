@@ -18,7 +18,6 @@ namespace {
 
 using namespace zeb::test;
 using std::chrono::milliseconds;
-using Clock = std::chrono::steady_clock;
 
 struct Report {
     u8 lock;
@@ -26,8 +25,6 @@ struct Report {
     u8 quality;
     u32 length;
     void *user;
-    Clock::time_point at;
-    u64 ticks;  // of the application timers
 };
 
 // What the user interface's callback received; it runs on the "tuner" task.
@@ -36,8 +33,7 @@ public:
     static void callback(const tuner_status_t *status, u32 length, void *user) {
         auto *self = static_cast<Reports *>(user);
         std::lock_guard<std::mutex> guard(self->lock_);
-        self->reports_.push_back(
-            {status->lockState, status->strength, status->quality, length, user, Clock::now(), TIMER_GetTickCount()});
+        self->reports_.push_back({status->lockState, status->strength, status->quality, length, user});
     }
     std::vector<Report> all() {
         std::lock_guard<std::mutex> guard(lock_);
@@ -231,23 +227,61 @@ TEST_F(SignalMonitorOverStick, PollsAtStartAndEverySecondThenReportsWithTheDebou
     EXPECT_EQ(statusPolls(), 4u) << "stopped: no more polls";
 }
 
-// Counted in the timers' own 5 ms rounds, which a starved machine makes late but never skips.
+// The application timers' round at which each status poll is asked for. The monitor's timer asks
+// from inside the round it expires in, on the timers' thread, so the round read there is exact;
+// the poll then goes on to the tuner task as it would without the recorder.
+class PollRounds {
+public:
+    static void install() {
+        clear();
+        Tuner_SetRequestSink(&PollRounds::sink);
+    }
+    static void uninstall() { Tuner_SetRequestSink(nullptr); }
+    static std::vector<u64> all() {
+        std::lock_guard<std::mutex> guard(lock_);
+        return rounds_;
+    }
+    static size_t count() { return all().size(); }
+
+private:
+    static void clear() {
+        std::lock_guard<std::mutex> guard(lock_);
+        rounds_.clear();
+    }
+    static void sink(u32 cmd, const void *data, u32 length) {
+        if (cmd == TUNER_CMD_GET_STATUS) {
+            std::lock_guard<std::mutex> guard(lock_);
+            rounds_.push_back(TIMER_GetTickCount());
+        }
+        TUNER_SendMsg(cmd, data, length);
+    }
+    static inline std::mutex lock_;
+    static inline std::vector<u64> rounds_;
+};
+
+// Counted in the timers' own 5 ms rounds, which a busy machine makes late but never skips: the
+// polls are asked for exactly a second of rounds apart, whenever their answers arrive.
 TEST_F(SignalMonitorOverStick, ApplicationTimersDriveTheOneSecondPolls) {
     constexpr u64 kRoundsPerSecond = 200;
     ASSERT_EQ(TIMER_Init(), 0);
+    PollRounds::install();
     const u64 begin = TIMER_GetTickCount();
     MONITOR_Start(MONITOR_KIND_SIGNAL);
-    ASSERT_TRUE(eventually([&] { return TIMER_GetTickCount() - begin >= kRoundsPerSecond * 5 / 2; }, 60000));
-    ASSERT_TRUE(eventually([&] { return reports_.count() >= 3; }, 10000)) << "the poll of the second second";
+    ASSERT_TRUE(eventually([] { return PollRounds::count() >= 3; }, 60000)) << "the poll of the second second";
+    // A stopped monitor drops late answers: stop once the first three are in.
+    ASSERT_TRUE(eventually([&] { return reports_.count() >= 3; }, 30000)) << "the polls are answered";
     MONITOR_Stop(MONITOR_KIND_SIGNAL);
     const std::vector<Report> all = reports_.all();
-    ASSERT_EQ(all.size(), 3u) << "at once, then after one and two seconds";
-    // A report is counted when its answer arrives, which a busy machine delays: the polls are not
-    // answered before their second, counted from the start, and none comes much later than the last.
-    for (size_t i = 1; i < all.size(); ++i) {
-        EXPECT_GT(all[i].ticks - begin, i * kRoundsPerSecond * 9 / 10) << "report " << i;
-        EXPECT_LT(all[i].ticks - all[i - 1].ticks, kRoundsPerSecond * 14 / 10) << "report " << i;
-    }
+    const std::vector<u64> polls = PollRounds::all();
+    PollRounds::uninstall();
+    EXPECT_LE(all.size(), polls.size()) << "no report without a poll";
+    for (const Report &r : all) EXPECT_EQ(r.lock, 1);
+    // The immediate poll: the timer started just before it, so the first timed one is a second of
+    // rounds after the start (the round under way at the start may count) and at most that after
+    // the immediate one.
+    EXPECT_GE(polls[1] - begin, kRoundsPerSecond - 1);
+    EXPECT_LE(polls[1] - polls[0], kRoundsPerSecond);
+    for (size_t i = 2; i < polls.size(); ++i) EXPECT_EQ(polls[i] - polls[i - 1], kRoundsPerSecond) << "poll " << i;
 }
 
 }  // namespace

@@ -3,8 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "filter.h"
 #include "pes.h"
 #include "st_frame.h"
+#include "thread_state.h"
 #include "trace_capture.h"
 #include "ts_builder.h"
 
@@ -114,6 +116,10 @@ public:
         std::vector<std::string> out;
         out.swap(calls_);
         return out;
+    }
+    bool received(const std::string &call) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        return std::find(calls_.begin(), calls_.end(), call) != calls_.end();
     }
 
     static void registerAll(Host *host) {
@@ -573,9 +579,15 @@ TEST_F(StFrame, SegmentsQueuedBeforeACloseAreNotHandedOn) {
     Stages::get().hold(true);
     ASSERT_EQ(module_subtitleGetPes(packet.data(), packet.size()), 0);
     ASSERT_TRUE(Stages::get().waitSegments(1));  // the segment task is held inside the first one
-    // The close waits for the decoder lock, so it ends after the held segment.
-    std::thread closer([] { EXPECT_EQ(ST_SubtitleClose(), 0); });
-    std::this_thread::sleep_for(300ms);  // the close waits 50 ms, then queues for the decoder lock
+    // The close ends the display, then queues for the decoder lock the held segment task has: it is
+    // let go only once the closer sleeps there, however long a busy machine takes to get there.
+    std::atomic<pid_t> closerId{0};
+    std::thread closer([&] {
+        closerId = zeb::test::currentThreadId();
+        EXPECT_EQ(ST_SubtitleClose(), 0);
+    });
+    EXPECT_TRUE(waitUntil(30s, [&] { return host_.received("DisplayEnd"); }));
+    EXPECT_TRUE(zeb::test::waitUntilAsleep(closerId, 30s)) << "the close waits for the decoder lock";
     Stages::get().hold(false);
     closer.join();
     EXPECT_TRUE(waitUntil(2s, [] { return module_SubtitleBuffersInUse() == 0; })) << "still given back";

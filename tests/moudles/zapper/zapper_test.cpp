@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,13 +14,13 @@
 #include "channel.h"
 #include "dt_clock.h"
 #include "filter.h"
+#include "ks_trace.h"
 #include "mw_event.h"
 #include "mw_startup.h"
 #include "mw_timer.h"
 #include "psi_builders.h"
 #include "psisi.h"
 #include "service_record.h"
-#include "stall_probe.h"
 #include "ts_builder.h"
 #include "tuner_request_spy.h"
 #include "ui_event_log.h"
@@ -55,6 +57,44 @@ Bytes bytesOf(const dvb_service_t &key) {
     const auto *p = reinterpret_cast<const u8 *>(&key);
     return Bytes(p, p + sizeof key);
 }
+
+// How many tuner requests were posted when the zapper task took a message it has no handler for,
+// which it only traces: the order of its work, whatever a busy machine does to its timing.
+class NextMessageProbe {
+public:
+    static constexpr u32 kCmd = 0x7E;
+    NextMessageProbe() {
+        std::lock_guard<std::mutex> guard(lock_);
+        taken_ = false;
+        KS_RegistorDebugFun(&NextMessageProbe::hook);
+    }
+    ~NextMessageProbe() { KS_RegistorDebugFun(nullptr); }
+    NextMessageProbe(const NextMessageProbe &) = delete;
+    NextMessageProbe &operator=(const NextMessageProbe &) = delete;
+    bool waitTaken() {
+        std::unique_lock<std::mutex> guard(lock_);
+        return changed_.wait_for(guard, std::chrono::seconds(30), [] { return taken_; });
+    }
+    size_t requestsBefore() {
+        std::lock_guard<std::mutex> guard(lock_);
+        return requests_;
+    }
+
+private:
+    static long hook(u32, const char *text) {
+        if (!std::strstr(text, ("recv msg command is " + std::to_string(kCmd) + ".").c_str())) return 0;
+        const size_t requests = TunerSpy::requests().size();
+        std::lock_guard<std::mutex> guard(lock_);
+        if (!taken_) requests_ = requests;
+        taken_ = true;
+        changed_.notify_all();
+        return 0;
+    }
+    static inline std::mutex lock_;
+    static inline std::condition_variable changed_;
+    static inline bool taken_ = false;
+    static inline size_t requests_ = 0;
+};
 
 class ZapperTest : public ::testing::Test {
 protected:
@@ -239,14 +279,17 @@ TEST_F(ZapperTest, ALockAnswerThatNeverComesIsTreatedAsAFailedLock) {
 TEST_F(ZapperTest, TunerFaultsAreResetWithGrowingPausesThenTheDefaultAndTheOwnTuningAreLocked) {
     zap(kDvbt2);
     TunerRequest lock = nextRequest();
-    zeb::test::StallProbe probe;
-    send(ZAPPER_CMD_LOCK_RSP, kFault);
+    {
+        // At once: asked for while the fault is handled, not after a pause in which the task would
+        // take the message behind it first.
+        NextMessageProbe next;
+        send(ZAPPER_CMD_LOCK_RSP, kFault);
+        send(NextMessageProbe::kCmd);
+        ASSERT_TRUE(next.waitTaken());
+        EXPECT_EQ(next.requestsBefore(), seen_ + 1) << "the first reset at once";
+    }
     TunerRequest reset = nextRequest();
-    probe.finish();
     EXPECT_EQ(reset.cmd, static_cast<u32>(TUNER_CMD_RESET));
-    // Sooner than the pause a later fault waits; a machine that held the threads back meanwhile
-    // made the reset that much later.
-    EXPECT_LT(reset.at - lock.at, std::chrono::milliseconds(500 + probe.worstSecondMs())) << "the first reset at once";
 
     send(ZAPPER_CMD_TUNER_RESET_RSP, kLocked);
     TunerBaseParam_t t = nextLock();

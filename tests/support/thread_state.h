@@ -1,0 +1,42 @@
+#pragma once
+// Whether another thread of this process sleeps in the kernel, read from /proc. A test that must
+// act only once a thread waits on a lock asks this instead of guessing how long the thread takes
+// to get there, which a busy machine stretches without bound.
+
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+
+namespace zeb::test {
+
+inline pid_t currentThreadId() { return ::gettid(); }
+
+// The state letter of /proc/self/task/<tid>/stat ('R' running, 'S' sleeping, ...); '?' when the
+// thread is gone.
+inline char threadState(pid_t tid) {
+    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    // The name in brackets may hold spaces and brackets: the state follows the last ')'.
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos || close + 2 >= line.size()) return '?';
+    return line[close + 2];
+}
+
+// Waits until the thread is seen asleep twice in a row, 10 ms apart, so a short sleep on a lock
+// on the way is not taken for the wait the caller expects next.
+inline bool waitUntilAsleep(pid_t tid, std::chrono::milliseconds wait) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    int seen = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        seen = threadState(tid) == 'S' ? seen + 1 : 0;
+        if (seen == 2) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+}  // namespace zeb::test
