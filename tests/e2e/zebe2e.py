@@ -650,7 +650,9 @@ class Shot:
 
 def screenshot(rect=None):
     """The root window, or its part (x, y, width, height)."""
-    shot = subprocess.run(["import", "-silent", "-window", "root", "-depth", "8", "ppm:-"], check=True,
+    # A part is cut by import itself: a loaded machine takes seconds to carry the whole screen here.
+    part = [] if rect is None else ["-crop", "{2}x{3}+{0}+{1}".format(*rect), "+repage"]
+    shot = subprocess.run(["import", "-silent", "-window", "root", *part, "-depth", "8", "ppm:-"], check=True,
                           capture_output=True).stdout
     match = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", shot)
     if not match:
@@ -659,8 +661,9 @@ def screenshot(rect=None):
     rgb = shot[match.end():]
     if len(rgb) != width * height * 3:
         raise SystemExit(f"screenshot of {len(rgb)} bytes, not {width}x{height}")
-    whole = Shot(width, height, rgb)
-    return whole if rect is None else whole.crop(rect)
+    if rect is not None and (width, height) != tuple(rect[2:]):
+        raise SystemExit(f"rectangle {rect} is not inside the screen")
+    return Shot(width, height, rgb)
 
 
 def non_black_box(shot, threshold=24):
