@@ -485,6 +485,8 @@ def drag(start, end, steps=10, pause=0.05):
 # The pointer rests this long on a control that opens on hover (the CHANNELS tab, MORE INFO; they
 # open after 500 ms).
 HOVER_S = 1.0
+# How long a control or a view may take to show on a loaded machine; reached only when it never comes.
+SHOW_WAIT_S = 30
 # Inside the bottom zone (more than 200 pixels from either side), away from the bar's buttons.
 BOTTOM_ZONE_X = 260
 
@@ -492,16 +494,22 @@ BOTTOM_ZONE_X = 260
 def open_channel_list(check, app, channels_text):
     """The CHANNELS tab from the left hover zone, then the pointer resting on it: the channel list
     and the strip beside it open."""
-    x, y, _, height = window_box(app)
+    x, y, width, height = window_box(app)
     check.log(f"window at {x},{y}, {height} high")
     # The left zone (above the tab's place) brings up the tab.
     move(x + 100, y + 150)
-    tab = wait_for(lambda: showing_button(app, channels_text), 5)
+    tab = wait_for(lambda: showing_button(app, channels_text), SHOW_WAIT_S)
     if tab is None:
         raise SystemExit("the CHANNELS tab does not come up in the left zone")
     tab_x, tab_y = centre(tab)
     move(tab_x + 5, tab_y)
     time.sleep(HOVER_S)
+    # The hover's timer runs late on a loaded machine: the list is there once its rows are.
+    if not wait_for(lambda: [row for row in find_all(app, "list item")
+                             if (row.name or "").strip() in check.services and extents(row)[0] < x + width // 3],
+                    SHOW_WAIT_S):
+        check.screenshot("no channel list")
+        check.fail("resting on the CHANNELS tab opens no channel list")
     check.screenshot("channel list and strip")
 
 
@@ -514,7 +522,7 @@ def open_main_menu(check, app, channels_text):
     check.screenshot("main menu")
 
 
-def click_control(app, role, name, timeout=10):
+def click_control(app, role, name, timeout=SHOW_WAIT_S):
     """Clicks a shown control with the pointer, as a hand does: the entries that check themselves
     offer the accessibility bus a toggle, which checks them without their click."""
     control = wait_for(lambda: find(app, role, name, usable=True), timeout, poll=0.5)
@@ -642,7 +650,9 @@ class Shot:
 
 def screenshot(rect=None):
     """The root window, or its part (x, y, width, height)."""
-    shot = subprocess.run(["import", "-silent", "-window", "root", "-depth", "8", "ppm:-"], check=True,
+    # A part is cut by import itself: a loaded machine takes seconds to carry the whole screen here.
+    part = [] if rect is None else ["-crop", "{2}x{3}+{0}+{1}".format(*rect), "+repage"]
+    shot = subprocess.run(["import", "-silent", "-window", "root", *part, "-depth", "8", "ppm:-"], check=True,
                           capture_output=True).stdout
     match = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", shot)
     if not match:
@@ -651,8 +661,9 @@ def screenshot(rect=None):
     rgb = shot[match.end():]
     if len(rgb) != width * height * 3:
         raise SystemExit(f"screenshot of {len(rgb)} bytes, not {width}x{height}")
-    whole = Shot(width, height, rgb)
-    return whole if rect is None else whole.crop(rect)
+    if rect is not None and (width, height) != tuple(rect[2:]):
+        raise SystemExit(f"rectangle {rect} is not inside the screen")
+    return Shot(width, height, rgb)
 
 
 def non_black_box(shot, threshold=24):

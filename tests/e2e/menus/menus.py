@@ -13,7 +13,7 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir))
 import zebe2e  # noqa: E402
 
-def settings_menu_reads(app, texts, timeout=10):
+def settings_menu_reads(app, texts, timeout=zebe2e.SHOW_WAIT_S):
     """Whether the settings menu shows every one of the texts."""
     import pyatspi
     return zebe2e.wait_for(lambda: all(zebe2e.find(app, pyatspi.ROLE_RADIO_BUTTON, t) for t in texts), timeout)

@@ -3,7 +3,7 @@
 
 Runs inside `xvfb-run dbus-run-session` (see the ctest registration), like the newcomer check. An
 update server of its own on 127.0.0.1 (tests/ui/service/update_server.py over HTTPS, with a CA made
-here and named by ZEB_UPDATE_CA_FILE) offers a newer player (an installer served at 1 MB/s) and a
+here and named by ZEB_UPDATE_CA_FILE) offers a newer player (an installer served at 256 KiB/s) and a
 stick image with the virtual stick's trailer; the program is started through `scripts/run` with
 `-korvel_test_server` naming that server, on the demo set served by a stick that checks its images
 (`firmware_check = yes`, `upgrade_accept = always`). The installer opener is a script that records
@@ -42,7 +42,9 @@ DESCRIPTION = "updateTVPlayer.xml"
 INSTALLER = "installer.pkg"
 FIRMWARE = "firmware.bin"
 INSTALLER_BYTES = 8 << 20
-INSTALLER_RATE = 1 << 20
+# Slow enough that the bar is seen at several widths however slowly a loaded machine takes
+# screenshots and walks the accessibility tree (32 s an installer).
+INSTALLER_RATE = 1 << 18
 # The smallest image the stick takes and three blocks more, then the trailer.
 IMAGE_BODY = 409600 + 3 * 4096
 IMAGE_VERSION = b"2.0.1"

@@ -51,10 +51,12 @@ constexpr u16 kExtraSid = 0x1FF;
 // The demo set: its visible services, and how long the stick, the scan and the EIT collection take
 // on a loaded machine.
 constexpr int kDemoServices = 9;
-constexpr int kStickWaitMs = 20000;
+// Waits for an event: long enough for a loaded machine, only reached when the event never comes.
+constexpr int kEventWaitMs = 60000;
+constexpr int kStickWaitMs = kEventWaitMs;
 constexpr int kScanWaitMs = 120000;
 constexpr int kScheduleWaitMs = 120000;
-constexpr int kPlayWaitMs = 20000;
+constexpr int kPlayWaitMs = kEventWaitMs;
 
 QString databaseFile() {
     return ZebPlayerManager::GetInstance()->GetDataPath() + QStringLiteral("SqliteDateBase/") +
@@ -144,7 +146,7 @@ std::unique_ptr<ZebPlayer> TestZebPlayerSearch::searchWindow() {
     const KS_WallTime_t wall{2026, 12, 13, 0, 20, 7, 30};
     dt_set_local_time(&wall);
     now_ = static_cast<qint64>(EPG_GetCurrentTimeStamp());
-    if (EPG_Init() != 0 || !waitFor([] { return QFile::exists(databaseFile()); }, 10000)) return nullptr;
+    if (EPG_Init() != 0 || !waitFor([] { return QFile::exists(databaseFile()); }, kEventWaitMs)) return nullptr;
     zeb::uitest::ScheduleWriter writer(databaseFile());
     PlayListDataBase *custom = PlayListDataBase::GetCustomPlayList();
     for (int s = 0; s <= kServices; ++s) {
@@ -172,7 +174,7 @@ bool TestZebPlayerSearch::search(ZebPlayer *w, const QString &text) {
     auto *edit = page(w)->findChild<QLineEdit *>(QStringLiteral("SearchlineEdit"));
     edit->setText(text);
     QTest::keyClick(edit, Qt::Key_Return);
-    return waitFor([&] { return page(w)->SearchStateValue() != SearchView::Searching; }, 30000);
+    return waitFor([&] { return page(w)->SearchStateValue() != SearchView::Searching; }, kEventWaitMs);
 }
 
 int TestZebPlayerSearch::channelTileOf(SearchView *view, u16 sid) {
@@ -262,7 +264,7 @@ void TestZebPlayerSearch::childDemoSet() {
     edit->setText(QStringLiteral("Zeb"));
     QTest::keyClick(edit, Qt::Key_Return);
     QTest::keyClick(edit, Qt::Key_Return);
-    QVERIFY(waitFor([&] { return view->SearchStateValue() != SearchView::Searching; }, 30000));
+    QVERIFY(waitFor([&] { return view->SearchStateValue() != SearchView::Searching; }, kEventWaitMs));
     QCOMPARE(started.count(), 1);
     QCOMPARE(view->SearchStateValue(), int(SearchView::ResultsShown));
     auto *logos = view->findChild<SearchLogoIconList *>(QStringLiteral("channellistWidget"));

@@ -25,6 +25,10 @@ using zeb::uitest::litRect;
 
 constexpr float k4by3 = 1.3333334f;
 constexpr float k16by9 = 1.7777778f;
+// Waits for an event: long enough for a loaded machine, only reached when the event never comes.
+constexpr int kEventWaitMs = 60000;
+// Half a second of the view's ticks.
+constexpr int kQuietTicks = 12;
 
 struct Picture {
     int width = 0;
@@ -107,7 +111,7 @@ public:
     // Lets the view's timer tick n more times, handling events meanwhile.
     bool waitTicks(int n) {
         const int until = ticks_ + n;
-        return QTest::qWaitFor([&] { return ticks_ >= until; }, 60000);
+        return QTest::qWaitFor([&] { return ticks_ >= until; }, kEventWaitMs);
     }
 
 private:
@@ -342,44 +346,47 @@ void TestRenderView::picturesThatDoNotFitKeepTheLast() {
     QCOMPARE(grabOf(*view), before);
 }
 
-// Without a grab, the 41 ms timer alone brings a new picture to the screen, and another aspect
-// mode; while neither comes, nothing is drawn.
+// The 41 ms timer alone brings a new picture to the screen, and another aspect mode; while neither
+// comes, nothing is drawn. Counted in the view's own ticks and paints: a loaded machine makes the
+// ticks late, and an expose on a shared X screen shows the last drawing without a paint.
 void TestRenderView::theTimerShowsANewPictureAndDrawsNothingElse() {
-    auto view = shownView(320, 180);
-    QVERIFY(view);
-    int swaps = 0;
-    connect(view.get(), &QOpenGLWidget::frameSwapped, this, [&] { ++swaps; });
-    QTest::qWait(200);
-    swaps = 0;
-    QTest::qWait(500);
-    QCOMPARE(swaps, 0);
+    ProbeView view;
+    view.resize(320, 180);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    TickCounter ticks(view);
+    QVERIFY(ticks.ok());
+    QVERIFY(ticks.waitTicks(3));
+    view.paints = 0;
+    QVERIFY(ticks.waitTicks(kQuietTicks));
+    QCOMPARE(view.paints, 0);
 
     Picture grey = flat(720, 576, 128);
-    handOver(*view, grey, k16by9);
-    QTRY_VERIFY_WITH_TIMEOUT(near(pixelOf(view->grabFramebuffer().convertToFormat(QImage::Format_RGB888), 160, 90),
-                                  QColor(130, 130, 130), 2),
-                             1000);
-    QTRY_VERIFY_WITH_TIMEOUT(swaps >= 1, 1000);
-    QTest::qWait(100);
-    swaps = 0;
-    QTest::qWait(500);
-    QCOMPARE(swaps, 0);
+    handOver(view, grey, k16by9);
+    QTRY_VERIFY_WITH_TIMEOUT(view.paints >= 1, kEventWaitMs);
+    QVERIFY(near(pixelOf(view.grabFramebuffer().convertToFormat(QImage::Format_RGB888), 160, 90),
+                 QColor(130, 130, 130), 2));
+    QVERIFY(ticks.waitTicks(3));
+    view.paints = 0;
+    QVERIFY(ticks.waitTicks(kQuietTicks));
+    QCOMPARE(view.paints, 0);
 
-    // Pictures at 25 a second: each tick draws the newest.
-    for (int i = 0; i < 12; ++i) {
+    // A new picture before each tick: the ticks draw the newest (two may share a paint).
+    constexpr int kPictures = 12;
+    for (int i = 0; i < kPictures; ++i) {
         Picture picture = flat(720, 576, static_cast<u8>(100 + i));
-        handOver(*view, picture, k16by9);
-        QTest::qWait(40);
+        handOver(view, picture, k16by9);
+        QVERIFY(ticks.waitTicks(1));
     }
-    QVERIFY2(swaps >= 3, qPrintable(QString::number(swaps)));
+    QVERIFY(ticks.waitTicks(1));
+    QVERIFY2(view.paints >= kPictures / 2, qPrintable(QString::number(view.paints)));
 
     // A 4:3 mode draws the picture anew with bars beside it.
-    QTest::qWait(100);
-    swaps = 0;
-    view->SetAspectRatioMode(4);
-    QTRY_VERIFY_WITH_TIMEOUT(swaps >= 1, 1000);
-    QTRY_COMPARE_WITH_TIMEOUT(litRect(view->grabFramebuffer().convertToFormat(QImage::Format_RGB888)),
-                              QRect(40, 0, 240, 180), 1000);
+    QVERIFY(ticks.waitTicks(3));
+    view.paints = 0;
+    view.SetAspectRatioMode(4);
+    QTRY_VERIFY_WITH_TIMEOUT(view.paints >= 1, kEventWaitMs);
+    QCOMPARE(litRect(view.grabFramebuffer().convertToFormat(QImage::Format_RGB888)), QRect(40, 0, 240, 180));
 }
 
 void TestRenderView::aRepaintOnlyWhenSomethingChanged_data() {
@@ -410,7 +417,7 @@ void TestRenderView::aRepaintOnlyWhenSomethingChanged() {
     QVERIFY(ticks.ok());
     Picture grey = flat(720, 576, 128);
     handOver(*view, grey, k16by9);
-    QTRY_VERIFY_WITH_TIMEOUT(view->paints >= 1, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(view->paints >= 1, kEventWaitMs);
     QVERIFY(ticks.waitTicks(3));
     view->paints = 0;
 
@@ -424,7 +431,7 @@ void TestRenderView::aRepaintOnlyWhenSomethingChanged() {
         view->SetAspectRatioMode(4);
     } else if (change == "overlay") {
         overlay->setText(QStringLiteral("B"));
-        QTRY_VERIFY_WITH_TIMEOUT(overlayPaints.paints >= 1, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(overlayPaints.paints >= 1, kEventWaitMs);
     }
     QVERIFY(ticks.waitTicks(3));
     QCOMPARE(view->paints > 0, repaints);
@@ -456,7 +463,7 @@ void TestRenderView::handOversWhileViewsComeAndGo() {
         view->resize(320, 180);
         if (i % 10 == 0) view->show();
         QTest::qWait(i % 10 == 0 ? 60 : 5);
-        if (i % 10 == 0) QTRY_COMPARE_WITH_TIMEOUT(litRect(grabOf(*view)), QRect(0, 0, 320, 180), 3000);
+        if (i % 10 == 0) QTRY_COMPARE_WITH_TIMEOUT(litRect(grabOf(*view)), QRect(0, 0, 320, 180), kEventWaitMs);
     }
     stop = true;
     engine.join();

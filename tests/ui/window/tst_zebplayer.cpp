@@ -10,7 +10,9 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QFileInfo>
 #include <QLabel>
+#include <QLockFile>
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
@@ -40,6 +42,7 @@
 #include "programstart.h"
 #include "refreshepgdatethread.h"
 #include "settings.h"
+#include "singleapplicationcheck.h"
 #include "vstick_control.h"
 #include "zeb_uitest.h"
 #include "zebcontroller.h"
@@ -55,6 +58,8 @@ using zeb::uitest::waitFor;
 constexpr int kStickWaitMs = 20000;
 constexpr int kScanWaitMs = 120000;
 constexpr int kChildTimeoutMs = 240000;
+// A program's start on a loaded machine, up to its single-instance check.
+constexpr int kStartWaitMs = 120000;
 // A cell of the event table that no module of the program uses.
 constexpr u32 kObserverModule = EVENT_MAX_MODULES - 1;
 
@@ -573,13 +578,24 @@ void TestZebPlayer::secondInstanceIsRefused() {
         return process.waitForStarted(10000);
     };
     auto runs = [](QProcess &process) { return !process.waitForFinished(3000); };
+    // A slow start may not have reached its check yet: wait until the lock names the process.
+    const QString lockName = QFileInfo(SingleApplicationLockPath(QStringLiteral("Solvane TV Player"))).fileName();
+    auto holdsLock = [&](const QProcess &process, const QString &runtime) {
+        QLockFile lock(runtime + QLatin1Char('/') + lockName);
+        qint64 pid = 0;
+        QString host;
+        QString application;
+        return lock.getLockInfo(&pid, &host, &application) && pid == process.processId();
+    };
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
 
     QProcess first;
     QVERIFY(start(first, environment));
+    QTRY_VERIFY_WITH_TIMEOUT(holdsLock(first, runtime), kStartWaitMs);
     QVERIFY(runs(first));
     QProcess second;
     QVERIFY(start(second, environment));
-    QVERIFY(second.waitForFinished(30000));
+    QVERIFY(second.waitForFinished(kStartWaitMs));
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 255);
     QVERIFY(second.readAll().contains("Application already running"));
@@ -599,6 +615,7 @@ void TestZebPlayer::secondInstanceIsRefused() {
     other.insert(QStringLiteral("VSTICK_CONTROL"), otherHome + QStringLiteral("/vstick.sock"));
     QProcess otherUser;
     QVERIFY(start(otherUser, other));
+    QTRY_VERIFY_WITH_TIMEOUT(holdsLock(otherUser, otherHome + QStringLiteral("/runtime")), kStartWaitMs);
     QVERIFY(runs(otherUser));
     otherUser.kill();
     QVERIFY(otherUser.waitForFinished(10000));
@@ -608,6 +625,7 @@ void TestZebPlayer::secondInstanceIsRefused() {
     QVERIFY(first.waitForFinished(10000));
     QProcess third;
     QVERIFY(start(third, environment));
+    QTRY_VERIFY_WITH_TIMEOUT(holdsLock(third, runtime), kStartWaitMs);
     QVERIFY(runs(third));
     third.kill();
     QVERIFY(third.waitForFinished(10000));

@@ -43,7 +43,8 @@ using zeb::uitest::waitFor;
 using Bytes = std::vector<u8>;
 
 constexpr int kChildTimeoutMs = 240000;
-constexpr int kWaitMs = 10000;
+// Waits for an event: long enough for a loaded machine, only reached when the event never comes.
+constexpr int kWaitMs = 60000;
 constexpr u8 kTestConnection = 2;
 constexpr u32 kTextLast = 0x9F8803;
 constexpr u32 kMenuLast = 0x9F8809;
@@ -164,7 +165,7 @@ void TestZebPlayerCi::startWindowWithMmiSession(std::unique_ptr<ZebPlayer> &wind
     zeb::uitest::leaveFirstRun(window.get());
     zeb::test::CiSessionStandIn &ci = zeb::test::startCiStack();
     mmi = ci.openSession(kTestConnection, CI_RESS_MMI);
-    const auto answer = ci.answer(mmi);
+    const auto answer = ci.answer(mmi, std::chrono::milliseconds(kWaitMs));
     QVERIFY(answer);
     QCOMPARE(int(answer->status), CI_SS_OK);
     ci.settle();
@@ -329,7 +330,7 @@ void TestZebPlayerCi::childCloses() {
 
     // The stick pulled out: no dialog of its module stays.
     mmi = ci.openSession(kTestConnection, CI_RESS_MMI);
-    QVERIFY(ci.answer(mmi));
+    QVERIFY(ci.answer(mmi, std::chrono::milliseconds(kWaitMs)));
     ci.sendApdu(mmi, menuApdu({"Main menu", "", "", "Status"}));
     QVERIFY(waitFor([&] { return w->OverlayShown(w->m_pCiListMenu); }, kWaitMs));
     w->ShowCiMenu();

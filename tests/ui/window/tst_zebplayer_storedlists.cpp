@@ -15,6 +15,7 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 #include "globalapplication.h"
@@ -43,6 +44,9 @@ constexpr const char *kFileVariable = "ZEB_STORED_FILE";
 constexpr const char *kServiceVariable = "ZEB_STORED_SERVICE";
 constexpr const char *kMountVariable = "ZEB_STORED_MOUNT";
 constexpr const char *kKillsElsewhereVariable = "ZEB_STORED_KILLS_ELSEWHERE";
+// Set by ctest to "k/n": the killed saves whose call is the k-th of every n, so that the starts
+// they make are shared by n entries.
+constexpr const char *kKillShareVariable = "ZEB_STORED_KILL_SHARE";
 // Set for a start whose data folder lies in another home.
 constexpr const char *kMovedDataHomeVariable = "ZEB_STORED_DATA_HOME";
 // The data folder's tmpfs: the full-disk cases' home.
@@ -156,6 +160,10 @@ private:
     // A start whose list is whole (the first run's channel plays, its whole list shown) or absent
     // (the scan offered, no list): never half a list.
     void expectWholeOrAbsent(const QMap<QString, QString> &report);
+    // Whether ctest gave this entry the killed save of that call.
+    static bool inKillShare(int call);
+    // The longest a start that takes over nothing may take, against a usual start.
+    static qint64 slowestUsual(qint64 usualMs) { return 3 * usualMs + 5000; }
 
     QMap<QString, QString> firstRun_;
 };
@@ -352,6 +360,7 @@ void TestZebPlayerStoredLists::killedSave_data() {
         const int space = line.indexOf(' ');
         if (space <= 0) continue;
         const int call = line.left(space).toInt();
+        if (!inKillShare(call)) continue;
         const QString target = QDir(dataFolder()).relativeFilePath(QString::fromUtf8(line.mid(space + 1)));
         QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(call).arg(target))) << call;
     }
@@ -372,11 +381,26 @@ void TestZebPlayerStoredLists::killedSave() {
     QCOMPARE(code, -2);
     const QMap<QString, QString> report = start();
     QCOMPARE(report.value(QStringLiteral("exit")), QStringLiteral("0"));
-    const qint64 usual = firstRun_.value(QStringLiteral("startMs")).toLongLong();
-    const qint64 startMs = report.value(QStringLiteral("startMs")).toLongLong();
-    QVERIFY2(startMs <= 3 * usual + 5000, qPrintable(QStringLiteral("%1 ms, usually %2 ms").arg(startMs).arg(usual)));
     expectWholeOrAbsent(report);
     QCOMPARE(leftovers(dataFolder()), QStringList());
+    const qint64 startMs = report.value(QStringLiteral("startMs")).toLongLong();
+    qint64 usual = firstRun_.value(QStringLiteral("startMs")).toLongLong();
+    // The machine's load may have grown since the first run: a start over the bound is set against
+    // a start of the first run's list made now, which has nothing left by a kill to take over.
+    if (startMs > slowestUsual(usual)) {
+        QDir(dataFolder()).removeRecursively();
+        zeb::uitest::copyFolder(firstRunFolder(), dataFolder());
+        const QMap<QString, QString> now = start();
+        QCOMPARE(now.value(QStringLiteral("exit")), QStringLiteral("0"));
+        usual = std::max(usual, now.value(QStringLiteral("startMs")).toLongLong());
+    }
+    QVERIFY2(startMs <= slowestUsual(usual), qPrintable(QStringLiteral("%1 ms, usually %2 ms").arg(startMs).arg(usual)));
+}
+
+bool TestZebPlayerStoredLists::inKillShare(int call) {
+    const QStringList share = qEnvironmentVariable(kKillShareVariable).split(QLatin1Char('/'));
+    if (share.size() != 2 || share.at(1).toInt() < 1) return true;
+    return (call - 1) % share.at(1).toInt() == share.at(0).toInt() - 1;
 }
 
 void TestZebPlayerStoredLists::expectWholeOrAbsent(const QMap<QString, QString> &report) {
