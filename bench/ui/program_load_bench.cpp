@@ -9,7 +9,10 @@
 //           list on software OpenGL, measured from 10 s after the channel starts.
 //   memory  the player playing a 1080-line H.264 "Zeb Eins" for five minutes: resident memory and
 //           processor time every 10 s, the memory at the start of play, at 60 s and at the end, the
-//           growth after the first minute, and the count of audio resets in its log.
+//           growth after the first minute, and the count of audio resets in its log. At the end the
+//           resident memory is split into mapped files (libraries), shared memory and the program's
+//           own (anonymous) pages, and the share of the software OpenGL libraries is given: the part
+//           the program's own buffers do not decide.
 //
 // Options: --only idle|play|memory (all three without), --seconds N (idle and play windows, 60),
 // --minutes N (memory run, 5), --player PATH (another build of the player, for a before and after).
@@ -20,8 +23,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -177,6 +182,42 @@ bool runPlay(zeb::bench::GetStartedClicker &screen, const Options &options) {
     return cores >= 0;
 }
 
+// A "<key>: <kB> kB" line of /proc/<pid>/status, in MB; -1 when the process is gone.
+double statusMb(const std::string &process, const std::string &key) {
+    std::ifstream status("/proc/" + process + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(key + ":", 0) != 0) continue;
+        return std::atof(line.c_str() + key.size() + 1) / 1024.0;
+    }
+    return -1;
+}
+
+// Resident memory of the mappings of files whose path holds one of the names, in MB.
+double mappedFilesMb(const std::string &process, const std::vector<std::string> &names) {
+    std::ifstream smaps("/proc/" + process + "/smaps");
+    bool counting = false;
+    double kb = 0;
+    for (std::string line; std::getline(smaps, line);) {
+        if (line.empty()) continue;
+        // A mapping's first line begins with its address range in lower-case hex, its fields with a
+        // capital letter.
+        if (std::isxdigit(static_cast<unsigned char>(line[0])) && !std::isupper(static_cast<unsigned char>(line[0]))) {
+            counting = false;
+            for (const std::string &name : names) counting = counting || line.find(name) != std::string::npos;
+        } else if (counting && line.rfind("Rss:", 0) == 0) {
+            kb += std::atof(line.c_str() + 4);
+        }
+    }
+    return kb / 1024.0;
+}
+
+void printResidentParts(const std::string &process) {
+    std::printf("memory_hd_rss_end_files: %.1f MB\n", statusMb(process, "RssFile"));
+    std::printf("memory_hd_rss_end_shared: %.1f MB\n", statusMb(process, "RssShmem"));
+    std::printf("memory_hd_rss_end_own: %.1f MB\n", statusMb(process, "RssAnon"));
+    std::printf("memory_hd_rss_end_software_gl: %.1f MB\n", mappedFilesMb(process, {"libLLVM", "swrast_dri"}));
+}
+
 size_t countLines(const std::string &text, const char *needle) {
     size_t count = 0;
     for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++count;
@@ -209,6 +250,7 @@ bool runMemory(zeb::bench::GetStartedClicker &screen, const Options &options) {
     std::printf("memory_hd_rss_end: %.1f MB\n", rss.back());
     std::printf("memory_hd_rss_peak: %.1f MB\n", peak);
     std::printf("memory_hd_growth_after_60s: %.1f MB\n", complete ? rss.back() - atMinute : -1);
+    printResidentParts(process);
     std::printf("memory_hd_cpu_median: %.3f cores\n", medianOfRuns(cores));
     std::printf("memory_hd_audio_resets: %zu lines\n", countLines(player.log(), kAudioReset));
     return complete;
