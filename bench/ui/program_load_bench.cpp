@@ -8,11 +8,13 @@
 //   play    the player showing the demo set's "Zeb Eins" (SD MPEG-2) from the demo scan's stored
 //           list on software OpenGL, measured from 10 s after the channel starts.
 //   memory  the player playing a 1080-line H.264 "Zeb Eins" for five minutes: resident memory and
-//           processor time every 10 s, the memory at the start of play, at 60 s and at the end, the
-//           growth after the first minute, and the count of audio resets in its log. At the end the
-//           resident memory is split into mapped files (libraries), shared memory and the program's
-//           own (anonymous) pages, and the share of the software OpenGL libraries is given: the part
-//           the program's own buffers do not decide.
+//           processor time every 10 s; the memory at the start of play, at 60 s and at the end; the
+//           growth after the first minute, also as the median of the last minute against that of
+//           the second (apart from the swing of the stored pictures); the count of audio resets in
+//           its log and of engine starts (the channel's own, plus one for each restart of the
+//           service on the way). At the end the resident memory is split into mapped files
+//           (libraries), shared memory and the program's own (anonymous) pages, and the share of the
+//           software OpenGL libraries is given: the part the program's own buffers do not decide.
 //
 // Options: --only idle|play|memory (all three without), --seconds N (idle and play windows, 60),
 // --minutes N (memory run, 5), --player PATH (another build of the player, for a before and after).
@@ -52,6 +54,7 @@ constexpr int kIdleRounds = 2;  // of each program, in turns
 constexpr const char *kListLeaf = "2026_01_02_03_04_05_006";
 constexpr const char *kPlayingMarker = "chanage to channel: ";
 constexpr const char *kAudioReset = "Now reset the audio";
+constexpr const char *kEngineStart = "[MC_Codec_DemuxerOption] called, eOption:0";
 // Where the fixture ui.firstrun_saved_list leaves the demo set's list as the wizard saves it.
 const fs::path kSavedList = fs::path(LOAD_CHANNELLIST) / "wizard-saved";
 
@@ -250,9 +253,20 @@ bool runMemory(zeb::bench::GetStartedClicker &screen, const Options &options) {
     std::printf("memory_hd_rss_end: %.1f MB\n", rss.back());
     std::printf("memory_hd_rss_peak: %.1f MB\n", peak);
     std::printf("memory_hd_growth_after_60s: %.1f MB\n", complete ? rss.back() - atMinute : -1);
+    // The stored pictures and decoder buffers swing by some 20 MB within seconds; the medians of the
+    // second and of the last minute show a trend apart from that swing.
+    if (complete) {
+        const auto minuteFrom = [&](int first) {
+            return medianOfRuns(std::vector<double>(rss.begin() + first, rss.begin() + first + minuteSample + 1));
+        };
+        std::printf("memory_hd_growth_minute_medians: %.1f MB\n",
+                    minuteFrom(samples - minuteSample) - minuteFrom(minuteSample));
+    }
     printResidentParts(process);
     std::printf("memory_hd_cpu_median: %.3f cores\n", medianOfRuns(cores));
-    std::printf("memory_hd_audio_resets: %zu lines\n", countLines(player.log(), kAudioReset));
+    const std::string log = player.log();
+    std::printf("memory_hd_audio_resets: %zu lines\n", countLines(log, kAudioReset));
+    std::printf("memory_hd_engine_starts: %zu starts\n", countLines(log, kEngineStart));
     return complete;
 }
 
