@@ -35,6 +35,16 @@ uintptr_t pageBytes() {
     return bytes;
 }
 
+// Applies advice to the whole pages within [from, to); returns where they end (from when none).
+uintptr_t advisePages(const u8 *from, const u8 *to, int advice) {
+    const uintptr_t page = pageBytes();
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(from) + page - 1) & ~(page - 1);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(to) & ~(page - 1);
+    if (end <= first) return reinterpret_cast<uintptr_t>(from);
+    madvise(reinterpret_cast<void *>(first), end - first, advice);
+    return end;
+}
+
 // Gives back the whole pages of the pending span; the page it ends in stays pending, as its rest is
 // consumed later. A writer that came round into the span since has its bytes there kept. (Writer and
 // reader share one thread, so no write window is open meanwhile.)
@@ -42,13 +52,14 @@ void giveBackPending(OwnedPair &owned) {
     const fifo_t *fifo = owned.pair.fifo;
     const u32 write = __atomic_load_n(&fifo->writeIndex, __ATOMIC_ACQUIRE);
     if (write >= owned.deadStart && write < owned.deadEnd) owned.deadStart = write;
-    u8 *buffer = fifo->buffer;
-    const uintptr_t page = pageBytes();
-    const uintptr_t from = (reinterpret_cast<uintptr_t>(buffer + owned.deadStart) + page - 1) & ~(page - 1);
-    const uintptr_t to = reinterpret_cast<uintptr_t>(buffer + owned.deadEnd) & ~(page - 1);
-    if (to <= from) return;
-    madvise(reinterpret_cast<void *>(from), to - from, MADV_DONTNEED);
-    owned.deadStart = static_cast<u32>(to - reinterpret_cast<uintptr_t>(buffer));
+    const u8 *buffer = fifo->buffer;
+    const uintptr_t end = advisePages(buffer + owned.deadStart, buffer + owned.deadEnd, MADV_DONTNEED);
+    owned.deadStart = static_cast<u32>(end - reinterpret_cast<uintptr_t>(buffer));
+}
+
+// Pages are given back one by one: huge pages would be split by it, or refilled whole by a touch.
+void keepSmallPages(const fifo_t *fifo) {
+    advisePages(fifo->buffer, fifo->buffer + fifo->bufferBytes, MADV_NOHUGEPAGE);
 }
 
 void noteConsumed(OwnedPair &owned, u32 from, u32 to) {
@@ -91,6 +102,7 @@ fifo_buf_t *new_fifo_buf(u32 capacity, u32 reserve) {
     }
     std::memset(owned, 0, sizeof *owned);
     owned->deadStart = owned->deadEnd = fifo->readIndex;
+    keepSmallPages(fifo);
     fifo_buf_t *pair = &owned->pair;
     pair->fifo = fifo;
 
