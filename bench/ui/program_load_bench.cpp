@@ -8,8 +8,13 @@
 //   play    the player showing the demo set's "Zeb Eins" (SD MPEG-2) from the demo scan's stored
 //           list on software OpenGL, measured from 10 s after the channel starts.
 //   memory  the player playing a 1080-line H.264 "Zeb Eins" for five minutes: resident memory and
-//           processor time every 10 s, the memory at the start of play, at 60 s and at the end, the
-//           growth after the first minute, and the count of audio resets in its log.
+//           processor time every 10 s; the memory at the start of play, at 60 s and at the end; the
+//           growth after the first minute, also as the median of the last minute against that of
+//           the second (apart from the swing of the stored pictures); the count of audio resets in
+//           its log and of engine starts (the channel's own, plus one for each restart of the
+//           service on the way). At the end the resident memory is split into mapped files
+//           (libraries), shared memory and the program's own (anonymous) pages, and the share of the
+//           software OpenGL libraries is given: the part the program's own buffers do not decide.
 //
 // Options: --only idle|play|memory (all three without), --seconds N (idle and play windows, 60),
 // --minutes N (memory run, 5), --player PATH (another build of the player, for a before and after).
@@ -20,8 +25,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -47,6 +54,7 @@ constexpr int kIdleRounds = 2;  // of each program, in turns
 constexpr const char *kListLeaf = "2026_01_02_03_04_05_006";
 constexpr const char *kPlayingMarker = "chanage to channel: ";
 constexpr const char *kAudioReset = "Now reset the audio";
+constexpr const char *kEngineStart = "[MC_Codec_DemuxerOption] called, eOption:0";
 // Where the fixture ui.firstrun_saved_list leaves the demo set's list as the wizard saves it.
 const fs::path kSavedList = fs::path(LOAD_CHANNELLIST) / "wizard-saved";
 
@@ -177,6 +185,42 @@ bool runPlay(zeb::bench::GetStartedClicker &screen, const Options &options) {
     return cores >= 0;
 }
 
+// A "<key>: <kB> kB" line of /proc/<pid>/status, in MB; -1 when the process is gone.
+double statusMb(const std::string &process, const std::string &key) {
+    std::ifstream status("/proc/" + process + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(key + ":", 0) != 0) continue;
+        return std::atof(line.c_str() + key.size() + 1) / 1024.0;
+    }
+    return -1;
+}
+
+// Resident memory of the mappings of files whose path holds one of the names, in MB.
+double mappedFilesMb(const std::string &process, const std::vector<std::string> &names) {
+    std::ifstream smaps("/proc/" + process + "/smaps");
+    bool counting = false;
+    double kb = 0;
+    for (std::string line; std::getline(smaps, line);) {
+        if (line.empty()) continue;
+        // A mapping's first line begins with its address range in lower-case hex, its fields with a
+        // capital letter.
+        if (std::isxdigit(static_cast<unsigned char>(line[0])) && !std::isupper(static_cast<unsigned char>(line[0]))) {
+            counting = false;
+            for (const std::string &name : names) counting = counting || line.find(name) != std::string::npos;
+        } else if (counting && line.rfind("Rss:", 0) == 0) {
+            kb += std::atof(line.c_str() + 4);
+        }
+    }
+    return kb / 1024.0;
+}
+
+void printResidentParts(const std::string &process) {
+    std::printf("memory_hd_rss_end_files: %.1f MB\n", statusMb(process, "RssFile"));
+    std::printf("memory_hd_rss_end_shared: %.1f MB\n", statusMb(process, "RssShmem"));
+    std::printf("memory_hd_rss_end_own: %.1f MB\n", statusMb(process, "RssAnon"));
+    std::printf("memory_hd_rss_end_software_gl: %.1f MB\n", mappedFilesMb(process, {"libLLVM", "swrast_dri"}));
+}
+
 size_t countLines(const std::string &text, const char *needle) {
     size_t count = 0;
     for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++count;
@@ -209,8 +253,20 @@ bool runMemory(zeb::bench::GetStartedClicker &screen, const Options &options) {
     std::printf("memory_hd_rss_end: %.1f MB\n", rss.back());
     std::printf("memory_hd_rss_peak: %.1f MB\n", peak);
     std::printf("memory_hd_growth_after_60s: %.1f MB\n", complete ? rss.back() - atMinute : -1);
+    // The stored pictures and decoder buffers swing by some 20 MB within seconds; the medians of the
+    // second and of the last minute show a trend apart from that swing.
+    if (complete) {
+        const auto minuteFrom = [&](int first) {
+            return medianOfRuns(std::vector<double>(rss.begin() + first, rss.begin() + first + minuteSample + 1));
+        };
+        std::printf("memory_hd_growth_minute_medians: %.1f MB\n",
+                    minuteFrom(samples - minuteSample) - minuteFrom(minuteSample));
+    }
+    printResidentParts(process);
     std::printf("memory_hd_cpu_median: %.3f cores\n", medianOfRuns(cores));
-    std::printf("memory_hd_audio_resets: %zu lines\n", countLines(player.log(), kAudioReset));
+    const std::string log = player.log();
+    std::printf("memory_hd_audio_resets: %zu lines\n", countLines(log, kAudioReset));
+    std::printf("memory_hd_engine_starts: %zu starts\n", countLines(log, kEngineStart));
     return complete;
 }
 

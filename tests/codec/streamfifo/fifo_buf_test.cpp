@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <vector>
 
@@ -189,4 +193,129 @@ TEST(FifoBuf, WriterAuxinfoWithTheDefaultReaderSlotDoesNothing) {
     EXPECT_EQ(writer->usable_bytes(writer), 54u);
 }
 
+// Pages of the pair's buffer the system holds for it.
+size_t residentBytes(const fifo_buf_t &pair) {
+    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t from = reinterpret_cast<uintptr_t>(pair.fifo->buffer) & ~(page - 1);
+    const uintptr_t to = reinterpret_cast<uintptr_t>(pair.fifo->buffer + pair.fifo->bufferBytes);
+    std::vector<unsigned char> pages((to - from + page - 1) / page);
+    if (mincore(reinterpret_cast<void *>(from), to - from, pages.data()) != 0) return SIZE_MAX;
+    size_t resident = 0;
+    for (unsigned char p : pages) resident += (p & 1) ? page : 0;
+    return resident;
+}
+
+// Writes and reads through a pair like the engine's fifos and checks every byte read against what was
+// written, so a page given back while it still held unread bytes shows as zeros.
+class Traffic {
+public:
+    explicit Traffic(fifo_buf_t *pair) : writer_(&pair->writer), reader_(&pair->reader) {}
+
+    void write(u32 bytes, bool window) {
+        Bytes data(bytes);
+        for (u8 &b : data) b = static_cast<u8>(1 + next_++ % 251);  // never 0, as a lost page reads
+        if (window) {
+            u8 *at = writer_->request(writer_, bytes);
+            ASSERT_NE(at, nullptr);
+            std::memcpy(at, data.data(), bytes);
+            ASSERT_EQ(writer_->confirm(writer_, bytes), bytes);
+        } else {
+            ASSERT_EQ(writer_->copybytes(writer_, data.data(), bytes), bytes);
+        }
+        expected_.insert(expected_.end(), data.begin(), data.end());
+    }
+
+    void read(u32 bytes, bool window) {
+        ASSERT_LE(bytes, expected_.size());
+        Bytes got(bytes);
+        if (window) {
+            const u8 *at = reader_->request(reader_, bytes);
+            ASSERT_NE(at, nullptr);
+            std::memcpy(got.data(), at, bytes);
+            ASSERT_EQ(reader_->confirm(reader_, bytes), bytes);
+        } else {
+            testing::internal::CaptureStdout();
+            ASSERT_EQ(reader_->copybytes(reader_, got.data(), bytes), bytes);
+            testing::internal::GetCapturedStdout();
+        }
+        ASSERT_TRUE(std::equal(got.begin(), got.end(), expected_.begin())) << "after " << consumed_ << " bytes";
+        expected_.erase(expected_.begin(), expected_.begin() + bytes);
+        consumed_ += bytes;
+    }
+
+    size_t held() const { return expected_.size(); }
+    size_t consumed() const { return consumed_; }
+
+private:
+    mc_stream_object_t *writer_;
+    mc_stream_object_t *reader_;
+    std::deque<u8> expected_;
+    u32 next_ = 0;
+    size_t consumed_ = 0;
+};
+
+struct LapCase {
+    u32 capacity;
+    u32 reserve;
+    u32 writeBytes;  // per write
+    u32 readBytes;   // per read
+    bool writeWindows;
+    bool readWindows;
+    u32 lead;        // bytes the writer stays ahead by
+};
+
+void PrintTo(const LapCase &c, std::ostream *os) {
+    *os << "capacity " << c.capacity << ", reserve " << c.reserve << ", writes of " << c.writeBytes
+        << (c.writeWindows ? " in windows" : " copied") << ", reads of " << c.readBytes
+        << (c.readWindows ? " in windows" : " copied") << ", lead " << c.lead;
+}
+
+class FifoBufLaps : public testing::TestWithParam<LapCase> {};
+
+// The engine's fifos went round whole and stayed resident although their readers keep up.
+TEST_P(FifoBufLaps, ConsumedPagesAreGivenBackAndUnreadBytesKept) {
+    const LapCase c = GetParam();
+    const Pair pair(new_fifo_buf(c.capacity, c.reserve));
+    ASSERT_TRUE(pair);
+    Traffic traffic(pair.get());
+    while (traffic.consumed() < size_t{3} * c.capacity) {
+        while (traffic.held() < c.lead) ASSERT_NO_FATAL_FAILURE(traffic.write(c.writeBytes, c.writeWindows));
+        ASSERT_NO_FATAL_FAILURE(traffic.read(c.readBytes, c.readWindows));
+    }
+    // What it holds, a step of pages not yet given back, and reserve pages a wrapped window used.
+    const size_t bound = traffic.held() + 1024 * 1024 + c.reserve;
+    EXPECT_LE(residentBytes(*pair), bound) << "of " << pair->fifo->bufferBytes;
+    while (traffic.held() >= c.readBytes) ASSERT_NO_FATAL_FAILURE(traffic.read(c.readBytes, c.readWindows));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EngineLike, FifoBufLaps,
+    testing::Values(
+        // The input fifo: transport-stream chunks in windows, the kit reading what came.
+        LapCase{38502400 / 4, 9625600 / 4, 48128, 48128, true, true, 48128},
+        // An output fifo: elementary-stream bytes copied in, chunks read in windows that wrap.
+        LapCase{8388608, 262144, 7000, 61000, false, true, 200000},
+        // Reads smaller than pages, some copied out, with a lead of several steps.
+        LapCase{4194304, 262144, 65536, 1000, true, false, 3 * 1024 * 1024}));
+
+// A reader that consumed less than a step leaves its bytes pending; a writer that fills the ring
+// comes round into them before the next step is given back.
+TEST(FifoBuf, AWriterThatComesRoundBehindTheReaderKeepsItsBytes) {
+    constexpr u32 kCapacity = 4 * 1024 * 1024;
+    const Pair pair(new_fifo_buf(kCapacity, 4096));
+    ASSERT_TRUE(pair);
+    Traffic traffic(pair.get());
+    ASSERT_NO_FATAL_FAILURE(traffic.write(kCapacity / 2, false));
+    ASSERT_NO_FATAL_FAILURE(traffic.read(kCapacity / 2 - 1000, true));
+    ASSERT_NO_FATAL_FAILURE(traffic.write(kCapacity / 2 + 300000, false));
+    ASSERT_NO_FATAL_FAILURE(traffic.read(400000, true));  // pending, below a step
+    // Fills the ring: the last bytes land where the reader has just been.
+    ASSERT_NO_FATAL_FAILURE(traffic.write(static_cast<u32>(kCapacity - 1 - traffic.held()), false));
+    ASSERT_EQ(pair->writer.usable_bytes(&pair->writer), 0u);
+    while (traffic.held() > 0) {
+        ASSERT_NO_FATAL_FAILURE(traffic.read(static_cast<u32>(std::min<size_t>(traffic.held(), 200000)), false));
+    }
+}
+
 }  // namespace
+
