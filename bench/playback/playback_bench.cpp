@@ -2,7 +2,8 @@
 // callback and sound on the capture sink:
 //   sync     A/V sync (audio clock against the picture's PTS, found by its MD5 in ffmpeg's
 //            framemd5) and lip sync (the white-square picture against its click in the capture
-//            log) over N s of SD H.264 and MP2, with the resident size's growth;
+//            log) over N s of SD H.264 and MP2, with the resident size's growth; beside them the
+//            audio clock against the click heard, and the sink's underruns and time stood dry;
 //   hd       1080p50 H.264 and HEVC Main10 (the video kit benchmark's files): pictures a second and
 //            CPU against ffmpeg's on the same file, five rounds of each in turns (medians), and
 //            the resident size;
@@ -390,12 +391,7 @@ int partSync(const std::string &dir, int seconds) {
             clicks.push_back(c.log[line].us +
                              static_cast<long long>((f - c.log[line].firstFrame) * 1000000 / 48000));
         }
-        // A period that starts later than the one before it ends: the sink played out and waited.
-        for (size_t i = 1; i < c.log.size(); ++i) {
-            const long long due = c.log[i - 1].us + static_cast<long long>((c.log[i].firstFrame -
-                                                                             c.log[i - 1].firstFrame) * 1000000 / 48000);
-            if (c.log[i].us - due > 1000) underruns.emplace_back(c.log[i].us, c.log[i].us - due);
-        }
+        for (const auto &[from, to] : zeb::test::dryGaps(c)) underruns.emplace_back(to, to - from);
     }
     std::sort(clicks.begin(), clicks.end());
     std::vector<double> lipsync, clockOffHeard, lipsyncAfterUnderrun;
