@@ -2,7 +2,8 @@
 // callback and sound on the capture sink:
 //   sync     A/V sync (audio clock against the picture's PTS, found by its MD5 in ffmpeg's
 //            framemd5) and lip sync (the white-square picture against its click in the capture
-//            log) over N s of SD H.264 and MP2, with the resident size's growth;
+//            log) over N s of SD H.264 and MP2, with the resident size's growth; beside them the
+//            audio clock against the click heard, and the sink's underruns and time stood dry;
 //   hd       1080p50 H.264 and HEVC Main10 (the video kit benchmark's files): pictures a second and
 //            CPU against ffmpeg's on the same file, five rounds of each in turns (medians), and
 //            the resident size;
@@ -347,7 +348,7 @@ int partSync(const std::string &dir, int seconds) {
     const std::vector<Picture> all = picturesFrom(0);
     const long long begin = all.front().us + 5000000;
     std::vector<std::pair<long long, double>> sync;  // hand-over µs, audio clock - PTS in ms
-    std::vector<long long> squares;                  // hand-overs of each second's first white square
+    std::vector<std::pair<long long, long long>> squares;  // each second's first white square: hand-over µs, PTS
     size_t unknown = 0;
     for (const Picture &p : all) {
         if (p.us < begin || p.black) continue;
@@ -358,7 +359,7 @@ int partSync(const std::string &dir, int seconds) {
         }
         const long long pts27 = (firstPts + it->second * 90000 / kFps) * 300;
         if (p.audioClock >= 0) sync.emplace_back(p.us, (p.audioClock - pts27) / 27000.0);
-        if (it->second % kFps == 0) squares.push_back(p.us);
+        if (it->second % kFps == 0) squares.emplace_back(p.us, pts27);
     }
     if (sync.empty()) return std::fprintf(stderr, "sync: no picture with an audio clock\n"), 1;
     std::vector<double> magnitudes;
@@ -375,8 +376,11 @@ int partSync(const std::string &dir, int seconds) {
     report("av_sync_p99_ms", percentile(magnitudes, 0.99), "ms");
     report("av_sync_drift_ms", meanWithin(last - minute, last + 1) - meanWithin(first, first + minute), "ms");
 
-    // Lip sync: each white square's hand-over against the nearest click's play time.
+    // Lip sync: each white square's hand-over against the nearest click's play time. The click
+    // carries the square's time, so the audio clock when the click was heard shows how far the
+    // clock was from what was heard (the clock of the nearest picture, carried on to that moment).
     std::vector<long long> clicks;
+    std::vector<std::pair<long long, long long>> underruns;  // play µs where the sink ran dry, gap µs
     const std::vector<zeb::test::Capture> heard = zeb::test::readCaptures(captures);
     for (const zeb::test::Capture &c : heard) {
         if (c.log.empty()) continue;
@@ -387,17 +391,33 @@ int partSync(const std::string &dir, int seconds) {
             clicks.push_back(c.log[line].us +
                              static_cast<long long>((f - c.log[line].firstFrame) * 1000000 / 48000));
         }
+        for (const auto &[from, to] : zeb::test::dryGaps(c)) underruns.emplace_back(to, to - from);
     }
     std::sort(clicks.begin(), clicks.end());
-    std::vector<double> lipsync;
-    for (long long s : squares) {
+    std::vector<double> lipsync, clockOffHeard, lipsyncAfterUnderrun;
+    for (const auto &[s, pts27] : squares) {
         const auto it = std::lower_bound(clicks.begin(), clicks.end(), s);
         long long best = -1;
         if (it != clicks.end()) best = *it;
         if (it != clicks.begin() && (best < 0 || s - *(it - 1) < best - s)) best = *(it - 1);
-        if (best >= 0 && std::llabs(s - best) < 500000) lipsync.push_back(std::fabs((s - best) / 1000.0));
+        if (best < 0 || std::llabs(s - best) >= 500000) continue;
+        lipsync.push_back(std::fabs((s - best) / 1000.0));
+        const auto gap = std::lower_bound(underruns.begin(), underruns.end(), std::make_pair(best - 1000000, 0LL));
+        if (gap != underruns.end() && gap->first <= best) lipsyncAfterUnderrun.push_back(lipsync.back());
+        const Picture *near = nullptr;
+        for (const Picture &p : all)
+            if (p.audioClock >= 0 && (!near || std::llabs(p.us - best) < std::llabs(near->us - best))) near = &p;
+        if (near && std::llabs(near->us - best) < 100000)
+            clockOffHeard.push_back(std::fabs((near->audioClock + (best - near->us) * 27 - pts27) / 27000.0));
     }
+    long long dryUs = 0;
+    for (const auto &u : underruns) dryUs += u.second;
     report("lipsync_p99_ms", percentile(lipsync, 0.99), "ms");
+    report("clock_off_heard_p99_ms", percentile(clockOffHeard, 0.99), "ms");
+    report("sink_underruns", static_cast<double>(underruns.size()), "");
+    report("sink_dry_ms", dryUs / 1000.0, "ms");
+    std::fprintf(stderr, "sync: %zu lip-sync pairs within 1 s after an underrun, p99 %.1f ms\n",
+                 lipsyncAfterUnderrun.size(), percentile(lipsyncAfterUnderrun, 0.99));
 
     // Resident size: the last minute's mean against the second minute's.
     const double total = static_cast<double>(seconds);

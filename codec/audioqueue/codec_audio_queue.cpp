@@ -429,11 +429,27 @@ void destroyAudioQueue(AudioQueueData *d) {
     std::unique_ptr<AudioQueueData> owned(d);
 }
 
+// The time of the sample the output plays at this moment: the queue's sample time on the time of
+// its first frame. False while no output has started. Under the output lock, which keeps the output
+// from being destroyed; the fields read were set before `started`, under that lock.
+bool heardClockLocked(i64 &clock) {
+    const AudioQueueData *d = g_AudioQueueData;
+    if (!d || !d->started || !d->queue || d->format.mSampleRate <= 0) return false;
+    AudioTimeStamp now{};
+    if (AudioQueueGetCurrentTime(d->queue, nullptr, &now, nullptr) != 0) return false;
+    clock = d->dFirstPreCachePts + std::llround(now.mSampleTime * (1000.0 * kTicksPerMs) / d->format.mSampleRate);
+    return true;
+}
+
 void clockTimerCallback(u64) {
     i64 clock = -1;
     {
         std::lock_guard<std::mutex> lock(g_outputLock);
         if (g_AudioQueueData) clock = codec_audio::clockFrom(g_cachedPts, g_cachedTick, KS_OsTickCountGet());
+        // The pass's position carried on by the wall clock runs ahead of the sound when the output
+        // ran dry meanwhile (its thread held back): the output's own position is what is heard.
+        i64 heard = -1;
+        if (clock != -1 && heardClockLocked(heard)) clock = heard;
     }
     {
         zeb::SemLock lock(&g_clockLock);
@@ -708,12 +724,24 @@ void MC_Codec_SetVolume(int volume) { g_volume = std::clamp(volume, 0, 100); }
 int MC_Codec_GetVolume(void) { return g_volume; }
 
 i64 _codec_GetAudioQueuePts(void) {
-    // Refreshed every 5 ms: held as it is, a reading would be 2.5 ms late on average and up to a
-    // whole step (more when the timer task is late). It is carried on to the moment of reading.
-    zeb::SemLock lock(&g_clockLock);
-    if (g_publishedClock == -1) return -1;
-    const auto age = std::chrono::steady_clock::now() - g_publishedAt;
-    return g_publishedClock + std::chrono::duration_cast<std::chrono::microseconds>(age).count() * (kTicksPerMs / 1000);
+    // Published every 5 ms, later when the timer task is held back. While a clock is published it is
+    // read from the output at the moment of reading; carried on by the wall clock it would run on
+    // through an underrun, ahead of what is heard.
+    i64 published;
+    std::chrono::steady_clock::time_point at;
+    {
+        zeb::SemLock lock(&g_clockLock);
+        if (g_publishedClock == -1) return -1;
+        published = g_publishedClock;
+        at = g_publishedAt;
+    }
+    {
+        std::lock_guard<std::mutex> lock(g_outputLock);
+        i64 heard = -1;
+        if (heardClockLocked(heard)) return heard;
+    }
+    const auto age = std::chrono::steady_clock::now() - at;
+    return published + std::chrono::duration_cast<std::chrono::microseconds>(age).count() * (kTicksPerMs / 1000);
 }
 
 int _codec_audio_auxinfo_fifo(mc_stream_object_t *object, u32, u32 option, void *info, u32 size) {

@@ -95,7 +95,8 @@ struct AudioQueue {
     zeb::av::StereoDecoder decoder;
     zeb::audio::Tempo tempo;
     std::vector<int16_t> decoded, tempoOut;
-    double sourceCarry = 0;  // source frames whose samples the tempo filter still holds
+    double sourceCarry = 0;  // source frames of a play that wrote nothing, added to the next
+    double tempoHeld = 0;    // source frames put into the tempo filter whose samples it still holds
 
     Buffer *find(AudioQueueBufferRef ref) {
         for (auto &b : buffers)
@@ -192,21 +193,26 @@ struct AudioQueue {
             const size_t n = std::min(period, frames - at);
             zeb::audio::AudioSink *out;
             {
+                // The period is marked before it goes to the sink: a thread held back after the
+                // write would otherwise leave the frames the sink plays without a source time.
                 std::lock_guard<std::mutex> lock(clockMutex);
                 out = sink.get();
+                if (markers.empty()) markers.push_back({sinkFrames, sourceFrames});
+                sinkFrames += n;
+                sourceFrames += source * static_cast<double>(n) / static_cast<double>(frames);
+                markers.push_back({sinkFrames, sourceFrames});
             }
             if (!out->write(&samples[at * channels], n, playRate)) {
                 // The device went away: the rest plays on the null sink, the clock goes on.
-                std::lock_guard<std::mutex> lock(clockMutex);
-                deadSinkFrames = sinkFrames;
-                sink = zeb::audio::openNullSink(sampleRate, channels);
-                sink->write(&samples[at * channels], n, playRate);
+                std::unique_ptr<zeb::audio::AudioSink> fallback = zeb::audio::openNullSink(sampleRate, channels);
+                zeb::audio::AudioSink *null = fallback.get();
+                {
+                    std::lock_guard<std::mutex> lock(clockMutex);
+                    deadSinkFrames = sinkFrames - n;
+                    sink = std::move(fallback);
+                }
+                null->write(&samples[at * channels], n, playRate);
             }
-            std::lock_guard<std::mutex> lock(clockMutex);
-            if (markers.empty()) markers.push_back({sinkFrames, sourceFrames});
-            sinkFrames += n;
-            sourceFrames += source * static_cast<double>(n) / static_cast<double>(frames);
-            markers.push_back({sinkFrames, sourceFrames});
         }
         return true;
     }
@@ -229,15 +235,30 @@ struct AudioQueue {
                 const bool bent = !bypass.load() && std::fabs(r - 1.0f) > 1e-6f;
                 if (bent) {
                     tempoOut.clear();
-                    if (tempo.process(decoded.data(), decoded.size() / channels, sampleRate, channels, r, tempoOut))
-                        playing = play(tempoOut, sampleRate, channels, source, r);
-                    else
+                    const size_t frames = decoded.size() / channels;
+                    if (tempo.process(decoded.data(), frames, sampleRate, channels, r, tempoOut)) {
+                        // The filter keeps samples back: what comes out plays older input than the
+                        // buffer just put in; counted as that buffer the clock ran ahead of the
+                        // sound by 50 ms.
+                        tempoHeld += source;
+                        const double out =
+                            std::min(tempoHeld, frames ? tempo.takeInputPlayed() * source / static_cast<double>(frames) : 0);
+                        tempoHeld -= out;
+                        playing = play(tempoOut, sampleRate, channels, out, r);
+                    } else {
                         playing = play(decoded, sampleRate, channels, source, 1.0);
+                    }
                 } else {
                     // What the filter still holds plays at the rate it was bent to, before this buffer.
                     tempoOut.clear();
-                    const double held = tempo.tempo();
-                    if (tempo.flush(tempoOut)) playing = play(tempoOut, sampleRate, channels, 0, held);
+                    const double heldRate = tempo.tempo();
+                    const double held = tempoHeld;
+                    tempoHeld = 0;
+                    if (tempo.flush(tempoOut))
+                        playing = play(tempoOut, sampleRate, channels, held, heldRate);
+                    else
+                        source += held;
+                    tempo.takeInputPlayed();  // the held frames stand for it
                     if (playing) playing = play(decoded, sampleRate, channels, source, 1.0);
                 }
             }

@@ -11,6 +11,7 @@ extern "C" {
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -115,6 +116,13 @@ void Tempo::reset() {
     rate_ = channels_ = 0;
     tempo_ = 0;
     pts_ = 0;
+    outFrames_ = inputPlayed_ = 0;
+}
+
+double Tempo::takeInputPlayed() {
+    const double played = inputPending_;
+    inputPending_ = 0;
+    return played;
 }
 
 bool Tempo::setUp(unsigned rate, unsigned channels, double tempo) {
@@ -146,6 +154,10 @@ bool Tempo::setUp(unsigned rate, unsigned channels, double tempo) {
     rate_ = rate;
     channels_ = channels;
     tempo_ = tempo;
+    // atempo's window: a 24th of a second, rounded up to a power of two.
+    unsigned window = 1;
+    while (window < rate / 24) window *= 2;
+    lead_ = window / 2.0;
     return true;
 }
 
@@ -174,14 +186,20 @@ void Tempo::drain(std::vector<int16_t> &out) {
     while (api->getFrame(sink_, frame_) >= 0) {
         const auto *data = reinterpret_cast<const int16_t *>(frame_->data[0]);
         out.insert(out.end(), data, data + static_cast<size_t>(frame_->nb_samples) * channels_);
+        outFrames_ += frame_->nb_samples;
         av_frame_unref(frame_);
     }
+    const double played = std::clamp(outFrames_ * tempo_ + lead_, inputPlayed_, static_cast<double>(pts_));
+    inputPending_ += played - inputPlayed_;
+    inputPlayed_ = played;
 }
 
 bool Tempo::flush(std::vector<int16_t> &out) {
     if (!graph_) return false;
     const size_t before = out.size();
     if (filterApi()->addFrame(source_, nullptr) >= 0) drain(out);
+    // The last of the output plays the rest of the input.
+    inputPending_ += static_cast<double>(pts_) - inputPlayed_;
     reset();
     return out.size() > before;
 }

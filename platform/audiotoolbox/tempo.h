@@ -31,6 +31,9 @@ public:
     bool flush(std::vector<int16_t> &out);
     void reset();
     double tempo() const { return tempo_; }
+    // The input frames that the samples appended since the last call played. The filter keeps input
+    // back, and output frame n plays about input frame n * tempo + half its window (measured).
+    double takeInputPlayed();
 
 private:
     void drain(std::vector<int16_t> &out);
@@ -43,6 +46,10 @@ private:
     unsigned rate_ = 0, channels_ = 0;
     double tempo_ = 0;
     int64_t pts_ = 0;
+    double lead_ = 0;          // half of the filter's window, in input frames
+    double outFrames_ = 0;     // since the set-up
+    double inputPlayed_ = 0;   // of the input since the set-up, what the output so far plays
+    double inputPending_ = 0;  // for takeInputPlayed
 };
 
 }  // namespace zeb::audio

@@ -48,17 +48,19 @@ inline std::vector<Capture> readCaptures(const std::string &dir) {
     return captures;
 }
 
-// Samples a clock function every millisecond on its own thread: (steady-clock µs, value).
+// Samples a clock function every millisecond on its own thread: (steady-clock µs, value). A
+// reading whose thread was held back during the call is left out: it has no one moment.
 class ClockSampler {
 public:
     template <typename F>
     explicit ClockSampler(F clock) : thread_([this, clock] {
           while (!stop_) {
-              const long long us = std::chrono::duration_cast<std::chrono::microseconds>(
-                                       std::chrono::steady_clock::now().time_since_epoch())
-                                       .count();
+              const auto before = std::chrono::steady_clock::now();
               const int64_t value = clock();
-              {
+              const auto after = std::chrono::steady_clock::now();
+              const long long us =
+                  std::chrono::duration_cast<std::chrono::microseconds>(before.time_since_epoch()).count();
+              if (after - before < std::chrono::microseconds(500)) {
                   std::lock_guard<std::mutex> lock(mutex_);
                   samples_.push_back({us, value});
               }
@@ -88,6 +90,18 @@ private:
     std::vector<std::pair<long long, int64_t>> samples_;
     std::thread thread_;
 };
+
+// Where a capture's sink ran dry: (from, to) in steady-clock µs, between the end of what was
+// written and the next period, which started late.
+inline std::vector<std::pair<long long, long long>> dryGaps(const Capture &c, int rate = 48000) {
+    std::vector<std::pair<long long, long long>> gaps;
+    for (size_t i = 1; i < c.log.size(); ++i) {
+        const long long end =
+            c.log[i - 1].us + static_cast<long long>((c.log[i].firstFrame - c.log[i - 1].firstFrame) * 1000000 / rate);
+        if (c.log[i].us - end > 1000) gaps.emplace_back(end, c.log[i].us);
+    }
+    return gaps;
+}
 
 // Onsets of the tone's clicks in interleaved stereo: the first frame of each loud burst.
 inline std::vector<size_t> clickFrames(const std::vector<int16_t> &pcm, int rate = 48000) {

@@ -168,6 +168,9 @@ TEST_F(DolbyPath, EnhancedAc3PlaysAsFfmpegsStereo) {
         AudioFeeder feeder(MC_Codec_DolbyStreamNotify);
         feeder.play(track.chunks);
         EXPECT_EQ(0, feeder.failures());
+        // A held-back queue thread plays behind the feed: every block goes to the queue before the
+        // decoder is destroyed (the destroy drops what the ring still holds).
+        EXPECT_TRUE(eventually([] { return _codec_GetAudioPcmCount() == 0; }, 20000));
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         sampler.finish();
         EXPECT_GT(sampler.at(std::chrono::duration_cast<std::chrono::microseconds>(
@@ -220,6 +223,9 @@ TEST_F(DolbyPath, ThePcmClockPacesTheSubtitles) {
         AudioFeeder feeder(MC_Codec_DolbyStreamNotify);
         feeder.play(track.chunks);
         EXPECT_EQ(0, feeder.failures());
+        // The round below shows what is due 200 ms in: the clock gets there once that much was
+        // heard, later than the feed when the queue thread is held back.
+        EXPECT_TRUE(eventually([] { return _audioCodec_GetPts() >= kFirstPts + 200 * 27000; }, 20000));
     }
     MC_Codec_DestroyDolbyDecoder();
     ASSERT_TRUE(eventually([] { return _audioCodec_GetPts() == -1; }, 2000));

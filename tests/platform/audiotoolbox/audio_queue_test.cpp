@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -269,32 +270,41 @@ TEST(AudioQueue, PlayRateBendsTheDurationAndIsLogged) {
     for (const LogLine &l : readLog(captureFile(captures, ".log"))) EXPECT_FLOAT_EQ(1.25, l.rate);
 }
 
+// A 48 kHz stereo 16-bit PCM queue that counts the buffers it gave back.
+struct PcmQueue {
+    std::mutex m;
+    std::condition_variable cv;
+    int count = 0;
+
+    AudioQueueRef open() {
+        AudioStreamBasicDescription f{};
+        f.mSampleRate = 48000;
+        f.mFormatID = kAudioFormatLinearPCM;
+        f.mFormatFlags = kLinearPCMFormatFlagIsSignedInteger | kLinearPCMFormatFlagIsPacked;
+        f.mFramesPerPacket = 1;
+        f.mChannelsPerFrame = 2;
+        f.mBytesPerFrame = f.mBytesPerPacket = 4;
+        f.mBitsPerChannel = 16;
+        AudioQueueRef q = nullptr;
+        const OSStatus err = AudioQueueNewOutput(&f, [](void *user, AudioQueueRef, AudioQueueBufferRef) {
+            auto *r = static_cast<PcmQueue *>(user);
+            std::lock_guard<std::mutex> lock(r->m);
+            ++r->count;
+            r->cv.notify_all();
+        }, this, nullptr, kCFRunLoopCommonModes, 0, &q);
+        return err ? nullptr : q;
+    }
+};
+
 // 16-bit PCM passes as it is, and the sample time counts the frames heard in real time.
 TEST(AudioQueue, PcmPassesAsItIsAndTheSampleTimeFollowsTheClock) {
     zeb::test::TempDir dir;
     const std::string captures = dir.file("capture");
     fs::create_directory(captures);
     AudioOutput output("capture:" + captures);
-    AudioStreamBasicDescription f{};
-    f.mSampleRate = 48000;
-    f.mFormatID = kAudioFormatLinearPCM;
-    f.mFormatFlags = kLinearPCMFormatFlagIsSignedInteger | kLinearPCMFormatFlagIsPacked;
-    f.mFramesPerPacket = 1;
-    f.mChannelsPerFrame = 2;
-    f.mBytesPerFrame = f.mBytesPerPacket = 4;
-    f.mBitsPerChannel = 16;
-    struct Returned {
-        std::mutex m;
-        std::condition_variable cv;
-        int count = 0;
-    } returned;
-    AudioQueueRef q = nullptr;
-    ASSERT_EQ(0, AudioQueueNewOutput(&f, [](void *user, AudioQueueRef, AudioQueueBufferRef) {
-        auto *r = static_cast<Returned *>(user);
-        std::lock_guard<std::mutex> lock(r->m);
-        ++r->count;
-        r->cv.notify_all();
-    }, &returned, nullptr, kCFRunLoopCommonModes, 0, &q));
+    PcmQueue returned;
+    AudioQueueRef q = returned.open();
+    ASSERT_NE(nullptr, q);
     AudioQueueTimelineRef timeline = nullptr;
     ASSERT_EQ(0, AudioQueueCreateTimeline(q, &timeline));
     AudioTimeStamp t{};
@@ -336,6 +346,90 @@ TEST(AudioQueue, PcmPassesAsItIsAndTheSampleTimeFollowsTheClock) {
 }
 
 // Without the device asked for: ALSA says nothing, one line of ours, and the null sink plays.
+// At a bent rate the tempo filter keeps samples back: the sample time is the source frame heard,
+// not the last one put into the filter. Two bursts in silence; when each is heard (by the capture
+// log) the sample time is the burst's own frame.
+class BentRate : public ::testing::TestWithParam<float> {};
+
+TEST_P(BentRate, TheSampleTimeIsTheFrameHeard) {
+    zeb::test::TempDir dir;
+    const std::string captures = dir.file("capture");
+    fs::create_directory(captures);
+    AudioOutput output("capture:" + captures);
+    constexpr int kBuffers = 40, kFrames = 1152;  // MPEG audio's frame size
+    const std::vector<long> bursts = {kFrames * 20 + 300, kFrames * 32 + 700};
+    PcmQueue returned;
+    AudioQueueRef q = returned.open();
+    ASSERT_NE(nullptr, q);
+    const u32 bypass = 0;
+    ASSERT_EQ(0, AudioQueueSetProperty(q, kAudioQueueProperty_TimePitchBypass, &bypass, sizeof bypass));
+    ASSERT_EQ(0, AudioQueueSetParameter(q, kAudioQueueParam_PlayRate, GetParam()));
+    for (int i = 0; i < kBuffers; ++i) {
+        AudioQueueBufferRef b = nullptr;
+        ASSERT_EQ(0, AudioQueueAllocateBuffer(q, kFrames * 4, &b));
+        auto *s = static_cast<int16_t *>(b->mAudioData);
+        for (int k = 0; k < kFrames; ++k) {
+            const long frame = static_cast<long>(i) * kFrames + k;
+            bool loud = false;
+            for (long at : bursts) loud = loud || (frame >= at && frame < at + 480);
+            s[2 * k] = s[2 * k + 1] = static_cast<int16_t>(loud ? ((frame / 24) % 2 ? 20000 : -20000) : 0);
+        }
+        b->mAudioDataByteSize = kFrames * 4;
+        ASSERT_EQ(0, AudioQueueEnqueueBuffer(q, b, 0, nullptr));
+    }
+    // The sample time every millisecond, with the moment it was read (a reading whose thread was
+    // held back in between has no one moment and is left out).
+    std::vector<std::pair<long long, double>> times;
+    std::atomic<bool> done{false};
+    ASSERT_EQ(0, AudioQueueStart(q, nullptr));
+    std::thread sampler([&] {
+        while (!done) {
+            const auto before = std::chrono::steady_clock::now();
+            AudioTimeStamp t{};
+            const bool read = AudioQueueGetCurrentTime(q, nullptr, &t, nullptr) == 0;
+            const auto after = std::chrono::steady_clock::now();
+            if (read && after - before < std::chrono::microseconds(500)) times.emplace_back(steadyUs(before), t.mSampleTime);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    {
+        std::unique_lock<std::mutex> lock(returned.m);
+        EXPECT_TRUE(returned.cv.wait_for(lock, std::chrono::seconds(20), [&] { return returned.count == kBuffers; }));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    done = true;
+    sampler.join();
+    EXPECT_EQ(0, AudioQueueStop(q, 1));
+    EXPECT_EQ(0, AudioQueueDispose(q, 1));
+
+    const std::vector<int16_t> wav = zeb::test::readStereoPcm(captureFile(captures, ".wav"));
+    const std::vector<LogLine> log = readLog(captureFile(captures, ".log"));
+    ASSERT_FALSE(log.empty());
+    std::vector<long long> heard;  // play time of each burst's first loud frame
+    for (size_t frame = 0; frame < wav.size() / 2; ++frame) {
+        if (std::abs(int{wav[2 * frame]}) < 10000) continue;
+        size_t line = 0;
+        while (line + 1 < log.size() && log[line + 1].firstFrame <= frame) ++line;
+        const long long us = log[line].us + static_cast<long long>((frame - log[line].firstFrame) * 1e6 / 48000);
+        if (heard.empty() || us - heard.back() > 100000) heard.push_back(us);
+    }
+    ASSERT_EQ(bursts.size(), heard.size()) << "bursts heard at " << ::testing::PrintToString(heard);
+    for (size_t i = 0; i < bursts.size(); ++i) {
+        // The readings just before and just after: the sample time at the moment heard lies between.
+        const auto next = std::lower_bound(times.begin(), times.end(), std::make_pair(heard[i], 0.0));
+        ASSERT_TRUE(next != times.begin() && next != times.end());
+        // Within 10 ms: the filter's overlapping segments move an onset by part of its 43 ms window;
+        // what it holds made 50 ms.
+        const double before = (next - 1)->second, after = next->second;
+        EXPECT_GE(static_cast<double>(bursts[i]), before - 48 * 10) << "burst " << i << " heard after frame " << before;
+        EXPECT_LE(static_cast<double>(bursts[i]), after + 48 * 10) << "burst " << i << " heard before frame " << after;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, BentRate, ::testing::Values(0.95f, 1.05f, 1.1f), [](const auto &info) {
+    return "rate_" + std::to_string(std::lround(info.param * 100));
+});
+
 TEST(AudioQueue, AMissingDeviceFallsBackToTheNullSinkWithOneLine) {
     zeb::test::TempDir dir;
     const std::string es = zeb::test::encodeTone(dir.path(), "mp2", 2, 1);
