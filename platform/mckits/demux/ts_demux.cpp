@@ -400,6 +400,10 @@ void TsDemux::sectionBytes(PidState &s, const uint8_t *p, size_t size) {
                 damage(s);
                 return;
             }
+            if (want == 3) {  // section_length 0: nothing to hand out, and nothing more to take
+                s.section.clear();
+                continue;
+            }
         }
         const size_t take = std::min(want - s.section.size(), size);
         s.section.append(p, take);
@@ -617,6 +621,7 @@ void TsDemux::release(const ChunkSink *sink, const PidState *writer) {
         }
     }
 }
+
 void TsDemux::finishPes(PidState &s) {
     if (!s.pesActive) return;
     if (!s.headerRead || (s.declaredLength && s.pes.size() + s.windowFill < 6 + s.declaredLength)) {

@@ -157,6 +157,19 @@ TEST(DemuxKit, ParseSucceedsOnceThePatAndEveryPmtAreKnown) {
     EXPECT_NE(mp2DemuxGetProgramInfo(h.demux(), &program, 2), 0);
 }
 
+// A section header with a section_length of 0 is skipped, and the section behind it is read (the
+// demultiplexer used to loop on it for ever).
+TEST(DemuxKit, AnEmptySectionIsSkipped) {
+    TsWriter pat;
+    pat.sections(0x0000, {Bytes{0x00, 0xB0, 0x00}, zeb::test::psiSection(0x00, 0x0042, {0x00, 0x01, 0xE1, 0x00})});
+    DemuxHarness h;
+    h.feed(pat.stream());
+    mp2dmux_file_info file;
+    ASSERT_EQ(mp2DemuxGetFileInfo(h.demux(), &file), 0);
+    EXPECT_EQ(file.program_count, 1u);
+    EXPECT_EQ(file.transport_stream_id, 0x42u);
+}
+
 TEST(DemuxKit, StreamModeTakesTheReaderSlotsAndGivesThemBack) {
     const Pair input(new_fifo_buf(1 << 20, 1 << 16));
     mp2dmux_settings settings{};
