@@ -11,7 +11,8 @@
 // each chunk through the section filters and into the engine's input fifo, where the
 // demultiplexer kit hands the video PES and the first audio's frames to their output fifos, whose
 // readers copy each chunk out as the engine's do. Against the packet-counting loop over the same
-// bytes and against the fifos' copies alone, in turns, seven times each; the median run counts.
+// bytes, the fifos' copies alone and the section filters alone, in turns, seven times each; the
+// median run counts. The copies and the filters together are the floor the kit cannot go below.
 
 #include <algorithm>
 #include <array>
@@ -339,23 +340,27 @@ int main() {
     ServiceIntake intake;
     FifoCopies fifoCopies;
     bool copied = true;
-    std::vector<double> serviceRuns, countRuns, copyRuns;
+    std::vector<double> serviceRuns, countRuns, copyRuns, filterRuns;
+    Counters service;
     for (int run = 0; run < kHdRuns; ++run) {
         serviceRuns.push_back(zeb::bench::seconds([&] {
             g_counters = Counters{};
             demuxService(hd, intake);
         }));
+        service = g_counters;
         countRuns.push_back(zeb::bench::seconds([&] { countPackets(hd, perPid); }));
         copyRuns.push_back(zeb::bench::seconds([&] { copied = fifoCopies.run(hd) && copied; }));
+        filterRuns.push_back(zeb::bench::seconds([&] { demuxChunks(hd); }));
     }
     const double serviceSeconds = median(serviceRuns);
     const double hdCountSeconds = median(countRuns);
     const double copySeconds = median(copyRuns);
+    const double filterSeconds = median(filterRuns);
     if (!copied) {
         std::fprintf(stderr, "demux_bench: a fifo refused a window of the copies alone\n");
         return 1;
     }
-    if (!intake.added() || g_counters.pes == 0) {
+    if (!intake.added() || service.pes == 0) {
         std::fprintf(stderr, "demux_bench: the kit handed no chunk of the HD service\n");
         return 1;
     }
@@ -366,7 +371,10 @@ int main() {
     zeb::bench::report("hd_service_slowdown_vs_count", serviceSeconds / hdCountSeconds, "x");
     zeb::bench::report("hd_fifo_copies_throughput", hdMegabytes / copySeconds, "MB/s");
     zeb::bench::report("hd_service_slowdown_vs_fifo_copies", serviceSeconds / copySeconds, "x");
-    zeb::bench::report("hd_service_chunks_delivered", static_cast<double>(g_counters.pes), "chunks");
-    zeb::bench::report("hd_service_sections_delivered", static_cast<double>(g_counters.sections), "sections");
+    zeb::bench::report("hd_section_filters_throughput", hdMegabytes / filterSeconds, "MB/s");
+    zeb::bench::report("hd_floor_slowdown_vs_count", (copySeconds + filterSeconds) / hdCountSeconds, "x");
+    zeb::bench::report("hd_service_slowdown_vs_floor", serviceSeconds / (copySeconds + filterSeconds), "x");
+    zeb::bench::report("hd_service_chunks_delivered", static_cast<double>(service.pes), "chunks");
+    zeb::bench::report("hd_service_sections_delivered", static_cast<double>(service.sections), "sections");
     return 0;
 }

@@ -1,7 +1,8 @@
 // Arbitrary bytes through the demultiplexer kit in stream mode, twice: as they are (PAT and PMT
 // parsing), and with every packet's PID folded onto the streams of a fixed PMT that names one stream
 // of every type the kit cuts, all of them added. Every chunk is read whole from its fifo and must
-// be below 4 MiB; the first byte chooses the size of the pieces written into the input fifo.
+// be below 4 MiB; the first byte chooses the size of the pieces written into the input fifo, and
+// when odd, the streams take turns in two shared output fifos instead of one fifo each.
 
 #include <algorithm>
 #include <cstddef>
@@ -110,7 +111,7 @@ uint32_t capacityFor(size_t size) {
     return std::max<uint32_t>(rounded, kReserve);
 }
 
-void run(const uint8_t *data, size_t size, size_t piece, bool withStreams) {
+void run(const uint8_t *data, size_t size, size_t piece, bool withStreams, bool shared) {
     Pair input(capacityFor(std::max(piece, psi().size())), kReserve);
     mp2dmux_settings settings{};
     settings.stream_mode = 1;
@@ -126,14 +127,17 @@ void run(const uint8_t *data, size_t size, size_t piece, bool withStreams) {
         const std::vector<uint8_t> table = psi();
         feed(&input.pair->writer, table.data(), table.size(), table.size());
         for (uint32_t i = 0; i < sizeof kTypes; ++i) {
-            auto *out = new Pair(capacityFor(size), kReserve);
-            out->pair->reader.auxinfo = readChunk;
+            Pair *out = shared && i >= 2 ? outputs[i % 2] : nullptr;
+            if (!out) {
+                out = new Pair(capacityFor(size), kReserve);
+                out->pair->reader.auxinfo = readChunk;
+                outputs.push_back(out);
+            }
             mp2dmux_add_stream add{};
             add.output = &out->pair->writer;
             add.program_index = 0;
             add.stream_index = i;
             if (mp2DemuxStreamModeAddStream(demux, &add) != 0) __builtin_trap();
-            outputs.push_back(out);
         }
         folded.assign(data, data + size);
         for (size_t i = 0; i + 3 < folded.size(); i += kPacket) {
@@ -166,7 +170,8 @@ void run(const uint8_t *data, size_t size, size_t piece, bool withStreams) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < 1) return 0;
     const size_t piece = 1 + data[0] * 37u;
-    run(data + 1, size - 1, piece, false);
-    run(data + 1, size - 1, piece, true);
+    const bool shared = data[0] & 1;
+    run(data + 1, size - 1, piece, false, shared);
+    run(data + 1, size - 1, piece, true, shared);
     return 0;
 }

@@ -19,11 +19,38 @@ public:
 
     void chunk(uint16_t pid, const uint8_t *data, size_t size, int64_t time) override {
         const u32 length = static_cast<u32>(size);
-        if (writer_->usable_bytes(writer_) < length) {
-            if (warn_) warn_(context_, "mc_demux_mp2: output full, chunk of PID 0x%04x (%u bytes) dropped", pid, length);
-            return;
-        }
+        if (!fits(pid, length)) return;
         if (writer_->copybytes(writer_, const_cast<u8 *>(data), length) != length) return;
+        announce(pid, length, time);
+    }
+
+    // A write window of the fifo: the free space nothing else writes to until the commit.
+    uint8_t *window(size_t most, size_t &room) override {
+        if (!writer_->request || !writer_->confirm || !writer_->chunk_size) return nullptr;
+        const size_t n = std::min<size_t>({most, writer_->usable_bytes(writer_), writer_->chunk_size(writer_)});
+        u8 *window = n ? writer_->request(writer_, static_cast<u32>(n)) : nullptr;
+        if (window) room = n;
+        return window;
+    }
+
+    // The room is checked again, as for a copied chunk: the unit goes whole or not at all.
+    void commit(uint16_t pid, size_t size, int64_t time) override {
+        const u32 length = static_cast<u32>(size);
+        if (!fits(pid, length)) return;
+        writer_->confirm(writer_, length);
+        announce(pid, length, time);
+    }
+
+    mc_stream_object_t *writer() const { return writer_; }
+
+private:
+    bool fits(uint16_t pid, u32 length) const {
+        if (writer_->usable_bytes(writer_) >= length) return true;
+        if (warn_) warn_(context_, "mc_demux_mp2: output full, chunk of PID 0x%04x (%u bytes) dropped", pid, length);
+        return false;
+    }
+
+    void announce(uint16_t pid, u32 length, int64_t time) {
         mp2dmux_chunk_info info;
         std::memset(&info, 0, sizeof info);
         info.pid = pid;
@@ -32,9 +59,6 @@ public:
         writer_->auxinfo(writer_, 0, MP2DMUX_CHUNK_INFO, &info, sizeof info);
     }
 
-    mc_stream_object_t *writer() const { return writer_; }
-
-private:
     mc_stream_object_t *writer_;
     mc_printf_ex_fn warn_;
     void *context_;
@@ -167,10 +191,15 @@ i32 mp2DemuxStreamModeAddStream(mp2dmux_tt *d, const mp2dmux_add_stream *add) {
     mc_stream_object_t *writer = add->output;
     if (!writer->usable_bytes || !writer->copybytes || !writer->auxinfo) return -1;
     try {
-        d->sinks.reserve(d->sinks.size() + 1);
-        void *memory = d->heap.allocate(sizeof(WriterSink));
-        auto *sink = new (memory) WriterSink(writer, d->warn, d->heap.context);
-        d->sinks.push_back(sink);
+        // Streams written to one fifo share its sink, which lends one write window at a time.
+        auto shared = std::find_if(d->sinks.begin(), d->sinks.end(), [&](WriterSink *s) { return s->writer() == writer; });
+        WriterSink *sink = shared != d->sinks.end() ? *shared : nullptr;
+        if (!sink) {
+            d->sinks.reserve(d->sinks.size() + 1);
+            void *memory = d->heap.allocate(sizeof(WriterSink));
+            sink = new (memory) WriterSink(writer, d->warn, d->heap.context);
+            d->sinks.push_back(sink);
+        }
         d->demux.addStream(program->streams[add->stream_index], sink);
     } catch (const std::bad_alloc &) {
         return -1;

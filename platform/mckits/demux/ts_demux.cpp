@@ -41,6 +41,12 @@ bool plainPesHeader(uint8_t streamId) {
     }
 }
 
+// The bytes of size that belong to a unit of which `have` bytes are gathered: none past a declared
+// PES_packet_length.
+size_t unitPart(size_t size, size_t declaredLength, size_t have) {
+    return declaredLength ? std::min(size, 6 + declaredLength - have) : size;
+}
+
 int64_t readPts(const uint8_t *p) {
     return (int64_t{(p[0] >> 1) & 7} << 30) | (int64_t{p[1]} << 22) | (int64_t{p[2] >> 1} << 15) |
            (int64_t{p[3]} << 7) | (p[4] >> 1);
@@ -189,11 +195,14 @@ struct TsDemux::PidState {
     size_t payloadStart = 0;
     size_t declaredLength = 0;  // PES_packet_length; 0: runs to the next unit start
     int64_t time = -1;
-    ByteBuffer pes;
+    ByteBuffer pes;  // the header only while a window holds the payload
+    uint8_t *window = nullptr;
+    size_t windowRoom = 0;
+    size_t windowFill = 0;
 };
 
 TsDemux::TsDemux(const KitHeap *heap)
-    : heap_(heap), carry_(heap), programs_(KitAllocator<Program>(heap)),
+    : heap_(heap), windows_(KitAllocator<PidState *>(heap)), carry_(heap), programs_(KitAllocator<Program>(heap)),
       patSections_(KitAllocator<Bytes>(heap)) {
     carry_.reserve(2 * kPacket);
     state(0).psi = true;
@@ -228,6 +237,7 @@ int TsDemux::kindOf(const EsInfo &es) {
 
 void TsDemux::addStream(const EsInfo &es, ChunkSink *sink) {
     PidState &s = state(es.pid);
+    closeWindow(s);
     destroy(heap_, s.framer);
     s.framer = nullptr;
     s.es = es;
@@ -247,6 +257,7 @@ void TsDemux::addStream(const EsInfo &es, ChunkSink *sink) {
 void TsDemux::removeStreams() {
     for (PidState *s : pids_) {
         if (!s) continue;
+        closeWindow(*s);
         destroy(heap_, s->framer);
         s->framer = nullptr;
         s->sink = nullptr;
@@ -355,6 +366,7 @@ void TsDemux::damage(PidState &s) {
     s.sectionActive = false;
     s.section.clear();
     if (s.pesActive && s.framer) s.framer->discontinuity();
+    closeWindow(s);
     s.pesActive = false;
     s.pes.clear();
 }
@@ -387,6 +399,10 @@ void TsDemux::sectionBytes(PidState &s, const uint8_t *p, size_t size) {
             if (want > kMaxSection) {
                 damage(s);
                 return;
+            }
+            if (want == 3) {  // section_length 0: nothing to hand out, and nothing more to take
+                s.section.clear();
+                continue;
             }
         }
         const size_t take = std::min(want - s.section.size(), size);
@@ -498,35 +514,15 @@ void TsDemux::pesPayload(PidState &s, const uint8_t *p, size_t size, bool unitSt
         s.time = -1;
     }
     if (!s.pesActive) return;
-    s.pes.append(p, size);
-    if (!s.headerRead) {
-        const ByteBuffer &b = s.pes;
-        if (b.size() < 6) return;
-        if (b[0] != 0 || b[1] != 0 || b[2] != 1) {
-            damage(s);
+    if (s.window) {
+        if (fitsWindow(s, size)) {
+            writeWindow(s, p, size);
             return;
         }
-        const uint8_t streamId = b[3];
-        s.declaredLength = (b[4] << 8) | b[5];
-        if (plainPesHeader(streamId)) {
-            s.payloadStart = 6;
-        } else {
-            if (b.size() < 9) return;
-            if ((b[6] & 0xC0) != 0x80) {
-                damage(s);
-                return;
-            }
-            const size_t headerLength = b[8];
-            if (b.size() < 9 + headerLength) return;
-            s.payloadStart = 9 + headerLength;
-            if ((b[7] & 0x80) && headerLength >= 5) s.time = readPts(b.data() + 9) * 300;
-        }
-        if (streamId == 0xBE || (s.declaredLength && s.declaredLength + 6 < s.payloadStart)) {
-            damage(s);  // padding, or a header longer than the packet
-            return;
-        }
-        s.headerRead = true;
+        spill(s);
     }
+    s.pes.append(p, size);
+    if (!s.headerRead && (!readPesHeader(s) || openWindow(s))) return;
     if (s.declaredLength) {
         if (s.pes.size() >= 6 + s.declaredLength) {
             s.pes.truncate(6 + s.declaredLength);
@@ -542,19 +538,110 @@ void TsDemux::pesPayload(PidState &s, const uint8_t *p, size_t size, bool unitSt
     }
 }
 
+bool TsDemux::readPesHeader(PidState &s) {
+    const ByteBuffer &b = s.pes;
+    if (b.size() < 6) return false;
+    if (b[0] != 0 || b[1] != 0 || b[2] != 1) {
+        damage(s);
+        return false;
+    }
+    const uint8_t streamId = b[3];
+    s.declaredLength = (b[4] << 8) | b[5];
+    if (plainPesHeader(streamId)) {
+        s.payloadStart = 6;
+    } else {
+        if (b.size() < 9) return false;
+        if ((b[6] & 0xC0) != 0x80) {
+            damage(s);
+            return false;
+        }
+        const size_t headerLength = b[8];
+        if (b.size() < 9 + headerLength) return false;
+        s.payloadStart = 9 + headerLength;
+        if ((b[7] & 0x80) && headerLength >= 5) s.time = readPts(b.data() + 9) * 300;
+    }
+    if (streamId == 0xBE || (s.declaredLength && s.declaredLength + 6 < s.payloadStart)) {
+        damage(s);  // padding, or a header longer than the packet
+        return false;
+    }
+    s.headerRead = true;
+    return true;
+}
+
+bool TsDemux::openWindow(PidState &s) {
+    // Audio is cut into frames first; a sink lends one window at a time.
+    if (s.framer) return false;
+    for (const PidState *holder : windows_) {
+        if (holder->sink == s.sink) return false;
+    }
+    // Below the largest chunk, so an unbounded unit that reaches it has left the window.
+    size_t room = 0;
+    uint8_t *window = s.sink->window(kMaxChunk - 1, room);
+    const uint8_t *payload = s.pes.data() + s.payloadStart;
+    const size_t gathered = s.pes.size() - s.payloadStart;
+    if (!window || room < gathered) return false;
+    windows_.push_back(&s);
+    s.window = window;
+    s.windowRoom = room;
+    s.windowFill = 0;
+    s.pes.truncate(s.payloadStart);  // keeps the storage: payload stays readable
+    writeWindow(s, payload, gathered);
+    return true;
+}
+
+bool TsDemux::fitsWindow(const PidState &s, size_t size) const {
+    return unitPart(size, s.declaredLength, s.payloadStart + s.windowFill) <= s.windowRoom - s.windowFill;
+}
+
+void TsDemux::writeWindow(PidState &s, const uint8_t *p, size_t size) {
+    const size_t take = unitPart(size, s.declaredLength, s.payloadStart + s.windowFill);
+    std::memcpy(s.window + s.windowFill, p, take);
+    s.windowFill += take;
+    if (s.declaredLength && s.payloadStart + s.windowFill == 6 + s.declaredLength) finishPes(s);
+}
+
+void TsDemux::spill(PidState &s) {
+    s.pes.append(s.window, s.windowFill);
+    closeWindow(s);
+}
+
+void TsDemux::closeWindow(PidState &s) {
+    if (!s.window) return;
+    windows_.erase(std::find(windows_.begin(), windows_.end(), &s));
+    s.window = nullptr;
+    s.windowRoom = 0;
+    s.windowFill = 0;
+}
+
+void TsDemux::release(const ChunkSink *sink, const PidState *writer) {
+    for (PidState *holder : windows_) {
+        if (holder != writer && holder->sink == sink) {
+            spill(*holder);  // one window per sink: the loop ends here
+            return;
+        }
+    }
+}
+
 void TsDemux::finishPes(PidState &s) {
     if (!s.pesActive) return;
-    if (!s.headerRead || (s.declaredLength && s.pes.size() < 6 + s.declaredLength)) {
+    if (!s.headerRead || (s.declaredLength && s.pes.size() + s.windowFill < 6 + s.declaredLength)) {
         damage(s);  // cut short: its end was lost
         return;
     }
     s.pesActive = false;
-    deliver(s, s.pes.data() + s.payloadStart, s.pes.size() - s.payloadStart);
+    if (s.window) {
+        const size_t size = s.windowFill;
+        closeWindow(s);
+        if (size > 0) s.sink->commit(s.pid, size, s.time);
+    } else {
+        deliver(s, s.pes.data() + s.payloadStart, s.pes.size() - s.payloadStart);
+    }
     s.pes.clear();
 }
 
 void TsDemux::deliver(PidState &s, const uint8_t *payload, size_t size) {
     if (size == 0) return;
+    release(s.sink, &s);
     if (s.framer) s.framer->push(s.pid, payload, size, s.time, s.sink);
     else s.sink->chunk(s.pid, payload, size, s.time);
 }

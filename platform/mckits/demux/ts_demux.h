@@ -35,11 +35,18 @@ struct Program {
     explicit Program(const KitHeap *heap) : streams(KitAllocator<EsInfo>(heap)) {}
 };
 
-// Where an added stream's chunks go.
+// Where an added stream's chunks go. A sink may also lend room in its output, so that a unit is
+// written there as it comes instead of being gathered and copied. The demultiplexer keeps at most
+// one window open per sink and writes nothing else to the sink while one is open.
 class ChunkSink {
 public:
     virtual ~ChunkSink() = default;
     virtual void chunk(uint16_t pid, const uint8_t *data, size_t size, int64_t time) = 0;
+    // Room for at most `most` bytes, valid until commit() or the next write to the sink; null when
+    // there is none.
+    virtual uint8_t *window(size_t /*most*/, size_t & /*room*/) { return nullptr; }
+    // The first size bytes of the window, handed out exactly as chunk() would hand out the same bytes.
+    virtual void commit(uint16_t /*pid*/, size_t /*size*/, int64_t /*time*/) {}
 };
 
 class TsDemux {
@@ -78,7 +85,18 @@ private:
     void pat(const uint8_t *p, size_t size);
     void pmt(uint16_t pid, const uint8_t *p, size_t size);
     void pesPayload(PidState &state, const uint8_t *p, size_t size, bool unitStart);
+    // False until the PES header is complete, and when it is broken.
+    bool readPesHeader(PidState &state);
     void finishPes(PidState &state);
+    // The unit's payload goes straight to the sink's output while it fits the room lent for it.
+    bool openWindow(PidState &state);
+    bool fitsWindow(const PidState &state, size_t size) const;
+    void writeWindow(PidState &state, const uint8_t *p, size_t size);
+    // The window's bytes back into the PES buffer, where the unit continues.
+    void spill(PidState &state);
+    void closeWindow(PidState &state);
+    // Spills the window another stream holds on sink, before anything else is written to it.
+    void release(const ChunkSink *sink, const PidState *writer);
     // The PES payload's bytes to the stream's sink, as audio frames or as they are.
     void deliver(PidState &state, const uint8_t *payload, size_t size);
     void damage(PidState &state);
@@ -87,6 +105,7 @@ private:
 
     const KitHeap *heap_;
     std::array<PidState *, 8192> pids_{};
+    KitVector<PidState *> windows_;  // the streams holding a window
     ByteBuffer carry_;  // bytes of a packet not yet complete, or the search window after a lost sync
     bool synced_ = true;  // the stream is taken to start at a packet boundary
     uint64_t bytesFed_ = 0;

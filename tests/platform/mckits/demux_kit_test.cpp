@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <set>
 
 #include "kit_harness.h"
@@ -156,6 +157,19 @@ TEST(DemuxKit, ParseSucceedsOnceThePatAndEveryPmtAreKnown) {
     EXPECT_NE(mp2DemuxGetProgramInfo(h.demux(), &program, 2), 0);
 }
 
+// A section header with a section_length of 0 is skipped, and the section behind it is read (the
+// demultiplexer used to loop on it for ever).
+TEST(DemuxKit, AnEmptySectionIsSkipped) {
+    TsWriter pat;
+    pat.sections(0x0000, {Bytes{0x00, 0xB0, 0x00}, zeb::test::psiSection(0x00, 0x0042, {0x00, 0x01, 0xE1, 0x00})});
+    DemuxHarness h;
+    h.feed(pat.stream());
+    mp2dmux_file_info file;
+    ASSERT_EQ(mp2DemuxGetFileInfo(h.demux(), &file), 0);
+    EXPECT_EQ(file.program_count, 1u);
+    EXPECT_EQ(file.transport_stream_id, 0x42u);
+}
+
 TEST(DemuxKit, StreamModeTakesTheReaderSlotsAndGivesThemBack) {
     const Pair input(new_fifo_buf(1 << 20, 1 << 16));
     mp2dmux_settings settings{};
@@ -293,6 +307,150 @@ TEST(DemuxKit, DamageCostsOnlyTheUnitItHits) {
             EXPECT_EQ(v[i].bytes, zeb::test::counting(1000, static_cast<uint8_t>(pes)));
             EXPECT_EQ(v[i].time, (9000 + int64_t(pes) * 3600) * 300);
         }
+    }
+}
+
+// One output fifo shared by the added streams, whose reader either takes each chunk as it is
+// announced or leaves everything in the fifo.
+struct SharedOutput {
+    struct Announced {
+        uint16_t pid;
+        size_t length;
+    };
+    Pair pair;
+    bool consume = true;
+    std::vector<Announced> announced;
+    std::map<uint16_t, std::vector<Bytes>> taken;
+
+    SharedOutput(u32 capacity, u32 reserve, bool consumeChunks)
+        : pair(new_fifo_buf(capacity, reserve)), consume(consumeChunks) {
+        pair->reader.auxinfo = onChunk;
+        pair->reader.context = this;
+    }
+
+    static Bytes read(mc_stream_object_t *reader, size_t length) {
+        Bytes out;
+        while (out.size() < length) {
+            const u32 n = std::min<u32>(static_cast<u32>(length - out.size()), reader->chunk_size(reader));
+            const u8 *window = reader->request(reader, n);
+            if (!window) return out;
+            out.insert(out.end(), window, window + n);
+            reader->confirm(reader, n);
+        }
+        return out;
+    }
+
+    static i32 onChunk(mc_stream_object_t *reader, u32, u32 option, void *info, u32) {
+        if (option != MP2DMUX_CHUNK_INFO) return 0;
+        auto *self = static_cast<SharedOutput *>(reader->context);
+        mp2dmux_chunk_info chunk;
+        std::memcpy(&chunk, info, sizeof chunk);
+        const auto length = static_cast<size_t>(chunk.length);
+        self->announced.push_back({static_cast<uint16_t>(chunk.pid), length});
+        if (self->consume) self->taken[static_cast<uint16_t>(chunk.pid)].push_back(read(reader, length));
+        return 0;
+    }
+
+    // What a reader that left the fifo alone finds in it, cut as announced.
+    void takeLeftOver() {
+        for (const Announced &a : announced) taken[a.pid].push_back(read(&pair->reader, a.length));
+    }
+};
+
+// Each PID's chunks as "PID: size/md5 ...", short enough to read in a failure.
+std::string summary(const std::map<uint16_t, std::vector<Bytes>> &chunks) {
+    std::string out;
+    for (const auto &[pid, list] : chunks) {
+        out += std::to_string(pid) + ":";
+        for (const Bytes &b : list) out += " " + std::to_string(b.size()) + "/" + kittest::md5(b).substr(0, 8);
+        out += "\n";
+    }
+    return out;
+}
+
+// Units are written into the output as they come in, yet each reaches it whole or not at all, as
+// if copied there once complete: below and above the room one write can take, around the ring's
+// end, with two streams taking turns in one fifo, and into a fifo that fills because nobody reads.
+TEST(DemuxKit, UnitsReachASharedOutputWholeOrNotAtAll) {
+    struct Case {
+        const char *name;
+        u32 capacity;
+        u32 reserve;  // one write window holds at most reserve - 1 bytes
+        bool consume;
+        std::vector<size_t> sizes;  // units of each stream, in turns
+        size_t streams;
+    };
+    const Case cases[] = {
+        {"read as they come, around the ring", 20000, 4096, true, {1000, 3000, 4100, 9000, 7, 4095, 4094, 6000, 2000}, 1},
+        {"two streams in turns", 30000, 4096, true, {1000, 5000, 300, 3000, 12000, 700, 4000, 4000}, 2},
+        {"nobody reads", 12000, 4096, false, {3000, 5000, 5000, 3000, 1000, 1, 200}, 1},
+        {"nobody reads, two streams", 12000, 4096, false, {3000, 5000, 5000, 3000, 500, 2000, 200, 200}, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint16_t pids[] = {0x300, 0x301};
+        std::vector<EsEntry> es;
+        for (size_t i = 0; i < c.streams; ++i) es.push_back({0x1B, pids[i], {}});
+        // Each stream's units with every other one unbounded, the last followed by a unit start.
+        // A bounded unit ends with its last packet, an unbounded one at the next unit start.
+        struct Unit {
+            uint16_t pid;
+            Bytes bytes;
+            size_t stream;
+            size_t endPacket;  // in its stream's packets
+            size_t endsAt = 0;  // in the multiplex
+        };
+        std::vector<Unit> units;
+        std::vector<TsWriter> perStream(c.streams);
+        for (size_t i = 0; i < c.sizes.size(); ++i) {
+            const size_t k = i % c.streams;
+            const bool unbounded = i % 2;
+            Unit unit{pids[k], zeb::test::counting(c.sizes[i], static_cast<uint8_t>(i)), k, 0};
+            perStream[k].pes(unit.pid, pesWithPts(0xE0, 1000 * i, unit.bytes, unbounded));
+            unit.endPacket = perStream[k].packets().size() - (unbounded ? 0 : 1);
+            units.push_back(std::move(unit));
+        }
+        for (size_t k = 0; k < c.streams; ++k) perStream[k].pes(pids[k], pesWithPts(0xE0, 0, {1}, true));
+        Bytes stream;
+        for (size_t n = 0, at = 0;; ++n) {
+            bool any = false;
+            for (size_t k = 0; k < c.streams; ++k) {
+                if (n >= perStream[k].packets().size()) continue;
+                const Bytes &packet = perStream[k].packets()[n];
+                stream.insert(stream.end(), packet.begin(), packet.end());
+                for (Unit &u : units) {
+                    if (u.stream == k && u.endPacket == n) u.endsAt = at;
+                }
+                ++at;
+                any = true;
+            }
+            if (!any) break;
+        }
+        // What copying each unit into the fifo once it ended would have left there.
+        std::stable_sort(units.begin(), units.end(), [](const Unit &a, const Unit &b) { return a.endsAt < b.endsAt; });
+        std::map<uint16_t, std::vector<Bytes>> expected;
+        size_t used = 0;
+        for (const Unit &u : units) {
+            if (!c.consume && used + u.bytes.size() > c.capacity) continue;
+            if (!c.consume) used += u.bytes.size();
+            expected[u.pid].push_back(u.bytes);
+        }
+
+        SharedOutput output(c.capacity, c.reserve, c.consume);
+        TsWriter psi;
+        writePsi(psi, es);
+        DemuxHarness h;
+        ASSERT_EQ(h.feed(psi.stream()), 0);
+        for (u32 i = 0; i < c.streams; ++i) {
+            mp2dmux_add_stream add;
+            std::memset(&add, 0, sizeof add);
+            add.output = &output.pair->writer;
+            add.stream_index = i;
+            ASSERT_EQ(mp2DemuxStreamModeAddStream(h.demux(), &add), 0);
+        }
+        h.feed(stream, 1000);
+        if (!c.consume) output.takeLeftOver();
+        EXPECT_EQ(summary(output.taken), summary(expected));
     }
 }
 
