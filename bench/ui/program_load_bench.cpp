@@ -79,6 +79,27 @@ double cpuSeconds(pid_t pid) {
     return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
 }
 
+// Voluntary context switches of all threads of a process (each ends a sleep); -1 when it is gone.
+double wakeups(pid_t pid) {
+    const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code error;
+    double total = 0;
+    bool any = false;
+    for (const fs::directory_entry &task : fs::directory_iterator(tasks, error)) {
+        const std::string status = zeb::bench::readText(task.path() / "status");
+        const size_t at = status.find("\nvoluntary_ctxt_switches:");
+        if (at == std::string::npos) continue;
+        total += std::strtod(status.c_str() + at + std::strlen("\nvoluntary_ctxt_switches:"), nullptr);
+        any = true;
+    }
+    return any && !error ? total : -1;
+}
+
+struct Usage {
+    double cores = -1;
+    double wakeupsPerSecond = -1;
+};
+
 class Program {
 public:
     enum class Kind { Bare, Wizard, StoredList };
@@ -134,16 +155,23 @@ public:
         return false;
     }
 
-    // Cores used over the next window of wall time; -1 when the process ended.
-    double coresOver(std::chrono::seconds window) const {
+    // Cores used and wake-ups per second over the next window of wall time; -1 when the process
+    // ended.
+    Usage usageOver(std::chrono::seconds window) const {
         const double before = cpuSeconds(pid_);
+        const double wokenBefore = wakeups(pid_);
         const Clock::time_point start = Clock::now();
         std::this_thread::sleep_for(window);
         const double after = cpuSeconds(pid_);
+        const double wokenAfter = wakeups(pid_);
         const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-        if (before < 0 || after < 0) return -1;
-        return (after - before) / wall;
+        Usage usage;
+        if (before < 0 || after < 0) return usage;
+        usage.cores = (after - before) / wall;
+        if (wokenBefore >= 0 && wokenAfter >= 0) usage.wakeupsPerSecond = (wokenAfter - wokenBefore) / wall;
+        return usage;
     }
+    double coresOver(std::chrono::seconds window) const { return usageOver(window).cores; }
 
 private:
     fs::path home_;
@@ -151,38 +179,45 @@ private:
     pid_t pid_ = -1;
 };
 
-double idleCores(zeb::bench::GetStartedClicker &screen, Program::Kind kind, int seconds) {
+Usage idleUsage(zeb::bench::GetStartedClicker &screen, Program::Kind kind, int seconds) {
     screen.drain();
     Program program(kind, LOAD_DEMO_FOLDER, false);
-    if (!screen.waitForMap(Clock::now() + kMapWait)) return -1;
+    if (!screen.waitForMap(Clock::now() + kMapWait)) return Usage{};
     std::this_thread::sleep_for(kSettle);
-    return program.coresOver(std::chrono::seconds(seconds));
+    return program.usageOver(std::chrono::seconds(seconds));
 }
 
 bool runIdle(zeb::bench::GetStartedClicker &screen, const Options &options) {
-    std::vector<double> bare, wizard;
+    std::vector<double> bare, wizard, bareWakeups, wizardWakeups;
     for (int round = 0; round < kIdleRounds; ++round) {
-        bare.push_back(idleCores(screen, Program::Kind::Bare, options.seconds));
-        wizard.push_back(idleCores(screen, Program::Kind::Wizard, options.seconds));
+        const Usage bareUsage = idleUsage(screen, Program::Kind::Bare, options.seconds);
+        const Usage wizardUsage = idleUsage(screen, Program::Kind::Wizard, options.seconds);
+        bare.push_back(bareUsage.cores);
+        wizard.push_back(wizardUsage.cores);
+        bareWakeups.push_back(bareUsage.wakeupsPerSecond);
+        wizardWakeups.push_back(wizardUsage.wakeupsPerSecond);
     }
     const double bareMedian = medianOfRuns(bare);
     const double wizardMedian = medianOfRuns(wizard);
     std::printf("idle_bare_window_cpu: %.2f %% of a core\n", bareMedian * 100);
     std::printf("idle_wizard_cpu: %.2f %% of a core\n", wizardMedian * 100);
+    std::printf("idle_bare_window_wakeups: %.0f per s\n", medianOfRuns(bareWakeups));
+    std::printf("idle_wizard_wakeups: %.0f per s\n", medianOfRuns(wizardWakeups));
     return bareMedian >= 0 && wizardMedian >= 0;
 }
 
 bool runPlay(zeb::bench::GetStartedClicker &screen, const Options &options) {
     Program player(Program::Kind::StoredList, LOAD_DEMO_FOLDER, true);
-    double cores = -1;
+    Usage usage;
     if (player.waitForPlay(screen)) {
         std::this_thread::sleep_for(kSettle);
-        cores = player.coresOver(std::chrono::seconds(options.seconds));
+        usage = player.usageOver(std::chrono::seconds(options.seconds));
     } else {
         std::fprintf(stderr, "program_load_bench: the demo channel did not start\n");
     }
-    std::printf("play_sd_software_gl_cpu: %.3f cores\n", cores);
-    return cores >= 0;
+    std::printf("play_sd_software_gl_cpu: %.3f cores\n", usage.cores);
+    std::printf("play_sd_software_gl_wakeups: %.0f per s\n", usage.wakeupsPerSecond);
+    return usage.cores >= 0;
 }
 
 // A "<key>: <kB> kB" line of /proc/<pid>/status, in MB; -1 when the process is gone.

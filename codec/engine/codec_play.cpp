@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -43,6 +44,8 @@ DemuxContext g_context;  // fifos: Codec_PlayTask; read by the feeder in states 
 // Demux-state lock: the state, the kit handle as the feeder uses it, the parse buffer.
 std::mutex g_demuxLock;
 int g_demuxState = CODEC_DEMUX_STOPPED;
+// Wakes the feeder when the state becomes one it reads in (1 or 2).
+std::condition_variable g_demuxFeeding;
 mp2dmux_tt *g_demux = nullptr;
 std::vector<u8> g_parseBuffer;
 u32 g_parseFill = 0;
@@ -148,12 +151,11 @@ void demuxTask(void *) {
     for (;;) {
         int state;
         {
-            std::lock_guard<std::mutex> lock(g_demuxLock);
+            std::unique_lock<std::mutex> lock(g_demuxLock);
+            g_demuxFeeding.wait(lock, [] {
+                return g_demuxState == CODEC_DEMUX_COLLECTING || g_demuxState == CODEC_DEMUX_DECODING;
+            });
             state = g_demuxState;
-        }
-        if (state != CODEC_DEMUX_COLLECTING && state != CODEC_DEMUX_DECODING) {
-            KS_Sleep(10);
-            continue;
         }
         u64 length = 0;
         if (USBTSCallbackDataGetTimed(&length, chunk.data(), 20) != 0 || length == 0) continue;
@@ -228,6 +230,7 @@ int startDemux(int option, const DecoderEsInfo_t *es) {
         clearParse();
         g_demuxState = demux ? CODEC_DEMUX_COLLECTING : CODEC_DEMUX_STOPPED;
     }
+    g_demuxFeeding.notify_all();
     _codec_VideoStarted(option == CODEC_OPTION_START);
     return result;
 }
@@ -491,7 +494,10 @@ int MC_Codec_AddStreams(int) {
         }
         added = true;
     }
-    if (added) g_demuxState = CODEC_DEMUX_DECODING;
+    if (added) {
+        g_demuxState = CODEC_DEMUX_DECODING;
+        g_demuxFeeding.notify_all();
+    }
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -34,6 +35,13 @@ constexpr u32 kMp2vDecoding = 0x10001;
 // Video timing state (g_timingLock).
 std::mutex g_timingLock;
 int g_decodeState = CODEC_VIDEO_PAUSED;
+// Wakes the ES and frame tasks, which have nothing to do until the state is running again.
+std::condition_variable g_videoRunning;
+
+// Waits, holding the timing lock, until the decoding runs.
+void waitUntilRunning(std::unique_lock<std::mutex> &timing) {
+    g_videoRunning.wait(timing, [] { return g_decodeState == CODEC_VIDEO_RUNNING; });
+}
 bool g_firstPicture = true;
 i64 g_firstPts = 0;
 u64 g_firstTick = 0;
@@ -592,14 +600,9 @@ void videoEsProcTask(void *) {
     // Left uninitialised (each ES read writes it first): a player that has not played keeps none of it.
     const std::unique_ptr<u8[]> work(new u8[CODEC_VIDEO_ES_SCRATCH]);
     for (;;) {
-        int state;
         {
-            std::lock_guard<std::mutex> timing(g_timingLock);
-            state = g_decodeState;
-        }
-        if (state != CODEC_VIDEO_RUNNING) {
-            KS_Sleep(100);
-            continue;
+            std::unique_lock<std::mutex> timing(g_timingLock);
+            waitUntilRunning(timing);
         }
         if (storeFull()) {
             const i64 clock = compressedOrPcmClock();
@@ -635,12 +638,11 @@ void frameTask(void *) {
     u64 passes = 0;
     for (;;) {
         if ((++passes & 2047) == 0) std::printf("video es buffer remain:%d\n", static_cast<int>(_codec_VideoEsCount()));
-        int sleepMs = 2;
+        const int sleepMs = 2;
         {
-            std::lock_guard<std::mutex> timing(g_timingLock);
-            if (g_decodeState != CODEC_VIDEO_RUNNING) {
-                sleepMs = 20;
-            } else {
+            std::unique_lock<std::mutex> timing(g_timingLock);
+            waitUntilRunning(timing);
+            {
                 const bool hevc = g_hevc.load() != nullptr;
                 const bool any = hevc || g_avc.load() || g_mp2v.load();
                 if (any && _codec_HasFrame()) {
@@ -918,11 +920,13 @@ mc_stream_object_t *_codec_GetAvcDecoder(void) { return g_avc.load(); }
 void _codec_SetVideoState(int state) {
     std::lock_guard<std::mutex> timing(g_timingLock);
     g_decodeState = state;
+    g_videoRunning.notify_all();
 }
 
 void _codec_VideoStarted(u8 clearFirstPts) {
     std::lock_guard<std::mutex> timing(g_timingLock);
     g_decodeState = CODEC_VIDEO_RUNNING;
+    g_videoRunning.notify_all();
     g_firstPicture = true;
     if (clearFirstPts) g_firstPts = 0;
     g_firstTick = 0;

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 #include "ci_itc.h"
@@ -24,8 +26,13 @@ namespace {
 
 constexpr u32 kTraceModule = KS_TRACE_MOD_SYSTEM;
 constexpr u8 kToProxy = ITC_SNDRCVER(ITC_AID_SESS, ITC_AID_RM);
-// How long the session task waits on its queue before it looks at the module again.
+// How long the session task waits on its queue, while the proxy's queue is full, before it tries
+// to post again.
 constexpr u32 kModulePollMs = 5;
+// The module reader's wait for a request; a request ends it at once.
+constexpr unsigned kModuleWaitMs = 1000;
+// Posted by the module reader to the session task when it holds a request; never leaves the task.
+constexpr u8 kModuleRequestWaiting = 0x7E;
 constexpr u32 kTaskStackWords = 0x4000;
 constexpr u32 kTaskPriority = 81;
 constexpr u32 kSessionQueueDepth = 50;
@@ -100,6 +107,38 @@ xmsg_t apduMessage(u16 ssnb, const u8 *apdu, size_t length) {
     return msg;
 }
 
+// The one request the module reader took from the module and the session task has not yet: the
+// reader takes the next only after the task took this one, so the module's queue still fills while
+// the proxy's is full. Its lock is taken alone.
+class RequestSlot {
+public:
+    void put(const vstick_ci_request_t &request) {
+        std::lock_guard<std::mutex> lock(lock_);
+        held_ = request;
+        full_ = true;
+    }
+    bool take(vstick_ci_request_t &out) {
+        {
+            std::lock_guard<std::mutex> lock(lock_);
+            if (!full_) return false;
+            out = held_;
+            full_ = false;
+        }
+        emptied_.notify_one();
+        return true;
+    }
+    void waitUntilEmpty() {
+        std::unique_lock<std::mutex> lock(lock_);
+        emptied_.wait(lock, [this] { return !full_; });
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable emptied_;
+    vstick_ci_request_t held_{};
+    bool full_ = false;
+};
+
 class SessionLayer {
 public:
     static SessionLayer &instance() {
@@ -111,7 +150,10 @@ public:
         moduleFound_ = link_.resolve();
         KS_CreateTask("ci_sess", &SessionLayer::body, 0, 0, kTaskStackWords, kTaskPriority, KS_QUEUE_WAIT,
                       ITC_XMSG_SIZE, kSessionQueueDepth, 1, ITC_AID_SESS);
-        if (moduleFound_) link_.attach();
+        if (moduleFound_) {
+            link_.attach();
+            std::thread(&SessionLayer::readModule, this).detach();
+        }
         diag_printf_notify(kTraceModule, "ci_session - started, %s\r\n",
                            moduleFound_ ? "the stick's module attached" : "no module to attach");
     }
@@ -168,11 +210,28 @@ private:
             xmsg_t msg{};
             ITC_RecvXmsg(&msg, wait);
             bool busy = msg.type != 0;
-            if (busy) onProxyMessage(msg);
+            if (busy && msg.type != kModuleRequestWaiting) onProxyMessage(msg);
             busy = flushOutbox() || busy;
             if (moduleFound_ && outbox_.empty()) busy = pumpModule() || busy;
-            // Idle without a module and with nothing waiting to go, only the proxy brings work.
-            wait = busy ? 0 : (moduleFound_ || !outbox_.empty() ? kModulePollMs : ITC_WAIT_FOREVER);
+            // Idle with nothing waiting to go, only the proxy or the module reader brings work.
+            wait = busy ? 0 : (!outbox_.empty() ? kModulePollMs : ITC_WAIT_FOREVER);
+        }
+    }
+
+    // Waits on the module so that the session task need not poll it: each request goes into the
+    // slot, and the task is woken to take it.
+    [[noreturn]] void readModule() {
+        vstick_ci_request_t request{};
+        for (;;) {
+            slot_.waitUntilEmpty();
+            if (!link_.nextRequest(&request, kModuleWaitMs)) continue;
+            slot_.put(request);
+            // A full queue needs no wake: the task is busy with it and looks at the slot after
+            // each message.
+            xmsg_t wake{};
+            wake.type = kModuleRequestWaiting;
+            wake.sndrcver = ITC_SNDRCVER(ITC_AID_SESS, ITC_AID_SESS);
+            ITC_SendXmsgWithin(&wake, 0);
         }
     }
 
@@ -198,7 +257,7 @@ private:
     // came.
     bool pumpModule() {
         bool moved = false;
-        while (outbox_.empty() && link_.nextRequest(request_.get(), 0)) {
+        while (outbox_.empty() && slot_.take(*request_)) {
             moved = true;
             takeRequest(*request_);
             flushOutbox();
@@ -297,6 +356,7 @@ private:
     // The session task's own.
     std::deque<xmsg_t> outbox_;
     std::unique_ptr<vstick_ci_request_t> request_ = std::make_unique<vstick_ci_request_t>();
+    RequestSlot slot_;
 
     std::mutex lock_;  // the session table; taken alone
     u16 nextSession_ = 1;

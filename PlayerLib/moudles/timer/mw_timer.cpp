@@ -152,24 +152,27 @@ u64 TIMER_GetTickCount(void) { return g_tickCount.load(); }
 
 void TIMER_Tick(void) {
     g_tickCount.fetch_add(1);
+    // One lock for the round, released only around a callback: the task runs 200 rounds a second,
+    // mostly over closed or stopped timers.
+    KS_Sem_t *lock = timerLock();
+    KS_OsSemWait(lock, KS_WAIT_FOREVER);
     for (u32 id = 0; id < TIMER_COUNT; ++id) {
-        TIMER_Callback_t callback = nullptr;
-        u64 user = 0;
-        {
-            TimerTableLock lock;
-            TIMER_AppTimer_t &timer = g_timers[id];
-            if (!timer.open || !timer.running) continue;
-            timer.elapsedMs += TIMER_TICK_MS;
-            if (timer.elapsedMs < timer.timeoutMs) continue;
-            timer.elapsedMs = 0;
-            if (timer.cyclic != 1) timer.running = 0;
-            // Taken under the lock: a close racing this expiry must not hand a cleared or reused
-            // slot's values to the call.
-            callback = timer.callback;
-            user = timer.user;
-        }
-        if (callback) callback(user);
+        TIMER_AppTimer_t &timer = g_timers[id];
+        if (!timer.open || !timer.running) continue;
+        timer.elapsedMs += TIMER_TICK_MS;
+        if (timer.elapsedMs < timer.timeoutMs) continue;
+        timer.elapsedMs = 0;
+        if (timer.cyclic != 1) timer.running = 0;
+        // Taken under the lock: a close racing this expiry must not hand a cleared or reused
+        // slot's values to the call.
+        const TIMER_Callback_t callback = timer.callback;
+        const u64 user = timer.user;
+        if (!callback) continue;
+        KS_OsSemRelease(lock);
+        callback(user);
+        KS_OsSemWait(lock, KS_WAIT_FOREVER);
     }
+    KS_OsSemRelease(lock);
 }
 
 }  // extern "C"

@@ -77,10 +77,12 @@ std::atomic<u16> g_ancillaryPageId{0};
 
 u8 *pesBuffer(u32 index) { return g_pesBuffers.load() + static_cast<size_t>(index) * kPesBufferSize; }
 
-// Polls a queue as the component's tasks do: no wait, then 20 ms when it is empty.
+// Blocks on the queue until a message comes: the tasks have nothing to do between messages, and
+// a sent message wakes them at once instead of at the next poll.
 template <typename Msg>
 void nextMessage(void *queue, Msg *msg) {
-    while (module_QueueReceive(queue, msg, 0) != 0) module_TaskWait(ST_POLL_WAIT_MS);
+    while (module_QueueReceive(queue, msg, ST_WAIT_FOREVER) != 0) {
+    }
 }
 
 void module_teleOsdHandlerTask() {

@@ -16,6 +16,8 @@ extern "C" {
 #define ST_QUEUE_DEPTH 100
 #define ST_TASK_STACK 65536
 #define ST_POLL_WAIT_MS 20
+// A receive or semaphore time-out that waits without end.
+#define ST_WAIT_FOREVER (-1)
 #define ST_LINK_PERIOD_MS 250
 #define ST_DISPLAY_PERIOD_MS 50
 // Bytes of the PES header of a teletext packet (PES_header_data_length 0x24).
