@@ -40,20 +40,21 @@ const char *const kVertexShader =
     "}";
 
 // Broadcast video is limited range: Y 16-235 and U, V 16-240 expand to full range before the matrix.
+// The target has the picture's own size, so each fragment is one luma sample, read without
+// filtering; the chroma pairs are interpolated in one lookup. Software OpenGL spends most of a
+// repaint in these lookups.
 const char *const kFragmentShader =
     "#version 410\n"
     "in vec2 textureOut;\n"
     "out vec4 fragColor;\n"
     "uniform sampler2D tex_y;\n"
-    "uniform sampler2D tex_u;\n"
-    "uniform sampler2D tex_v;\n"
+    "uniform sampler2D tex_uv;\n"
     "uniform mat3 yuv_to_rgb;\n"
     "void main(void)\n"
     "{\n"
     "    vec3 yuv;\n"
-    "    yuv.x = (texture(tex_y, textureOut).r - 16.0 / 255.0) * (255.0 / 219.0);\n"
-    "    yuv.y = (texture(tex_u, textureOut).r - 128.0 / 255.0) * (255.0 / 224.0);\n"
-    "    yuv.z = (texture(tex_v, textureOut).r - 128.0 / 255.0) * (255.0 / 224.0);\n"
+    "    yuv.x = (texelFetch(tex_y, ivec2(gl_FragCoord.xy), 0).r - 16.0 / 255.0) * (255.0 / 219.0);\n"
+    "    yuv.yz = (texture(tex_uv, textureOut).rg - 128.0 / 255.0) * (255.0 / 224.0);\n"
     "    fragColor = vec4(clamp(yuv_to_rgb * yuv, 0.0, 1.0), 1.0);\n"
     "}";
 
@@ -155,14 +156,23 @@ GLuint buildProgram(const char *vertexText, const char *fragmentText) {
 }
 
 // Storage is made only when the size changes; later pictures are written into it, which spares the
-// driver a new allocation per picture.
-void uploadPlane(GLenum unit, GLuint texture, int width, int height, bool resized, const u8 *pixels) {
+// driver a new allocation per picture. format is GL_RED for luma, GL_RG for the chroma pairs.
+void uploadPlane(GLenum unit, GLuint texture, GLenum format, int width, int height, bool resized, const u8 *pixels) {
     glActiveTexture(unit);
     glBindTexture(GL_TEXTURE_2D, texture);
     if (resized) {
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RED, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
+        const GLint internal = format == GL_RG ? GL_RG8 : GL_R8;
+        glTexImage2D(GL_TEXTURE_2D, 0, internal, width, height, 0, format, GL_UNSIGNED_BYTE, pixels);
     } else {
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RED, GL_UNSIGNED_BYTE, pixels);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, format, GL_UNSIGNED_BYTE, pixels);
+    }
+}
+
+// The U and V planes as one plane of U, V pairs, made while the picture is copied anyway.
+void interleaveChroma(const u8 *u, const u8 *v, u8 *pairs, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        pairs[2 * i] = u[i];
+        pairs[2 * i + 1] = v[i];
     }
 }
 
@@ -222,11 +232,14 @@ void RenderView::FrameCallback(u8 *picture, int width, int height, void *view, f
     if (width <= 0 || height <= 0) return;
     const qint64 bytes = static_cast<qint64>(width) * height * 3 / 2;
     if (bytes > kPictureBufferBytes) return;
+    const size_t luma = static_cast<size_t>(width) * height;
+    const size_t chroma = static_cast<size_t>(width / 2) * (height / 2);
     std::lock_guard<std::mutex> frame(self->frameMutex_);
     self->pictureWidth_ = width;
     self->pictureHeight_ = height;
     self->pictureAspect_ = aspect;
-    std::memcpy(self->pictureBuffer_, picture, static_cast<size_t>(bytes));
+    std::memcpy(self->pictureBuffer_, picture, luma);
+    interleaveChroma(picture + luma, picture + luma + chroma, self->pictureBuffer_ + luma, chroma);
     self->hasPicture_ = true;
     self->pictureChanged_ = true;
     self->repaintWanted_ = true;
@@ -235,8 +248,7 @@ void RenderView::FrameCallback(u8 *picture, int width, int height, void *view, f
 void RenderView::initializeGL() {
     program_ = prepareShaderProgram();
     textureUniformY_ = glGetUniformLocation(program_, "tex_y");
-    textureUniformU_ = glGetUniformLocation(program_, "tex_u");
-    textureUniformV_ = glGetUniformLocation(program_, "tex_v");
+    textureUniformChroma_ = glGetUniformLocation(program_, "tex_uv");
     colourMatrixUniform_ = glGetUniformLocation(program_, "yuv_to_rgb");
     scaleProgram_ = buildProgram(kVertexShader, kScaleFragmentShader);
     textureUniformRgb_ = glGetUniformLocation(scaleProgram_, "tex_rgb");
@@ -257,7 +269,7 @@ void RenderView::initializeGL() {
     for (GLuint &texture : textures_) newTexture(&texture);
     newTexture(&rgbTexture_);
     glGenFramebuffers(1, &rgbFramebuffer_);
-    // Plane rows are width and width / 2 bytes long, not padded to 4.
+    // Luma rows are width bytes long, chroma rows width / 2 pairs: not padded to 4.
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
 }
 
@@ -297,14 +309,14 @@ void RenderView::paintGL() {
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
 
-// The new picture's planes go up as textures and are converted to RGB once, at the picture's own
-// size; resizes and aspect modes only scale the result. The caller holds the frame mutex.
+// The new picture's luma plane and chroma pairs go up as textures and are converted to RGB once, at
+// the picture's own size; resizes and aspect modes only scale the result. The caller holds the frame
+// mutex.
 void RenderView::convertPicture() {
-    // FrameCallback keeps only pictures whose three planes lie in the buffer.
+    // FrameCallback keeps only pictures whose planes lie in the buffer.
     const int width = pictureWidth_;
     const int height = pictureHeight_;
     const qint64 luma = static_cast<qint64>(width) * height;
-    const qint64 chroma = static_cast<qint64>(width / 2) * (height / 2);
     const bool resized = width != textureWidth_ || height != textureHeight_;
     textureWidth_ = width;
     textureHeight_ = height;
@@ -315,12 +327,10 @@ void RenderView::convertPicture() {
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, rgbTexture_, 0);
     }
     glUseProgram(program_);
-    uploadPlane(GL_TEXTURE0, textures_[0], width, height, resized, pictureBuffer_);
+    uploadPlane(GL_TEXTURE0, textures_[0], GL_RED, width, height, resized, pictureBuffer_);
     glUniform1i(textureUniformY_, 0);
-    uploadPlane(GL_TEXTURE1, textures_[1], width / 2, height / 2, resized, pictureBuffer_ + luma);
-    glUniform1i(textureUniformU_, 1);
-    uploadPlane(GL_TEXTURE2, textures_[2], width / 2, height / 2, resized, pictureBuffer_ + luma + chroma);
-    glUniform1i(textureUniformV_, 2);
+    uploadPlane(GL_TEXTURE1, textures_[1], GL_RG, width / 2, height / 2, resized, pictureBuffer_ + luma);
+    glUniform1i(textureUniformChroma_, 1);
     glUniformMatrix3fv(colourMatrixUniform_, 1, GL_FALSE, height > kStandardDefinitionLines ? kBt709 : kBt601);
 
     glBindFramebuffer(GL_FRAMEBUFFER, rgbFramebuffer_);

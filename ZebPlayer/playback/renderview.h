@@ -1,10 +1,11 @@
 #pragma once
 // The television picture: the playback engine hands every decoded I420 picture to FrameCallback on
-// its own threads, which copies it into the view's one buffer; a 41 ms timer repaints when a new
-// picture or another aspect mode waits (a resize repaints by itself, and the overlays above are
-// composed over the last drawing). A new picture's three planes go up as textures that a shader
-// converts to RGB once, at the picture's own size; every repaint scales that RGB picture into the
-// view in the aspect mode. Nothing is drawn while nothing changed.
+// its own threads, which copies it into the view's one buffer, the U and V planes interleaved as
+// pairs; a 41 ms timer repaints when a new picture or another aspect mode waits (a resize repaints
+// by itself, and the overlays above are composed over the last drawing). A new picture's luma plane
+// and chroma pairs go up as two textures that a shader converts to RGB once, at the picture's own
+// size; every repaint scales that RGB picture into the view in the aspect mode. Nothing is drawn
+// while nothing changed.
 
 #include <QOpenGLWidget>
 #include <QString>
@@ -49,11 +50,10 @@ private:
     GLuint program_ = 0;
     GLuint vertexArray_ = 0;
     GLint textureUniformY_ = 0;
-    GLint textureUniformU_ = 0;
-    GLint textureUniformV_ = 0;
+    GLint textureUniformChroma_ = 0;
     GLint colourMatrixUniform_ = 0;
     GLuint vertexBuffer_ = 0;
-    GLuint textures_[3] = {0, 0, 0};
+    GLuint textures_[2] = {0, 0};  // luma, chroma pairs
     int textureWidth_ = 0;  // the size the textures' storage was made for
     int textureHeight_ = 0;
     // The picture converted to RGB at its own size, and the scaling draw's program.
