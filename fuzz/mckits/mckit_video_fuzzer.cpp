@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <sched.h>
 #include <vector>
 
 extern "C" {
@@ -80,15 +79,11 @@ void picture(mc_stream_object_t *kit, unsigned kind) {
 
 }  // namespace
 
-// One processor: the kits then decode on one thread, which keeps runs fast and repeatable.
 // libavcodec's messages about broken pictures are not formatted at all (with libFuzzer's
-// -close_fd_mask they went nowhere anyway).
+// -close_fd_mask they went nowhere anyway). The kits decode on one thread
+// (libav/one_thread_no_concealment.cpp).
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     av_log_set_level(AV_LOG_QUIET);
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(sched_getcpu() >= 0 ? sched_getcpu() : 0, &one);
-    sched_setaffinity(0, sizeof one, &one);
     g_kits[0] = open_h264in_Video_stream_ex(nullptr, nullptr, nullptr);
     g_kits[1] = open_hevcin_Video_stream_ex(nullptr, nullptr, nullptr);
     g_kits[2] = open_MPEGin_Video_stream_ex(nullptr, nullptr, nullptr);

@@ -3,13 +3,14 @@
 //
 // The decoder is opened once, as for a channel that stays tuned: opening it made and zeroed the
 // decoder's large context for every input and took nearly all of each run. Each input then is the
-// next stretch of that stream after a break (fifo emptied, pictures taken, timing restarted), so a
-// finding may need the inputs before it to show again. Pictures are taken one slot at a time, as
+// next stretch of that stream after a break (fifo emptied, pictures taken, timing restarted, the
+// decoder's held pictures dropped), so a finding may need the inputs before it to show again. The
+// held pictures went on from input to input: an input that ended with more blocks allocated than
+// it freed was run again and the heap searched for leaks. Pictures are taken one slot at a time, as
 // the display takes them: the slots keep their buffers, where a flush of the whole store made
 // every picture allocate and clear its buffer afresh. The large records libavcodec makes for each
-// parameter set are used again through large_block_reuse.cpp.
-#include <sched.h>
-
+// parameter set are used again through large_block_reuse.cpp. The decoder runs on one thread and
+// does not conceal errors (libav/one_thread_no_concealment.cpp).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -35,11 +36,6 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     // libavcodec's messages about broken pictures are not formatted at all (with libFuzzer's
     // -close_fd_mask they went nowhere anyway).
     av_log_set_level(AV_LOG_QUIET);
-    // One processor: the kit makes a frame thread for each one the process may run on.
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(sched_getcpu() >= 0 ? sched_getcpu() : 0, &one);
-    sched_setaffinity(0, sizeof one, &one);
     if (_codec_OpenVideoDecoder(kH264) != 0) std::abort();
     return 0;
 }
@@ -60,5 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         showAll();
     }
     _codec_clearVideoEsFifo();
+    mc_stream_object_t *kit = _codec_GetAvcDecoder();
+    kit->done(kit, 0);
     return 0;
 }

@@ -5,8 +5,8 @@
 // program's own av_mallocz, av_free and av_freep stand in for libavutil's (libavcodec's calls bind
 // to them) and use such large blocks again, keeping ASan's checks on them:
 // - a freed large block is poisoned and kept: any access to it is reported (use-after-poison);
-// - it is handed out again only after 64 MiB of blocks were kept after it, as ASan's own
-//   quarantine holds a freed block back; the oldest is handed out first;
+// - it is handed out again only after 8 MiB of blocks (about 48 records, a dozen inputs) were kept
+//   after it, as ASan's own quarantine holds a freed block back; the oldest is handed out first;
 // - a block handed out is a live heap block of exactly the size asked for (an overflow still meets
 //   its redzone), zeroed as av_mallocz does;
 // - a kept block freed again is a double free and stops the run.
@@ -30,10 +30,12 @@ namespace {
 constexpr size_t kPooled = size_t{128} * 1024;
 // Blocks up to 1 MiB are kept (a decoder's tables of a large picture are left to ASan).
 constexpr size_t kLargest = size_t{1} << 20;
-// A kept block is used again once 64 MiB of blocks were kept after it; at most 128 MiB are held.
-// ASan's own quarantine holds 256 MiB of every size.
-constexpr size_t kDelayBytes = size_t{64} << 20;
-constexpr size_t kHeldBytes = size_t{128} << 20;
+// A kept block is used again once 8 MiB of blocks were kept after it; at most 32 MiB are held.
+// Until the first blocks may be used again every input allocates more than it frees, and libFuzzer
+// runs each such input twice and searches the heap for leaks: with 64 MiB that went on for the
+// first hundred and fifty inputs and cost a third of a minute's run.
+constexpr size_t kDelayBytes = size_t{8} << 20;
+constexpr size_t kHeldBytes = size_t{32} << 20;
 constexpr size_t kKept = 1024;
 // av_malloc's alignment.
 constexpr uintptr_t kAlign = 64;

@@ -149,8 +149,13 @@ public:
         }
     }
 
+    // The end of the stream: the decoder also lets go of the pictures it holds for reference or
+    // reordering (the engine frees the kit next; a fuzz target feeds it the next stretch), and the
+    // times not yet given to a unit are forgotten. The decoder keeps its memory.
     void done() {
         dropPictures();
+        avcodec_flush_buffers(context_);
+        marks_.clear();
         status_ = 0;
     }
 
