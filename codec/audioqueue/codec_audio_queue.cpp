@@ -57,6 +57,9 @@ KS_Sem_t g_lastPtsLock = 0;
 i64 g_publishedClock = -1;
 std::chrono::steady_clock::time_point g_publishedAt{};
 KS_Sem_t g_clockLock = 0;
+// Counts the outputs' ends, each of which publishes -1: a timer round that began before an end
+// publishes nothing after it, as no round follows while no output exists.
+std::atomic<u64> g_clockEnds{0};
 
 std::atomic<int> g_volume{100};
 // LATM hand-over: the header line is printed once per start; frames wait for a configuration.
@@ -442,6 +445,7 @@ bool heardClockLocked(i64 &clock) {
 }
 
 void clockTimerCallback(u64) {
+    const u64 ends = g_clockEnds.load();
     i64 clock = -1;
     {
         std::lock_guard<std::mutex> lock(g_outputLock);
@@ -453,12 +457,28 @@ void clockTimerCallback(u64) {
     }
     {
         zeb::SemLock lock(&g_clockLock);
+        if (g_clockEnds.load() != ends) return;
         g_publishedClock = clock;
         g_publishedAt = std::chrono::steady_clock::now();
     }
     // The subtitle timing is sent the clock 400 ms ahead and takes the lead off again; outside the
     // lock the video's reads take.
     if (clock != -1) Module_UpdatePTSByAudioQueue(clock + kSubtitleLeadTicks);
+}
+
+// The clock timer runs only while an output exists: without one there is no clock to publish,
+// and the timer kept the application timers (and so the idle program) waking every 5 ms.
+u32 g_clockTimer = TIMER_INVALID_ID;  // task-only
+
+void startClockTimer() {
+    if (g_clockTimer < TIMER_COUNT && !TIMER_IsAppTimerRunning(g_clockTimer)) TIMER_StartAppTimer(g_clockTimer);
+}
+
+void stopClockTimer() {
+    if (g_clockTimer < TIMER_COUNT && TIMER_IsAppTimerRunning(g_clockTimer)) TIMER_StopAppTimer(g_clockTimer);
+    zeb::SemLock lock(&g_clockLock);
+    g_clockEnds.fetch_add(1);
+    g_publishedClock = -1;
 }
 
 // --- the task ---
@@ -483,9 +503,14 @@ void startOutput() {
     const OSStatus err = AudioFileStreamOpen(d.get(), propertyListener, packetsProc, 0, &d->stream);
     if (err) {
         printAudioError("AudioFileStreamOpen", err);
+        stopClockTimer();
     } else {
-        std::lock_guard<std::mutex> lock(g_outputLock);
-        g_AudioQueueData = d.release();
+        {
+            std::lock_guard<std::mutex> lock(g_outputLock);
+            g_AudioQueueData = d.release();
+        }
+        // A restart keeps a running timer as it is.
+        startClockTimer();
     }
     g_ringThreshold = 5;
     g_wantedRate = g_appliedRate = 1.0;
@@ -501,6 +526,7 @@ void stopOutput() {
         std::printf("stopping audio resource in stop message!\n");
         destroyAudioQueue(old);
     }
+    stopClockTimer();
     _codec_clearAudioEsFifo();
 }
 
@@ -655,7 +681,7 @@ void audioQueueTask(void *) {
         std::printf("fail to open a timer for AudioQueue\n");
     } else {
         TIMER_SetTimerParameter(timer, 5, clockTimerCallback, 1, 0);
-        TIMER_StartAppTimer(timer);
+        g_clockTimer = timer;
     }
     g_wantedRate = g_appliedRate = 1.0;
     KS_QueueMsg_t msg{};
