@@ -149,7 +149,6 @@ void postToTask(u32 command) { MC_Codec_AudioQueueSendMsg(command, nullptr, 0); 
 std::mutex g_wakeLock;
 std::condition_variable g_wake;
 bool g_woken = false;  // under g_wakeLock
-constexpr auto kIdleWait = std::chrono::milliseconds(10);  // a bound only: every change wakes it
 
 void wakeTask() {
     {
@@ -666,12 +665,13 @@ void pass(AudioQueueData *d) {
     g_wantedRate = g_appliedRate = rate;
 }
 
-// Returns at once while the ring holds what a pass takes; otherwise after the next message or chunk.
+// Returns at once while the ring holds what a pass takes; otherwise after the next message or chunk,
+// without a time-out: every message and every chunk wakes it.
 void waitForWork() {
     const AudioQueueData *d = currentOutput();
     if (d && !d->failed && codec_audio::esRingCount() >= g_ringThreshold) return;
     std::unique_lock<std::mutex> lock(g_wakeLock);
-    g_wake.wait_for(lock, kIdleWait, [] { return g_woken; });
+    g_wake.wait(lock, [] { return g_woken; });
     g_woken = false;
 }
 
@@ -685,10 +685,14 @@ void audioQueueTask(void *) {
     }
     g_wantedRate = g_appliedRate = 1.0;
     KS_QueueMsg_t msg{};
+    // After a message the queue may hold more, each of which woke the task once: it looks again
+    // before it waits.
+    bool messageTaken = false;
     for (;;) {
         usleep(200);
-        waitForWork();
-        if (KS_ReceiveQueueByTaskid(g_audioQueueTaskId, &msg, 0) == 1) handleMessage(msg);
+        if (!messageTaken) waitForWork();
+        messageTaken = KS_ReceiveQueueByTaskid(g_audioQueueTaskId, &msg, 0) == 1;
+        if (messageTaken) handleMessage(msg);
         AudioQueueData *d = currentOutput();
         if (!d || d->failed) continue;
         pass(d);
