@@ -243,9 +243,10 @@ struct Firing {
     u64 tick;             // the tick count at the call
     long long switches;   // the task thread's sleeps so far
 };
-std::mutex g_firingsLock;
-std::condition_variable g_firingCame;
-std::vector<Firing> g_firings;
+// Never destroyed: the task may still be in a call when the process exits.
+std::mutex &g_firingsLock = *new std::mutex;
+std::condition_variable &g_firingCame = *new std::condition_variable;
+std::vector<Firing> &g_firings = *new std::vector<Firing>;
 std::atomic<pid_t> g_taskThread{0};
 
 void recordFiring(u64 user) {
@@ -342,6 +343,7 @@ TEST_P(AppTimerTaskRounds, EachTimerExpiresOnTheRoundItsTimeOutGives) {
     // Making every round the task would sleep once a round; it sleeps a few times a period.
     const long long allowed = static_cast<long long>(std::max<u64>(rounds / 4, 10));
     EXPECT_LT(two.switches - one.switches, allowed) << "the task woke for empty rounds";
+    TIMER_CloseAllAppTimer();
 }
 
 INSTANTIATE_TEST_SUITE_P(
