@@ -146,8 +146,10 @@ void postToTask(u32 command) { MC_Codec_AudioQueueSendMsg(command, nullptr, 0); 
 
 // Something for the task to do: a message posted or a chunk put in the ring. An idle task waits for
 // it instead of waking every 200 microseconds for nothing, which cost more CPU than the sound did.
-std::mutex g_wakeLock;
-std::condition_variable g_wake;
+// Never destroyed: the task waits on them without a time-out until the process ends, and
+// destroying a condition a thread waits on blocks the exit.
+std::mutex &g_wakeLock = *new std::mutex;
+std::condition_variable &g_wake = *new std::condition_variable;
 bool g_woken = false;  // under g_wakeLock
 
 void wakeTask() {
