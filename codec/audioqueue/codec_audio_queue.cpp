@@ -57,6 +57,9 @@ KS_Sem_t g_lastPtsLock = 0;
 i64 g_publishedClock = -1;
 std::chrono::steady_clock::time_point g_publishedAt{};
 KS_Sem_t g_clockLock = 0;
+// Counts the outputs' ends, each of which publishes -1: a timer round that began before an end
+// publishes nothing after it, as no round follows while no output exists.
+std::atomic<u64> g_clockEnds{0};
 
 std::atomic<int> g_volume{100};
 // LATM hand-over: the header line is printed once per start; frames wait for a configuration.
@@ -143,10 +146,11 @@ void postToTask(u32 command) { MC_Codec_AudioQueueSendMsg(command, nullptr, 0); 
 
 // Something for the task to do: a message posted or a chunk put in the ring. An idle task waits for
 // it instead of waking every 200 microseconds for nothing, which cost more CPU than the sound did.
-std::mutex g_wakeLock;
-std::condition_variable g_wake;
+// Never destroyed: the task waits on them without a time-out until the process ends, and
+// destroying a condition a thread waits on blocks the exit.
+std::mutex &g_wakeLock = *new std::mutex;
+std::condition_variable &g_wake = *new std::condition_variable;
 bool g_woken = false;  // under g_wakeLock
-constexpr auto kIdleWait = std::chrono::milliseconds(10);  // a bound only: every change wakes it
 
 void wakeTask() {
     {
@@ -442,6 +446,7 @@ bool heardClockLocked(i64 &clock) {
 }
 
 void clockTimerCallback(u64) {
+    const u64 ends = g_clockEnds.load();
     i64 clock = -1;
     {
         std::lock_guard<std::mutex> lock(g_outputLock);
@@ -453,12 +458,28 @@ void clockTimerCallback(u64) {
     }
     {
         zeb::SemLock lock(&g_clockLock);
+        if (g_clockEnds.load() != ends) return;
         g_publishedClock = clock;
         g_publishedAt = std::chrono::steady_clock::now();
     }
     // The subtitle timing is sent the clock 400 ms ahead and takes the lead off again; outside the
     // lock the video's reads take.
     if (clock != -1) Module_UpdatePTSByAudioQueue(clock + kSubtitleLeadTicks);
+}
+
+// The clock timer runs only while an output exists: without one there is no clock to publish,
+// and the timer kept the application timers (and so the idle program) waking every 5 ms.
+u32 g_clockTimer = TIMER_INVALID_ID;  // task-only
+
+void startClockTimer() {
+    if (g_clockTimer < TIMER_COUNT && !TIMER_IsAppTimerRunning(g_clockTimer)) TIMER_StartAppTimer(g_clockTimer);
+}
+
+void stopClockTimer() {
+    if (g_clockTimer < TIMER_COUNT && TIMER_IsAppTimerRunning(g_clockTimer)) TIMER_StopAppTimer(g_clockTimer);
+    zeb::SemLock lock(&g_clockLock);
+    g_clockEnds.fetch_add(1);
+    g_publishedClock = -1;
 }
 
 // --- the task ---
@@ -483,9 +504,14 @@ void startOutput() {
     const OSStatus err = AudioFileStreamOpen(d.get(), propertyListener, packetsProc, 0, &d->stream);
     if (err) {
         printAudioError("AudioFileStreamOpen", err);
+        stopClockTimer();
     } else {
-        std::lock_guard<std::mutex> lock(g_outputLock);
-        g_AudioQueueData = d.release();
+        {
+            std::lock_guard<std::mutex> lock(g_outputLock);
+            g_AudioQueueData = d.release();
+        }
+        // A restart keeps a running timer as it is.
+        startClockTimer();
     }
     g_ringThreshold = 5;
     g_wantedRate = g_appliedRate = 1.0;
@@ -501,6 +527,7 @@ void stopOutput() {
         std::printf("stopping audio resource in stop message!\n");
         destroyAudioQueue(old);
     }
+    stopClockTimer();
     _codec_clearAudioEsFifo();
 }
 
@@ -640,12 +667,13 @@ void pass(AudioQueueData *d) {
     g_wantedRate = g_appliedRate = rate;
 }
 
-// Returns at once while the ring holds what a pass takes; otherwise after the next message or chunk.
+// Returns at once while the ring holds what a pass takes; otherwise after the next message or chunk,
+// without a time-out: every message and every chunk wakes it.
 void waitForWork() {
     const AudioQueueData *d = currentOutput();
     if (d && !d->failed && codec_audio::esRingCount() >= g_ringThreshold) return;
     std::unique_lock<std::mutex> lock(g_wakeLock);
-    g_wake.wait_for(lock, kIdleWait, [] { return g_woken; });
+    g_wake.wait(lock, [] { return g_woken; });
     g_woken = false;
 }
 
@@ -655,14 +683,18 @@ void audioQueueTask(void *) {
         std::printf("fail to open a timer for AudioQueue\n");
     } else {
         TIMER_SetTimerParameter(timer, 5, clockTimerCallback, 1, 0);
-        TIMER_StartAppTimer(timer);
+        g_clockTimer = timer;
     }
     g_wantedRate = g_appliedRate = 1.0;
     KS_QueueMsg_t msg{};
+    // After a message the queue may hold more, each of which woke the task once: it looks again
+    // before it waits.
+    bool messageTaken = false;
     for (;;) {
         usleep(200);
-        waitForWork();
-        if (KS_ReceiveQueueByTaskid(g_audioQueueTaskId, &msg, 0) == 1) handleMessage(msg);
+        if (!messageTaken) waitForWork();
+        messageTaken = KS_ReceiveQueueByTaskid(g_audioQueueTaskId, &msg, 0) == 1;
+        if (messageTaken) handleMessage(msg);
         AudioQueueData *d = currentOutput();
         if (!d || d->failed) continue;
         pass(d);

@@ -4,7 +4,8 @@
 // and the audio clock on the 27 MHz time base derived from what the queue played.
 //
 // The task "AudioQueue" parses and enqueues; the feeder thread puts chunks into the audio ES ring
-// through _codec_audio_auxinfo_fifo; the application timer publishes the clock every 5 ms.
+// through _codec_audio_auxinfo_fifo; the application timer publishes the clock every 5 ms while an
+// output exists (-1 once none does).
 //
 // Locks (each taken alone): the ES ring lock, the last-received-time lock, the clock lock, the
 // output lock (the output pointer, its started flag and frame time as the feeder reads them, and the

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -37,6 +38,17 @@ inline bool waitUntilAsleep(pid_t tid, std::chrono::milliseconds wait) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
+}
+
+// The times the thread went to sleep of its own accord (voluntary_ctxt_switches of
+// /proc/self/task/<tid>/status): each is a wake-up that follows; -1 when the thread is gone.
+inline long long voluntarySwitches(pid_t tid) {
+    std::ifstream status("/proc/self/task/" + std::to_string(tid) + "/status");
+    const std::string key = "voluntary_ctxt_switches:";
+    for (std::string line; std::getline(status, line);) {
+        if (line.compare(0, key.size(), key) == 0) return std::atoll(line.c_str() + key.size());
+    }
+    return -1;
 }
 
 }  // namespace zeb::test

@@ -1,5 +1,7 @@
 #pragma once
-// Application timers: 32 timers counted in 5 ms steps by one task, "apptimer". Callbacks run on that
+// Application timers: 32 timers counted in 5 ms steps by one task, "apptimer". While no running
+// timer expires on the next step the task sleeps until the step before the first expiry (or until a
+// timer starts) and counts the steps it slept through by the time that passed. Callbacks run on that
 // task after the timer lock was released, so they may open, set, start, stop and close timers, their
 // own included. A stop or close that races an expiry already on its way does not prevent that one
 // call; the callback then still gets the values it was set with.
@@ -40,10 +42,11 @@ void TIMER_CloseAppTimer(u32 id);
 void TIMER_CloseAllAppTimer(void);
 
 // One 5 ms round over all timers, calling the callbacks of those that expired. The "apptimer" task
-// calls it after every 5 ms sleep; tests call it to step time without the task.
+// calls it after a 5 ms sleep whenever a timer expires on the next round; tests call it to step time
+// without the task.
 void TIMER_Tick(void);
-// Rounds TIMER_Tick has made: the timers' own clock, which falls behind the steady clock when the
-// machine is starved.
+// Rounds made so far, those of the task's idle sleep included by the time that passed: the timers'
+// own clock, which falls behind the steady clock when the machine is starved while timers are due.
 u64 TIMER_GetTickCount(void);
 
 #ifdef __cplusplus

@@ -86,6 +86,35 @@ TEST_F(AudioFifoCallback, AChunkWithoutTimeIsNeverPlayed) {
     EXPECT_EQ(0u, codec_audio::esRingCount());
 }
 
+// The task blocks between messages: each message it is sent is handled, those of a burst too,
+// although the burst woke it once.
+TEST_F(AudioFifoCallback, EveryMessageOfABurstIsHandled) {
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(0, feeder_.write(chunk(std::vector<uint8_t>(100, 0x11), 1000 * (i + 1)), 100));
+    ASSERT_EQ(4u, codec_audio::esRingCount()) << "without an output the chunks wait";
+    MC_Codec_AudioQueueSendMsg(AUDIOQUEUE_MSG_VOLUME, nullptr, 0);
+    MC_Codec_AudioQueueSendMsg(AUDIOQUEUE_MSG_VOLUME, nullptr, 0);
+    MC_Codec_AudioQueueSendMsg(AUDIOQUEUE_MSG_STOP, nullptr, 0);
+    EXPECT_TRUE(zeb::test::eventually([] { return codec_audio::esRingCount() == 0; }, 60000))
+        << "the stop at the burst's end empties the ring";
+}
+
+// The clock timer runs while an output exists, a restart included, and not without one; the clock
+// is -1 as soon as the output is gone.
+TEST_F(AudioFifoCallback, TheClockTimerRunsOnlyWhileAnOutputExists) {
+    const auto running = [] {
+        int count = 0;
+        for (u32 id = 0; id < TIMER_COUNT; ++id) count += TIMER_IsAppTimerRunning(id);
+        return count;
+    };
+    const int before = running();
+    MC_Codec_AudioQueueSendMsg(AUDIOQUEUE_MSG_START, nullptr, 0);
+    EXPECT_TRUE(zeb::test::eventually([&] { return running() == before + 1; }, 60000));
+    MC_Codec_AudioQueueSendMsg(AUDIOQUEUE_MSG_START, nullptr, 0);
+    MC_Codec_AudioQueueSendMsg(AUDIOQUEUE_MSG_STOP, nullptr, 0);
+    EXPECT_TRUE(zeb::test::eventually([&] { return running() == before; }, 60000));
+    EXPECT_EQ(-1, _codec_GetAudioQueuePts());
+}
+
 // A chunk whose window fails loses its bytes, so the next chunk is read from its own start.
 TEST_F(AudioFifoCallback, AFailedWindowDropsItsChunk) {
     EXPECT_EQ(-1, feeder_.write(chunk(std::vector<uint8_t>(300, 0x22), 1000), 301));

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "mw_timer.h"
+#include "thread_state.h"
 #include "trace_capture.h"
 
 namespace {
@@ -229,6 +234,147 @@ TEST(AppTimerTask, RunsTimersAndStartsOnce) {
     EXPECT_EQ(TIMER_Init(), 1);
     EXPECT_EQ(trace.count("TIMER_Init() have run\r\n"), 1u);
     EXPECT_EQ(trace.count("KS_CreateTask() - name=apptimer"), 1u);
+}
+
+// The task between expiries: it sleeps instead of making empty rounds, yet every timer still
+// expires on the round its time-out gives, counted from the round it started on.
+struct Firing {
+    u64 user;
+    u64 tick;             // the tick count at the call
+    long long switches;   // the task thread's sleeps so far
+};
+// Never destroyed: the task may still be in a call when the process exits.
+std::mutex &g_firingsLock = *new std::mutex;
+std::condition_variable &g_firingCame = *new std::condition_variable;
+std::vector<Firing> &g_firings = *new std::vector<Firing>;
+std::atomic<pid_t> g_taskThread{0};
+
+void recordFiring(u64 user) {
+    g_taskThread = zeb::test::currentThreadId();
+    const Firing firing{user, TIMER_GetTickCount(), zeb::test::voluntarySwitches(zeb::test::currentThreadId())};
+    std::lock_guard<std::mutex> lock(g_firingsLock);
+    g_firings.push_back(firing);
+    g_firingCame.notify_all();
+}
+
+// The task running, no timer open, no firing recorded.
+void freshTask() {
+    TIMER_Init();
+    TIMER_CloseAllAppTimer();
+    std::lock_guard<std::mutex> lock(g_firingsLock);
+    g_firings.clear();
+}
+
+// Waits for the n-th firing of the timer with that user value.
+Firing nthFiring(u64 user, size_t n) {
+    std::unique_lock<std::mutex> lock(g_firingsLock);
+    Firing found{};
+    const bool came = g_firingCame.wait_for(lock, 60s, [&] {
+        size_t seen = 0;
+        for (const Firing &f : g_firings) {
+            if (f.user == user && ++seen == n) {
+                found = f;
+                return true;
+            }
+        }
+        return false;
+    });
+    EXPECT_TRUE(came) << "firing " << n << " of timer " << user;
+    return found;
+}
+
+// The tick counts just before and just after a call: the round it acted on lies between.
+struct TickSpan {
+    u64 before;
+    u64 after;
+};
+template <typename F>
+TickSpan around(F f) {
+    TickSpan span{TIMER_GetTickCount(), 0};
+    f();
+    span.after = TIMER_GetTickCount();
+    return span;
+}
+
+// A second timer started, or the first one's time-out changed, some time into the first one's wait.
+struct Schedule {
+    const char *name;
+    u64 firstMs;
+    int laterAfterMs;
+    u64 secondMs;      // the second timer's time-out; 0: none
+    u64 firstResetMs;  // the first timer's new time-out; 0: unchanged
+};
+
+void PrintTo(const Schedule &s, std::ostream *os) { *os << s.name; }
+
+class AppTimerTaskRounds : public ::testing::TestWithParam<Schedule> {};
+
+TEST_P(AppTimerTaskRounds, EachTimerExpiresOnTheRoundItsTimeOutGives) {
+    const Schedule &s = GetParam();
+    freshTask();
+    constexpr u64 kFirst = 1, kSecond = 2;
+    const u32 first = TIMER_OpenAppTimer();
+    ASSERT_EQ(TIMER_SetTimerParameter(first, s.firstMs, recordFiring, 1, kFirst), 0);
+    const TickSpan firstStart = around([&] { TIMER_StartAppTimer(first); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(s.laterAfterMs));
+    u64 firstMs = s.firstMs;
+    TickSpan later{};
+    if (s.secondMs) {
+        const u32 second = TIMER_OpenAppTimer();
+        ASSERT_EQ(TIMER_SetTimerParameter(second, s.secondMs, recordFiring, 0, kSecond), 0);
+        later = around([&] { TIMER_StartAppTimer(second); });
+        const Firing fired = nthFiring(kSecond, 1);
+        EXPECT_GE(fired.tick, later.before + s.secondMs / TIMER_TICK_MS) << "no rounds from before its start";
+        EXPECT_LE(fired.tick, later.after + s.secondMs / TIMER_TICK_MS);
+    }
+    if (s.firstResetMs) {
+        later = around([&] { TIMER_SetTimerParameter(first, s.firstResetMs, recordFiring, 1, kFirst); });
+        firstMs = s.firstResetMs;
+    }
+    const u64 rounds = firstMs / TIMER_TICK_MS;
+    // An expiry already passed by the new time-out comes on the next round.
+    const u64 earliest = std::max(firstStart.before + rounds, s.firstResetMs ? later.before + 1 : 0);
+    const u64 latest = std::max(firstStart.after + rounds, s.firstResetMs ? later.after + 1 : 0);
+    const Firing one = nthFiring(kFirst, 1);
+    EXPECT_GE(one.tick, earliest);
+    EXPECT_LE(one.tick, latest);
+    const Firing two = nthFiring(kFirst, 2);
+    EXPECT_EQ(two.tick, one.tick + rounds) << "cyclic: the next expiry is a whole time-out later";
+    // Making every round the task would sleep once a round; it sleeps a few times a period.
+    const long long allowed = static_cast<long long>(std::max<u64>(rounds / 4, 10));
+    EXPECT_LT(two.switches - one.switches, allowed) << "the task woke for empty rounds";
+    TIMER_CloseAllAppTimer();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Schedules, AppTimerTaskRounds,
+    ::testing::Values(Schedule{"Alone", 1000, 0, 0, 0}, Schedule{"ShortOneStartedMidway", 1000, 300, 20, 0},
+                      Schedule{"TimeOutShortenedMidway", 2000, 300, 0, 1000},
+                      Schedule{"TimeOutShortenedBelowWhatPassed", 2000, 300, 0, 100}),
+    [](const ::testing::TestParamInfo<Schedule> &info) { return std::string(info.param.name); });
+
+TEST(AppTimerTask, WithNothingRunningItSleepsAndTheCountFollowsTheClock) {
+    freshTask();
+    const u32 id = TIMER_OpenAppTimer();
+    ASSERT_EQ(TIMER_SetTimerParameter(id, 5, recordFiring, 0, 7), 0);
+    TIMER_StartAppTimer(id);
+    nthFiring(7, 1);
+    const pid_t task = g_taskThread;
+    ASSERT_TRUE(zeb::test::waitUntilAsleep(task, 60s));
+    using Clock = std::chrono::steady_clock;
+    const long long switchesBefore = zeb::test::voluntarySwitches(task);
+    const Clock::time_point outerBegin = Clock::now();
+    const u64 begin = TIMER_GetTickCount();
+    const Clock::time_point innerBegin = Clock::now();
+    std::this_thread::sleep_for(300ms);
+    const Clock::time_point innerEnd = Clock::now();
+    const u64 end = TIMER_GetTickCount();
+    const Clock::time_point outerEnd = Clock::now();
+    const long long switchesAfter = zeb::test::voluntarySwitches(task);
+    const auto rounds = [](Clock::duration d) { return static_cast<u64>(d / std::chrono::milliseconds(TIMER_TICK_MS)); };
+    EXPECT_GE(end - begin + 1, rounds(innerEnd - innerBegin));
+    EXPECT_LE(end - begin, rounds(outerEnd - outerBegin) + 1);
+    EXPECT_EQ(switchesAfter, switchesBefore) << "the task woke with no timer running";
 }
 
 }  // namespace
