@@ -94,6 +94,10 @@ float currentAspect();
 // is handed over by a swap with `picture` (as the store's hand-over does) and the older ones are
 // freed unshown. -1 when none is due.
 int takeDueFrame(i64 clock, std::vector<u8> &picture, int *width, int *height);
+// True when decoding is behind the presenter's clock (none: 0 or below): chunks wait and no stored
+// picture is still to come. "videoProc" then goes on without its pause between chunks, which would
+// hand every picture over late, one per pause, until it caught up.
+bool decodingBehind(i64 clock);
 
 }  // namespace codec_video
 #endif
