@@ -195,34 +195,11 @@ int takeFrame(int index, std::vector<u8> &picture, int *width, int *height) {
     return handOver(index, picture, width, height);
 }
 
-}  // namespace
-
-namespace codec_video {
-
-int takeDueFrame(i64 clock, std::vector<u8> &picture, int *width, int *height) {
+// The oldest picture whose time is below the clock, handed over as takeFrame does.
+int takeFrameBefore(i64 clock, std::vector<u8> &picture, int *width, int *height) {
     std::lock_guard<std::mutex> lock(g_storeLock);
-    int newest = -1;
-    for (int i = 0; i < CODEC_FRAME_SLOTS; ++i) {
-        const FrameSlot &s = g_store[static_cast<size_t>(i)];
-        if (s.inUse && s.time < clock && (newest < 0 || s.arrival > g_store[static_cast<size_t>(newest)].arrival))
-            newest = i;
-    }
-    if (newest < 0) return -1;
-    // The older due pictures would stand a pass (2 ms) each, each later than the last: a view that
-    // draws at its own pace never shows them, and every one would be shown out of step.
-    const u64 newestArrival = g_store[static_cast<size_t>(newest)].arrival;
-    for (FrameSlot &s : g_store) {
-        if (s.inUse && s.time < clock && s.arrival < newestArrival) {
-            s.inUse = false;
-            s.arrival = 0;
-        }
-    }
-    return handOver(newest, picture, width, height);
+    return handOver(oldestSlot(&clock), picture, width, height);
 }
-
-}  // namespace codec_video
-
-namespace {
 
 u8 *aligned16(std::vector<u8> &buffer) {
     const auto address = reinterpret_cast<uintptr_t>(buffer.data());
@@ -699,8 +676,7 @@ void frameTask(void *) {
                     i64 time = 0;
                     // A picture leaves the store (its slot freed) as it is shown.
                     if (clock > 0) {
-                        if (codec_video::takeDueFrame(clock, picture, &width, &height) == 0)
-                            render(picture.data(), width, height);
+                        if (takeFrameBefore(clock, picture, &width, &height) == 0) render(picture.data(), width, height);
                     } else if (oldestFrame(&time, &index)) {
                         if (time < g_firstPts) {
                             std::printf("abandon frames pts:%lld\n", static_cast<long long>(time));

@@ -2,8 +2,7 @@
 // Video decoding and picture pacing: the video output callbacks queue elementary-stream chunks in the
 // video ES ring (feeder thread); "videoProc" decodes them with the H.264, HEVC or MPEG-2 decoder kit
 // into a store of 16 I420 pictures; "frameTask" hands each to the render callback when the audio
-// clock reaches its time (when it finds several due, after a stall, only the newest), or, without
-// a clock, at its offset from the first picture.
+// clock reaches its time, or, without a clock, at its offset from the first picture.
 //
 // Locks: the video timing lock (decode state, first-picture fields, the decoders), inside it the
 // frame-store lock and the video ES ring lock, each alone. The H.264 copybytes lock lies inside the
@@ -78,8 +77,6 @@ i64 _codec_FrameDuration(u32 num, u32 den);
 #ifdef __cplusplus
 }
 
-#include <vector>
-
 namespace codec_video {
 
 // The frame-rate of the timing state (kept across services).
@@ -90,10 +87,6 @@ void setFrameRate(u32 num, u32 den);
 // adds the drift trace and the channel reset past 10 s. Under the timing lock.
 i64 pictureTime(const i64 *decoderTime, bool hevc);
 float currentAspect();
-// The presenter's take at an audio clock: of the stored pictures whose time is below it, the newest
-// is handed over by a swap with `picture` (as the store's hand-over does) and the older ones are
-// freed unshown. -1 when none is due.
-int takeDueFrame(i64 clock, std::vector<u8> &picture, int *width, int *height);
 // True when decoding is behind the presenter's clock (none: 0 or below): chunks wait and no stored
 // picture is still to come. "videoProc" then goes on without its pause between chunks, which would
 // hand every picture over late, one per pause, until it caught up.

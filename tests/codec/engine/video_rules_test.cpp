@@ -120,56 +120,6 @@ TEST(FrameStore, SixteenSlotsOldestFirstAndNoOversizedPicture) {
     _codec_FreeFrame(CODEC_FRAME_SLOTS);
 }
 
-// The presenter at a clock, with pictures stored at 1000, 2000 and 3000 (picture byte 1, 2, 3):
-// the newest due one is shown, older due ones are gone unshown, those not due stay.
-struct DueCase {
-    const char *name;
-    i64 clock;
-    int shown;                  // picture byte, 0 for none
-    std::vector<i64> leftTimes;  // oldest first
-};
-
-class PresenterTake : public ::testing::TestWithParam<DueCase> {};
-
-TEST_P(PresenterTake, ShowsTheNewestDuePictureAndDropsTheOlderDueOnes) {
-    const DueCase &c = GetParam();
-    _codec_FreeFrame(CODEC_FRAME_SLOTS);
-    std::vector<u8> picture(16 * 16 * 3 / 2);
-    for (int i = 1; i <= 3; ++i) {
-        picture[0] = static_cast<u8>(i);
-        ASSERT_EQ(_codec_PutFrame(picture.data(), 16, 16, 1000 * i), 0);
-    }
-    std::vector<u8> shown;
-    int w = 0, h = 0;
-    const int took = codec_video::takeDueFrame(c.clock, shown, &w, &h);
-    if (c.shown == 0) {
-        EXPECT_EQ(took, -1);
-    } else {
-        ASSERT_EQ(took, 0);
-        EXPECT_EQ(w, 16);
-        EXPECT_EQ(h, 16);
-        ASSERT_GE(shown.size(), picture.size());
-        EXPECT_EQ(shown[0], c.shown);
-    }
-    std::vector<i64> left;
-    std::vector<u8> out(picture.size());
-    i64 time = 0;
-    int index = -1;
-    while (_codec_GetEarliestFrame(out.data(), &w, &h, &time, &index) == 0) {
-        left.push_back(time);
-        _codec_FreeFrame(index);
-    }
-    EXPECT_EQ(left, c.leftTimes);
-    _codec_FreeFrame(CODEC_FRAME_SLOTS);
-}
-
-INSTANTIATE_TEST_SUITE_P(Clocks, PresenterTake,
-                         ::testing::Values(DueCase{"none_due", 1000, 0, {1000, 2000, 3000}},
-                                           DueCase{"one_due", 1001, 1, {2000, 3000}},
-                                           DueCase{"two_due", 2500, 2, {3000}},
-                                           DueCase{"all_due", 3001, 3, {}}),
-                         [](const ::testing::TestParamInfo<DueCase> &info) { return std::string(info.param.name); });
-
 // Decoding goes on without its pause only with a clock, chunks waiting and nothing stored still to
 // come (a picture at 2000 stored or not).
 struct BehindCase {
