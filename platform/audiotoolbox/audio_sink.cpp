@@ -20,10 +20,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// What a device holds ahead of the play position: the ALSA buffer asked for, and the null and
-// capture sinks' lead alike, so a writer held back that long does not leave either dry.
-constexpr unsigned kDeviceBufferUs = 100000;
-constexpr double kNullBufferSeconds = kDeviceBufferUs / 1e6;
+// What the null sink holds ahead of the play position, like a device's buffer.
+constexpr double kNullBufferSeconds = 0.04;
 
 class NullSink : public AudioSink {
 public:
@@ -231,8 +229,7 @@ std::unique_ptr<AudioSink> openAlsa(const std::string &device, unsigned rate, un
     snd_pcm_t *pcm = nullptr;
     int err = snd_pcm_open(&pcm, device.c_str(), SND_PCM_STREAM_PLAYBACK, 0);
     if (err == 0) {
-        err = snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, channels, rate, 1,
-                                 kDeviceBufferUs);
+        err = snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, channels, rate, 1, 100000);
         if (err == 0) return std::make_unique<AlsaSink>(pcm, channels);
         snd_pcm_close(pcm);
     }
