@@ -3,7 +3,8 @@
 //   sync     A/V sync (audio clock against the picture's PTS, found by its MD5 in ffmpeg's
 //            framemd5) and lip sync (the white-square picture against its click in the capture
 //            log) over N s of SD H.264 and MP2, with the resident size's growth; beside them the
-//            audio clock against the click heard, and the sink's underruns and time stood dry;
+//            audio clock against the click heard, the sink's underruns and time stood dry, and
+//            the pictures never shown and the longest time one stood;
 //   hd       1080p50 H.264 and HEVC Main10 (the video kit benchmark's files): pictures a second and
 //            CPU against ffmpeg's on the same file, five rounds of each in turns (medians), and
 //            the resident size;
@@ -14,9 +15,12 @@
 // Each part runs in a process of its own (its CPU and memory are the part's alone). The long
 // multiplexes are made by tsgen on demand and cached in the build folder.
 //
-//   playback_bench [--sync-seconds N] [--only sync,hd,zap,corrupt] [--busy N]   (600 s by default)
+//   playback_bench [--sync-seconds N] [--only sync,hd,zap,corrupt] [--busy N] [--dump DIR]
+//                                                                    (600 s by default)
 //
-// --busy N pins the bench (and ffmpeg) to two cores and runs N busy loops on the others.
+// --busy N pins the bench (and ffmpeg) to two cores and runs N busy loops on the others. --dump DIR
+// writes the sync part's pairs there (one line each, tab-separated, with a header), to find which
+// pictures make the percentiles.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -75,6 +79,7 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 FILE *g_report = stdout;
+std::string g_dumpDir;  // empty: no dump
 
 void report(const std::string &name, double value, const char *unit) {
     std::fprintf(g_report, "%s: %.2f %s\n", name.c_str(), value, unit);
@@ -312,6 +317,31 @@ double percentile(std::vector<double> v, double p) {
 
 double median(std::vector<double> v) { return percentile(std::move(v), 0.5); }
 
+// One file of --dump: <dir>/sync-<name>.tsv, a header line, then a line per pair; nothing without
+// --dump.
+class Dump {
+public:
+    Dump(const char *name, const char *header) {
+        if (g_dumpDir.empty()) return;
+        file_ = std::fopen((g_dumpDir + "/sync-" + name + ".tsv").c_str(), "w");
+        if (file_) std::fprintf(file_, "%s\n", header);
+    }
+    ~Dump() {
+        if (file_) std::fclose(file_);
+    }
+    Dump(const Dump &) = delete;
+    Dump &operator=(const Dump &) = delete;
+    template <typename... Args>
+    void line(const char *format, Args... args) {
+        if (!file_) return;
+        std::fprintf(file_, format, args...);
+        std::fputc('\n', file_);
+    }
+
+private:
+    FILE *file_ = nullptr;
+};
+
 // ---- parts (each in its own process) ------------------------------------------------------------
 
 constexpr unsigned kSyncKhz = 490000, kSyncVideo = 0x0421, kSyncAudio = 0x0422;
@@ -349,7 +379,9 @@ int partSync(const std::string &dir, int seconds) {
     const long long begin = all.front().us + 5000000;
     std::vector<std::pair<long long, double>> sync;  // hand-over µs, audio clock - PTS in ms
     std::vector<std::pair<long long, long long>> squares;  // each second's first white square: hand-over µs, PTS
+    std::vector<std::pair<long long, long>> shown;  // hand-over µs, picture index
     size_t unknown = 0;
+    Dump pictureDump("pictures", "shown_us\tindex\tav_ms");
     for (const Picture &p : all) {
         if (p.us < begin || p.black) continue;
         const auto it = indexOf.find(p.md5);
@@ -358,7 +390,9 @@ int partSync(const std::string &dir, int seconds) {
             continue;
         }
         const long long pts27 = (firstPts + it->second * 90000 / kFps) * 300;
+        shown.emplace_back(p.us, it->second);
         if (p.audioClock >= 0) sync.emplace_back(p.us, (p.audioClock - pts27) / 27000.0);
+        if (p.audioClock >= 0) pictureDump.line("%lld\t%ld\t%.3f", p.us, it->second, sync.back().second);
         if (it->second % kFps == 0) squares.emplace_back(p.us, pts27);
     }
     if (sync.empty()) return std::fprintf(stderr, "sync: no picture with an audio clock\n"), 1;
@@ -374,6 +408,15 @@ int partSync(const std::string &dir, int seconds) {
         return n ? sum / n : NAN;
     };
     report("av_sync_p99_ms", percentile(magnitudes, 0.99), "ms");
+    // What the figures above cannot see: pictures never shown (a channel reset waits for the next
+    // keyframe) and the longest time one picture stood.
+    long longestGapUs = 0, missed = 0;
+    for (size_t i = 1; i < shown.size(); ++i) {
+        longestGapUs = std::max<long>(longestGapUs, static_cast<long>(shown[i].first - shown[i - 1].first));
+        missed += std::max<long>(0, shown[i].second - shown[i - 1].second - 1);
+    }
+    report("sync_pictures_not_shown", static_cast<double>(missed), "");
+    report("sync_longest_still_ms", longestGapUs / 1000.0, "ms");
     report("av_sync_drift_ms", meanWithin(last - minute, last + 1) - meanWithin(first, first + minute), "ms");
 
     // Lip sync: each white square's hand-over against the nearest click's play time. The click
@@ -395,6 +438,7 @@ int partSync(const std::string &dir, int seconds) {
     }
     std::sort(clicks.begin(), clicks.end());
     std::vector<double> lipsync, clockOffHeard, lipsyncAfterUnderrun;
+    Dump pairDump("lipsync", "shown_us\theard_us\tshown_minus_heard_ms\tclock_minus_heard_ms\tunderrun_within_1s");
     for (const auto &[s, pts27] : squares) {
         const auto it = std::lower_bound(clicks.begin(), clicks.end(), s);
         long long best = -1;
@@ -403,13 +447,20 @@ int partSync(const std::string &dir, int seconds) {
         if (best < 0 || std::llabs(s - best) >= 500000) continue;
         lipsync.push_back(std::fabs((s - best) / 1000.0));
         const auto gap = std::lower_bound(underruns.begin(), underruns.end(), std::make_pair(best - 1000000, 0LL));
-        if (gap != underruns.end() && gap->first <= best) lipsyncAfterUnderrun.push_back(lipsync.back());
+        const bool afterUnderrun = gap != underruns.end() && gap->first <= best;
+        if (afterUnderrun) lipsyncAfterUnderrun.push_back(lipsync.back());
         const Picture *near = nullptr;
         for (const Picture &p : all)
             if (p.audioClock >= 0 && (!near || std::llabs(p.us - best) < std::llabs(near->us - best))) near = &p;
-        if (near && std::llabs(near->us - best) < 100000)
-            clockOffHeard.push_back(std::fabs((near->audioClock + (best - near->us) * 27 - pts27) / 27000.0));
+        double off = NAN;
+        if (near && std::llabs(near->us - best) < 100000) {
+            off = (near->audioClock + (best - near->us) * 27 - pts27) / 27000.0;
+            clockOffHeard.push_back(std::fabs(off));
+        }
+        pairDump.line("%lld\t%lld\t%.3f\t%.3f\t%d", s, best, (s - best) / 1000.0, off, afterUnderrun ? 1 : 0);
     }
+    Dump underrunDump("underruns", "resumed_us\tdry_us");
+    for (const auto &[to, gapUs] : underruns) underrunDump.line("%lld\t%lld", to, gapUs);
     long long dryUs = 0;
     for (const auto &u : underruns) dryUs += u.second;
     report("lipsync_p99_ms", percentile(lipsync, 0.99), "ms");
@@ -677,6 +728,7 @@ int main(int argc, char **argv) {
         if (a == "--sync-seconds") seconds = std::max(60, std::atoi(argv[++i]));
         else if (a == "--only") only = argv[++i];
         else if (a == "--busy") busy = std::max(0, std::atoi(argv[++i]));
+        else if (a == "--dump") g_dumpDir = fs::absolute(argv[++i]).string();
         else if (a == "--part" && i + 2 < argc) part = argv[++i], partDir = argv[++i];
     }
     if (!part.empty()) return runPart(part, partDir, seconds);
@@ -692,7 +744,9 @@ int main(int argc, char **argv) {
     };
     auto child = [&](const std::string &name, const std::string &dir) {
         load();
-        const bool ok = run({argv[0], "--part", name, dir, "--sync-seconds", std::to_string(seconds)});
+        std::vector<std::string> args = {argv[0], "--part", name, dir, "--sync-seconds", std::to_string(seconds)};
+        if (!g_dumpDir.empty()) args.insert(args.end(), {"--dump", g_dumpDir});
+        const bool ok = run(args);
         if (!ok) std::fprintf(stderr, "%s failed\n", name.c_str());
         return ok;
     };

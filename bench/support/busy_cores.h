@@ -2,6 +2,7 @@
 // A loaded desktop on demand: the bench keeps two cores and busy loops fill the others, as a build
 // beside the player would. The loops are child processes pinned one to a core; they end with the
 // bench (at exit, on SIGINT/SIGTERM/SIGHUP, and through the parent-death signal if it crashes).
+// Each loop runs in a session of its own.
 
 #include <sched.h>
 #include <signal.h>
@@ -66,6 +67,10 @@ private:
     [[noreturn]] static void spin(int core, pid_t parent) {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (getppid() != parent) _exit(0);  // the bench died before the line above
+        // A session of their own, as a build started in another terminal: with the kernel's
+        // automatic session groups, loops left in the bench's session would share its CPU weight,
+        // and on its two cores the bench would get a few percent of the share of any other session.
+        setsid();
         cpu_set_t one;
         CPU_ZERO(&one);
         CPU_SET(core, &one);

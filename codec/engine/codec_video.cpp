@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "avc_nal_accumulator.h"
@@ -596,6 +597,27 @@ bool oldestFrame(i64 *time, int *index) {
     return true;
 }
 
+// The clock frameTask presents by.
+i64 presentationClock() { return g_hevc.load() ? compressedOrPcmClock() : _codec_GetAudioQueuePts(); }
+
+}  // namespace
+
+namespace codec_video {
+
+bool decodingBehind(i64 clock) {
+    if (clock <= 0) return false;
+    {
+        std::lock_guard<std::mutex> lock(g_storeLock);
+        if (std::any_of(g_store.begin(), g_store.end(), [clock](const FrameSlot &s) { return s.inUse && s.time >= clock; }))
+            return false;
+    }
+    return _codec_VideoEsCount() > 0;
+}
+
+}  // namespace codec_video
+
+namespace {
+
 void videoEsProcTask(void *) {
     // Left uninitialised (each ES read writes it first): a player that has not played keeps none of it.
     const std::unique_ptr<u8[]> work(new u8[CODEC_VIDEO_ES_SCRATCH]);
@@ -623,7 +645,10 @@ void videoEsProcTask(void *) {
             mp2vDecodeEs(work.get());
         else
             _codec_AvcDecodeEs();
-        KS_Sleep(10);
+        if (codec_video::decodingBehind(presentationClock()))
+            std::this_thread::yield();  // frameTask may be waiting for the timing lock
+        else
+            KS_Sleep(10);
     }
 }
 
@@ -646,7 +671,7 @@ void frameTask(void *) {
                 const bool hevc = g_hevc.load() != nullptr;
                 const bool any = hevc || g_avc.load() || g_mp2v.load();
                 if (any && _codec_HasFrame()) {
-                    const i64 clock = hevc ? compressedOrPcmClock() : _codec_GetAudioQueuePts();
+                    const i64 clock = presentationClock();
                     int width = 0, height = 0, index = -1;
                     i64 time = 0;
                     // A picture leaves the store (its slot freed) as it is shown.

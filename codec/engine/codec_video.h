@@ -87,6 +87,10 @@ void setFrameRate(u32 num, u32 den);
 // adds the drift trace and the channel reset past 10 s. Under the timing lock.
 i64 pictureTime(const i64 *decoderTime, bool hevc);
 float currentAspect();
+// True when decoding is behind the presenter's clock (none: 0 or below): chunks wait and no stored
+// picture is still to come. "videoProc" then goes on without its pause between chunks, which would
+// hand every picture over late, one per pause, until it caught up.
+bool decodingBehind(i64 clock);
 
 }  // namespace codec_video
 #endif

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "codec_video.h"
@@ -118,6 +119,44 @@ TEST(FrameStore, SixteenSlotsOldestFirstAndNoOversizedPicture) {
     EXPECT_EQ(_codec_PutFrame(hd.data(), 1920, 1088, 0), 0);
     _codec_FreeFrame(CODEC_FRAME_SLOTS);
 }
+
+// Decoding goes on without its pause only with a clock, chunks waiting and nothing stored still to
+// come (a picture at 2000 stored or not).
+struct BehindCase {
+    const char *name;
+    i64 clock;
+    bool pictureAt2000;
+    bool chunkWaiting;
+    bool behind;
+};
+
+class DecodingBehind : public ::testing::TestWithParam<BehindCase> {};
+
+TEST_P(DecodingBehind, OnlyWhenNothingStoredIsStillToCome) {
+    const BehindCase &c = GetParam();
+    _codec_FreeFrame(CODEC_FRAME_SLOTS);
+    _codec_clearVideoEsFifo();
+    std::vector<u8> picture(16 * 16 * 3 / 2);
+    if (c.pictureAt2000) {
+        ASSERT_EQ(_codec_PutFrame(picture.data(), 16, 16, 2000), 0);
+    }
+    const u8 byte = 0;
+    if (c.chunkWaiting) {
+        _codec_PutVideoEs(&byte, 1, 0);
+    }
+    EXPECT_EQ(codec_video::decodingBehind(c.clock), c.behind);
+    _codec_FreeFrame(CODEC_FRAME_SLOTS);
+    _codec_clearVideoEsFifo();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DecodingBehind,
+                         ::testing::Values(BehindCase{"no_clock", -1, false, true, false},
+                                           BehindCase{"clock_zero", 0, false, true, false},
+                                           BehindCase{"picture_to_come", 1000, true, true, false},
+                                           BehindCase{"picture_due_chunk_waits", 3000, true, true, true},
+                                           BehindCase{"store_empty_chunk_waits", 3000, false, true, true},
+                                           BehindCase{"no_chunk_waits", 3000, false, false, false}),
+                         [](const ::testing::TestParamInfo<BehindCase> &info) { return std::string(info.param.name); });
 
 TEST(VideoEsRing, HoldsAtMost999DroppingTheOldest) {
     _codec_clearVideoEsFifo();
