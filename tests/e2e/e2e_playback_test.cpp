@@ -468,6 +468,7 @@ TEST_F(ScrambledGop, PlaysOnFromTheNextGop) {
     startStick();
 
     const size_t from = capturedCount();
+    zeb::test::StallProbe probe;
     tuneAndPlay(kSid, {{kVideo, 0x24}, {kAudio, 0x11}});
     // The damaged GOP passes once in the 20 s the stick takes for the file, wherever it started.
     const long damageStart = static_cast<long>(kGop * kFps), nextGop = damageStart + static_cast<long>(kFps);
@@ -484,9 +485,12 @@ TEST_F(ScrambledGop, PlaysOnFromTheNextGop) {
         after.push_back(place);
         return after.size() >= kFps;
     })) << "no pictures came from both sides of the damaged GOP";
-    // A sanitizer build decodes too slowly to keep every picture: there it plays on, somewhere after.
-    if (!zeb::test::kTimingChecked) {
+    probe.finish();
+    // A sanitizer build decodes too slowly to keep every picture, and a machine that held the
+    // decoding threads back drops late ones: there it plays on, somewhere after.
+    if (!zeb::test::kTimingChecked || probe.stalled()) {
         EXPECT_GE(after.front(), nextGop);
+        for (size_t i = 1; i < after.size(); ++i) EXPECT_GT(after[i], after[i - 1]) << "picture " << i;
         return;
     }
     EXPECT_EQ(after.front(), nextGop) << "the first good picture after the damage";
