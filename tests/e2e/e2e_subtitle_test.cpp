@@ -16,6 +16,7 @@
 #include "play.h"
 #include "st_api.h"
 #include "st_subtitle_ring.h"
+#include "stall_probe.h"
 #include "stick_pass.h"
 #include "vstick_control.h"
 #include "zapper.h"
@@ -234,6 +235,7 @@ TEST_F(Subtitles, EachCueShowsWithinATickOfItsPtsAndClearsThreeSecondsLater) {
     const MoreInfoEntry_t subtitle = zapForSubtitles();
     ASSERT_EQ(subtitle.pid, kSubtitlePid) << "event 12 offers the subtitles";
     ASSERT_TRUE(zeb::test::eventually([] { return g_clock->pushed.load() > 0; }, kZapWaitMs)) << "audio flows";
+    zeb::test::StallProbe probe;
     const i64 opened = clock.pushed.load();
     ASSERT_EQ(PLAY_SendMsg(PLAY_CMD_SUBTITLE_OPEN, &subtitle, sizeof subtitle), 1);
 
@@ -249,7 +251,11 @@ TEST_F(Subtitles, EachCueShowsWithinATickOfItsPtsAndClearsThreeSecondsLater) {
     };
     const bool seen = zeb::test::eventually([&] { return drawsFollowedByClears() >= 3; }, 60000);
     clock.stop = true;
+    probe.finish();
     ASSERT_TRUE(seen) << "three cues shown and cleared";
+    // A machine that held the display round's or the clock's thread back makes a round late by
+    // as much.
+    const long long allowedMs = kWithinATick.count() + (probe.stalled() ? probe.worstSecondMs() : 0);
 
     // Each draw, and the first clear after it, came on the display round after the clock first
     // reached a subtitle PTS of its kind; a cue already due when the subtitles opened is left out.
@@ -268,7 +274,8 @@ TEST_F(Subtitles, EachCueShowsWithinATickOfItsPtsAndClearsThreeSecondsLater) {
         if (nearest > opened && nearest <= opened + 3 * 90000) continue;
         const auto late =
             std::chrono::duration_cast<std::chrono::milliseconds>(c.when - clock.reached(nearest, c.when));
-        EXPECT_LE(late.count(), kWithinATick.count()) << (c.draw ? "draw" : "clear") << " of PTS " << nearest;
+        EXPECT_LE(late.count(), allowedMs) << (c.draw ? "draw" : "clear") << " of PTS " << nearest << "; threads held "
+                                           << probe.worstSecondMs() << " ms within a second";
         EXPECT_GE(late.count(), 0);
         ++checked;
     }

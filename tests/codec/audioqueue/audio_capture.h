@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,6 +47,24 @@ inline std::vector<Capture> readCaptures(const std::string &dir) {
         captures.push_back(std::move(c));
     }
     return captures;
+}
+
+// Waits until the newest capture in dir holds what `enough` asks for, reading it back every 100 ms
+// while it is written: that capture as it was then, or the newest (or none) after timeoutMs. A busy
+// machine starts and plays sound late, and the consumption watch may restart it into a new capture:
+// a test waits for the sound, not a time.
+template <typename Enough>
+std::optional<Capture> waitForCapture(const std::string &dir, Enough enough, int timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        std::vector<Capture> captures = readCaptures(dir);
+        if (!captures.empty() && enough(captures.back())) return std::move(captures.back());
+        if (std::chrono::steady_clock::now() > end) {
+            if (captures.empty()) return std::nullopt;
+            return std::move(captures.back());
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
 }
 
 // Samples a clock function every millisecond on its own thread: (steady-clock µs, value). A

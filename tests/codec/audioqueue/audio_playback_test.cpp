@@ -88,6 +88,18 @@ protected:
                         stallMs_, heldInASecondMs_);
             return;
         }
+        // The sampler leaves out readings taken while its thread was held back: a click with none
+        // near it cannot be timed.
+        if (stalled_) {
+            const long offset = findStretch(reference, stretch.samples);
+            if (offset >= 0 &&
+                clickClockErrors(c, stretch, offset, referencePts, *sampler_, kClockSettleUs).size() < 2) {
+                std::printf("too few clicks with clock readings while threads were held back up to %lld ms (%lld ms "
+                            "within a second)\n",
+                            stallMs_, heldInASecondMs_);
+                return;
+            }
+        }
         expectEachClickOnTheClock(c, stretch, reference, referencePts, *sampler_);
     }
 

@@ -8,9 +8,12 @@
 
 namespace zeb::test {
 
+// Until the queue has played this long the compressed output's clock runs from the first frame's
+// arrival.
+constexpr long long kClockSettleUs = 300000;
+
 // The clicks' mean error stays within 5 ms, each (on a busy machine, where the queue may run dry
-// for a moment) within 15 ms. Clicks of the first 300 ms are left out: until the queue has played
-// a while the compressed output's clock runs from the first frame's arrival.
+// for a moment) within 15 ms. Clicks of the first kClockSettleUs are left out.
 inline void expectEachClickOnTheClock(const Capture &c, const RateOneStretch &stretch,
                                       const std::vector<int16_t> &reference, int64_t referencePts,
                                       const ClockSampler &sampler) {
@@ -18,7 +21,7 @@ inline void expectEachClickOnTheClock(const Capture &c, const RateOneStretch &st
     ASSERT_GT(stretch.samples.size(), 2u * 50000) << "too little played at rate 1.0";
     const long offset = findStretch(reference, stretch.samples);
     ASSERT_GE(offset, 0) << "the WAV is not ffmpeg's decode";
-    const std::vector<ClickError> errors = clickClockErrors(c, stretch, offset, referencePts, sampler, 300000);
+    const std::vector<ClickError> errors = clickClockErrors(c, stretch, offset, referencePts, sampler, kClockSettleUs);
     ASSERT_GE(errors.size(), 2u);
     double sum = 0;
     for (const ClickError &e : errors) {

@@ -227,9 +227,18 @@ TEST_F(StSubtitleTiming, EachRoundWorksWithTheAudioClockAsItStandsAtEitherPushRa
     const auto clockNow = [&] { return base + static_cast<i64>(KS_OsMsecCountGet() - start) * 90; };
     for (const int periodMs : {5, 2}) {
         std::atomic<bool> stop{false};
+        // A push's clock is stamped when it arrives: a pusher held back between reading the clock
+        // and sending it sends a stale one. pushes is odd while a push is under way; heldPush says
+        // whether the last one was held back.
+        std::atomic<u64> pushes{0};
+        std::atomic<bool> heldPush{false};
         std::thread engine([&] {
             while (!stop) {
-                Module_UpdatePTSByAudioQueue(sent(clockNow()));
+                ++pushes;
+                const i64 clock = clockNow();
+                Module_UpdatePTSByAudioQueue(sent(clock));
+                heldPush = clockNow() - clock > 90;
+                ++pushes;
                 std::this_thread::sleep_for(std::chrono::milliseconds(periodMs));
             }
         });
@@ -239,9 +248,13 @@ TEST_F(StSubtitleTiming, EachRoundWorksWithTheAudioClockAsItStandsAtEitherPushRa
             const i64 before = clockNow();
             save(picture(before - kWithinMs * 90, 1));
             save(picture(before + kWithinMs * 90 + 90, 2));
+            const u64 pushesBefore = pushes;
+            const bool held = heldPush;
             module_SubtitleDisplayTick();
             const i64 after = clockNow();
-            if (after - before < kWithinMs * 90) {  // a round held up longer is not timed
+            const bool onePush = pushesBefore == pushes && pushesBefore % 2 == 0;
+            // A round held up longer, or one on a stale push, is not timed.
+            if (after - before < kWithinMs * 90 && onePush && !held) {
                 EXPECT_EQ(Host::get().take(), std::vector<std::string>{"draw 1 at 10,400 on 720x576 size 1"})
                     << "every " << periodMs << " ms, round " << round;
             }
