@@ -2,17 +2,13 @@
 
 #include <alsa/asoundlib.h>
 
-#include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
-#include <string>
 #include <thread>
-#include <vector>
 
 namespace zeb::audio {
 
@@ -77,36 +73,22 @@ private:
     Clock::time_point start_{};
 };
 
-// Null pacing, plus a WAV of everything written and a line per period in a timing log. The files
-// are written by a thread of their own: a write held up by the disk (another program's writeback)
-// would otherwise hold the queue's thread past the lead it keeps, and the capture would run dry
-// where a device would not.
+// Null pacing, plus a WAV of everything written and a line per period in a timing log.
 class CaptureSink : public NullSink {
 public:
     CaptureSink(unsigned rate, unsigned channels, FILE *wav, FILE *log)
         : NullSink(rate, channels), rate_(rate), wav_(wav), log_(log) {
         writeHeader(0);
-        writer_ = std::thread([this] { writeLoop(); });
     }
     ~CaptureSink() override {
-        {
-            std::lock_guard<std::mutex> lock(pendingMutex_);
-            ending_ = true;
-        }
-        pendingCame_.notify_all();
-        writer_.join();
         writeHeader(frames_);
         std::fclose(wav_);
         std::fclose(log_);
     }
 
     bool write(const int16_t *samples, size_t frames, double playRate) override {
-        {
-            std::lock_guard<std::mutex> lock(pendingMutex_);
-            if (failed_) return false;
-            pendingSamples_.insert(pendingSamples_.end(), samples, samples + frames * channels());
-        }
-        pendingCame_.notify_all();
+        if (std::fwrite(samples, sizeof(int16_t) * channels(), frames, wav_) != frames) return false;
+        std::fflush(wav_);
         frames_ += frames;
         return NullSink::write(samples, frames, playRate);
     }
@@ -114,34 +96,8 @@ public:
 private:
     void periodWritten(Clock::time_point at, uint64_t first, size_t, double playRate) override {
         const auto us = std::chrono::duration_cast<std::chrono::microseconds>(at.time_since_epoch()).count();
-        char line[80];
-        const int n = std::snprintf(line, sizeof line, "%lld %" PRIu64 " %.6f\n", static_cast<long long>(us), first,
-                                    playRate);
-        std::lock_guard<std::mutex> lock(pendingMutex_);
-        pendingLog_.append(line, static_cast<size_t>(std::max(n, 0)));
-    }
-
-    // Writes what the queue's thread handed over, until the sink ends and all is written.
-    void writeLoop() {
-        std::vector<int16_t> samples;
-        std::string log;
-        std::unique_lock<std::mutex> lock(pendingMutex_);
-        for (;;) {
-            pendingCame_.wait(lock, [this] { return ending_ || !pendingSamples_.empty() || !pendingLog_.empty(); });
-            if (pendingSamples_.empty() && pendingLog_.empty()) return;  // ending, all written
-            samples.swap(pendingSamples_);
-            log.swap(pendingLog_);
-            lock.unlock();
-            const size_t frames = samples.size() / channels();
-            const bool ok = std::fwrite(samples.data(), sizeof(int16_t) * channels(), frames, wav_) == frames &&
-                            std::fflush(wav_) == 0;
-            std::fputs(log.c_str(), log_);
-            std::fflush(log_);
-            samples.clear();
-            log.clear();
-            lock.lock();
-            if (!ok) failed_ = true;
-        }
+        std::fprintf(log_, "%lld %" PRIu64 " %.6f\n", static_cast<long long>(us), first, playRate);
+        std::fflush(log_);
     }
 
     void writeHeader(uint64_t frames) {
@@ -167,14 +123,7 @@ private:
     const unsigned rate_;
     FILE *wav_;
     FILE *log_;
-    uint64_t frames_ = 0;  // queue's thread
-    std::mutex pendingMutex_;
-    std::condition_variable pendingCame_;
-    std::vector<int16_t> pendingSamples_;
-    std::string pendingLog_;
-    bool ending_ = false;
-    bool failed_ = false;  // a file write failed: the next write reports it
-    std::thread writer_;
+    uint64_t frames_ = 0;
 };
 
 void silentAlsaError(const char *, int, const char *, int, const char *, ...) {}
