@@ -1,9 +1,10 @@
 // libavcodec's H.264 parser and decoder each allocate a zeroed 174 KB record for every picture
-// parameter set they read, and free the one it replaces: three or four per input. That is above the
-// sizes ASan's heap keeps in pools, so each record was a fresh mapping, faulted in page by page, its
-// shadow set and given back, then unmapped; this took most of each run. For this target only, the
-// program's own av_mallocz, av_free and av_freep stand in for libavutil's (libavcodec's calls bind
-// to them) and use such large blocks again, keeping ASan's checks on them:
+// parameter set they read, and free the one it replaces: two for each parameter set fed, and a grown
+// input of the kits' target may carry hundreds. That is above the sizes ASan's heap keeps in pools,
+// so each record was a fresh mapping, faulted in page by page, its shadow set and given back, then
+// unmapped; this took most of each run. For the two video targets only, the program's own
+// av_mallocz, av_free and av_freep stand in for libavutil's (libavcodec's calls bind to them) and
+// use such large blocks again, keeping ASan's checks on them:
 // - a freed large block is poisoned and kept: any access to it is reported (use-after-poison);
 // - it is handed out again only after 8 MiB of blocks (about 48 records, a dozen inputs) were kept
 //   after it, as ASan's own quarantine holds a freed block back; the oldest is handed out first;
