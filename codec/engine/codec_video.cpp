@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -59,10 +60,6 @@ std::atomic<mc_stream_object_t *> g_mp2v{nullptr};
 std::atomic<MC_Codec_RenderCallback_t> g_render{nullptr};
 std::atomic<void *> g_view{nullptr};
 
-// The picture buffer: the stop paints black in it on "Codec_PlayTask", under the timing lock. (HEVC
-// pictures come out of the kit contiguous already and go to the store without passing through it.)
-std::unique_ptr<u8[]> g_pictureBuffer;  // uninitialised: the stop writes all it shows
-
 // Video ES ring.
 struct EsEntry {
     std::vector<u8> bytes;
@@ -96,7 +93,9 @@ bool g_avcConfigured = false;
 bool g_avcStartSeen = false;
 std::vector<u8> g_avcPicture;
 mc_vdec_picture g_avcRecord{};
-std::vector<u8> g_avcInput;
+// One ES chunk at a time; uninitialised, so only the pages the biggest chunk so far reached are
+// resident, not the whole 4 MiB.
+std::unique_ptr<u8[]> g_avcInput;
 
 // The HEVC kit's picture, "videoProc" only; it goes to the store by a swap and comes back as a free
 // slot's buffer. (operator new's alignment is the kit's 16.)
@@ -413,13 +412,13 @@ extern "C" void _codec_AvcDecodeEs(void) {
     if (g_decodeState != CODEC_VIDEO_RUNNING) return;
     mc_stream_object_t *decoder = g_avc.load();
     if (!decoder) return;
-    if (g_avcInput.size() != CODEC_VIDEO_ES_SCRATCH) g_avcInput.assign(CODEC_VIDEO_ES_SCRATCH, 0);
+    if (!g_avcInput) g_avcInput.reset(new u8[CODEC_VIDEO_ES_SCRATCH]);
     u32 length = 0;
     i64 time = 0;
-    if (_codec_GetVideoEs(&length, g_avcInput.data(), &time) != 0) return;
+    if (_codec_GetVideoEs(&length, g_avcInput.get(), &time) != 0) return;
     decoder->auxinfo(decoder, 0, MC_VDEC_SET_TIME, &time, sizeof time);
     std::lock_guard<std::mutex> copy(g_avcCopyLock);
-    const u8 *data = g_avcInput.data();
+    const u8 *data = g_avcInput.get();
     while (length > 0) {
         bool found = false;
         const size_t taken = g_nal.appendUntilStartCode(data, length, &found);
@@ -764,10 +763,6 @@ void MC_Codec_RegisterRenderCallback(MC_Codec_RenderCallback_t callback, void *v
 int _codec_VideoInit(void) {
     static std::once_flag once;
     std::call_once(once, [] {
-        {
-            std::lock_guard<std::mutex> timing(g_timingLock);
-            g_pictureBuffer.reset(new u8[CODEC_PICTURE_BUFFER_BYTES]);
-        }
         KS_CreateTask("frameTask", frameTask, 0, 0, 131072, 20, KS_QUEUE_WAIT, 0, 0, 1, 0);
         KS_CreateTask("videoProc", videoEsProcTask, 0, 0, 0x40000, 20, KS_QUEUE_WAIT, sizeof(KS_QueueMsg_t), 50, 1, 0);
     });
@@ -960,13 +955,16 @@ void _codec_VideoStarted(u8 clearFirstPts) {
 void _codec_ShowBlackPicture(void) {
     constexpr int kWidth = 1920, kHeight = 1080;
     constexpr size_t kLuma = static_cast<size_t>(kWidth) * kHeight;
-    std::lock_guard<std::mutex> timing(g_timingLock);
     static_assert(kLuma * 3 / 2 <= CODEC_PICTURE_BUFFER_BYTES, "the black picture fits");
-    if (!g_pictureBuffer) return;
-    std::memset(g_pictureBuffer.get(), 0, kLuma);
-    std::memset(g_pictureBuffer.get() + kLuma, 128, kLuma / 2);
+    // Made for each stop and given back after the hand-over: kept, its 3 MB would stay resident
+    // through all the play that follows.
+    const std::unique_ptr<u8[]> black(new (std::nothrow) u8[kLuma * 3 / 2]);
+    if (!black) return;
+    std::memset(black.get(), 0, kLuma);
+    std::memset(black.get() + kLuma, 128, kLuma / 2);
+    std::lock_guard<std::mutex> timing(g_timingLock);
     MC_Codec_RenderCallback_t callback = g_render.load();
-    if (callback) callback(g_pictureBuffer.get(), kWidth, kHeight, g_view.load(), 16.0f / 9.0f);
+    if (callback) callback(black.get(), kWidth, kHeight, g_view.load(), 16.0f / 9.0f);
 }
 
 float _codec_GetAspectRatio(u32 aspectRatioInformation, u32 sarWidth, u32 sarHeight, u32 width, u32 height) {

@@ -31,7 +31,7 @@ typedef enum { CODEC_VIDEO_RUNNING = 0, CODEC_VIDEO_PAUSED = 2 } CodecVideoState
 // A null callback is ignored.
 void MC_Codec_RegisterRenderCallback(MC_Codec_RenderCallback_t callback, void *view);
 
-// Locks, picture buffer and the two tasks ("frameTask", "videoProc"); once.
+// The two tasks ("frameTask", "videoProc"); once.
 int _codec_VideoInit(void);
 
 // Output callbacks of the video fifo's reader (option 0xD1000, 82-byte chunk record).
