@@ -33,10 +33,11 @@ constexpr u32 kChunkInfoBytes = sizeof(mp2dmux_chunk_info);
 constexpr u32 kMp2vWaitSequence = 0x101B3;
 constexpr u32 kMp2vDecoding = 0x10001;
 // frameTask's pause between passes while no picture is stored, and the bounds of its pause until
-// the next stored picture falls due.
+// the next stored picture falls due. The clock can leap meanwhile (a bent rate coming back to 1.0
+// counts what the tempo filter held at once): a longer pause would show the picture that late.
 constexpr std::chrono::microseconds kFramePass{2000};
 constexpr std::chrono::microseconds kShortestPause{500};
-constexpr std::chrono::microseconds kLongestPause{20000};
+constexpr std::chrono::microseconds kLongestPause{5000};
 
 // Video timing state (g_timingLock).
 std::mutex g_timingLock;

@@ -89,7 +89,7 @@ namespace codec_video {
 int handOverDue(i64 clock, std::vector<u8> &picture);
 // frameTask's pause after a pass at `clock`: until the earliest stored picture (`next`, -1 for none)
 // falls due by the wall clock less a tenth (the audio clock runs up to 1.1 times as fast while its
-// rate is bent), at least 0.5 and at most 20 ms; 2 ms while none is stored.
+// rate is bent), at least 0.5 and at most 5 ms; 2 ms while none is stored.
 std::chrono::microseconds pauseBeforeNextPicture(i64 clock, i64 next);
 
 // The frame-rate of the timing state (kept across services).

@@ -145,19 +145,19 @@ TEST(FrameStore, EveryDuePictureIsHandedOverInOnePassOldestFirst) {
 }
 
 // frameTask pauses until the next stored picture falls due (27 MHz clock), a tenth short, within
-// 0.5 and 20 ms; 2 ms while nothing is stored.
+// 0.5 and 5 ms; 2 ms while nothing is stored.
 TEST(FrameStore, ThePauseLastsUntilTheNextPictureFallsDue) {
     struct Case {
         i64 clock, next;
         long long us;
     };
     const Case cases[] = {
-        {1000000, -1, 2000},               // nothing stored
-        {1000000, 1000000 + 270000, 9000},  // due in 10 ms
-        {1000000, 1000000 + 27000, 900},    // due in 1 ms
-        {1000000, 1000000 + 2700, 500},     // due in 0.1 ms: the shortest pause
-        {1000000, 1000000, 500},            // due now
-        {1000000, 1000000 + 1080000, 20000},  // due in 40 ms: the longest pause
+        {1000000, -1, 2000},                 // nothing stored
+        {1000000, 1000000 + 108000, 3600},   // due in 4 ms
+        {1000000, 1000000 + 27000, 900},     // due in 1 ms
+        {1000000, 1000000 + 2700, 500},      // due in 0.1 ms: the shortest pause
+        {1000000, 1000000, 500},             // due now
+        {1000000, 1000000 + 1080000, 5000},  // due in 40 ms: the longest pause
     };
     for (const Case &c : cases)
         EXPECT_EQ(codec_video::pauseBeforeNextPicture(c.clock, c.next).count(), c.us) << c.next - c.clock;
