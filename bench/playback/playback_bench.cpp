@@ -20,7 +20,7 @@
 //
 // --busy N pins the bench (and ffmpeg) to two cores and runs N busy loops on the others. --dump DIR
 // writes the sync part's pairs there (one line each, tab-separated, with a header), to find which
-// pictures make the percentiles.
+// pictures make the percentiles, and each part's engine output (<part>-engine.log).
 
 #include <fcntl.h>
 #include <signal.h>
@@ -702,9 +702,12 @@ int partCorrupt(const std::string &dir) {
 int runPart(const std::string &part, const std::string &dir, int seconds) {
     // A part outlives no bench that was stopped (its busy loops go with it too).
     prctl(PR_SET_PDEATHSIG, SIGTERM);
-    // The engine prints its own lines on standard output: the figures go to the original one.
+    // The engine prints its own lines on standard output: the figures go to the original one, the
+    // engine's to <dump>/<part>-engine.log with --dump (its resets and underrun notices), else nowhere.
     g_report = fdopen(dup(STDOUT_FILENO), "w");
-    const int quiet = open("/dev/null", O_WRONLY);
+    const std::string engineLog = g_dumpDir.empty() ? "/dev/null" : g_dumpDir + "/" + part + "-engine.log";
+    int quiet = open(engineLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (quiet < 0) quiet = open("/dev/null", O_WRONLY);
     dup2(quiet, STDOUT_FILENO);
     close(quiet);
     int status = 1;

@@ -33,6 +33,12 @@ constexpr i64 kStoreAheadLimit = 81000000;
 constexpr u32 kChunkInfoBytes = sizeof(mp2dmux_chunk_info);
 constexpr u32 kMp2vWaitSequence = 0x101B3;
 constexpr u32 kMp2vDecoding = 0x10001;
+// frameTask's pause between passes while no picture is stored, and the bounds of its pause until
+// the next stored picture falls due. The clock can leap meanwhile (a bent rate coming back to 1.0
+// counts what the tempo filter held at once): a longer pause would show the picture that late.
+constexpr std::chrono::microseconds kFramePass{2000};
+constexpr std::chrono::microseconds kShortestPause{500};
+constexpr std::chrono::microseconds kLongestPause{5000};
 
 // Video timing state (g_timingLock).
 std::mutex g_timingLock;
@@ -198,6 +204,15 @@ int takeFrame(int index, std::vector<u8> &picture, int *width, int *height) {
 int takeFrameBefore(i64 clock, std::vector<u8> &picture, int *width, int *height) {
     std::lock_guard<std::mutex> lock(g_storeLock);
     return handOver(oldestSlot(&clock), picture, width, height);
+}
+
+// The earliest time of the stored pictures; -1 when none is stored.
+i64 earliestStoredTime() {
+    std::lock_guard<std::mutex> lock(g_storeLock);
+    i64 earliest = -1;
+    for (const FrameSlot &s : g_store)
+        if (s.inUse && (earliest < 0 || s.time < earliest)) earliest = s.time;
+    return earliest;
 }
 
 u8 *aligned16(std::vector<u8> &buffer) {
@@ -662,7 +677,7 @@ void frameTask(void *) {
     u64 passes = 0;
     for (;;) {
         if ((++passes & 2047) == 0) std::printf("video es buffer remain:%d\n", static_cast<int>(_codec_VideoEsCount()));
-        const int sleepMs = 2;
+        std::chrono::microseconds pause = kFramePass;
         {
             std::unique_lock<std::mutex> timing(g_timingLock);
             waitUntilRunning(timing);
@@ -675,7 +690,8 @@ void frameTask(void *) {
                     i64 time = 0;
                     // A picture leaves the store (its slot freed) as it is shown.
                     if (clock > 0) {
-                        if (takeFrameBefore(clock, picture, &width, &height) == 0) render(picture.data(), width, height);
+                        codec_video::handOverDue(clock, picture);
+                        pause = codec_video::pauseBeforeNextPicture(clock, earliestStoredTime());
                     } else if (oldestFrame(&time, &index)) {
                         if (time < g_firstPts) {
                             std::printf("abandon frames pts:%lld\n", static_cast<long long>(time));
@@ -694,13 +710,30 @@ void frameTask(void *) {
                 }
             }
         }
-        KS_Sleep(sleepMs);
+        std::this_thread::sleep_for(pause);
     }
 }
 
 }  // namespace
 
 namespace codec_video {
+
+int handOverDue(i64 clock, std::vector<u8> &picture) {
+    int shown = 0;
+    int width = 0, height = 0;
+    while (takeFrameBefore(clock, picture, &width, &height) == 0) {
+        render(picture.data(), width, height);
+        ++shown;
+    }
+    return shown;
+}
+
+std::chrono::microseconds pauseBeforeNextPicture(i64 clock, i64 next) {
+    if (next < 0) return kFramePass;
+    // A tenth short: the audio clock runs up to 1.1 times the wall clock while the rate is bent.
+    const std::chrono::microseconds until{(next - clock) * 900 / kTicksPerMs};
+    return std::clamp(until, kShortestPause, kLongestPause);
+}
 
 void currentFrameRate(u32 *num, u32 *den) {
     std::lock_guard<std::mutex> timing(g_timingLock);

@@ -77,7 +77,20 @@ i64 _codec_FrameDuration(u32 num, u32 den);
 #ifdef __cplusplus
 }
 
+#include <chrono>
+#include <vector>
+
 namespace codec_video {
+
+// Hands every stored picture due at `clock` (its time below it) to the render callback, oldest
+// first, each slot freed; returns how many. frameTask does it in one pass: after the task was held
+// back several are due at once, and one a pass, a pause apart, each came later than the last.
+// `picture` takes each one's buffer (see the frame store).
+int handOverDue(i64 clock, std::vector<u8> &picture);
+// frameTask's pause after a pass at `clock`: until the earliest stored picture (`next`, -1 for none)
+// falls due by the wall clock less a tenth (the audio clock runs up to 1.1 times as fast while its
+// rate is bent), at least 0.5 and at most 5 ms; 2 ms while none is stored.
+std::chrono::microseconds pauseBeforeNextPicture(i64 clock, i64 next);
 
 // The frame-rate of the timing state (kept across services).
 void currentFrameRate(u32 *num, u32 *den);

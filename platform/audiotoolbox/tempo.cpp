@@ -132,6 +132,9 @@ bool Tempo::setUp(unsigned rate, unsigned channels, double tempo) {
     graph_ = api->graphAlloc();
     frame_ = av_frame_alloc();
     if (!graph_ || !frame_) return false;
+    // No worker threads: atempo does not use them, and the graph is made and freed each time the
+    // rate bends and comes back, on the queue's thread, which a pool's start and join would hold up.
+    graph_->nb_threads = 1;
     AVChannelLayout layout{};
     av_channel_layout_default(&layout, static_cast<int>(channels));
     char layoutText[64] = {};

@@ -120,6 +120,49 @@ TEST(FrameStore, SixteenSlotsOldestFirstAndNoOversizedPicture) {
     _codec_FreeFrame(CODEC_FRAME_SLOTS);
 }
 
+std::vector<int> g_shown;  // each handed-over picture's first byte
+void keepFirstByte(u8 *picture, int, int, void *, float) { g_shown.push_back(picture[0]); }
+
+// A held-back frameTask finds several pictures due at once: it hands them all over in that pass,
+// oldest first, and keeps the one still to come.
+TEST(FrameStore, EveryDuePictureIsHandedOverInOnePassOldestFirst) {
+    _codec_FreeFrame(CODEC_FRAME_SLOTS);
+    MC_Codec_RegisterRenderCallback(keepFirstByte, nullptr);
+    g_shown.clear();
+    std::vector<u8> picture(16 * 16 * 3 / 2);
+    for (int i = 0; i < 4; ++i) {
+        picture[0] = static_cast<u8>(i);
+        ASSERT_EQ(_codec_PutFrame(picture.data(), 16, 16, 100 * (i + 1)), 0);
+    }
+    std::vector<u8> shown;
+    EXPECT_EQ(codec_video::handOverDue(350, shown), 3);
+    EXPECT_EQ(g_shown, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(codec_video::handOverDue(350, shown), 0);
+    EXPECT_EQ(codec_video::handOverDue(401, shown), 1);
+    EXPECT_EQ(g_shown, (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_FALSE(_codec_HasFrame());
+    _codec_FreeFrame(CODEC_FRAME_SLOTS);
+}
+
+// frameTask pauses until the next stored picture falls due (27 MHz clock), a tenth short, within
+// 0.5 and 5 ms; 2 ms while nothing is stored.
+TEST(FrameStore, ThePauseLastsUntilTheNextPictureFallsDue) {
+    struct Case {
+        i64 clock, next;
+        long long us;
+    };
+    const Case cases[] = {
+        {1000000, -1, 2000},                 // nothing stored
+        {1000000, 1000000 + 108000, 3600},   // due in 4 ms
+        {1000000, 1000000 + 27000, 900},     // due in 1 ms
+        {1000000, 1000000 + 2700, 500},      // due in 0.1 ms: the shortest pause
+        {1000000, 1000000, 500},             // due now
+        {1000000, 1000000 + 1080000, 5000},  // due in 40 ms: the longest pause
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(codec_video::pauseBeforeNextPicture(c.clock, c.next).count(), c.us) << c.next - c.clock;
+}
+
 // Decoding goes on without its pause only with a clock, chunks waiting and nothing stored still to
 // come (a picture at 2000 stored or not).
 struct BehindCase {
