@@ -219,8 +219,15 @@ void RenderView::wantRepaint() {
     repaintWanted_ = true;
     if (!timerStopped_) return;
     timerStopped_ = false;
-    // Any thread: the timer is the main thread's. A view destroyed first drops the posted call.
-    QMetaObject::invokeMethod(this, [this] { repaintTimer_->start(); }, Qt::QueuedConnection);
+    // Any thread: the timer is the main thread's. A view destroyed first drops the posted call. The
+    // restart ticks at once, so the first picture after a quiet while is not held back a period.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            repaintTimer_->start();
+            repaintIfWanted();
+        },
+        Qt::QueuedConnection);
 }
 
 void RenderView::repaintIfWanted() {

@@ -4,9 +4,9 @@
 // pairs; a 41 ms timer repaints when a new picture or another aspect mode waits (a resize repaints
 // by itself, and the overlays above are composed over the last drawing). After about a second with
 // nothing to draw the timer stops, so an idle window does not wake; the next picture or mode starts
-// it again and its tick draws them. A new picture's luma plane and chroma pairs go up as two
-// textures that a shader converts to RGB once, at the picture's own size; every repaint scales that
-// RGB picture into the view in the aspect mode. Nothing is drawn while nothing changed.
+// it again with a tick at once, which draws them. A new picture's luma plane and chroma pairs go up
+// as two textures that a shader converts to RGB once, at the picture's own size; every repaint
+// scales that RGB picture into the view in the aspect mode. Nothing is drawn while nothing changed.
 
 #include <QOpenGLWidget>
 #include <QString>

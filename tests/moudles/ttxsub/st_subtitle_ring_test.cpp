@@ -333,10 +333,12 @@ TEST_F(StSubtitleTiming, WithoutAClockTheTaskSleepsAndTheNextClockWakesIt) {
     static std::atomic<int> rounds{0};
     static std::atomic<pid_t> task{0};
     ST_EngineStages_T stages{};
+    // Counts finished rounds: one seen counted has drawn all it will.
     stages.displayTick = [] {
         task = zeb::test::currentThreadId();
+        const int more = module_SubtitleDisplayTick();
         ++rounds;
-        return module_SubtitleDisplayTick();
+        return more;
     };
     for (const bool pidChange : {false, true}) {
         module_SetAudioPid(0x400);
@@ -353,6 +355,9 @@ TEST_F(StSubtitleTiming, WithoutAClockTheTaskSleepsAndTheNextClockWakesIt) {
         EXPECT_TRUE(Host::get().take().empty());
         ASSERT_EQ(Module_UpdatePTSByAudioQueue(sent(kSecond)), 0);
         EXPECT_TRUE(waitFor([] { return !Host::get().empty(); })) << (pidChange ? "after a PID change" : "");
+        // The round that drew has ended before the test goes on, or the process ends.
+        const int drawn = rounds;
+        EXPECT_TRUE(waitFor([&] { return rounds > drawn; }));
         EXPECT_EQ(Host::get().take(), std::vector<std::string>{"draw 4 at 10,400 on 720x576 size 1"});
         const ST_EngineStages_T none{};
         module_SetEngineStages(&none);
