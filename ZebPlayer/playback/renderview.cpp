@@ -19,6 +19,8 @@
 namespace {
 
 constexpr int kRepaintIntervalMs = 41;
+// About a second of ticks with nothing to draw stops the timer; a picture or a mode starts it again.
+constexpr int kQuietTicksBeforeStop = 24;
 
 // Process-wide: the view that takes pictures and, under the same lock, every copy into its buffer.
 // The engine's threads outlive the window and keep the view pointer; the destructor clears it under
@@ -210,14 +212,36 @@ void RenderView::SetAspectRatioMode(int mode) {
     if (mode == aspectMode_) return;
     aspectMode_ = mode;
     std::lock_guard<std::mutex> frame(frameMutex_);
+    wantRepaint();
+}
+
+void RenderView::wantRepaint() {
     repaintWanted_ = true;
+    if (!timerStopped_) return;
+    timerStopped_ = false;
+    // Any thread: the timer is the main thread's. A view destroyed first drops the posted call. The
+    // restart ticks at once, so the first picture after a quiet while is not held back a period.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            repaintTimer_->start();
+            repaintIfWanted();
+        },
+        Qt::QueuedConnection);
 }
 
 void RenderView::repaintIfWanted() {
     {
         std::lock_guard<std::mutex> frame(frameMutex_);
-        if (!repaintWanted_) return;
+        if (!repaintWanted_) {
+            if (++quietTicks_ < kQuietTicksBeforeStop) return;
+            quietTicks_ = 0;
+            timerStopped_ = true;
+            repaintTimer_->stop();
+            return;
+        }
         repaintWanted_ = false;
+        quietTicks_ = 0;
     }
     update();
 }
@@ -242,7 +266,7 @@ void RenderView::FrameCallback(u8 *picture, int width, int height, void *view, f
     interleaveChroma(picture + luma, picture + luma + chroma, self->pictureBuffer_ + luma, chroma);
     self->hasPicture_ = true;
     self->pictureChanged_ = true;
-    self->repaintWanted_ = true;
+    self->wantRepaint();
 }
 
 void RenderView::initializeGL() {

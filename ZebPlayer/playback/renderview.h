@@ -2,10 +2,11 @@
 // The television picture: the playback engine hands every decoded I420 picture to FrameCallback on
 // its own threads, which copies it into the view's one buffer, the U and V planes interleaved as
 // pairs; a 41 ms timer repaints when a new picture or another aspect mode waits (a resize repaints
-// by itself, and the overlays above are composed over the last drawing). A new picture's luma plane
-// and chroma pairs go up as two textures that a shader converts to RGB once, at the picture's own
-// size; every repaint scales that RGB picture into the view in the aspect mode. Nothing is drawn
-// while nothing changed.
+// by itself, and the overlays above are composed over the last drawing). After about a second with
+// nothing to draw the timer stops, so an idle window does not wake; the next picture or mode starts
+// it again with a tick at once, which draws them. A new picture's luma plane and chroma pairs go up
+// as two textures that a shader converts to RGB once, at the picture's own size; every repaint
+// scales that RGB picture into the view in the aspect mode. Nothing is drawn while nothing changed.
 
 #include <QOpenGLWidget>
 #include <QString>
@@ -44,8 +45,11 @@ protected:
 private:
     void convertPicture();
 
-    // The timer's tick: a repaint when something waits to be drawn.
+    // The timer's tick: a repaint when something waits to be drawn; after about a second of ticks
+    // without, it stops the timer.
     void repaintIfWanted();
+    // Marks a repaint wanted and starts the stopped timer. The caller holds the frame mutex.
+    void wantRepaint();
 
     GLuint program_ = 0;
     GLuint vertexArray_ = 0;
@@ -73,6 +77,8 @@ private:
     bool hasPicture_ = false;
     bool pictureChanged_ = false;  // handed over since the last conversion
     bool repaintWanted_ = false;  // a picture or an aspect mode not drawn yet
+    bool timerStopped_ = false;  // stopped by its tick; the next wantRepaint starts it
+    int quietTicks_ = 0;  // ticks in a row with nothing to draw
     // Guards the picture members; a std::mutex, which ThreadSanitizer sees (Debian's Qt is not
     // instrumented).
     std::mutex frameMutex_;

@@ -308,7 +308,8 @@ void playTask(void *raw) {
     DecoderEsInfo_t es{};
     for (;;) {
         KS_QueueMsg_t msg{};
-        if (KS_ReceiveQueue(&entry->queue, &msg, 100) != 1) continue;
+        // Nothing happens between commands: no time-out to wake for.
+        if (KS_ReceiveQueue(&entry->queue, &msg, KS_WAIT_FOREVER) != 1) continue;
         const u32 cmd = msg.cmd;
         if (cmd == CODEC_PLAY_PARSED || cmd == CODEC_PLAY_STOP_KEEP || cmd == CODEC_PLAY_RESTART)
             std::printf("..\n");

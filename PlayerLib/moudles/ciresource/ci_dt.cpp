@@ -2,6 +2,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <array>
 #include <mutex>
 #include <vector>
@@ -16,7 +17,9 @@
 namespace {
 
 constexpr u32 kTraceModule = KS_TRACE_MOD_SYSTEM;
-constexpr u32 kWaitMs = 100;
+// ITC_RecvXmsg takes its time-out as 16 bits, 0xFFFF meaning without limit: a longer wait for the
+// next answer is taken in parts.
+constexpr u64 kLongestWaitMs = 60000;
 
 struct dt_sess_t {
     bool inUse;
@@ -49,6 +52,22 @@ void openSession(const xmsg_t &msg) {
     proxy_answer_open_ss(&msg, status);
 }
 
+// Until the next answer falls due, at most kLongestWaitMs; ITC_WAIT_FOREVER while no session asks
+// for answers.
+u32 waitForNextAnswer() {
+    const u64 now = KS_GetMsecCount();
+    u64 wait = kLongestWaitMs;
+    bool any = false;
+    std::lock_guard<std::mutex> lock(g_dtLock);
+    for (const dt_sess_t &session : g_dtSessions) {
+        if (!session.inUse || session.intervalMs == 0) continue;
+        any = true;
+        const u64 passed = now - session.answeredAtMs;
+        wait = std::min<u64>(wait, passed >= session.intervalMs ? 0 : session.intervalMs - passed);
+    }
+    return any ? static_cast<u32>(wait) : ITC_WAIT_FOREVER;
+}
+
 void onEnquiry(u16 ssnb, const u8 *body, u32 length) {
     // An empty enquiry asks for one answer.
     const u64 intervalMs = length > 0 ? u64{body[0]} * 1000 : 0;
@@ -62,6 +81,12 @@ void onEnquiry(u16 ssnb, const u8 *body, u32 length) {
         }
     }
     sendDateTime(ssnb);
+    // The task waits for the earliest answer it knew of: a new interval must reach its wait. A full
+    // queue wakes it anyway.
+    xmsg_t wake{};
+    wake.type = dt_timer;
+    wake.sndrcver = ITC_SNDRCVER(ITC_AID_RM, ITC_AID_DT);
+    ITC_SendXmsgWithin(&wake, 0);
 }
 
 void datetime_task(void *) {
@@ -71,7 +96,7 @@ void datetime_task(void *) {
     }
     for (;;) {
         xmsg_t msg{};
-        ITC_RecvXmsg(&msg, kWaitMs);
+        ITC_RecvXmsg(&msg, waitForNextAnswer());
         if (msg.type == XMG_EXIT) diag_printf_info(kTraceModule, "datetime_task() - receive XMG_EXIT\r\n");
         // Timed by the clock from the last answer, not by counted waits: a wait that a message ends
         // early, or an enquiry in the middle of a wait, must not bring an answer forward.

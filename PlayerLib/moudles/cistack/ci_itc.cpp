@@ -107,15 +107,45 @@ struct TimerTable {
     std::array<itc_timer_t, ITC_MAX_TIMERS> timers{};
     u8 held = 0;
     bool exit = false;
+    // The thread sleeps until a timer is armed or it is told to end ("sm_itc_timer_wake").
+    bool asleep = false;
 };
 
 TimerTable g_timers;
 KS_Sem_t g_timerSem = 0;
+KS_Sem_t g_timerWake = 0;
 std::once_flag g_timerSemOnce;
 
 KS_Sem_t *timerSem() {
-    std::call_once(g_timerSemOnce, [] { KS_OsSemCreate(&g_timerSem, "sm_itc_timer", 1); });
+    std::call_once(g_timerSemOnce, [] {
+        KS_OsSemCreate(&g_timerSem, "sm_itc_timer", 1);
+        KS_OsSemCreate(&g_timerWake, "sm_itc_timer_wake", 0);
+    });
     return &g_timerSem;
+}
+
+// Wakes the sleeping thread. Caller holds the timer lock and releases the semaphore after it: true
+// when it must.
+bool takeAsleepLocked() {
+    const bool asleep = g_timers.asleep;
+    g_timers.asleep = false;
+    return asleep;
+}
+
+// Returns when a timer runs or the thread is to end: with none running the thread would only count
+// empty ticks.
+void waitForRunningTimer() {
+    for (;;) {
+        {
+            zeb::SemLock lock(timerSem());
+            if (g_timers.exit) return;
+            for (const itc_timer_t &timer : g_timers.timers) {
+                if (timer.timeoutMs != 0) return;
+            }
+            g_timers.asleep = true;
+        }
+        KS_OsSemWait(&g_timerWake, KS_WAIT_FOREVER);
+    }
 }
 
 // The pointer field a message type carries its block in, or NULL.
@@ -357,6 +387,7 @@ u16 ITC_SetTimerEx(u16 timerId, u64 timeoutMs, u64 param) {
     ITC_TRACE("ITC_SetTimerEx() - [%s %ld]entry,timerId=0x%02X,timeout_ms=%d\r\n", timerId,
               static_cast<int>(timeoutMs));
     u8 held = 0;
+    bool wake = false;
     {
         zeb::SemLock lock(timerSem());
         if (g_timers.held >= ITC_MAX_TIMERS) {
@@ -390,7 +421,9 @@ u16 ITC_SetTimerEx(u16 timerId, u64 timeoutMs, u64 param) {
         slot->param = param;
         slot->receiver = range->receiver;
         held = g_timers.held;
+        wake = takeAsleepLocked();
     }
+    if (wake) KS_OsSemRelease(&g_timerWake);
     ITC_TRACE("ITC_SetTimerEx() - [%s %ld]return,timerId=0x%02X,timerValue=%d,param=%lu,timeCount=%d\r\n", timerId,
               static_cast<int>(timeoutMs), static_cast<unsigned long>(param), held);
     return timerId;
@@ -416,10 +449,13 @@ int ITC_KillTimer(u16 timerId) {
 
 void ITC_ExitTimerThread(void) {
     ITC_TRACE("ITC_ExitTimerThread() - [%s %ld]entry\r\n");
+    bool wake = false;
     {
         zeb::SemLock lock(timerSem());
         g_timers.exit = true;
+        wake = takeAsleepLocked();
     }
+    if (wake) KS_OsSemRelease(&g_timerWake);
     ITC_TRACE("ITC_ExitTimerThread() - [%s %ld]return\r\n");
 }
 
@@ -429,6 +465,7 @@ void itc_timer_thread(void *) {
     ITC_TRACE("itc_timer_thread() - [%s %ld]entry\r\n");
     ITC_Init(ITC_AID_TIMER);
     for (;;) {
+        waitForRunningTimer();
         diag_printf_info(kTraceModule, "itc_timer_thread() - sleep %d ms...\r\n", ITC_TIMER_TICK_MS);
         KS_Sleep(ITC_TIMER_TICK_MS);
         // Expiries are sent after the table is released: a receiver blocked on the timer lock

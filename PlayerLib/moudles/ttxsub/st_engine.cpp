@@ -5,10 +5,14 @@
 //   queue 2           subtitle display items           task 2 page-link highlight, every 250 ms
 //   queue 3           audio PTS                        task 3 subtitle display timing, every 50 ms
 //   queue 4 segment   DVB subtitle segments            task 4 subtitle segments (queue 4)
+//
+// Tasks 2 and 3 run their rounds while their stage has work; after a round without, they sleep
+// until woken (module_WakeLinkTask, module_WakeDisplayTask, a change of the stages).
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <initializer_list>
 #include <mutex>
@@ -33,8 +37,8 @@ constexpr u8 kPrivateStream1 = 0xBD;
 struct Stages {
     std::atomic<void (*)(const ST_TeletextOsdMsg_T *)> teletextOsd{nullptr};
     std::atomic<void (*)(const u8 *, u64)> teletextPacket{nullptr};
-    std::atomic<void (*)()> showLink{nullptr};
-    std::atomic<void (*)()> displayTick{nullptr};
+    std::atomic<int (*)()> showLink{nullptr};
+    std::atomic<int (*)()> displayTick{nullptr};
     std::atomic<void (*)(const u8 *, u64, i64)> subtitleSegment{nullptr};
 };
 Stages g_stages;
@@ -103,19 +107,53 @@ void module_teleMainHandlerTask() {
     }
 }
 
-void module_showLinkTask() {
+// A periodic task's wake-up: set by post, taken by the task's wait. Its lock is a leaf. Never
+// destroyed: the tasks wait on it while the process ends.
+class Wake {
+public:
+    void post() {
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            set_ = true;
+        }
+        woken_.notify_one();
+    }
+    void wait() {
+        std::unique_lock<std::mutex> guard(lock_);
+        woken_.wait(guard, [this] { return set_; });
+        set_ = false;
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable woken_;
+    bool set_ = false;
+};
+Wake &linkWake() {
+    static Wake &wake = *new Wake;
+    return wake;
+}
+Wake &displayWake() {
+    static Wake &wake = *new Wake;
+    return wake;
+}
+
+// Rounds every periodMs while the stage has work; without it (or without a stage) the task sleeps
+// until woken: no empty rounds.
+void runRounds(const std::atomic<int (*)()> &stage, Wake &wake, u32 periodMs) {
     for (;;) {
-        if (auto stage = g_stages.showLink.load()) stage();
-        module_TaskWait(ST_LINK_PERIOD_MS);
+        auto round = stage.load();
+        if (round && round() != 0) {
+            module_TaskWait(periodMs);
+        } else {
+            wake.wait();
+        }
     }
 }
 
-void module_TimerBody() {
-    for (;;) {
-        if (auto stage = g_stages.displayTick.load()) stage();
-        module_TaskWait(ST_DISPLAY_PERIOD_MS);
-    }
-}
+void module_showLinkTask() { runRounds(g_stages.showLink, linkWake(), ST_LINK_PERIOD_MS); }
+
+void module_TimerBody() { runRounds(g_stages.displayTick, displayWake(), ST_DISPLAY_PERIOD_MS); }
 
 void ProcessSegment() {
     for (;;) {
@@ -204,7 +242,13 @@ void module_SetEngineStages(const ST_EngineStages_T *stages) {
     g_stages.showLink = s.showLink;
     g_stages.displayTick = s.displayTick;
     g_stages.subtitleSegment = s.subtitleSegment;
+    module_WakeLinkTask();
+    module_WakeDisplayTask();
 }
+
+void module_WakeLinkTask(void) { linkWake().post(); }
+
+void module_WakeDisplayTask(void) { displayWake().post(); }
 
 int module_ModeInitialised(u32 mode) {
     switch (mode) {
@@ -224,6 +268,7 @@ void module_SetTeletextStages(const ST_EngineStages_T *stages) {
     g_stages.teletextOsd = s.teletextOsd;
     g_stages.teletextPacket = s.teletextPacket;
     g_stages.showLink = s.showLink;
+    module_WakeLinkTask();
 }
 
 void *module_GetOsdQueue(void) { return g_osdQueue.load(); }

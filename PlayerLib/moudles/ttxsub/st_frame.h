@@ -122,12 +122,19 @@ typedef struct {
 typedef struct {
     void (*teletextOsd)(const ST_TeletextOsdMsg_T *msg);           // task 0
     void (*teletextPacket)(const u8 *block, u64 length);           // task 1
-    void (*showLink)(void);                                        // task 2, every 250 ms
-    void (*displayTick)(void);                                     // task 3, every 50 ms
+    // Tasks 2 (every 250 ms) and 3 (every 50 ms) while their stage returns nonzero; after a 0, or
+    // without a stage, the task sleeps until woken.
+    int (*showLink)(void);
+    int (*displayTick)(void);
     void (*subtitleSegment)(const u8 *segment, u64 size, i64 pts);  // task 4, under the decoder lock
 } ST_EngineStages_T;
+// Sets the stages and wakes tasks 2 and 3.
 void module_SetEngineStages(const ST_EngineStages_T *stages);
-// Sets only the three teletext stages (tasks 0 to 2).
+// Wake task 2 (page links) or task 3 (subtitle display) for a round at once, when work for it
+// came. Any thread.
+void module_WakeLinkTask(void);
+void module_WakeDisplayTask(void);
+// Sets only the three teletext stages (tasks 0 to 2) and wakes task 2.
 void module_SetTeletextStages(const ST_EngineStages_T *stages);
 
 // The teletext OSD queue (1), to which the teletext decoder hands its display work.

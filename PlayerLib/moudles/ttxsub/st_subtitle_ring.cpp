@@ -41,6 +41,8 @@ struct AudioPtsRing {
     u64 write = 0;
     std::array<AudioPtsEntry, ST_AUDIO_PTS_RING_ENTRIES> entries{};
     u16 pid = 0;
+    // A round found no clock: nothing can show until one comes, so its push wakes the display task.
+    bool roundsWait = false;
 };
 AudioPtsRing g_audioPts;
 
@@ -65,13 +67,14 @@ void module_TimerTimeout(u64) {
 
 // The audio clock as it stands now (90 kHz), from the newest entry less the engine's lead plus the
 // time since it came; the ring is emptied, so a clock that stopped coming shows nothing at the next
-// round. 0 when no entry came since the last round.
+// round. 0 when no entry came since the last round; the next push then wakes the display task.
 i64 takeAudioPts() {
     AudioPtsEntry newest;
     {
         std::lock_guard<std::mutex> guard(g_stAudioPtsQueueSem);
         const u64 write = g_audioPts.write % ST_AUDIO_PTS_RING_ENTRIES;
         newest = g_audioPts.entries[(write + ST_AUDIO_PTS_RING_ENTRIES - 1) % ST_AUDIO_PTS_RING_ENTRIES];
+        g_audioPts.roundsWait = !newest.valid;
         if (!newest.valid) return 0;
         for (AudioPtsEntry &entry : g_audioPts.entries) entry.valid = false;
         g_audioPts.read = write;
@@ -164,13 +167,19 @@ void module_DropAllSubtitleInfo(void) { dropPictures(-1); }
 int Module_UpdatePTSByAudioQueue(i64 clock27MHz) {
     const i64 pts = clock27MHz / kTicksPerPts;
     if (pts < 0 || pts > kMaxPts) return -1;
-    std::lock_guard<std::mutex> guard(g_stAudioPtsQueueSem);
-    if (g_audioPts.write >= ST_AUDIO_PTS_RING_ENTRIES) g_audioPts.write = 0;
-    AudioPtsEntry &entry = g_audioPts.entries[g_audioPts.write];
-    if (g_audioPts.write == g_audioPts.read && entry.valid)
-        g_audioPts.read = (g_audioPts.read + 1) % ST_AUDIO_PTS_RING_ENTRIES;
-    entry = AudioPtsEntry{true, pts, KS_OsMsecCountGet()};
-    ++g_audioPts.write;
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> guard(g_stAudioPtsQueueSem);
+        if (g_audioPts.write >= ST_AUDIO_PTS_RING_ENTRIES) g_audioPts.write = 0;
+        AudioPtsEntry &entry = g_audioPts.entries[g_audioPts.write];
+        if (g_audioPts.write == g_audioPts.read && entry.valid)
+            g_audioPts.read = (g_audioPts.read + 1) % ST_AUDIO_PTS_RING_ENTRIES;
+        entry = AudioPtsEntry{true, pts, KS_OsMsecCountGet()};
+        ++g_audioPts.write;
+        wake = g_audioPts.roundsWait;
+        g_audioPts.roundsWait = false;
+    }
+    if (wake) module_WakeDisplayTask();
     return 0;
 }
 
@@ -178,8 +187,10 @@ u16 module_SetAudioPid(u16 pid) {
     {
         std::lock_guard<std::mutex> guard(g_stAudioPtsQueueSem);
         if (pid != g_audioPts.pid) {
+            const bool roundsWait = g_audioPts.roundsWait;
             g_audioPts = AudioPtsRing{};
             g_audioPts.pid = pid;
+            g_audioPts.roundsWait = roundsWait;
         }
     }
     module_CleanAllSubtitleInfo();
@@ -198,11 +209,12 @@ int module_InitDisplay(void) {
     return g_SubTitileTimerRefId.load() == TIMER_INVALID_ID ? -1 : 0;
 }
 
-void module_SubtitleDisplayTick(void) {
+int module_SubtitleDisplayTick(void) {
     const i64 audioPts = takeAudioPts();
-    if (audioPts == 0) return;
+    if (audioPts == 0) return 0;
     SubtitleDisplayItem_T item{};
     while (module_GetSubtitleInfo(&item, audioPts) == 0) showPicture(item);
+    return 1;
 }
 
 }  // extern "C"

@@ -1,8 +1,8 @@
 #pragma once
 // Subtitle display timing: decoded subtitle pictures wait in a ring of 100 until the audio clock
-// reaches their presentation time; the display task (every 50 ms) hands each due picture to the
-// host's DrawBmp, clears the subtitle area before a new page and arms the page time-out, which
-// clears it again.
+// reaches their presentation time; the display task (every 50 ms while the clock comes) hands each
+// due picture to the host's DrawBmp, clears the subtitle area before a new page and arms the page
+// time-out, which clears it again.
 //
 // Writers: the DVB subtitle segment task and the teletext OSD task (pictures), the playback engine's
 // audio threads (clock), the play task and the main thread (PID change, drops). Reader: the display
@@ -69,9 +69,10 @@ u16 module_SetAudioPid(u16 pid);
 int module_InitDisplay(void);
 
 // One round of the display task (without its 50 ms wait): takes the audio clock as it stands (the
-// clock ring emptied) and shows every picture due by it; nothing without a clock since the last
-// round.
-void module_SubtitleDisplayTick(void);
+// clock ring emptied) and shows every picture due by it; 1. Without a clock since the last round it
+// shows nothing and returns 0: no picture can show before the next clock comes, whose push wakes
+// the display task (module_WakeDisplayTask).
+int module_SubtitleDisplayTick(void);
 
 #ifdef __cplusplus
 }

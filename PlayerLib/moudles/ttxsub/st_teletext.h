@@ -57,7 +57,9 @@ int module_teletextBuildRenderer(void);
 // The three teletext stages of the frame's tasks.
 void module_teletextMainStage(const u8 *block, u64 length);
 void module_teletextOsdStage(const ST_TeletextOsdMsg_T *msg);
-void module_showLinkStage(void);
+// The link task's round: 1 while a link is selected (it blinks), else 0 (the task then sleeps until
+// a link is selected).
+int module_showLinkStage(void);
 
 // ---- Bytes ------------------------------------------------------------------------------------
 // Hamming 8/4 of a byte as carried (first bit on air in the top bit): 4 data bits, 0xFF when a

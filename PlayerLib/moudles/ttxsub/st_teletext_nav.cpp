@@ -81,16 +81,21 @@ int pageOf(const Link &link) {
 // Moves the selection to the next valid link after (step 1) or before (step -1) the selected one.
 void moveLink(int step) {
     if (module_GetObjectType() != TELECAPTION_MODE) return;
-    std::lock_guard<std::mutex> guard(g_links.lock);
+    std::unique_lock<std::mutex> guard(g_links.lock);
+    bool selected = false;
     int index = g_links.selected;
     for (u32 tries = 0; tries < kMaxLinks; ++tries) {
         index = index == kNoLink ? (step > 0 ? 0 : static_cast<int>(kMaxLinks) - 1) : index + step;
         if (index < 0 || index >= static_cast<int>(kMaxLinks)) break;
         if (g_links.table[index].valid) {
             g_links.selected = index;
-            return;
+            selected = true;
+            break;
         }
     }
+    guard.unlock();
+    // The selected link blinks from now on.
+    if (selected) module_WakeLinkTask();
 }
 
 }  // namespace
@@ -191,14 +196,16 @@ u32 module_teletextLinks(u32 *pages, u32 max) {
     return n;
 }
 
-void module_showLinkStage(void) {
+int module_showLinkStage(void) {
     Link plain{};
     Link blink{};
     bool redraw = false;
     bool draw = false;
     bool blinkOn = false;
+    bool selected = false;
     {
         std::lock_guard<std::mutex> guard(g_links.lock);
+        selected = g_links.selected != kNoLink;
         if (g_links.highlighted != kNoLink && g_links.highlighted != g_links.selected) {
             plain = g_links.highlightedLink;
             redraw = true;
@@ -221,6 +228,7 @@ void module_showLinkStage(void) {
         const u32 ink = blinkOn ? blink.bg : blink.fg;
         module_teletextOutKey(blink.font, blink.x, blink.y, blink.digits.data(), 3, ink, blink.bg, blink.flags);
     }
+    return selected ? 1 : 0;
 }
 
 // The host's page calls, each one step under g_stlock.

@@ -31,6 +31,9 @@ constexpr u32 kDefaultOutPacketSize = 512;
 constexpr u32 kCmdReadSize = 1024;
 constexpr u32 kCmdReadTimeoutMs = 400;
 constexpr u32 kTsReadTimeoutMs = 300;
+// The status poll's period: a wait for a reset request, then the poll. One wait of the whole period
+// (100 ms and the 10 ms pause after a poll), so the idle task wakes once a round.
+constexpr u32 kStatusPollMs = 110;
 constexpr int kResetPolls = 20;
 constexpr int kResetPollMs = 500;
 constexpr u32 kLinkThreadStackWords = 409600;
@@ -246,7 +249,7 @@ void UsbDetect_Task(void *) {
     startupHotReset();
     u32 previous = kNoState;
     while (!stopping()) {
-        if (KS_OsSemWait(&g_resetRequest, 100) != 1) {
+        if (KS_OsSemWait(&g_resetRequest, kStatusPollMs) != 1) {
             const u32 state = static_cast<u32>(UsbStick_CheckStatus());
             if (state != previous) {
                 previous = state;
@@ -255,7 +258,6 @@ void UsbDetect_Task(void *) {
                 else sendEvent(EVENT_STICK_REMOVE);
                 sleepUnlessStopping(1000);
             }
-            sleepUnlessStopping(10);
             continue;
         }
         {
@@ -276,6 +278,8 @@ void UsbCmd_Task(void *) {
     while (!stopping()) {
         u32 length = sizeof buffer;
         const int result = CamUsbReadCmd(buffer, &length, kCmdReadTimeoutMs);
+        // A read that timed out has waited already.
+        if (result == -ETIMEDOUT) continue;
         if (result <= 0) {
             sleepUnlessStopping(30);
             continue;
@@ -297,6 +301,7 @@ void UsbData_Task(void *) {
             result = usb_bulk_read(handle->dev(), UCAM_EP_TS_IN, reinterpret_cast<char *>(s_bReadDataBuffer[index]),
                                    UCAM_TS_CHUNK_SIZE, kTsReadTimeoutMs);
         }
+        if (result == -ETIMEDOUT) continue;  // it has waited already
         if (result < 0) {
             sleepUnlessStopping(7);
             continue;
@@ -360,8 +365,9 @@ int CamUsbReadCmd(u8 *buffer, u32 *length, u32 timeoutMs) {
         *length = static_cast<u32>(result);
         return result;
     }
-    // A read that only timed out is the normal idle state of the channel.
-    if (result != -ETIMEDOUT) diag_printf_error(kTraceModule, "CamUsbReadCmd error reading:\n%s\n", usb_strerror());
+    // A read that only timed out is the normal idle state of the channel, and has waited already.
+    if (result == -ETIMEDOUT) return result;
+    diag_printf_error(kTraceModule, "CamUsbReadCmd error reading:\n%s\n", usb_strerror());
     KS_OsThreadSleep(10);
     return result;
 }

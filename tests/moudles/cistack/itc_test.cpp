@@ -8,7 +8,9 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "ci_itc.h"
 #include "ci_task.h"
 #include "ks_task.h"
+#include "thread_state.h"
 #include "trace_capture.h"
 #include "zeb_test.h"
 
@@ -217,20 +220,57 @@ TEST(ItcBlocks, AllocatorRefusesZeroAndKeepsContentOnGrowth) {
     EXPECT_EQ(ITC_DynFree(grown), 0);
 }
 
+// The ids of this process's threads.
+std::set<pid_t> threadIds() {
+    std::set<pid_t> ids;
+    for (const auto &task : std::filesystem::directory_iterator("/proc/self/task"))
+        ids.insert(static_cast<pid_t>(std::stol(task.path().filename().string())));
+    return ids;
+}
+
 // The timer thread, started for one test and stopped at its end.
 class ItcTimers : public ::testing::Test {
 protected:
     void SetUp() override {
+        const std::set<pid_t> before = threadIds();
         thread_ = KS_OsThreadCreate(0x4000, itc_timer_thread, nullptr, 1, &threadId_);
         ASSERT_NE(threadId_, 0u);
+        for (pid_t id : threadIds()) {
+            if (!before.count(id)) tid_ = id;
+        }
     }
     void TearDown() override {
         ITC_ExitTimerThread();
         KS_OsThreadJoin(thread_);
     }
+    // Whether the thread sleeps through a while without waking.
+    bool sleepsThrough() {
+        if (!zeb::test::waitUntilAsleep(tid_, 60s)) return false;
+        const long long before = zeb::test::voluntarySwitches(tid_);
+        std::this_thread::sleep_for(300ms);
+        return zeb::test::voluntarySwitches(tid_) == before;
+    }
     KS_ThreadHandle_t thread_{};
     u32 threadId_ = 0;
+    pid_t tid_ = 0;
 };
+
+// With no timer armed there is nothing to count: the thread sleeps until one is armed, and again
+// once it fired.
+TEST_F(ItcTimers, TheThreadSleepsWhileNoTimerIsArmed) {
+    ASSERT_NE(tid_, 0);
+    EXPECT_TRUE(sleepsThrough()) << "it woke with no timer armed";
+    CiTask proxy(ITC_AID_RM);
+    ASSERT_EQ(ITC_SetTimerEx(0x34, 200, 5), 0x34);
+    xmsg_t got{};
+    ASSERT_TRUE(proxy.next(&got, 60s));
+    EXPECT_EQ(got.type, APP_TMPEND);
+    EXPECT_EQ(got.m_bd.timer.param, 5u);
+    EXPECT_TRUE(sleepsThrough()) << "it woke after the only timer fired";
+    ASSERT_EQ(ITC_SetTimerEx(0x34, 100, 6), 0x34);
+    ASSERT_TRUE(proxy.next(&got, 60s));
+    EXPECT_EQ(got.m_bd.timer.param, 6u);
+}
 
 TEST_F(ItcTimers, ExpiryReachesTheReceiverOfItsRangeOnce) {
     CiTask proxy(ITC_AID_RM);

@@ -168,12 +168,22 @@ public:
         stages.teletextOsd = [](const ST_TeletextOsdMsg_T *msg) {
             get().addOsd(Bytes(msg->packets, msg->packets + msg->count * 46));
         };
-        stages.showLink = [] { ++get().linkTicks; };
-        stages.displayTick = [] { ++get().displayTicks; };
+        stages.showLink = [] {
+            ++get().linkTicks;
+            return 1;
+        };
+        stages.displayTick = [] {
+            get().displayThread = zeb::test::currentThreadId();
+            ++get().displayTicks;
+            return get().displayHasWork.load();
+        };
         module_SetEngineStages(&stages);
     }
     std::atomic<int> linkTicks{0};
     std::atomic<int> displayTicks{0};
+    // What the display stage answers: nonzero asks for the next round in 50 ms.
+    std::atomic<int> displayHasWork{1};
+    std::atomic<pid_t> displayThread{0};
     bool waitOsd(size_t n) { return waitFor(5s, [&] { return osd_.size() >= n; }); }
     std::vector<Bytes> osd() {
         std::lock_guard<std::mutex> guard(mutex_);
@@ -257,6 +267,7 @@ protected:
         PES_Init();
         Host::registerAll(&host_);
         ASSERT_EQ(ST_Init(), 0);
+        Stages::get().displayHasWork = 1;
         Stages::get().install();
     }
     Host host_;
@@ -501,6 +512,29 @@ TEST_F(StFrame, OsdWorkAndThePeriodicTasksReachTheirStages) {
     EXPECT_EQ(Stages::get().osd().front(), Bytes(2 * 46, 0x5A)) << "the task gives the packets back afterwards";
     EXPECT_TRUE(waitUntil(2s, [] { return Stages::get().linkTicks >= 2 && Stages::get().displayTicks >= 4; }))
         << "page links every 250 ms, display timing every 50 ms";
+}
+
+// A display stage without work lets its task sleep: no empty rounds until a wake or a change of
+// the stages, after which the rounds go on while the stage has work.
+TEST_F(StFrame, TheDisplayTaskSleepsWhileItsStageHasNoWorkUntilWoken) {
+    Stages &stages = Stages::get();
+    stages.displayHasWork = 0;
+    const int before = stages.displayTicks;
+    ASSERT_TRUE(waitUntil(60s, [&] { return stages.displayTicks > before; }));
+    const pid_t task = stages.displayThread;
+    ASSERT_TRUE(zeb::test::waitUntilAsleep(task, 60s));
+    const int asleep = stages.displayTicks;
+    const long long switches = zeb::test::voluntarySwitches(task);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(stages.displayTicks, asleep) << "a round without work";
+    EXPECT_EQ(zeb::test::voluntarySwitches(task), switches) << "the task woke with nothing to do";
+
+    module_WakeDisplayTask();
+    EXPECT_TRUE(waitUntil(60s, [&] { return stages.displayTicks == asleep + 1; }));
+    ASSERT_TRUE(zeb::test::waitUntilAsleep(task, 60s));
+    stages.displayHasWork = 1;
+    stages.install();
+    EXPECT_TRUE(waitUntil(60s, [&] { return stages.displayTicks >= asleep + 5; })) << "a new stage wakes it";
 }
 
 // ---- Intakes ----------------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "mw_timer.h"
 #include "st_frame.h"
 #include "st_subtitle_ring.h"
+#include "thread_state.h"
 
 namespace {
 
@@ -37,6 +38,10 @@ public:
         std::vector<std::string> out;
         out.swap(calls_);
         return out;
+    }
+    bool empty() {
+        std::lock_guard<std::mutex> guard(mutex_);
+        return calls_.empty();
     }
     static void registerAll() {
         ST_RegisterDisplayStart(&get(), [](void *) {});
@@ -92,6 +97,18 @@ i64 sent(i64 pts) { return (pts + ST_AUDIO_PTS_LEAD) * kClockPerPts; }
 void tickAt(i64 pts) {
     ASSERT_EQ(Module_UpdatePTSByAudioQueue(sent(pts)), 0);
     module_SubtitleDisplayTick();
+}
+
+// Waits for what another thread does: long enough for a loaded machine, reached only when it
+// never comes.
+template <typename Pred>
+bool waitFor(Pred done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 void stepMs(int ms) {
@@ -307,6 +324,44 @@ TEST_F(StSubtitleTiming, AClearOnlyItemClearsAndRestartsTheTimeOut) {
     EXPECT_TRUE(Host::get().take().empty()) << "the time-out restarted";
     stepMs(5);
     EXPECT_EQ(Host::get().take().size(), 1u);
+}
+
+// The display task's own rounds: one that found no clock lets the task sleep, as no picture can show
+// without one; the next clock wakes it and the queued picture shows, also when the audio PID
+// changed while it slept.
+TEST_F(StSubtitleTiming, WithoutAClockTheTaskSleepsAndTheNextClockWakesIt) {
+    static std::atomic<int> rounds{0};
+    static std::atomic<pid_t> task{0};
+    ST_EngineStages_T stages{};
+    // Counts finished rounds: one seen counted has drawn all it will.
+    stages.displayTick = [] {
+        task = zeb::test::currentThreadId();
+        const int more = module_SubtitleDisplayTick();
+        ++rounds;
+        return more;
+    };
+    for (const bool pidChange : {false, true}) {
+        module_SetAudioPid(0x400);
+        module_SetAudioPid(0x401);  // an empty clock ring
+        const int before = rounds;
+        module_SetEngineStages(&stages);
+        ASSERT_TRUE(waitFor([&] { return rounds > before; }));
+        ASSERT_TRUE(zeb::test::waitUntilAsleep(task, std::chrono::seconds(60)));
+        const int asleep = rounds;
+        save(picture(0, 4));
+        if (pidChange) module_SetAudioPid(0x402);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_EQ(rounds, asleep) << "a round without a clock";
+        EXPECT_TRUE(Host::get().take().empty());
+        ASSERT_EQ(Module_UpdatePTSByAudioQueue(sent(kSecond)), 0);
+        EXPECT_TRUE(waitFor([] { return !Host::get().empty(); })) << (pidChange ? "after a PID change" : "");
+        // The round that drew has ended before the test goes on, or the process ends.
+        const int drawn = rounds;
+        EXPECT_TRUE(waitFor([&] { return rounds > drawn; }));
+        EXPECT_EQ(Host::get().take(), std::vector<std::string>{"draw 4 at 10,400 on 720x576 size 1"});
+        const ST_EngineStages_T none{};
+        module_SetEngineStages(&none);
+    }
 }
 
 TEST_F(StSubtitleTiming, ClosingSubtitlesDropsQueuedPictures) {

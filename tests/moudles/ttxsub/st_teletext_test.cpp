@@ -507,6 +507,17 @@ TEST_F(Teletext, TheSelectedLinkBlinksAndLeadsToItsPage) {
     EXPECT_EQ(ST_teletextGetPage(), 345u);
 }
 
+// The link task's rounds go on only while a link is selected; otherwise it sleeps until a selection
+// wakes it (the blink test above starts from a sleeping task).
+TEST_F(Teletext, TheLinkRoundAsksForTheNextOnlyWhileALinkIsSelected) {
+    renderNow({header(1, 0, 0, "h"), row(1, 2, "See 345")});
+    EXPECT_EQ(module_showLinkStage(), 0) << "nothing selected";
+    teletextDownLink();
+    EXPECT_EQ(module_showLinkStage(), 1);
+    module_teletextRefurbishLink();
+    EXPECT_EQ(module_showLinkStage(), 0) << "the old highlight drawn plain, nothing selected";
+}
+
 // The host may free its surface once the close returns: a link highlight being drawn then is
 // waited for, and none follows.
 std::atomic<bool> g_inDraw{false};

@@ -108,6 +108,7 @@ public:
         if (timer_) QObject::connect(timer_, &QTimer::timeout, [this] { ++ticks_; });
     }
     bool ok() const { return timer_ != nullptr; }
+    bool running() const { return timer_->isActive(); }
     // Lets the view's timer tick n more times, handling events meanwhile.
     bool waitTicks(int n) {
         const int until = ticks_ + n;
@@ -347,8 +348,9 @@ void TestRenderView::picturesThatDoNotFitKeepTheLast() {
 }
 
 // The 41 ms timer alone brings a new picture to the screen, and another aspect mode; while neither
-// comes, nothing is drawn. Counted in the view's own ticks and paints: a loaded machine makes the
-// ticks late, and an expose on a shared X screen shows the last drawing without a paint.
+// comes, nothing is drawn, and after a while of that the timer stops until the next picture or mode
+// (an idle window does not wake). Counted in the view's own ticks and paints: a loaded machine makes
+// the ticks late, and an expose on a shared X screen shows the last drawing without a paint.
 void TestRenderView::theTimerShowsANewPictureAndDrawsNothingElse() {
     ProbeView view;
     view.resize(320, 180);
@@ -356,14 +358,15 @@ void TestRenderView::theTimerShowsANewPictureAndDrawsNothingElse() {
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     TickCounter ticks(view);
     QVERIFY(ticks.ok());
-    QVERIFY(ticks.waitTicks(3));
     view.paints = 0;
-    QVERIFY(ticks.waitTicks(kQuietTicks));
+    QTRY_VERIFY_WITH_TIMEOUT(!ticks.running(), kEventWaitMs);
     QCOMPARE(view.paints, 0);
 
+    // From another thread, as the engine hands pictures over: the timer starts and its tick draws.
     Picture grey = flat(720, 576, 128);
-    handOver(view, grey, k16by9);
+    std::thread([&] { handOver(view, grey, k16by9); }).join();
     QTRY_VERIFY_WITH_TIMEOUT(view.paints >= 1, kEventWaitMs);
+    QVERIFY(ticks.running());
     QVERIFY(near(pixelOf(view.grabFramebuffer().convertToFormat(QImage::Format_RGB888), 160, 90),
                  QColor(130, 130, 130), 2));
     QVERIFY(ticks.waitTicks(3));
@@ -387,6 +390,14 @@ void TestRenderView::theTimerShowsANewPictureAndDrawsNothingElse() {
     view.SetAspectRatioMode(4);
     QTRY_VERIFY_WITH_TIMEOUT(view.paints >= 1, kEventWaitMs);
     QCOMPARE(litRect(view.grabFramebuffer().convertToFormat(QImage::Format_RGB888)), QRect(40, 0, 240, 180));
+
+    // A mode change also starts the stopped timer.
+    QTRY_VERIFY_WITH_TIMEOUT(!ticks.running(), kEventWaitMs);
+    view.paints = 0;
+    view.SetAspectRatioMode(0);
+    QTRY_VERIFY_WITH_TIMEOUT(view.paints >= 1, kEventWaitMs);
+    QVERIFY(ticks.running());
+    QCOMPARE(litRect(view.grabFramebuffer().convertToFormat(QImage::Format_RGB888)), QRect(0, 0, 320, 180));
 }
 
 void TestRenderView::aRepaintOnlyWhenSomethingChanged_data() {
