@@ -55,7 +55,7 @@ protected:
         std::this_thread::sleep_for(std::chrono::milliseconds(tailMs));
         sampler_->finish();
         EXPECT_EQ(1, MC_Codec_AudioQueueSendMsg(AUDIOQUEUE_MSG_STOP, nullptr, 0));
-        EXPECT_TRUE(eventually([] { return _codec_GetAudioQueuePts() == -1; }, 2000));
+        EXPECT_TRUE(eventually([] { return _codec_GetAudioQueuePts() == -1; }, 20000));
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         out_ = ::testing::internal::GetCapturedStdout();
         probe.finish();

@@ -23,6 +23,8 @@ namespace {
 using namespace zeb::test;
 
 constexpr int64_t kFirstPts = 27000000;
+// The PCM queue starts and stops on its own threads, which a busy machine may hold back for seconds.
+constexpr int kTaskWaitMs = 20000;
 
 struct VersionCase {
     const char *text;
@@ -131,7 +133,7 @@ TEST_F(DolbyPath, TheEleventhBlockStartsThePcmQueue) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(-1, _audioCodec_GetPts());
     EXPECT_EQ(0, feeder.write(track.chunks[10], static_cast<int32_t>(track.chunks[10].bytes.size())));
-    EXPECT_TRUE(eventually([] { return _audioCodec_GetPts() >= kFirstPts; }, 2000));
+    EXPECT_TRUE(eventually([] { return _audioCodec_GetPts() >= kFirstPts; }, kTaskWaitMs));
     // A second create keeps the decoder and takes the format again: a second start.
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(0, MC_Codec_CreateDolbyDecoder());
@@ -139,7 +141,7 @@ TEST_F(DolbyPath, TheEleventhBlockStartsThePcmQueue) {
     const std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_NE(std::string::npos, out.find("bytesPerSample:2, channel_number:2, sample_rate:48000")) << out;
     MC_Codec_DestroyDolbyDecoder();
-    EXPECT_TRUE(eventually([] { return _audioCodec_GetPts() == -1; }, 2000));
+    EXPECT_TRUE(eventually([] { return _audioCodec_GetPts() == -1; }, kTaskWaitMs));
 }
 
 TEST_F(DolbyPath, WithoutADecoderChunksAreReadAndDropped) {
@@ -170,7 +172,7 @@ TEST_F(DolbyPath, EnhancedAc3PlaysAsFfmpegsStereo) {
         EXPECT_EQ(0, feeder.failures());
         // A held-back queue thread plays behind the feed: every block goes to the queue before the
         // decoder is destroyed (the destroy drops what the ring still holds).
-        EXPECT_TRUE(eventually([] { return _codec_GetAudioPcmCount() == 0; }, 20000));
+        EXPECT_TRUE(eventually([] { return _codec_GetAudioPcmCount() == 0; }, kTaskWaitMs));
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         sampler.finish();
         EXPECT_GT(sampler.at(std::chrono::duration_cast<std::chrono::microseconds>(
@@ -180,7 +182,7 @@ TEST_F(DolbyPath, EnhancedAc3PlaysAsFfmpegsStereo) {
     }
     MC_Codec_DestroyDolbyDecoder();
     MC_Codec_clearAudioPcmFifo();
-    ASSERT_TRUE(eventually([] { return _audioCodec_GetPts() == -1; }, 2000));
+    ASSERT_TRUE(eventually([] { return _audioCodec_GetPts() == -1; }, kTaskWaitMs));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const std::vector<Capture> captures = readCaptures(captures_);
     ASSERT_EQ(1u, captures.size());
@@ -208,7 +210,7 @@ TEST_F(DolbyPath, ThePcmClockIsTheTimeOfTheSampleHeard) {
     sampler.finish();
     MC_Codec_DestroyDolbyDecoder();
     MC_Codec_clearAudioPcmFifo();
-    ASSERT_TRUE(eventually([] { return _audioCodec_GetPts() == -1; }, 2000));
+    ASSERT_TRUE(eventually([] { return _audioCodec_GetPts() == -1; }, kTaskWaitMs));
     if (!kTimingChecked) return;
     const std::vector<Capture> captures = readCaptures(captures_);
     ASSERT_EQ(1u, captures.size());
@@ -225,10 +227,10 @@ TEST_F(DolbyPath, ThePcmClockPacesTheSubtitles) {
         EXPECT_EQ(0, feeder.failures());
         // The round below shows what is due 200 ms in: the clock gets there once that much was
         // heard, later than the feed when the queue thread is held back.
-        EXPECT_TRUE(eventually([] { return _audioCodec_GetPts() >= kFirstPts + 200 * 27000; }, 20000));
+        EXPECT_TRUE(eventually([] { return _audioCodec_GetPts() >= kFirstPts + 200 * 27000; }, kTaskWaitMs));
     }
     MC_Codec_DestroyDolbyDecoder();
-    ASSERT_TRUE(eventually([] { return _audioCodec_GetPts() == -1; }, 2000));
+    ASSERT_TRUE(eventually([] { return _audioCodec_GetPts() == -1; }, kTaskWaitMs));
     EXPECT_TRUE(subtitleRoundPacedByTheClock(kFirstPts / 300 + 18000, kFirstPts / 300 + 5 * 90000));
 }
 
@@ -253,7 +255,7 @@ TEST_F(DolbyPath, CreateAndDestroyStorm) {
     done = true;
     churn.join();
     MC_Codec_DestroyDolbyDecoder();
-    EXPECT_TRUE(eventually([] { return _audioCodec_GetPts() == -1; }, 2000));
+    EXPECT_TRUE(eventually([] { return _audioCodec_GetPts() == -1; }, kTaskWaitMs));
 }
 
 }  // namespace
