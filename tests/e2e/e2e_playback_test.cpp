@@ -420,17 +420,19 @@ TEST_F(CorruptCapture, NoPictureNoCrashAResetEvery8SecondsAndFlatMemory) {
     const std::string resetLine = "--reset current channel--";
     long early = 0, late = 0;
     u64 thirdMs = 0, fifthMs = 0;
+    bool stalled = false;
     {
         StdoutToFile redirect(out);
         // The reset lines printed so far; each restart on a busy machine takes seconds of its own,
         // so the resets are waited for, not counted within a time.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
         const auto resetsSeen = [&](size_t n) {
-            for (int round = 0; round < 3000; ++round) {
+            for (;;) {
                 std::fflush(stdout);
                 if (countOf(zeb::test::readFile(out), resetLine) >= n) return true;
+                if (std::chrono::steady_clock::now() > deadline) return false;
                 KS_Sleep(100);
             }
-            return false;
         };
         const size_t from = capturedCount();
         const u64 begin = TIMER_GetTickCount();
@@ -440,9 +442,12 @@ TEST_F(CorruptCapture, NoPictureNoCrashAResetEvery8SecondsAndFlatMemory) {
         ASSERT_TRUE(resetsSeen(3)) << zeb::test::readFile(out);
         thirdMs = timerMsSince(begin);
         early = residentKb();
+        zeb::test::StallProbe probe;
         ASSERT_TRUE(resetsSeen(5)) << zeb::test::readFile(out);
         fifthMs = timerMsSince(begin);
         late = residentKb();
+        probe.finish();
+        stalled = probe.stalled();
         EXPECT_EQ(capturedFrom(from).size(), 0u) << "pictures from damaged parameter sets";
         DecoderEsInfo_t none{};
         ASSERT_EQ(Analysis_DecoderStopMsgSend(&none), 1);
@@ -452,6 +457,11 @@ TEST_F(CorruptCapture, NoPictureNoCrashAResetEvery8SecondsAndFlatMemory) {
     // seen a little after it came).
     EXPECT_GE(thirdMs, 24000u) << zeb::test::readFile(out);
     EXPECT_GE(fifthMs, 40000u) << zeb::test::readFile(out);
+    // And the next 8 s after each restart, which takes well under a second; a machine that held the
+    // threads back makes the restarts as slow as it likes. A sanitizer build runs the timer late.
+    if (zeb::test::kTimingChecked && !stalled) {
+        EXPECT_LT(fifthMs - thirdMs, 2u * (8000 + 1000)) << zeb::test::readFile(out);
+    }
     // A sanitizer build holds freed blocks back and keeps shadow memory: its resident size says
     // nothing about ours.
     if (zeb::test::kTimingChecked) {
