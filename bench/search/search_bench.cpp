@@ -341,7 +341,10 @@ int main() {
             continue;
         }
         if (ms < 0) {
-            std::fprintf(stderr, "the switch after scan %d did not end; the events since the scan began:\n", i);
+            std::fprintf(stderr,
+                         "the switch after scan %d did not end (the scan placed %u of %zu right); the events since "
+                         "the scan began:\n",
+                         i, scanned.right, net.services.size());
             printEvents(scanFrom);
             return 1;
         }

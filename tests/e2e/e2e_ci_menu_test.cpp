@@ -579,7 +579,11 @@ TEST_F(CiMenuSasE2E, SasSessionCasesAtTheResource) {
         SCOPED_TRACE(c.what);
         const size_t from = log_.mark();
         sendOnTestSession(c.apdus);
-        EXPECT_EQ(log_.count(c.event, from), c.raised ? 1u : 0u);
+        // Only the module's stick information: the command channel's own comes when its answer
+        // does, on a busy machine during a later case.
+        const size_t raised =
+            c.event == EVENT_STICK_INFO ? sasStickInfos(from).size() : log_.count(c.event, from);
+        EXPECT_EQ(raised, c.raised ? 1u : 0u);
     }
 
     // A second connect on the connected session, and one for slot 2, send nothing.

@@ -174,11 +174,6 @@ private:
 // reset timer counts these, and a starved machine makes them later than the steady clock.
 u64 timerMsSince(u64 begin) { return (TIMER_GetTickCount() - begin) * 5; }
 
-// Sleeps until the application timers have counted `ms` from `begin` rounds on.
-void sleepUntilTimerMs(u64 begin, u64 ms) {
-    while (timerMsSince(begin) < ms) KS_Sleep(20);
-}
-
 size_t countOf(const std::string &text, const std::string &what) {
     size_t n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
@@ -299,10 +294,15 @@ TEST_F(Playback, ResetAndUpdateKeepThePictureAStopWithoutTheStickIsImmediate) {
 
     vstick_unplug();
     from = capturedCount();
+    zeb::test::StallProbe probe;
     const auto begin = std::chrono::steady_clock::now();
     ASSERT_EQ(Analysis_DecoderStopMsgSend(&set), 1);
     ASSERT_TRUE(watchPictures(from, [](const Picture &p) { return p.black; }, 5000));
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(1));
+    const auto took = std::chrono::steady_clock::now() - begin;
+    probe.finish();
+    // Sooner than any wait for the stick's answer; a machine that held the threads back meanwhile
+    // made the stop that much later.
+    EXPECT_LT(took, std::chrono::milliseconds(1000 + probe.worstSecondMs()));
     vstick_plug();
 }
 
@@ -417,32 +417,55 @@ protected:
 
 TEST_F(CorruptCapture, NoPictureNoCrashAResetEvery8SecondsAndFlatMemory) {
     const std::string out = stick_.file("stdout.txt");
+    const std::string resetLine = "--reset current channel--";
     long early = 0, late = 0;
+    u64 thirdMs = 0, fifthMs = 0;
+    bool stalled = false;
     {
         StdoutToFile redirect(out);
+        // The reset lines printed so far; each restart on a busy machine takes seconds of its own,
+        // so the resets are waited for, not counted within a time.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+        const auto resetsSeen = [&](size_t n) {
+            for (;;) {
+                std::fflush(stdout);
+                if (countOf(zeb::test::readFile(out), resetLine) >= n) return true;
+                if (std::chrono::steady_clock::now() > deadline) return false;
+                KS_Sleep(100);
+            }
+        };
         const size_t from = capturedCount();
         const u64 begin = TIMER_GetTickCount();
         tuneAndPlay(2011, {{0x7dc, 0x24}, {0x7dd, 0x11}});
         // The first resets warm up the decoder's pools (65 to 83 MB here, by the third); from then
         // on it stays within 2 MB over a minute. Timed on the reset timer's clock.
-        sleepUntilTimerMs(begin, 24000);
+        ASSERT_TRUE(resetsSeen(3)) << zeb::test::readFile(out);
+        thirdMs = timerMsSince(begin);
         early = residentKb();
-        sleepUntilTimerMs(begin, 40500);
+        zeb::test::StallProbe probe;
+        ASSERT_TRUE(resetsSeen(5)) << zeb::test::readFile(out);
+        fifthMs = timerMsSince(begin);
         late = residentKb();
+        probe.finish();
+        stalled = probe.stalled();
         EXPECT_EQ(capturedFrom(from).size(), 0u) << "pictures from damaged parameter sets";
         DecoderEsInfo_t none{};
         ASSERT_EQ(Analysis_DecoderStopMsgSend(&none), 1);
         KS_Sleep(300);
     }
-    const std::string printed = zeb::test::readFile(out);
-    // 40.5 s: resets at 8, 16, 24, 32 and 40 s, each a full 8 s after the start it restarted.
-    // A sanitizer build runs the 8 s timer late.
-    EXPECT_GE(countOf(printed, "--reset current channel--"), zeb::test::kTimingChecked ? 4u : 2u) << printed;
-    EXPECT_LE(countOf(printed, "--reset current channel--"), 6u) << printed;
+    // Each reset a full 8 s after the start it restarted: the n-th no sooner than n times 8 s (it is
+    // seen a little after it came).
+    EXPECT_GE(thirdMs, 24000u) << zeb::test::readFile(out);
+    EXPECT_GE(fifthMs, 40000u) << zeb::test::readFile(out);
+    // And the next 8 s after each restart, which takes well under a second; a machine that held the
+    // threads back makes the restarts as slow as it likes. A sanitizer build runs the timer late.
+    if (zeb::test::kTimingChecked && !stalled) {
+        EXPECT_LT(fifthMs - thirdMs, 2u * (8000 + 1000)) << zeb::test::readFile(out);
+    }
     // A sanitizer build holds freed blocks back and keeps shadow memory: its resident size says
     // nothing about ours.
     if (zeb::test::kTimingChecked) {
-        EXPECT_LT(late - early, 5 * 1024) << "kB grown from 24 s to 40.5 s";
+        EXPECT_LT(late - early, 5 * 1024) << "kB grown from the third reset to the fifth";
     }
 }
 

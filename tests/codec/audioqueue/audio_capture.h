@@ -164,22 +164,26 @@ inline RateOneStretch stretchAtRateOne(const Capture &c) {
     return r;
 }
 
+// The first frame, from `from` on, of the first silence the PCM queue played when its ring ran dry
+// (a block of silence, or the part of one the stop left at the end); the capture's end when none.
+inline size_t firstDrySilence(const Capture &c, size_t from) {
+    const size_t frames = c.wav.size() / 2;
+    size_t zeros = 0;
+    for (size_t f = from; f < frames; ++f) {
+        zeros = (c.wav[2 * f] == 0 && c.wav[2 * f + 1] == 0) ? zeros + 1 : 0;
+        if (zeros >= 4096 || f + 1 == frames) return f + 1 - zeros;
+    }
+    return frames;
+}
+
 // The PCM queue's capture from frame 4096 on (past its three frames of silence and the decoder's
-// first frames) up to the first silence it played when its ring ran dry (a block of silence, or
-// the part of one the stop left at the end); played at rate 1.0 all along.
+// first frames) up to the first silence it played when its ring ran dry; played at rate 1.0 all
+// along.
 inline RateOneStretch pcmStretch(const Capture &c) {
     RateOneStretch r;
     r.from = 4096;
     r.endLine = c.log.size();
-    const size_t frames = c.wav.size() / 2;
-    size_t zeros = 0, end = frames;
-    for (size_t f = r.from; f < frames; ++f) {
-        zeros = (c.wav[2 * f] == 0 && c.wav[2 * f + 1] == 0) ? zeros + 1 : 0;
-        if (zeros >= 4096 || f + 1 == frames) {
-            end = f + 1 - zeros;
-            break;
-        }
-    }
+    const size_t end = firstDrySilence(c, r.from);
     if (end > r.from)
         r.samples.assign(c.wav.begin() + static_cast<std::ptrdiff_t>(2 * r.from),
                          c.wav.begin() + static_cast<std::ptrdiff_t>(2 * end));

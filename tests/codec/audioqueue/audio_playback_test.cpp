@@ -55,7 +55,7 @@ protected:
         std::this_thread::sleep_for(std::chrono::milliseconds(tailMs));
         sampler_->finish();
         EXPECT_EQ(1, MC_Codec_AudioQueueSendMsg(AUDIOQUEUE_MSG_STOP, nullptr, 0));
-        EXPECT_TRUE(eventually([] { return _codec_GetAudioQueuePts() == -1; }, 2000));
+        EXPECT_TRUE(eventually([] { return _codec_GetAudioQueuePts() == -1; }, 20000));
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         out_ = ::testing::internal::GetCapturedStdout();
         probe.finish();
@@ -77,30 +77,13 @@ protected:
     }
 
     // The WAV stretch played at rate 1.0 matches the reference; each click in it is heard when the
-    // clock says its time.
+    // clock says its time. The rate control bends what is played when a held-back machine makes the
+    // frames late.
     void checkCapture(const Capture &c, const std::vector<int16_t> &reference, int64_t referencePts) {
         ASSERT_GT(c.wav.size(), 2u * 48000);
         if (!kTimingChecked) return;
-        const RateOneStretch stretch = stretchAtRateOne(c);
-        // The rate control bends what is played when a held-back machine makes the frames late.
-        if (stalled_ && stretch.samples.size() <= 2u * 50000) {
-            std::printf("too little at rate 1.0 while threads were held back up to %lld ms (%lld ms within a second)\n",
-                        stallMs_, heldInASecondMs_);
-            return;
-        }
-        // The sampler leaves out readings taken while its thread was held back: a click with none
-        // near it cannot be timed.
-        if (stalled_) {
-            const long offset = findStretch(reference, stretch.samples);
-            if (offset >= 0 &&
-                clickClockErrors(c, stretch, offset, referencePts, *sampler_, kClockSettleUs).size() < 2) {
-                std::printf("too few clicks with clock readings while threads were held back up to %lld ms (%lld ms "
-                            "within a second)\n",
-                            stallMs_, heldInASecondMs_);
-                return;
-            }
-        }
-        expectEachClickOnTheClock(c, stretch, reference, referencePts, *sampler_);
+        expectEachClickOnTheClockUnlessHeldBack(c, stretchAtRateOne(c), reference, referencePts, *sampler_, stalled_,
+                                                stallMs_, heldInASecondMs_);
     }
 
     TempDir dir_;

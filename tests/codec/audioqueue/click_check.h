@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "audio_capture.h"
 
 namespace zeb::test {
@@ -29,6 +31,32 @@ inline void expectEachClickOnTheClock(const Capture &c, const RateOneStretch &st
         sum += e.errorMs;
     }
     EXPECT_NEAR(0, sum / static_cast<double>(errors.size()), 5) << "mean clock error of " << errors.size() << " clicks";
+}
+
+// The same check, except where the machine held the process's threads back (a stall measured): the
+// output then ran dry or bent the rate, and a stretch too short to hold clicks, or one whose clicks
+// have too few clock readings near them (the sampler leaves out its held-back readings), cannot be
+// timed; that is said, not checked.
+inline void expectEachClickOnTheClockUnlessHeldBack(const Capture &c, const RateOneStretch &stretch,
+                                                     const std::vector<int16_t> &reference, int64_t referencePts,
+                                                     const ClockSampler &sampler, bool stalled, long long stallMs,
+                                                     long long heldInASecondMs) {
+    if (stalled) {
+        const char *untimed = nullptr;
+        if (stretch.samples.size() <= 2u * 50000) {
+            untimed = "too little at rate 1.0";
+        } else {
+            const long offset = findStretch(reference, stretch.samples);
+            if (offset >= 0 && clickClockErrors(c, stretch, offset, referencePts, sampler, kClockSettleUs).size() < 2)
+                untimed = "too few clicks with clock readings";
+        }
+        if (untimed) {
+            std::printf("%s while threads were held back up to %lld ms (%lld ms within a second)\n", untimed, stallMs,
+                        heldInASecondMs);
+            return;
+        }
+    }
+    expectEachClickOnTheClock(c, stretch, reference, referencePts, sampler);
 }
 
 }  // namespace zeb::test
