@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -29,6 +30,9 @@ constexpr i64 kTicksPerMs = 27000;
 constexpr i64 kRebaseJump = 26999999;
 constexpr i64 kResetJump = 269999999;
 constexpr i64 kStoreAheadLimit = 81000000;
+// "videoProc" looks at a full store's lead this often, and for a decoder while chunks wait for one.
+constexpr std::chrono::milliseconds kStoreFullLook{200};
+constexpr std::chrono::milliseconds kNoDecoderLook{10};
 constexpr u32 kChunkInfoBytes = sizeof(mp2dmux_chunk_info);
 constexpr u32 kMp2vWaitSequence = 0x101B3;
 constexpr u32 kMp2vDecoding = 0x10001;
@@ -43,6 +47,21 @@ std::condition_variable g_videoRunning;
 void waitUntilRunning(std::unique_lock<std::mutex> &timing) {
     g_videoRunning.wait(timing, [] { return g_decodeState == CODEC_VIDEO_RUNNING; });
 }
+
+// "videoProc"'s work: a chunk came into the ES ring, a stored picture's slot was freed. The work
+// lock is innermost: taken alone or last, never held while another is taken.
+std::mutex g_workLock;
+std::condition_variable g_work;
+u64 g_workEvents = 0;  // g_workLock
+
+void noteVideoWork() {
+    {
+        std::lock_guard<std::mutex> lock(g_workLock);
+        ++g_workEvents;
+    }
+    g_work.notify_one();
+}
+
 bool g_firstPicture = true;
 i64 g_firstPts = 0;
 u64 g_firstTick = 0;
@@ -175,6 +194,7 @@ int handOver(int index, std::vector<u8> &picture, int *width, int *height) {
     *height = slot.height;
     slot.inUse = false;
     slot.arrival = 0;
+    noteVideoWork();
     return 0;
 }
 
@@ -188,6 +208,7 @@ void dropStoredPictures() {
         slot.arrival = 0;
         slot.bytes = 0;
     }
+    noteVideoWork();
 }
 
 int takeFrame(int index, std::vector<u8> &picture, int *width, int *height) {
@@ -604,14 +625,14 @@ i64 presentationClock() { return g_hevc.load() ? compressedOrPcmClock() : _codec
 
 namespace codec_video {
 
-bool decodingBehind(i64 clock) {
-    if (clock <= 0) return false;
-    {
-        std::lock_guard<std::mutex> lock(g_storeLock);
-        if (std::any_of(g_store.begin(), g_store.end(), [clock](const FrameSlot &s) { return s.inUse && s.time >= clock; }))
-            return false;
-    }
-    return _codec_VideoEsCount() > 0;
+u64 videoWorkSeen() {
+    std::lock_guard<std::mutex> lock(g_workLock);
+    return g_workEvents;
+}
+
+bool waitForVideoWork(u64 seen, std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lock(g_workLock);
+    return g_work.wait_for(lock, limit, [seen] { return g_workEvents != seen; });
 }
 
 }  // namespace codec_video
@@ -626,6 +647,8 @@ void videoEsProcTask(void *) {
             std::unique_lock<std::mutex> timing(g_timingLock);
             waitUntilRunning(timing);
         }
+        // Read before looking: work that comes after the look ends the wait at once.
+        const u64 seen = codec_video::videoWorkSeen();
         if (storeFull()) {
             const i64 clock = compressedOrPcmClock();
             i64 oldest = 0;
@@ -636,19 +659,24 @@ void videoEsProcTask(void *) {
                             static_cast<long long>(clock));
                 dropStoredPictures();
             }
-            KS_Sleep(200);
+            // Until a slot is freed; the look at the store's lead comes round every 200 ms.
+            codec_video::waitForVideoWork(seen, kStoreFullLook);
+            continue;
+        }
+        if (_codec_VideoEsCount() == 0) {
+            codec_video::waitForVideoWork(seen, kStoreFullLook);
             continue;
         }
         if (g_hevc.load())
             hevcDecodeEs(work.get());
         else if (g_mp2v.load())
             mp2vDecodeEs(work.get());
-        else
+        else if (g_avc.load())
             _codec_AvcDecodeEs();
-        if (codec_video::decodingBehind(presentationClock()))
-            std::this_thread::yield();  // frameTask may be waiting for the timing lock
         else
-            KS_Sleep(10);
+            // Chunks but no decoder yet (a start between its steps): they wait for it.
+            codec_video::waitForVideoWork(seen, kNoDecoderLook);
+        std::this_thread::yield();  // frameTask may be waiting for the timing lock
     }
 }
 
@@ -800,6 +828,7 @@ void _codec_PutVideoEs(const u8 *data, u32 length, i64 time) {
     g_es[g_esWrite].bytes.assign(data, data + length);
     g_es[g_esWrite].time = time;
     g_esWrite = next;
+    noteVideoWork();
 }
 
 int _codec_GetVideoEs(u32 *length, u8 *destination, i64 *time) {
@@ -858,6 +887,7 @@ void _codec_FreeFrame(int index) {
         slot.inUse = false;
         slot.arrival = 0;
     }
+    noteVideoWork();
 }
 
 u8 _codec_HasFrame(void) {

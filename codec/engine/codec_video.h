@@ -6,7 +6,7 @@
 //
 // Locks: the video timing lock (decode state, first-picture fields, the decoders), inside it the
 // frame-store lock and the video ES ring lock, each alone. The H.264 copybytes lock lies inside the
-// timing lock.
+// timing lock. "videoProc"'s work lock is innermost (taken inside the store or ring lock).
 
 #include "ks_types.h"
 #include "mc_stream_object.h"
@@ -77,6 +77,8 @@ i64 _codec_FrameDuration(u32 num, u32 den);
 #ifdef __cplusplus
 }
 
+#include <chrono>
+
 namespace codec_video {
 
 // The frame-rate of the timing state (kept across services).
@@ -87,10 +89,13 @@ void setFrameRate(u32 num, u32 den);
 // adds the drift trace and the channel reset past 10 s. Under the timing lock.
 i64 pictureTime(const i64 *decoderTime, bool hevc);
 float currentAspect();
-// True when decoding is behind the presenter's clock (none: 0 or below): chunks wait and no stored
-// picture is still to come. "videoProc" then goes on without its pause between chunks, which would
-// hand every picture over late, one per pause, until it caught up.
-bool decodingBehind(i64 clock);
+// "videoProc" decodes the chunks waiting back to back while the store has room, and otherwise
+// waits for work: a chunk put into the ES ring or a stored picture's slot freed (each counts one).
+// A fixed pause between chunks would make each picture later than the last under load, until
+// the store ran dry. The count of work so far, read before looking for it:
+u64 videoWorkSeen();
+// Waits until work came after `seen` was read, at most `limit`; false when none came.
+bool waitForVideoWork(u64 seen, std::chrono::milliseconds limit);
 
 }  // namespace codec_video
 #endif

@@ -1,8 +1,10 @@
 // Frame rate, aspect, picture times, the frame store and the video output callbacks.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "codec_video.h"
@@ -120,43 +122,59 @@ TEST(FrameStore, SixteenSlotsOldestFirstAndNoOversizedPicture) {
     _codec_FreeFrame(CODEC_FRAME_SLOTS);
 }
 
-// Decoding goes on without its pause only with a clock, chunks waiting and nothing stored still to
-// come (a picture at 2000 stored or not).
-struct BehindCase {
+// "videoProc" waits for work instead of pausing: a chunk put, or a stored picture's slot freed
+// (taken for showing, freed alone or all, dropped), ends its wait; nothing else does, and work that
+// came between the count's reading and the wait is not missed.
+struct WorkCase {
     const char *name;
-    i64 clock;
-    bool pictureAt2000;
-    bool chunkWaiting;
-    bool behind;
+    void (*act)();
+    bool work;
 };
 
-class DecodingBehind : public ::testing::TestWithParam<BehindCase> {};
+void storeOne() {
+    std::vector<u8> picture(16 * 16 * 3 / 2);
+    ASSERT_EQ(_codec_PutFrame(picture.data(), 16, 16, 1000), 0);
+}
 
-TEST_P(DecodingBehind, OnlyWhenNothingStoredIsStillToCome) {
-    const BehindCase &c = GetParam();
+class VideoWork : public ::testing::TestWithParam<WorkCase> {};
+
+TEST_P(VideoWork, EndsTheWaitOnlyForAChunkOrAFreedSlot) {
+    const WorkCase &c = GetParam();
     _codec_FreeFrame(CODEC_FRAME_SLOTS);
     _codec_clearVideoEsFifo();
-    std::vector<u8> picture(16 * 16 * 3 / 2);
-    if (c.pictureAt2000) {
-        ASSERT_EQ(_codec_PutFrame(picture.data(), 16, 16, 2000), 0);
+    storeOne();
+    const u64 seen = codec_video::videoWorkSeen();
+    c.act();
+    if (c.work) {
+        // Before the wait (as when it comes between the look and the wait) and from another thread.
+        EXPECT_TRUE(codec_video::waitForVideoWork(seen, std::chrono::seconds(30)));
+        const u64 next = codec_video::videoWorkSeen();
+        std::thread late([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            c.act();
+        });
+        EXPECT_TRUE(codec_video::waitForVideoWork(next, std::chrono::seconds(30)));
+        late.join();
+    } else {
+        EXPECT_FALSE(codec_video::waitForVideoWork(seen, std::chrono::milliseconds(50)));
     }
-    const u8 byte = 0;
-    if (c.chunkWaiting) {
-        _codec_PutVideoEs(&byte, 1, 0);
-    }
-    EXPECT_EQ(codec_video::decodingBehind(c.clock), c.behind);
     _codec_FreeFrame(CODEC_FRAME_SLOTS);
     _codec_clearVideoEsFifo();
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DecodingBehind,
-                         ::testing::Values(BehindCase{"no_clock", -1, false, true, false},
-                                           BehindCase{"clock_zero", 0, false, true, false},
-                                           BehindCase{"picture_to_come", 1000, true, true, false},
-                                           BehindCase{"picture_due_chunk_waits", 3000, true, true, true},
-                                           BehindCase{"store_empty_chunk_waits", 3000, false, true, true},
-                                           BehindCase{"no_chunk_waits", 3000, false, false, false}),
-                         [](const ::testing::TestParamInfo<BehindCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VideoWork,
+    ::testing::Values(WorkCase{"chunk_put", [] { const u8 byte = 0; _codec_PutVideoEs(&byte, 1, 0); }, true},
+                      WorkCase{"slot_freed", [] { storeOne(); _codec_FreeFrame(0); }, true},
+                      WorkCase{"store_flushed", [] { _codec_FreeFrame(CODEC_FRAME_SLOTS); }, true},
+                      WorkCase{"picture_stored", [] { storeOne(); }, false},
+                      WorkCase{"store_read", [] {
+                                   int w = 0, h = 0, index = -1;
+                                   i64 time = 0;
+                                   _codec_GetEarliestFrame(nullptr, &w, &h, &time, &index);
+                               }, false},
+                      WorkCase{"ring_read", [] { _codec_GetVideoEs(nullptr, nullptr, nullptr); }, false}),
+    [](const ::testing::TestParamInfo<WorkCase> &info) { return std::string(info.param.name); });
 
 TEST(VideoEsRing, HoldsAtMost999DroppingTheOldest) {
     _codec_clearVideoEsFifo();
