@@ -30,8 +30,9 @@ constexpr i64 kTicksPerMs = 27000;
 constexpr i64 kRebaseJump = 26999999;
 constexpr i64 kResetJump = 269999999;
 constexpr i64 kStoreAheadLimit = 81000000;
-// "videoProc" looks at a full store's lead this often, and for a decoder while chunks wait for one.
-constexpr std::chrono::milliseconds kStoreFullLook{200};
+// "videoProc" looks again at least this often while it waits (a full store's lead is looked at so),
+// and for a decoder while chunks wait for one.
+constexpr std::chrono::milliseconds kLookAgain{200};
 constexpr std::chrono::milliseconds kNoDecoderLook{10};
 constexpr u32 kChunkInfoBytes = sizeof(mp2dmux_chunk_info);
 constexpr u32 kMp2vWaitSequence = 0x101B3;
@@ -48,18 +49,22 @@ void waitUntilRunning(std::unique_lock<std::mutex> &timing) {
     g_videoRunning.wait(timing, [] { return g_decodeState == CODEC_VIDEO_RUNNING; });
 }
 
-// "videoProc"'s work: a chunk came into the ES ring, a stored picture's slot was freed. The work
-// lock is innermost: taken alone or last, never held while another is taken.
+// "videoProc"'s work: chunks put into the ES ring and stored pictures' slots freed, counted by
+// kind; it is woken only by the kind it waits for. The work lock is innermost: taken alone or last,
+// never held while another is taken.
 std::mutex g_workLock;
 std::condition_variable g_work;
-u64 g_workEvents = 0;  // g_workLock
+std::array<u64, 2> g_workEvents{};   // g_workLock
+std::array<int, 2> g_workWaiters{};  // g_workLock: threads waiting for each kind
 
-void noteVideoWork() {
+void noteVideoWork(codec_video::VideoWork kind) {
+    bool wake;
     {
         std::lock_guard<std::mutex> lock(g_workLock);
-        ++g_workEvents;
+        ++g_workEvents[kind];
+        wake = g_workWaiters[kind] > 0;
     }
-    g_work.notify_one();
+    if (wake) g_work.notify_all();
 }
 
 bool g_firstPicture = true;
@@ -194,7 +199,7 @@ int handOver(int index, std::vector<u8> &picture, int *width, int *height) {
     *height = slot.height;
     slot.inUse = false;
     slot.arrival = 0;
-    noteVideoWork();
+    noteVideoWork(codec_video::kSlotFreed);
     return 0;
 }
 
@@ -208,7 +213,7 @@ void dropStoredPictures() {
         slot.arrival = 0;
         slot.bytes = 0;
     }
-    noteVideoWork();
+    noteVideoWork(codec_video::kSlotFreed);
 }
 
 int takeFrame(int index, std::vector<u8> &picture, int *width, int *height) {
@@ -625,14 +630,17 @@ i64 presentationClock() { return g_hevc.load() ? compressedOrPcmClock() : _codec
 
 namespace codec_video {
 
-u64 videoWorkSeen() {
+u64 videoWorkSeen(VideoWork kind) {
     std::lock_guard<std::mutex> lock(g_workLock);
-    return g_workEvents;
+    return g_workEvents[kind];
 }
 
-bool waitForVideoWork(u64 seen, std::chrono::milliseconds limit) {
+bool waitForVideoWork(VideoWork kind, u64 seen, std::chrono::milliseconds limit) {
     std::unique_lock<std::mutex> lock(g_workLock);
-    return g_work.wait_for(lock, limit, [seen] { return g_workEvents != seen; });
+    ++g_workWaiters[kind];
+    const bool came = g_work.wait_for(lock, limit, [kind, seen] { return g_workEvents[kind] != seen; });
+    --g_workWaiters[kind];
+    return came;
 }
 
 }  // namespace codec_video
@@ -648,7 +656,8 @@ void videoEsProcTask(void *) {
             waitUntilRunning(timing);
         }
         // Read before looking: work that comes after the look ends the wait at once.
-        const u64 seen = codec_video::videoWorkSeen();
+        const u64 freed = codec_video::videoWorkSeen(codec_video::kSlotFreed);
+        const u64 put = codec_video::videoWorkSeen(codec_video::kChunkPut);
         if (storeFull()) {
             const i64 clock = compressedOrPcmClock();
             i64 oldest = 0;
@@ -660,11 +669,11 @@ void videoEsProcTask(void *) {
                 dropStoredPictures();
             }
             // Until a slot is freed; the look at the store's lead comes round every 200 ms.
-            codec_video::waitForVideoWork(seen, kStoreFullLook);
+            codec_video::waitForVideoWork(codec_video::kSlotFreed, freed, kLookAgain);
             continue;
         }
         if (_codec_VideoEsCount() == 0) {
-            codec_video::waitForVideoWork(seen, kStoreFullLook);
+            codec_video::waitForVideoWork(codec_video::kChunkPut, put, kLookAgain);
             continue;
         }
         if (g_hevc.load())
@@ -675,7 +684,7 @@ void videoEsProcTask(void *) {
             _codec_AvcDecodeEs();
         else
             // Chunks but no decoder yet (a start between its steps): they wait for it.
-            codec_video::waitForVideoWork(seen, kNoDecoderLook);
+            codec_video::waitForVideoWork(codec_video::kChunkPut, put, kNoDecoderLook);
         std::this_thread::yield();  // frameTask may be waiting for the timing lock
     }
 }
@@ -828,7 +837,7 @@ void _codec_PutVideoEs(const u8 *data, u32 length, i64 time) {
     g_es[g_esWrite].bytes.assign(data, data + length);
     g_es[g_esWrite].time = time;
     g_esWrite = next;
-    noteVideoWork();
+    noteVideoWork(codec_video::kChunkPut);
 }
 
 int _codec_GetVideoEs(u32 *length, u8 *destination, i64 *time) {
@@ -887,7 +896,7 @@ void _codec_FreeFrame(int index) {
         slot.inUse = false;
         slot.arrival = 0;
     }
-    noteVideoWork();
+    noteVideoWork(codec_video::kSlotFreed);
 }
 
 u8 _codec_HasFrame(void) {

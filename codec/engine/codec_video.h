@@ -89,13 +89,14 @@ void setFrameRate(u32 num, u32 den);
 // adds the drift trace and the channel reset past 10 s. Under the timing lock.
 i64 pictureTime(const i64 *decoderTime, bool hevc);
 float currentAspect();
-// "videoProc" decodes the chunks waiting back to back while the store has room, and otherwise
-// waits for work: a chunk put into the ES ring or a stored picture's slot freed (each counts one).
-// A fixed pause between chunks would make each picture later than the last under load, until
-// the store ran dry. The count of work so far, read before looking for it:
-u64 videoWorkSeen();
-// Waits until work came after `seen` was read, at most `limit`; false when none came.
-bool waitForVideoWork(u64 seen, std::chrono::milliseconds limit);
+// "videoProc" decodes the chunks waiting back to back while the store has room; otherwise it waits
+// for a free slot (a full store) or for a chunk (an empty ES ring). A fixed pause between chunks
+// would make each picture later than the last under load, until the store ran dry.
+enum VideoWork { kChunkPut = 0, kSlotFreed = 1 };
+// The count of work of a kind so far, read before looking for it.
+u64 videoWorkSeen(VideoWork kind);
+// Waits until work of the kind came after `seen` was read, at most `limit`; false when none came.
+bool waitForVideoWork(VideoWork kind, u64 seen, std::chrono::milliseconds limit);
 
 }  // namespace codec_video
 #endif

@@ -122,13 +122,15 @@ TEST(FrameStore, SixteenSlotsOldestFirstAndNoOversizedPicture) {
     _codec_FreeFrame(CODEC_FRAME_SLOTS);
 }
 
-// "videoProc" waits for work instead of pausing: a chunk put, or a stored picture's slot freed
-// (taken for showing, freed alone or all, dropped), ends its wait; nothing else does, and work that
-// came between the count's reading and the wait is not missed.
+// "videoProc" waits for work instead of pausing: for a chunk (an empty ring), a chunk put ends the
+// wait; for a free slot (a full store), a slot freed (taken for showing, freed alone or all,
+// dropped) does. Nothing else ends either, and work that came between the count's reading and the
+// wait is not missed.
 struct WorkCase {
     const char *name;
+    codec_video::VideoWork waitFor;
     void (*act)();
-    bool work;
+    bool ends;
 };
 
 void storeOne() {
@@ -136,45 +138,64 @@ void storeOne() {
     ASSERT_EQ(_codec_PutFrame(picture.data(), 16, 16, 1000), 0);
 }
 
-class VideoWork : public ::testing::TestWithParam<WorkCase> {};
+void putChunk() {
+    const u8 byte = 0;
+    _codec_PutVideoEs(&byte, 1, 0);
+}
 
-TEST_P(VideoWork, EndsTheWaitOnlyForAChunkOrAFreedSlot) {
+void freeSlot() {
+    storeOne();
+    _codec_FreeFrame(0);
+}
+
+void flushStore() { _codec_FreeFrame(CODEC_FRAME_SLOTS); }
+
+void readStore() {
+    int w = 0, h = 0, index = -1;
+    i64 time = 0;
+    _codec_GetEarliestFrame(nullptr, &w, &h, &time, &index);
+}
+
+void readRing() { _codec_GetVideoEs(nullptr, nullptr, nullptr); }
+
+class VideoWorkWait : public ::testing::TestWithParam<WorkCase> {};
+
+TEST_P(VideoWorkWait, EndsOnlyForTheKindAwaited) {
     const WorkCase &c = GetParam();
     _codec_FreeFrame(CODEC_FRAME_SLOTS);
     _codec_clearVideoEsFifo();
     storeOne();
-    const u64 seen = codec_video::videoWorkSeen();
+    const u64 seen = codec_video::videoWorkSeen(c.waitFor);
     c.act();
-    if (c.work) {
+    if (c.ends) {
         // Before the wait (as when it comes between the look and the wait) and from another thread.
-        EXPECT_TRUE(codec_video::waitForVideoWork(seen, std::chrono::seconds(30)));
-        const u64 next = codec_video::videoWorkSeen();
+        EXPECT_TRUE(codec_video::waitForVideoWork(c.waitFor, seen, std::chrono::seconds(30)));
+        const u64 next = codec_video::videoWorkSeen(c.waitFor);
         std::thread late([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             c.act();
         });
-        EXPECT_TRUE(codec_video::waitForVideoWork(next, std::chrono::seconds(30)));
+        EXPECT_TRUE(codec_video::waitForVideoWork(c.waitFor, next, std::chrono::seconds(30)));
         late.join();
     } else {
-        EXPECT_FALSE(codec_video::waitForVideoWork(seen, std::chrono::milliseconds(50)));
+        EXPECT_FALSE(codec_video::waitForVideoWork(c.waitFor, seen, std::chrono::milliseconds(50)));
     }
     _codec_FreeFrame(CODEC_FRAME_SLOTS);
     _codec_clearVideoEsFifo();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, VideoWork,
-    ::testing::Values(WorkCase{"chunk_put", [] { const u8 byte = 0; _codec_PutVideoEs(&byte, 1, 0); }, true},
-                      WorkCase{"slot_freed", [] { storeOne(); _codec_FreeFrame(0); }, true},
-                      WorkCase{"store_flushed", [] { _codec_FreeFrame(CODEC_FRAME_SLOTS); }, true},
-                      WorkCase{"picture_stored", [] { storeOne(); }, false},
-                      WorkCase{"store_read", [] {
-                                   int w = 0, h = 0, index = -1;
-                                   i64 time = 0;
-                                   _codec_GetEarliestFrame(nullptr, &w, &h, &time, &index);
-                               }, false},
-                      WorkCase{"ring_read", [] { _codec_GetVideoEs(nullptr, nullptr, nullptr); }, false}),
-    [](const ::testing::TestParamInfo<WorkCase> &info) { return std::string(info.param.name); });
+using codec_video::kChunkPut;
+using codec_video::kSlotFreed;
+INSTANTIATE_TEST_SUITE_P(Cases, VideoWorkWait,
+                         ::testing::Values(WorkCase{"chunk_for_a_chunk", kChunkPut, putChunk, true},
+                                           WorkCase{"freed_slot_for_a_chunk", kChunkPut, freeSlot, false},
+                                           WorkCase{"ring_read_for_a_chunk", kChunkPut, readRing, false},
+                                           WorkCase{"freed_slot_for_a_slot", kSlotFreed, freeSlot, true},
+                                           WorkCase{"flush_for_a_slot", kSlotFreed, flushStore, true},
+                                           WorkCase{"chunk_for_a_slot", kSlotFreed, putChunk, false},
+                                           WorkCase{"stored_for_a_slot", kSlotFreed, storeOne, false},
+                                           WorkCase{"store_read_for_a_slot", kSlotFreed, readStore, false}),
+                         [](const ::testing::TestParamInfo<WorkCase> &info) { return std::string(info.param.name); });
 
 TEST(VideoEsRing, HoldsAtMost999DroppingTheOldest) {
     _codec_clearVideoEsFifo();
