@@ -530,12 +530,24 @@ int partHd(const std::string &dir, const HdFile &hd) {
     std::this_thread::sleep_for(std::chrono::seconds(7));
     const double ourCpu = cpuSeconds() - cpuFrom;
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-    const size_t pictures = pictureCount() - from;
+    const std::vector<Picture> shown = picturesFrom(from);
+    const size_t pictures = shown.size();
     rss.finish();
     std::ofstream(dir + "/hd-" + hd.name + "-runs", std::ios::app)
         << pictures / wall << ' ' << ourCpu / wall << ' ' << rss.maxMb() << '\n';
-    std::fprintf(stderr, "hd %s: %zu pictures in %.2f s, our CPU %.2f s, resident %.1f MB at most\n", hd.name,
-                 pictures, wall, ourCpu, rss.maxMb());
+    // Whether a short run is ours or the clock's: the audio clock's advance over the window (the
+    // pictures follow it), and the longest wait for a picture.
+    double clockSeconds = NAN, longestGapMs = 0;
+    if (pictures > 1) {
+        if (shown.front().audioClock >= 0 && shown.back().audioClock >= 0)
+            clockSeconds = (shown.back().audioClock - shown.front().audioClock) / 27e6;
+        for (size_t i = 1; i < pictures; ++i)
+            longestGapMs = std::max(longestGapMs, (shown[i].us - shown[i - 1].us) / 1000.0);
+    }
+    std::fprintf(stderr,
+                 "hd %s: %zu pictures in %.2f s, our CPU %.2f s, resident %.1f MB at most; the clock advanced "
+                 "%.3f s from the first to the last, longest gap %.0f ms\n",
+                 hd.name, pictures, wall, ourCpu, rss.maxMb(), clockSeconds, longestGapMs);
     return 0;
 }
 

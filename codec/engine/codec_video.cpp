@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -30,6 +31,10 @@ constexpr i64 kTicksPerMs = 27000;
 constexpr i64 kRebaseJump = 26999999;
 constexpr i64 kResetJump = 269999999;
 constexpr i64 kStoreAheadLimit = 81000000;
+// "videoProc" looks again at least this often while it waits (a full store's lead is looked at so),
+// and for a decoder while chunks wait for one.
+constexpr std::chrono::milliseconds kLookAgain{200};
+constexpr std::chrono::milliseconds kNoDecoderLook{10};
 constexpr u32 kChunkInfoBytes = sizeof(mp2dmux_chunk_info);
 constexpr u32 kMp2vWaitSequence = 0x101B3;
 constexpr u32 kMp2vDecoding = 0x10001;
@@ -50,6 +55,25 @@ std::condition_variable g_videoRunning;
 void waitUntilRunning(std::unique_lock<std::mutex> &timing) {
     g_videoRunning.wait(timing, [] { return g_decodeState == CODEC_VIDEO_RUNNING; });
 }
+
+// "videoProc"'s work: chunks put into the ES ring and stored pictures' slots freed, counted by
+// kind; it is woken only by the kind it waits for. The work lock is innermost: taken alone or last,
+// never held while another is taken.
+std::mutex g_workLock;
+std::condition_variable g_work;
+std::array<u64, 2> g_workEvents{};   // g_workLock
+std::array<int, 2> g_workWaiters{};  // g_workLock: threads waiting for each kind
+
+void noteVideoWork(codec_video::VideoWork kind) {
+    bool wake;
+    {
+        std::lock_guard<std::mutex> lock(g_workLock);
+        ++g_workEvents[kind];
+        wake = g_workWaiters[kind] > 0;
+    }
+    if (wake) g_work.notify_all();
+}
+
 bool g_firstPicture = true;
 i64 g_firstPts = 0;
 u64 g_firstTick = 0;
@@ -180,6 +204,7 @@ int handOver(int index, std::vector<u8> &picture, int *width, int *height) {
     *height = slot.height;
     slot.inUse = false;
     slot.arrival = 0;
+    noteVideoWork(codec_video::kSlotFreed);
     return 0;
 }
 
@@ -193,6 +218,7 @@ void dropStoredPictures() {
         slot.arrival = 0;
         slot.bytes = 0;
     }
+    noteVideoWork(codec_video::kSlotFreed);
 }
 
 int takeFrame(int index, std::vector<u8> &picture, int *width, int *height) {
@@ -618,14 +644,17 @@ i64 presentationClock() { return g_hevc.load() ? compressedOrPcmClock() : _codec
 
 namespace codec_video {
 
-bool decodingBehind(i64 clock) {
-    if (clock <= 0) return false;
-    {
-        std::lock_guard<std::mutex> lock(g_storeLock);
-        if (std::any_of(g_store.begin(), g_store.end(), [clock](const FrameSlot &s) { return s.inUse && s.time >= clock; }))
-            return false;
-    }
-    return _codec_VideoEsCount() > 0;
+u64 videoWorkSeen(VideoWork kind) {
+    std::lock_guard<std::mutex> lock(g_workLock);
+    return g_workEvents[kind];
+}
+
+bool waitForVideoWork(VideoWork kind, u64 seen, std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lock(g_workLock);
+    ++g_workWaiters[kind];
+    const bool came = g_work.wait_for(lock, limit, [kind, seen] { return g_workEvents[kind] != seen; });
+    --g_workWaiters[kind];
+    return came;
 }
 
 }  // namespace codec_video
@@ -640,6 +669,9 @@ void videoEsProcTask(void *) {
             std::unique_lock<std::mutex> timing(g_timingLock);
             waitUntilRunning(timing);
         }
+        // Read before looking: work that comes after the look ends the wait at once.
+        const u64 freed = codec_video::videoWorkSeen(codec_video::kSlotFreed);
+        const u64 put = codec_video::videoWorkSeen(codec_video::kChunkPut);
         if (storeFull()) {
             const i64 clock = compressedOrPcmClock();
             i64 oldest = 0;
@@ -650,19 +682,24 @@ void videoEsProcTask(void *) {
                             static_cast<long long>(clock));
                 dropStoredPictures();
             }
-            KS_Sleep(200);
+            // Until a slot is freed; the look at the store's lead comes round every 200 ms.
+            codec_video::waitForVideoWork(codec_video::kSlotFreed, freed, kLookAgain);
+            continue;
+        }
+        if (_codec_VideoEsCount() == 0) {
+            codec_video::waitForVideoWork(codec_video::kChunkPut, put, kLookAgain);
             continue;
         }
         if (g_hevc.load())
             hevcDecodeEs(work.get());
         else if (g_mp2v.load())
             mp2vDecodeEs(work.get());
-        else
+        else if (g_avc.load())
             _codec_AvcDecodeEs();
-        if (codec_video::decodingBehind(presentationClock()))
-            std::this_thread::yield();  // frameTask may be waiting for the timing lock
         else
-            KS_Sleep(10);
+            // Chunks but no decoder yet (a start between its steps): they wait for it.
+            codec_video::waitForVideoWork(codec_video::kChunkPut, put, kNoDecoderLook);
+        std::this_thread::yield();  // frameTask may be waiting for the timing lock
     }
 }
 
@@ -828,6 +865,7 @@ void _codec_PutVideoEs(const u8 *data, u32 length, i64 time) {
     g_es[g_esWrite].bytes.assign(data, data + length);
     g_es[g_esWrite].time = time;
     g_esWrite = next;
+    noteVideoWork(codec_video::kChunkPut);
 }
 
 int _codec_GetVideoEs(u32 *length, u8 *destination, i64 *time) {
@@ -886,6 +924,7 @@ void _codec_FreeFrame(int index) {
         slot.inUse = false;
         slot.arrival = 0;
     }
+    noteVideoWork(codec_video::kSlotFreed);
 }
 
 u8 _codec_HasFrame(void) {

@@ -6,7 +6,7 @@
 //
 // Locks: the video timing lock (decode state, first-picture fields, the decoders), inside it the
 // frame-store lock and the video ES ring lock, each alone. The H.264 copybytes lock lies inside the
-// timing lock.
+// timing lock. "videoProc"'s work lock is innermost (taken inside the store or ring lock).
 
 #include "ks_types.h"
 #include "mc_stream_object.h"
@@ -100,10 +100,14 @@ void setFrameRate(u32 num, u32 den);
 // adds the drift trace and the channel reset past 10 s. Under the timing lock.
 i64 pictureTime(const i64 *decoderTime, bool hevc);
 float currentAspect();
-// True when decoding is behind the presenter's clock (none: 0 or below): chunks wait and no stored
-// picture is still to come. "videoProc" then goes on without its pause between chunks, which would
-// hand every picture over late, one per pause, until it caught up.
-bool decodingBehind(i64 clock);
+// "videoProc" decodes the chunks waiting back to back while the store has room; otherwise it waits
+// for a free slot (a full store) or for a chunk (an empty ES ring). A fixed pause between chunks
+// would make each picture later than the last under load, until the store ran dry.
+enum VideoWork { kChunkPut = 0, kSlotFreed = 1 };
+// The count of work of a kind so far, read before looking for it.
+u64 videoWorkSeen(VideoWork kind);
+// Waits until work of the kind came after `seen` was read, at most `limit`; false when none came.
+bool waitForVideoWork(VideoWork kind, u64 seen, std::chrono::milliseconds limit);
 
 }  // namespace codec_video
 #endif

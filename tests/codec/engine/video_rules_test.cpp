@@ -1,8 +1,10 @@
 // Frame rate, aspect, picture times, the frame store and the video output callbacks.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "codec_video.h"
@@ -163,43 +165,80 @@ TEST(FrameStore, ThePauseLastsUntilTheNextPictureFallsDue) {
         EXPECT_EQ(codec_video::pauseBeforeNextPicture(c.clock, c.next).count(), c.us) << c.next - c.clock;
 }
 
-// Decoding goes on without its pause only with a clock, chunks waiting and nothing stored still to
-// come (a picture at 2000 stored or not).
-struct BehindCase {
+// "videoProc" waits for work instead of pausing: for a chunk (an empty ring), a chunk put ends the
+// wait; for a free slot (a full store), a slot freed (taken for showing, freed alone or all,
+// dropped) does. Nothing else ends either, and work that came between the count's reading and the
+// wait is not missed.
+struct WorkCase {
     const char *name;
-    i64 clock;
-    bool pictureAt2000;
-    bool chunkWaiting;
-    bool behind;
+    codec_video::VideoWork waitFor;
+    void (*act)();
+    bool ends;
 };
 
-class DecodingBehind : public ::testing::TestWithParam<BehindCase> {};
+void storeOne() {
+    std::vector<u8> picture(16 * 16 * 3 / 2);
+    ASSERT_EQ(_codec_PutFrame(picture.data(), 16, 16, 1000), 0);
+}
 
-TEST_P(DecodingBehind, OnlyWhenNothingStoredIsStillToCome) {
-    const BehindCase &c = GetParam();
+void putChunk() {
+    const u8 byte = 0;
+    _codec_PutVideoEs(&byte, 1, 0);
+}
+
+void freeSlot() {
+    storeOne();
+    _codec_FreeFrame(0);
+}
+
+void flushStore() { _codec_FreeFrame(CODEC_FRAME_SLOTS); }
+
+void readStore() {
+    int w = 0, h = 0, index = -1;
+    i64 time = 0;
+    _codec_GetEarliestFrame(nullptr, &w, &h, &time, &index);
+}
+
+void readRing() { _codec_GetVideoEs(nullptr, nullptr, nullptr); }
+
+class VideoWorkWait : public ::testing::TestWithParam<WorkCase> {};
+
+TEST_P(VideoWorkWait, EndsOnlyForTheKindAwaited) {
+    const WorkCase &c = GetParam();
     _codec_FreeFrame(CODEC_FRAME_SLOTS);
     _codec_clearVideoEsFifo();
-    std::vector<u8> picture(16 * 16 * 3 / 2);
-    if (c.pictureAt2000) {
-        ASSERT_EQ(_codec_PutFrame(picture.data(), 16, 16, 2000), 0);
+    storeOne();
+    const u64 seen = codec_video::videoWorkSeen(c.waitFor);
+    c.act();
+    if (c.ends) {
+        // Before the wait (as when it comes between the look and the wait) and from another thread.
+        EXPECT_TRUE(codec_video::waitForVideoWork(c.waitFor, seen, std::chrono::seconds(30)));
+        const u64 next = codec_video::videoWorkSeen(c.waitFor);
+        std::thread late([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            c.act();
+        });
+        EXPECT_TRUE(codec_video::waitForVideoWork(c.waitFor, next, std::chrono::seconds(30)));
+        late.join();
+    } else {
+        EXPECT_FALSE(codec_video::waitForVideoWork(c.waitFor, seen, std::chrono::milliseconds(50)));
     }
-    const u8 byte = 0;
-    if (c.chunkWaiting) {
-        _codec_PutVideoEs(&byte, 1, 0);
-    }
-    EXPECT_EQ(codec_video::decodingBehind(c.clock), c.behind);
     _codec_FreeFrame(CODEC_FRAME_SLOTS);
     _codec_clearVideoEsFifo();
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DecodingBehind,
-                         ::testing::Values(BehindCase{"no_clock", -1, false, true, false},
-                                           BehindCase{"clock_zero", 0, false, true, false},
-                                           BehindCase{"picture_to_come", 1000, true, true, false},
-                                           BehindCase{"picture_due_chunk_waits", 3000, true, true, true},
-                                           BehindCase{"store_empty_chunk_waits", 3000, false, true, true},
-                                           BehindCase{"no_chunk_waits", 3000, false, false, false}),
-                         [](const ::testing::TestParamInfo<BehindCase> &info) { return std::string(info.param.name); });
+using codec_video::kChunkPut;
+using codec_video::kSlotFreed;
+INSTANTIATE_TEST_SUITE_P(Cases, VideoWorkWait,
+                         ::testing::Values(WorkCase{"chunk_for_a_chunk", kChunkPut, putChunk, true},
+                                           WorkCase{"freed_slot_for_a_chunk", kChunkPut, freeSlot, false},
+                                           WorkCase{"ring_read_for_a_chunk", kChunkPut, readRing, false},
+                                           WorkCase{"freed_slot_for_a_slot", kSlotFreed, freeSlot, true},
+                                           WorkCase{"flush_for_a_slot", kSlotFreed, flushStore, true},
+                                           WorkCase{"chunk_for_a_slot", kSlotFreed, putChunk, false},
+                                           WorkCase{"stored_for_a_slot", kSlotFreed, storeOne, false},
+                                           WorkCase{"store_read_for_a_slot", kSlotFreed, readStore, false}),
+                         [](const ::testing::TestParamInfo<WorkCase> &info) { return std::string(info.param.name); });
 
 TEST(VideoEsRing, HoldsAtMost999DroppingTheOldest) {
     _codec_clearVideoEsFifo();
