@@ -57,6 +57,10 @@ std::atomic<u32> s_DemuxTaskid{0};
 // Odd while a lock request is out: what the stick delivers then may still be of the previous tuning.
 std::atomic<u32> g_tuningGeneration{0};
 std::atomic<u32> g_chunkNumber{0};
+// The generation when the USB data thread last left UcamTsDataNotify: its next read begins after
+// that, so the chunk it brings is of that tuning at best. Taken when the chunk arrives instead, a
+// read begun before a tuning was answered but handed over after it passed as the new tuning's.
+std::atomic<u32> g_generationBeforeRead{0};
 
 bool isCurrentTuning(u32 generation) {
     return (generation & 1) == 0 && generation == g_tuningGeneration.load(std::memory_order_acquire);
@@ -136,12 +140,13 @@ int DemuxStart(void) {
 }
 
 void UcamTsDataNotify(const void *chunk, u32 length) {
+    const u32 readIn = g_generationBeforeRead.exchange(g_tuningGeneration.load(std::memory_order_acquire),
+                                                       std::memory_order_acq_rel);
     const u32 n = std::min<u32>(length, DEMUX_CHUNK_MAX);
     // An empty read carries nothing for the feeder or the filters.
     if (!chunk || n == 0) return;
     CacheUsbTsdatatoFifo(chunk, static_cast<i32>(n));
-    const ChunkHead head{g_tuningGeneration.load(std::memory_order_acquire),
-                         g_chunkNumber.fetch_add(1, std::memory_order_relaxed) + 1};
+    const ChunkHead head{readIn, g_chunkNumber.fetch_add(1, std::memory_order_relaxed) + 1};
     KS_QueueShortMsg_t msg{};
     msg.payload = KS_Malloc(static_cast<int>(kHeadSize + n));
     if (!msg.payload) return;

@@ -175,6 +175,7 @@ TEST(DemuxTask, APartialPacketIsDroppedWhenTheTuningChanges) {
     UcamTsDataNotify(before.data(), 100);  // the previous frequency's read, cut inside its packet
     DemuxNewTuning();
     DemuxTuningAnswered();
+    UcamTsDataNotify(before.data() + 100, 88);  // the read that was under way when the answer came
     const Bytes after = stream(2);
     UcamTsDataNotify(after.data(), static_cast<u32>(after.size()));
     ASSERT_TRUE(Deliveries::waitFor(1));
@@ -239,13 +240,14 @@ TEST(DemuxTask, ChunksQueuedBeforeANewTuningNeverReachTheFilters) {
     DemuxNewTuning();
     post(5);  // read while the lock request was out: maybe still the previous frequency
     DemuxTuningAnswered();
-    post(6);
+    post(6);  // handed over after the answer, but its read began before it
+    post(7);
     HeldDeliveries::release();
     ASSERT_TRUE(Deliveries::waitFor(2));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     std::vector<u16> tsids;
     for (const Bytes &section : Deliveries::of(handle)) tsids.push_back(static_cast<u16>(section[3] << 8 | section[4]));
-    EXPECT_EQ(tsids, (std::vector<u16>{1, 6}));
+    EXPECT_EQ(tsids, (std::vector<u16>{1, 7}));
     ClearUsbCacheFifo();
 }
 
