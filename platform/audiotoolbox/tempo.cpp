@@ -34,6 +34,7 @@ struct FilterApi {
     decltype(&avfilter_graph_config) graphConfig = nullptr;
     decltype(&av_buffersrc_add_frame) addFrame = nullptr;
     decltype(&av_buffersink_get_frame) getFrame = nullptr;
+    decltype(&avfilter_graph_send_command) sendCommand = nullptr;
 };
 
 template <typename F>
@@ -57,7 +58,8 @@ FilterApi load() {
                      resolve(api.handle, "avfilter_link", api.link) &&
                      resolve(api.handle, "avfilter_graph_config", api.graphConfig) &&
                      resolve(api.handle, "av_buffersrc_add_frame", api.addFrame) &&
-                     resolve(api.handle, "av_buffersink_get_frame", api.getFrame);
+                     resolve(api.handle, "av_buffersink_get_frame", api.getFrame) &&
+                     resolve(api.handle, "avfilter_graph_send_command", api.sendCommand);
     if (!all) {
         std::fprintf(stderr, "audio: %s lacks a function: rates other than 1.0 play at 1.0\n", name);
         api = FilterApi{};
@@ -117,6 +119,7 @@ void Tempo::reset() {
     tempo_ = 0;
     pts_ = 0;
     outFrames_ = inputPlayed_ = 0;
+    tempoOut_ = tempoIn_ = 0;
 }
 
 double Tempo::takeInputPlayed() {
@@ -157,16 +160,24 @@ bool Tempo::setUp(unsigned rate, unsigned channels, double tempo) {
     rate_ = rate;
     channels_ = channels;
     tempo_ = tempo;
-    // atempo's window: a 24th of a second, rounded up to a power of two.
-    unsigned window = 1;
-    while (window < rate / 24) window *= 2;
-    lead_ = window / 2.0;
+    return true;
+}
+
+bool Tempo::bend(double tempo) {
+    char arg[32];
+    std::snprintf(arg, sizeof arg, "%.6f", tempo);
+    if (filterApi()->sendCommand(graph_, "tempo", "tempo", arg, nullptr, 0, 0) < 0) return false;
+    tempoIn_ += (outFrames_ - tempoOut_) * tempo_;
+    tempoOut_ = outFrames_;
+    tempo_ = tempo;
     return true;
 }
 
 bool Tempo::process(const int16_t *samples, size_t frames, unsigned rate, unsigned channels, double tempo,
                     std::vector<int16_t> &out) {
-    if (!graph_ || rate != rate_ || channels != channels_ || tempo != tempo_) {
+    // A new tempo bends the running filter: made anew, it would play what it holds at once and
+    // start again from its first window.
+    if (!graph_ || rate != rate_ || channels != channels_ || (tempo != tempo_ && !bend(tempo))) {
         flush(out);  // what the old set-up holds is not lost
         if (!setUp(rate, channels, tempo)) return false;
     }
@@ -192,7 +203,8 @@ void Tempo::drain(std::vector<int16_t> &out) {
         outFrames_ += frame_->nb_samples;
         av_frame_unref(frame_);
     }
-    const double played = std::clamp(outFrames_ * tempo_ + lead_, inputPlayed_, static_cast<double>(pts_));
+    const double played =
+        std::clamp(tempoIn_ + (outFrames_ - tempoOut_) * tempo_, inputPlayed_, static_cast<double>(pts_));
     inputPending_ += played - inputPlayed_;
     inputPlayed_ = played;
 }

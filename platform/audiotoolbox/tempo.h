@@ -32,12 +32,15 @@ public:
     void reset();
     double tempo() const { return tempo_; }
     // The input frames that the samples appended since the last call played. The filter keeps input
-    // back, and output frame n plays about input frame n * tempo + half its window (measured).
+    // back; it lines each window up with the sound before it, which holds output frame n at input
+    // frame n * tempo (to a few ms) whatever it keeps back. After digital silence a window has
+    // nothing to line up with, and sound that follows comes up to half a window (21 ms) later.
     double takeInputPlayed();
 
 private:
     void drain(std::vector<int16_t> &out);
     bool setUp(unsigned rate, unsigned channels, double tempo);
+    bool bend(double tempo);
 
     AVFilterGraph *graph_ = nullptr;
     AVFilterContext *source_ = nullptr;
@@ -46,8 +49,9 @@ private:
     unsigned rate_ = 0, channels_ = 0;
     double tempo_ = 0;
     int64_t pts_ = 0;
-    double lead_ = 0;          // half of the filter's window, in input frames
     double outFrames_ = 0;     // since the set-up
+    double tempoOut_ = 0;      // output frames before the tempo last changed
+    double tempoIn_ = 0;       // the input frames they played
     double inputPlayed_ = 0;   // of the input since the set-up, what the output so far plays
     double inputPending_ = 0;  // for takeInputPlayed
 };

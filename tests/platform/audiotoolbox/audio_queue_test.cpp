@@ -270,11 +270,22 @@ TEST(AudioQueue, PlayRateBendsTheDurationAndIsLogged) {
     for (const LogLine &l : readLog(captureFile(captures, ".log"))) EXPECT_FLOAT_EQ(1.25, l.rate);
 }
 
-// A 48 kHz stereo 16-bit PCM queue that counts the buffers it gave back.
+// A 48 kHz stereo 16-bit PCM queue that counts the buffers it gave back. With `rateAfter` set, the
+// buffer given back as number `rateAfter` sets `laterRate` for the buffers after it (on the queue's
+// thread, before it takes the next one).
 struct PcmQueue {
     std::mutex m;
     std::condition_variable cv;
     int count = 0;
+    AudioQueueRef queue = nullptr;
+    int rateAfter = 0;
+    float laterRate = 1.0f;
+
+    static void setRate(AudioQueueRef q, float rate) {
+        const u32 bypass = rate == 1.0f ? 1 : 0;
+        ASSERT_EQ(0, AudioQueueSetProperty(q, kAudioQueueProperty_TimePitchBypass, &bypass, sizeof bypass));
+        ASSERT_EQ(0, AudioQueueSetParameter(q, kAudioQueueParam_PlayRate, rate));
+    }
 
     AudioQueueRef open() {
         AudioStreamBasicDescription f{};
@@ -289,10 +300,11 @@ struct PcmQueue {
         const OSStatus err = AudioQueueNewOutput(&f, [](void *user, AudioQueueRef, AudioQueueBufferRef) {
             auto *r = static_cast<PcmQueue *>(user);
             std::lock_guard<std::mutex> lock(r->m);
-            ++r->count;
+            if (++r->count == r->rateAfter) setRate(r->queue, r->laterRate);
             r->cv.notify_all();
         }, this, nullptr, kCFRunLoopCommonModes, 0, &q);
-        return err ? nullptr : q;
+        queue = err ? nullptr : q;
+        return queue;
     }
 };
 
@@ -345,34 +357,44 @@ TEST(AudioQueue, PcmPassesAsItIsAndTheSampleTimeFollowsTheClock) {
     EXPECT_GT(t.mSampleTime, 0);
 }
 
-// Without the device asked for: ALSA says nothing, one line of ours, and the null sink plays.
-// At a bent rate the tempo filter keeps samples back: the sample time is the source frame heard,
-// not the last one put into the filter. Two bursts in silence; when each is heard (by the capture
-// log) the sample time is the burst's own frame.
-class BentRate : public ::testing::TestWithParam<float> {};
+// At a bent rate the tempo filter keeps samples back and lines each window up with the sound
+// before it: the sample time is the source frame heard, not the last one put into the filter, also
+// across a change of rate (the filter bent anew, started, or emptied back to 1.0). A tone with a
+// 4 ms click now and then, as the broadcast sound of the playback benchmark; when each click is heard
+// (by the capture log) the sample time is the click's own frame.
+struct RateCase {
+    const char *name;
+    float rate;
+    float laterRate;  // from buffer kChange on
+};
+
+class BentRate : public ::testing::TestWithParam<RateCase> {};
 
 TEST_P(BentRate, TheSampleTimeIsTheFrameHeard) {
+    const RateCase rc = GetParam();
     zeb::test::TempDir dir;
     const std::string captures = dir.file("capture");
     fs::create_directory(captures);
     AudioOutput output("capture:" + captures);
-    constexpr int kBuffers = 40, kFrames = 1152;  // MPEG audio's frame size
-    const std::vector<long> bursts = {kFrames * 20 + 300, kFrames * 32 + 700};
+    constexpr int kBuffers = 40, kFrames = 1152, kChange = 20;  // MPEG audio's frame size
+    // Just before the change (samples the filter holds when it comes), early and late at the new rate.
+    const std::vector<long> clicks = {kFrames * kChange - 500, kFrames * kChange + 4800, kFrames * 32 + 700};
     PcmQueue returned;
     AudioQueueRef q = returned.open();
     ASSERT_NE(nullptr, q);
-    const u32 bypass = 0;
-    ASSERT_EQ(0, AudioQueueSetProperty(q, kAudioQueueProperty_TimePitchBypass, &bypass, sizeof bypass));
-    ASSERT_EQ(0, AudioQueueSetParameter(q, kAudioQueueParam_PlayRate, GetParam()));
+    PcmQueue::setRate(q, rc.rate);
+    returned.rateAfter = kChange;
+    returned.laterRate = rc.laterRate;
     for (int i = 0; i < kBuffers; ++i) {
         AudioQueueBufferRef b = nullptr;
         ASSERT_EQ(0, AudioQueueAllocateBuffer(q, kFrames * 4, &b));
         auto *s = static_cast<int16_t *>(b->mAudioData);
         for (int k = 0; k < kFrames; ++k) {
             const long frame = static_cast<long>(i) * kFrames + k;
-            bool loud = false;
-            for (long at : bursts) loud = loud || (frame >= at && frame < at + 480);
-            s[2 * k] = s[2 * k + 1] = static_cast<int16_t>(loud ? ((frame / 24) % 2 ? 20000 : -20000) : 0);
+            double v = 0.2 * std::sin(2 * M_PI * 440 * frame / 48000.0);
+            for (long at : clicks)
+                if (frame >= at && frame < at + 192) v += 0.6 * std::sin(2 * M_PI * 2000 * (frame - at) / 48000.0);
+            s[2 * k] = s[2 * k + 1] = static_cast<int16_t>(std::lrint(32767 * v));
         }
         b->mAudioDataByteSize = kFrames * 4;
         ASSERT_EQ(0, AudioQueueEnqueueBuffer(q, b, 0, nullptr));
@@ -405,31 +427,39 @@ TEST_P(BentRate, TheSampleTimeIsTheFrameHeard) {
     const std::vector<int16_t> wav = zeb::test::readStereoPcm(captureFile(captures, ".wav"));
     const std::vector<LogLine> log = readLog(captureFile(captures, ".log"));
     ASSERT_FALSE(log.empty());
-    std::vector<long long> heard;  // play time of each burst's first loud frame
+    EXPECT_FLOAT_EQ(rc.rate, static_cast<float>(log.front().rate));
+    EXPECT_FLOAT_EQ(rc.laterRate, static_cast<float>(log.back().rate));
+    std::vector<long long> heard;  // play time of each click's first loud frame (the tone stays under 0.3)
     for (size_t frame = 0; frame < wav.size() / 2; ++frame) {
-        if (std::abs(int{wav[2 * frame]}) < 10000) continue;
+        if (std::abs(int{wav[2 * frame]}) < 16000) continue;
         size_t line = 0;
         while (line + 1 < log.size() && log[line + 1].firstFrame <= frame) ++line;
         const long long us = log[line].us + static_cast<long long>((frame - log[line].firstFrame) * 1e6 / 48000);
-        if (heard.empty() || us - heard.back() > 100000) heard.push_back(us);
+        if (heard.empty() || us - heard.back() > 50000) heard.push_back(us);
     }
-    ASSERT_EQ(bursts.size(), heard.size()) << "bursts heard at " << ::testing::PrintToString(heard);
-    for (size_t i = 0; i < bursts.size(); ++i) {
+    ASSERT_EQ(clicks.size(), heard.size()) << "clicks heard at " << ::testing::PrintToString(heard);
+    for (size_t i = 0; i < clicks.size(); ++i) {
         // The readings just before and just after: the sample time at the moment heard lies between.
         const auto next = std::lower_bound(times.begin(), times.end(), std::make_pair(heard[i], 0.0));
         ASSERT_TRUE(next != times.begin() && next != times.end());
-        // Within 10 ms: the filter's overlapping segments move an onset by part of its 43 ms window;
-        // what it holds made 50 ms.
+        // Within 10 ms: the filter's overlapping windows move an onset by part of its 43 ms window;
+        // what it holds made 20 to 50 ms.
         const double before = (next - 1)->second, after = next->second;
-        EXPECT_GE(static_cast<double>(bursts[i]), before - 48 * 10) << "burst " << i << " heard after frame " << before;
-        EXPECT_LE(static_cast<double>(bursts[i]), after + 48 * 10) << "burst " << i << " heard before frame " << after;
+        EXPECT_GE(static_cast<double>(clicks[i]), before - 48 * 10) << "click " << i << " heard after frame " << before;
+        EXPECT_LE(static_cast<double>(clicks[i]), after + 48 * 10) << "click " << i << " heard before frame " << after;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, BentRate, ::testing::Values(0.95f, 1.05f, 1.1f), [](const auto &info) {
-    return "rate_" + std::to_string(std::lround(info.param * 100));
-});
+INSTANTIATE_TEST_SUITE_P(Rates, BentRate,
+                         ::testing::Values(RateCase{"rate_95", 0.95f, 0.95f}, RateCase{"rate_105", 1.05f, 1.05f},
+                                           RateCase{"rate_110", 1.1f, 1.1f}, RateCase{"from_100_to_105", 1.0f, 1.05f},
+                                           RateCase{"from_105_to_100", 1.05f, 1.0f},
+                                           RateCase{"from_110_to_105", 1.1f, 1.05f},
+                                           RateCase{"from_105_to_110", 1.05f, 1.1f},
+                                           RateCase{"from_97_to_95", 0.97f, 0.95f}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
+// Without the device asked for: ALSA says nothing, one line of ours, and the null sink plays.
 TEST(AudioQueue, AMissingDeviceFallsBackToTheNullSinkWithOneLine) {
     zeb::test::TempDir dir;
     const std::string es = zeb::test::encodeTone(dir.path(), "mp2", 2, 1);
