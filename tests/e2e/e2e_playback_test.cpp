@@ -437,8 +437,8 @@ TEST_F(CorruptCapture, NoPictureNoCrashAResetEvery8SecondsAndFlatMemory) {
         const size_t from = capturedCount();
         const u64 begin = TIMER_GetTickCount();
         tuneAndPlay(2011, {{0x7dc, 0x24}, {0x7dd, 0x11}});
-        // The first resets warm up the decoder's pools (65 to 83 MB here, by the third); from then
-        // on it stays within 2 MB over a minute. Timed on the reset timer's clock.
+        // The first resets warm up the decoder; from then on memory stays within 0.3 MB over seven
+        // more resets here. Timed on the reset timer's clock.
         ASSERT_TRUE(resetsSeen(3)) << zeb::test::readFile(out);
         thirdMs = timerMsSince(begin);
         early = residentKb();

@@ -1,5 +1,7 @@
 #include "mw_fifo.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -41,11 +43,15 @@ fifo_t *fifo_new(u32 capacity, u32 reserve, u32 sampleSize) {
 
     auto *f = static_cast<fifo_t *>(std::calloc(1, sizeof(fifo_t)));
     if (!f) return nullptr;
-    f->buffer = static_cast<u8 *>(std::calloc(static_cast<size_t>(bytes), 1));
-    if (!f->buffer) {
+    // Mapped on its own: glibc raises its mapping threshold to the size of a freed mapped block, so
+    // a fifo made again after a stop came from a pool, zero-filled whole by calloc. Mapped pages stay
+    // unbacked until written and all go back to the system when the fifo is freed.
+    void *buffer = mmap(nullptr, static_cast<size_t>(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (buffer == MAP_FAILED) {
         std::free(f);
         return nullptr;
     }
+    f->buffer = static_cast<u8 *>(buffer);
     f->bufferBytes = static_cast<u32>(bytes);
     f->sampleSize = sampleSize;
     f->ringStart = ringStart;
@@ -57,7 +63,7 @@ fifo_t *fifo_new(u32 capacity, u32 reserve, u32 sampleSize) {
 
 int fifo_free(fifo_t *f) {
     if (f) {
-        std::free(f->buffer);
+        munmap(f->buffer, f->bufferBytes);
         std::free(f);
     }
     return 0;

@@ -26,11 +26,16 @@ namespace {
 
 enum class Kind { Avc, Hevc, Mp2v };
 
-// One frame thread a processor the process may run on, as `ffmpeg -threads <n>` with n of them.
+// A frame thread a processor the process may run on, at most two. One core decodes 1080p H.264 at
+// about 140 pictures a second; the second keeps a 50 Hz picture ahead while the other core is busy.
+// Each further thread holds a picture and a decoder context of its own (about 7 MB at 1080p) and
+// adds a picture of delay.
+constexpr int kMaxFrameThreads = 2;
+
 int decoderThreads() {
     cpu_set_t set;
     if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-    return std::clamp(CPU_COUNT(&set), 1, 16);
+    return std::clamp(CPU_COUNT(&set), 1, kMaxFrameThreads);
 }
 
 // Exact rates of the MPEG-2 frame_rate_code.

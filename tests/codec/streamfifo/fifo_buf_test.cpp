@@ -298,6 +298,25 @@ INSTANTIATE_TEST_SUITE_P(
         // Reads smaller than pages, some copied out, with a lead of several steps.
         LapCase{4194304, 262144, 65536, 1000, true, false, 3 * 1024 * 1024}));
 
+// The engine frees its fifos at each stop and makes them again at the next start: a new pair holds
+// no page before it is written, however many pairs of its size went round before it.
+TEST(FifoBuf, APairMadeAgainHoldsNoPageUntilWritten) {
+    for (const u32 capacity : {38502400u, 8388608u}) {
+        const u32 reserve = capacity / 32;
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(testing::Message() << "capacity " << capacity << ", round " << round);
+            const Pair pair(new_fifo_buf(capacity, reserve));
+            ASSERT_TRUE(pair);
+            EXPECT_EQ(residentBytes(*pair), 0u) << "of " << pair->fifo->bufferBytes;
+            Traffic traffic(pair.get());
+            while (traffic.consumed() < capacity) {
+                ASSERT_NO_FATAL_FAILURE(traffic.write(65536, false));
+                ASSERT_NO_FATAL_FAILURE(traffic.read(65536, true));
+            }
+        }
+    }
+}
+
 // A reader that consumed less than a step leaves its bytes pending; a writer that fills the ring
 // comes round into them before the next step is given back.
 TEST(FifoBuf, AWriterThatComesRoundBehindTheReaderKeepsItsBytes) {

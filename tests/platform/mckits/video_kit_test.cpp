@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <sched.h>
 
@@ -285,6 +286,46 @@ TEST(VideoKit, SurvivesACorruptStreamAndDecodesTheNextOne) {
     const auto fine = kittest::demuxWhole(kittest::readFile(good), MP2DMUX_KIND_VIDEO);
     const Decoded some = decode(fine->chunks[0x1f4], Codec::Hevc, Feed::WholePes, kit.get());
     EXPECT_FALSE(some.pictures.empty());
+}
+
+size_t threadsOfThisProcess() {
+    size_t count = 0;
+    for (const auto &task : std::filesystem::directory_iterator("/proc/self/task")) count += task.is_directory();
+    return count;
+}
+
+// The H.264 and HEVC decoders' frame threads, started when a kit opens: one a processor the process
+// may run on, at most two (each further one would hold another 1080p picture and decoder context);
+// none of their own on a single processor. libavcodec's MPEG-2 decoder has no frame threads.
+TEST(VideoKit, StartsAFrameThreadAProcessorUpToTwo) {
+    cpu_set_t allowed;
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    const int available = CPU_COUNT(&allowed);
+    // A closed kit's threads have been joined, but may still be listed for a moment.
+    const size_t alone = threadsOfThisProcess();
+    struct Row {
+        int processors;
+        size_t newThreads;
+    };
+    for (const Row row : {Row{1, 0}, Row{2, 2}, Row{available, available > 1 ? 2u : 0u}}) {
+        if (row.processors > available) continue;
+        SCOPED_TRACE(row.processors);
+        cpu_set_t some;
+        CPU_ZERO(&some);
+        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < row.processors; ++cpu) {
+            if (!CPU_ISSET(cpu, &allowed)) continue;
+            CPU_SET(cpu, &some);
+            ++taken;
+        }
+        ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+        for (Codec codec : {Codec::Avc, Codec::Hevc}) {
+            ASSERT_TRUE(zeb::test::eventually([&] { return threadsOfThisProcess() == alone; }, 10000));
+            Kit kit = openKit(codec);
+            ASSERT_TRUE(kit);
+            EXPECT_EQ(threadsOfThisProcess() - alone, row.newThreads) << static_cast<int>(codec);
+        }
+        ASSERT_EQ(sched_setaffinity(0, sizeof allowed, &allowed), 0);
+    }
 }
 
 TEST(VideoKit, AcceptsEverySetupOptionAndRefusesMissingData) {
