@@ -192,6 +192,33 @@ u32 servicesFoundRight(const zeb::tsgen::NetworkSpec &net) {
     return right;
 }
 
+// Each listed service not found where it is broadcast, on standard error: where the scan put it.
+void printMisplaced(const zeb::tsgen::NetworkSpec &net) {
+    const u32 listed = CHANNEL_GetServiceCount(SERVICE_LIST_ORIGINAL);
+    for (u32 i = 0; i < listed; ++i) {
+        service_info_t found{};
+        if (CHANNEL_GetServiceInfoFromListByIndex(&found, static_cast<u16>(i)) != 0) continue;
+        const dvb_service_t &key = found.m_stService;
+        const zeb::tsgen::ServiceSpec *broadcast = nullptr;
+        for (const zeb::tsgen::ServiceSpec &s : net.services) {
+            if (s.serviceId == key.m_dwServiceId) broadcast = &s;
+        }
+        const zeb::tsgen::MuxSpec *mux = broadcast ? net.findMux(broadcast->mux) : nullptr;
+        const bool t2 = mux && mux->system == zeb::tsgen::DeliverySystem::DvbT2;
+        if (mux && key.m_dwNetId == net.originalNetworkId && key.m_dwTsId == mux->transportStreamId &&
+            key.m_dwFrqn == mux->frequencyKhz && key.m_bTunerType == (t2 ? 3 : 0) && found.m_bPlpId == (t2 ? mux->plpId : 0))
+            continue;
+        std::fprintf(stderr, "  service 0x%04x (network 0x%04x, stream 0x%04x) listed at %u kHz, type %u, PLP %u", key.m_dwServiceId,
+                     key.m_dwNetId, key.m_dwTsId, key.m_dwFrqn, key.m_bTunerType, found.m_bPlpId);
+        if (mux) {
+            std::fprintf(stderr, "; broadcast in stream 0x%04x at %u kHz, PLP %u\n", mux->transportStreamId, mux->frequencyKhz,
+                         t2 ? mux->plpId : 0);
+        } else {
+            std::fprintf(stderr, "; not in the description\n");
+        }
+    }
+}
+
 struct ScanFigures {
     double ms = 0;
     u32 tables = 0;
@@ -234,7 +261,11 @@ bool repeatedScansAndReport(const std::string &name, const zeb::tsgen::NetworkSp
     for (int i = 0; i < runs; ++i) {
         const ScanFigures f = scan(net);
         worstMs = std::max(worstMs, f.ms);
-        misplaced += f.right != f.listed;
+        if (f.right != f.listed) {
+            ++misplaced;
+            std::fprintf(stderr, "unpaced scan %d placed %u of %u listed services right:\n", i, f.right, f.listed);
+            printMisplaced(net);
+        }
         ended = ended && f.ended;
     }
     zeb::bench::report((name + "_runs").c_str(), runs, "scans");
@@ -331,6 +362,11 @@ int main() {
             std::fprintf(stderr, "scan %d before a switch did not end; the events since it began:\n", i);
             printEvents(scanFrom);
             return 1;
+        }
+        if (scanned.right != scanned.listed) {
+            std::fprintf(stderr, "scan %d before a switch placed %u of %u listed services right:\n", i, scanned.right,
+                         scanned.listed);
+            printMisplaced(net);
         }
         vstick_set_pacing(VSTICK_PACE_PCR, 5000000);
         const double ms = zapMs(services[i % 3]);
