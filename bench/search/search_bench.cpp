@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -314,6 +315,14 @@ int main() {
     // The middleware's data directory ("configfile.txt", "channellist.txt").
     static std::string data = "/tmp/zeb-search-bench-XXXXXX";
     if (!::mkdtemp(data.data())) return 1;
+    // Runs are repeated by the hundred: each takes its folder away with it.
+    struct RemovedAtEnd {
+        std::string folder;
+        ~RemovedAtEnd() {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+        }
+    } removed{data};
     data += "/";
     EVENT_Init();
     for (u32 event : {EVENT_SEARCH_PROGRESS, EVENT_SEARCH_END, EVENT_STICK_READY, EVENT_CUR_SERVICE, EVENT_SET_DECODER_PLAY_START}) {
