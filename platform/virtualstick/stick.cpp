@@ -466,9 +466,13 @@ Stick::Wait Stick::readStream(uint8_t *out, int size, Clock::time_point now) {
             t.signalLost = true;
             return {0, signalChanges};
         }
-        if (t.signalLost) {
-            // What aired without a signal is lost, not delivered late.
-            t.next = std::max(t.next, t.timeline.dueCount(secondsBetween(t.startAt, signalSince)));
+        // What aired without a signal is lost, not delivered late: also across a fade that no read
+        // saw, its reader held back the while.
+        const FrequencyConfig f = frequencySettings(t.khz);
+        const double lockedSince = secondsBetween(t.startAt, signalSince);
+        const bool fadeMissed = f.fadeEveryMs != 0 && f.fadeMs != 0 && dueAt(t.next) < lockedSince;
+        if (t.signalLost || fadeMissed) {
+            t.next = std::max(t.next, t.timeline.dueCount(lockedSince));
             t.signalLost = false;
         }
         if (due > t.next && dueAt(t.next) < elapsed - kBacklogSeconds)

@@ -6,11 +6,9 @@
 
 #include <png.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "decoder_es_info.h"
@@ -20,6 +18,7 @@
 #include "play.h"
 #include "st_teletext.h"
 #include "ttx_builders.h"
+#include "ttx_captures.h"
 #include "zapper.h"
 
 namespace e2e {
@@ -28,7 +27,7 @@ namespace {
 constexpr u16 kService = 0x0101;  // "Zeb Eins"
 constexpr u16 kTeletextPid = 0x0114;
 constexpr int kFirstHiddenColumn = 17;  // the header from the page number on
-constexpr int kCarouselMs = 3000;       // longer than a round of magazine 1's pages
+constexpr u32 kLastStoredRow = 23;
 
 std::string goldenPath(u32 page) { return zeb::test::sourcePath("tests/e2e/golden/teletext-p" + std::to_string(page) + ".png"); }
 
@@ -46,6 +45,42 @@ std::vector<u8> picture(ttxtest::Canvas &canvas) {
         }
     }
     return rgba;
+}
+
+// The multiplex file that carries the service.
+std::string fileOf(u16 serviceId) {
+    const zeb::tsgen::NetworkSpec net = demoNetwork();
+    const zeb::tsgen::ServiceSpec *service = net.findService(serviceId);
+    return service ? std::string(E2E_DEMO_FOLDER) + "/" + net.findMux(service->mux)->file : std::string();
+}
+
+// The rows (a bit for each packet number, the header's bit 0) that a file's teletext sends for a
+// page of magazine 1, up to the last row the store keeps.
+u32 rowsSent(const std::string &ts, u32 page) {
+    u32 mask = 0;
+    u32 sending = TTX_NO_PAGE;  // the page magazine 1 is sending
+    for (const auto &pes : ttxtest::capturePes(ts, kTeletextPid)) {
+        for (size_t at = ST_TELETEXT_PES_HEADER + 1; at + TTX_UNIT_SIZE <= pes.size(); at += TTX_UNIT_SIZE) {
+            const u8 *unit = pes.data() + at;
+            const u8 address0 = module_teletextHamming84(unit[4]), address1 = module_teletextHamming84(unit[5]);
+            if (address0 == TTX_NO_PAGE || address1 == TTX_NO_PAGE || (address0 & 7) != 1) continue;
+            const u32 packet = static_cast<u32>(address0 >> 3) | static_cast<u32>(address1) << 1;
+            if (packet == 0) {
+                const u8 units = module_teletextHamming84(unit[6]), tens = module_teletextHamming84(unit[7]);
+                sending = units <= 9 && tens <= 9 ? tens * 10u + units : TTX_NO_PAGE;
+            }
+            if (sending == page % 100 && packet <= kLastStoredRow) mask |= 1u << packet;
+        }
+    }
+    return mask;
+}
+
+// The rows the decoder's store holds for a page of magazine 1.
+u32 rowsStored(u32 page) {
+    std::vector<u8> units(TTX_STORED_ROWS * TTX_UNIT_SIZE);
+    u32 count = 0, rows = 0;
+    module_teletextGetPage(units.data(), 1, page % 100, &count, &rows);
+    return rows;
 }
 
 png_image imageHeader() {
@@ -106,12 +141,18 @@ protected:
 
 TEST_F(Teletext, Pages101To103EqualTheirGoldens) {
     zapAndOpen();
+    const std::string file = fileOf(kService);
     for (u32 page : {101u, 102u, 103u}) {
         SCOPED_TRACE(page);
         // A page is drawn at its selection from what the store holds then, and again at its row 23,
-        // which the carousel's pages lack: selected once the carousel went round, it is drawn whole.
+        // which the carousel's pages lack: selected once the store holds every row the carousel
+        // sends for it, it is drawn whole. A busy machine may lose a round's rows (a chunk the
+        // demultiplexer had no room for): the next round brings them.
+        const u32 sent = rowsSent(file, page);
+        ASSERT_TRUE(sent & 1) << file;
         ST_teletextSetPage(page);
-        std::this_thread::sleep_for(std::chrono::milliseconds(kCarouselMs));
+        ASSERT_TRUE(zeb::test::eventually([&] { return rowsStored(page) == sent; }, kZapWaitMs))
+            << "rows stored 0x" << std::hex << rowsStored(page) << ", sent 0x" << sent;
         canvas_.clear();
         ST_teletextSetPage(page);
         ASSERT_TRUE(zeb::test::eventually([&] { return canvas_.fullPages() >= 1; }, kZapWaitMs));

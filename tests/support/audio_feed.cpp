@@ -6,6 +6,8 @@
 #include "audio_chunk_info.h"
 #include "audio_frame_header.h"
 #include "byte_reader.h"
+#include "codec_audio_queue.h"
+#include "mw_timer.h"
 #include "zeb_test.h"
 
 namespace zeb::test {
@@ -207,6 +209,18 @@ void AudioFeeder::play(const std::vector<AudioChunk> &chunks) {
         if (ahead > 0) std::this_thread::sleep_until(start + std::chrono::microseconds(ahead / 27));
         write(c, static_cast<int32_t>(c.bytes.size()));
     }
+}
+
+int runningAppTimers() {
+    int count = 0;
+    for (u32 id = 0; id < TIMER_COUNT; ++id) count += TIMER_IsAppTimerRunning(id);
+    return count;
+}
+
+bool startCompressedOutput(int timeoutMs) {
+    const int before = runningAppTimers();
+    if (MC_Codec_AudioQueueSendMsg(AUDIOQUEUE_MSG_START, nullptr, 0) != 1) return false;
+    return eventually([before] { return runningAppTimers() > before; }, timeoutMs);
 }
 
 }  // namespace zeb::test

@@ -38,6 +38,14 @@ AudioTrack audioTrackOfTs(const std::string &path, int index);
 // arriving `leadMs` before they play.
 AudioTrack audioTrackOfEs(const std::string &path, int64_t firstPts, int leadMs = 300);
 
+// How many application timers run.
+int runningAppTimers();
+
+// Sends the compressed-audio output its start and waits until its task took it: the output's
+// clock timer runs then. The start empties the frame ring, so frames fed before the task took it
+// (late on a busy machine) would never be heard. False when it did not start within timeoutMs.
+bool startCompressedOutput(int timeoutMs);
+
 class AudioFeeder {
 public:
     // The reader's auxinfo slot gets `callback`.

@@ -7,13 +7,24 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <thread>
 
 namespace zeb::test {
 
 inline pid_t currentThreadId() { return ::gettid(); }
+
+// The ids of this process's threads.
+inline std::set<pid_t> threadIds() {
+    std::set<pid_t> ids;
+    std::error_code error;
+    for (const auto &task : std::filesystem::directory_iterator("/proc/self/task", error))
+        ids.insert(static_cast<pid_t>(std::atoi(task.path().filename().c_str())));
+    return ids;
+}
 
 // The state letter of /proc/self/task/<tid>/stat ('R' running, 'S' sleeping, ...); '?' when the
 // thread is gone.

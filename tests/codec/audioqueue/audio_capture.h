@@ -100,6 +100,16 @@ public:
         if (!best || us - best->first > 20000) return -1;
         return best->second + (us - best->first) * 27;
     }
+    // The last reading taken at or before time us (-1 among them where the clock was); -1 when
+    // none. Readings of a held-back sampler are left out, so the last may be older than 20 ms.
+    int64_t lastAt(long long us) const {
+        int64_t last = -1;
+        for (const auto &s : samples_) {
+            if (s.first > us) break;
+            last = s.second;
+        }
+        return last;
+    }
     // Every sample taken; read once finished.
     const std::vector<std::pair<long long, int64_t>> &samples() const { return samples_; }
 

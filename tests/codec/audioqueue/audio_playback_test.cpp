@@ -46,8 +46,7 @@ protected:
     std::vector<Capture> play(const std::vector<AudioChunk> &chunks, int tailMs = 800) {
         StallProbe probe;
         ::testing::internal::CaptureStdout();
-        EXPECT_EQ(1, MC_Codec_AudioQueueSendMsg(AUDIOQUEUE_MSG_START, nullptr, 0));
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_TRUE(startCompressedOutput(20000)) << "the output did not start";
         sampler_ = std::make_unique<ClockSampler>([] { return _codec_GetAudioQueuePts(); });
         AudioFeeder feeder(_codec_audio_auxinfo_fifo);
         feeder.play(chunks);

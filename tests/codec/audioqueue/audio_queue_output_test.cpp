@@ -101,17 +101,13 @@ TEST_F(AudioFifoCallback, EveryMessageOfABurstIsHandled) {
 // The clock timer runs while an output exists, a restart included, and not without one; the clock
 // is -1 as soon as the output is gone.
 TEST_F(AudioFifoCallback, TheClockTimerRunsOnlyWhileAnOutputExists) {
-    const auto running = [] {
-        int count = 0;
-        for (u32 id = 0; id < TIMER_COUNT; ++id) count += TIMER_IsAppTimerRunning(id);
-        return count;
-    };
-    const int before = running();
+    using zeb::test::runningAppTimers;
+    const int before = runningAppTimers();
     MC_Codec_AudioQueueSendMsg(AUDIOQUEUE_MSG_START, nullptr, 0);
-    EXPECT_TRUE(zeb::test::eventually([&] { return running() == before + 1; }, 60000));
+    EXPECT_TRUE(zeb::test::eventually([&] { return runningAppTimers() == before + 1; }, 60000));
     MC_Codec_AudioQueueSendMsg(AUDIOQUEUE_MSG_START, nullptr, 0);
     MC_Codec_AudioQueueSendMsg(AUDIOQUEUE_MSG_STOP, nullptr, 0);
-    EXPECT_TRUE(zeb::test::eventually([&] { return running() == before; }, 60000));
+    EXPECT_TRUE(zeb::test::eventually([&] { return runningAppTimers() == before; }, 60000));
     EXPECT_EQ(-1, _codec_GetAudioQueuePts());
 }
 

@@ -178,7 +178,7 @@ TEST_F(DolbyPath, EnhancedAc3PlaysAsFfmpegsStereo) {
         EXPECT_TRUE(eventually([] { return _codec_GetAudioPcmCount() == 0; }, kTaskWaitMs));
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         sampler.finish();
-        EXPECT_GT(sampler.at(std::chrono::duration_cast<std::chrono::microseconds>(
+        EXPECT_GT(sampler.lastAt(std::chrono::duration_cast<std::chrono::microseconds>(
                                  std::chrono::steady_clock::now().time_since_epoch())
                                  .count() - 400000),
                   kFirstPts);

@@ -261,6 +261,9 @@ TEST_F(StSubtitleTiming, EachRoundWorksWithTheAudioClockAsItStandsAtEitherPushRa
         });
         // Long enough to fill the ring at either rate.
         std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        // A round takes the ring's entries: one with no push begun after the last round's (the
+        // pusher held back the while) rightly shows nothing, waiting for the clock.
+        u64 pushesAtLastRound = 0;
         for (int round = 0; round < 10; ++round) {
             const i64 before = clockNow();
             save(picture(before - kWithinMs * 90, 1));
@@ -270,8 +273,11 @@ TEST_F(StSubtitleTiming, EachRoundWorksWithTheAudioClockAsItStandsAtEitherPushRa
             module_SubtitleDisplayTick();
             const i64 after = clockNow();
             const bool onePush = pushesBefore == pushes && pushesBefore % 2 == 0;
-            // A round held up longer, or one on a stale push, is not timed.
-            if (after - before < kWithinMs * 90 && onePush && !held) {
+            const bool pushedSince = pushesBefore >= (pushesAtLastRound + 1) / 2 * 2 + 2;
+            pushesAtLastRound = pushes;
+            // A round held up longer, one on a stale push, or one with no push since the last, is
+            // not timed.
+            if (after - before < kWithinMs * 90 && onePush && !held && pushedSince) {
                 EXPECT_EQ(Host::get().take(), std::vector<std::string>{"draw 1 at 10,400 on 720x576 size 1"})
                     << "every " << periodMs << " ms, round " << round;
             }

@@ -6,6 +6,7 @@
 #include "mw_event.h"
 #include "stick_cmd_channel.h"
 #include "stick_test_support.h"
+#include "thread_state.h"
 #include "tuner.h"
 #include "usb_link.h"
 #include "vstick_control.h"
@@ -25,6 +26,9 @@ struct Step {
     u8 state;
 };
 
+// The tuner task's thread: the one Tuner_Init starts.
+pid_t g_tunerThread = 0;
+
 void run(const std::vector<Step> &script) {
     for (const Step &step : script) {
         SCOPED_TRACE(step.what);
@@ -33,7 +37,8 @@ void run(const std::vector<Step> &script) {
         } else {
             ASSERT_EQ(Tuner_SASNotifyRsp(step.answerTag, step.payload.data(), static_cast<u32>(step.payload.size())), 0);
         }
-        std::this_thread::sleep_for(milliseconds(50));
+        // Handled once the task waits on its queue again, however long a busy machine takes.
+        ASSERT_TRUE(waitUntilAsleep(g_tunerThread, std::chrono::seconds(60)));
         EXPECT_EQ(Tuner_GetStatus(), step.state);
     }
 }
@@ -53,7 +58,11 @@ class TunerStates : public ::testing::Test {
 protected:
     void SetUp() override {
         KS_OSInitialise();
+        const std::set<pid_t> before = threadIds();
         ASSERT_EQ(Tuner_Init(), 0);
+        for (pid_t id : threadIds())
+            if (!before.count(id)) g_tunerThread = id;
+        ASSERT_NE(g_tunerThread, 0);
     }
 };
 

@@ -202,15 +202,36 @@ TEST_F(TunerStreamTest, FadesDropTheLockAndTheStreamForAWhile) {
     }
     EXPECT_GT(locked, 5);
     EXPECT_GT(faded, 5);
-    // What airs while the signal fades is lost: a reader that keeps reading gets about 60 % of
-    // the stream. The first reads take the backlog of the polling above.
-    auto start = Clock::now();
-    while (Clock::now() - start < std::chrono::milliseconds(200)) read(300);
-    size_t bytes = 0;
-    start = Clock::now();
-    while (Clock::now() - start < std::chrono::milliseconds(400)) bytes += read(300).size();
-    EXPECT_LT(bytes, 400 * 2e6 / 8 / 1000 * 0.8);
-    EXPECT_GT(bytes, 0u);
+    // What airs while the signal fades is lost, not delivered late, also when no read came during
+    // the fade: a reader that keeps reading gets about 60 % of the stream; one that pauses 250 ms
+    // after catching up gets only what aired since the signal last came back, at most 120 ms of
+    // each pause. Counted in the stream's own packets, which a busy machine cannot stretch: the
+    // share of the packets from the first read to the last that came.
+    const auto shareRead = [&](int pauseMs) {
+        constexpr uint32_t kPackets = 5000;  // of the file; the numbers start over at each pass
+        uint64_t got = 0, spanned = 0;
+        bool first = true;
+        uint32_t last = 0;
+        while (spanned < 2000) {  // 1.5 s of the stream
+            Bytes chunk;
+            do {
+                chunk = read(300);
+                for (size_t at = 0; at + zeb::ts::kPacketSize <= chunk.size(); at += zeb::ts::kPacketSize) {
+                    const uint32_t n = packetNumber(chunk.data() + at);
+                    if (!first) spanned += (n + kPackets - last) % kPackets;
+                    first = false;
+                    last = n;
+                    ++got;
+                }
+            } while (chunk.size() == kMaxChunk);
+            std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+        }
+        return static_cast<double>(got) / static_cast<double>(spanned + 1);
+    };
+    const double reading = shareRead(0);
+    EXPECT_LT(reading, 0.8);
+    EXPECT_GT(reading, 0.0);
+    EXPECT_LT(shareRead(250), 0.5) << "a reader away over the fades";
 }
 
 namespace {

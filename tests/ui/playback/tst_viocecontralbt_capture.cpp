@@ -132,7 +132,7 @@ void TestVioceContralBtCapture::fortyThenMutedThenUnmuted() {
     QCOMPARE(MC_Codec_GetVolume(), 40);
 
     zeb::test::StallProbe probe;
-    QCOMPARE(MC_Codec_AudioQueueSendMsg(AUDIOQUEUE_MSG_START, nullptr, 0), 1);
+    QVERIFY(zeb::test::startCompressedOutput(20000));
     zeb::test::AudioFeeder feeder(_codec_audio_auxinfo_fifo);
     std::thread engine([&] { feeder.play(track.chunks); });
     QTest::qWait(kPhaseMs);
