@@ -3,14 +3,18 @@
 // input of the kits' target may carry hundreds. That is above the sizes ASan's heap keeps in pools,
 // so each record was a fresh mapping, faulted in page by page, its shadow set and given back, then
 // unmapped; this took most of each run. For the two video targets only, the program's own
-// av_mallocz, av_free and av_freep stand in for libavutil's (libavcodec's calls bind to them) and
-// use such large blocks again, keeping ASan's checks on them:
+// av_mallocz, av_calloc, av_buffer_allocz, av_free and av_freep stand in for libavutil's
+// (libavcodec's calls bind to them) and use such large blocks again, keeping ASan's checks on them:
 // - a freed large block is poisoned and kept: any access to it is reported (use-after-poison);
 // - it is handed out again only after 8 MiB of blocks (about 48 records, a dozen inputs) were kept
 //   after it, as ASan's own quarantine holds a freed block back; the oldest is handed out first;
 // - a block handed out is a live heap block of exactly the size asked for (an overflow still meets
 //   its redzone), zeroed as av_mallocz does;
 // - a kept block freed again is a double free and stops the run.
+// av_calloc and av_buffer_allocz take the same way: libavcodec's tables of a picture size and its
+// picture and table pools (made again whenever an input brings another picture size, and for H.264
+// at each flush) came from them, fresh mappings zeroed page by page and given back at every input;
+// with them kept, inputs of the grown corpus take two thirds of the CPU time they took.
 // Every other block goes to libavutil's functions unchanged.
 
 #include <dlfcn.h>
@@ -24,6 +28,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+
+extern "C" {
+#include <libavutil/buffer.h>
+}
 
 namespace {
 
@@ -150,6 +158,32 @@ void av_free(void *block) {
     for (size_t i = 0; i < count; ++i) {
         realFree(dropped[i]);
     }
+}
+
+void *av_calloc(size_t count, size_t size) {
+    if (size != 0 && count > SIZE_MAX / size) {
+        return nullptr;
+    }
+    return av_mallocz(count * size);
+}
+
+// A pool's buffer is freed through the buffer's own free function, which would not reach av_free.
+static void freeBuffer(void *, uint8_t *data) { av_free(data); }
+
+AVBufferRef *av_buffer_allocz(size_t size) {
+    static const auto allocz = libavutil<AVBufferRef *(*)(size_t)>("av_buffer_allocz");
+    if (size <= kPooled || size > kLargest) {
+        return allocz(size);
+    }
+    void *block = av_mallocz(size);
+    if (!block) {
+        return nullptr;
+    }
+    AVBufferRef *buffer = av_buffer_create(static_cast<uint8_t *>(block), size, freeBuffer, nullptr, 0);
+    if (!buffer) {
+        av_free(block);
+    }
+    return buffer;
 }
 
 void av_freep(void *pointer) {
