@@ -103,6 +103,12 @@ u32 g_esRead = 0;
 // Frame store. A slot freed alone keeps its buffer for the next picture (a fresh 3 MB at 50 a
 // second costs its page faults); pictures change hands with the decoder and "frameTask" by swapping
 // buffers, so a 1080p picture is not copied on its way from the decoder kit to the render callback.
+// Free slots keep no more buffers than the store needed lately: the most pictures it held at once
+// over the last 10 s of the clock, and one more. Kept until a stop, the buffers of a fill reached
+// once (the decoder catching up after it was held back) stayed resident: HD playback grew by up to
+// 25 MB after its first minute.
+constexpr i64 kSpareWindow = 10 * kTicksPerSecond;
+constexpr int kSpareBuffers = 1;
 struct FrameSlot {
     u64 arrival = 0;  // order of storing, 1 up
     i64 time = 0;
@@ -115,6 +121,8 @@ struct FrameSlot {
 std::mutex g_storeLock;
 std::array<FrameSlot, CODEC_FRAME_SLOTS> g_store;
 u64 g_arrivals = 0;
+int g_heldPeak = 0;      // most pictures held at once since the window began
+i64 g_windowStart = -1;  // the clock when it began; -1 before the first hand-over
 
 // H.264 decoder state (g_avcCopyLock inside the timing lock).
 std::mutex g_avcCopyLock;
@@ -152,10 +160,19 @@ size_t i420Bytes(int width, int height) {
     return static_cast<size_t>(width) * static_cast<size_t>(height) * 3 / 2;
 }
 
+// A free slot, one that kept a buffer first. Store lock held.
 FrameSlot *freeSlot() {
-    for (FrameSlot &slot : g_store)
-        if (!slot.inUse) return &slot;
-    return nullptr;
+    FrameSlot *found = nullptr;
+    for (FrameSlot &slot : g_store) {
+        if (slot.inUse) continue;
+        if (slot.picture.capacity() > 0) return &slot;
+        if (!found) found = &slot;
+    }
+    return found;
+}
+
+int heldPictures() {
+    return static_cast<int>(std::count_if(g_store.begin(), g_store.end(), [](const FrameSlot &s) { return s.inUse; }));
 }
 
 void occupy(FrameSlot &slot, int width, int height, i64 time) {
@@ -165,6 +182,26 @@ void occupy(FrameSlot &slot, int width, int height, i64 time) {
     slot.bytes = i420Bytes(width, height);
     slot.width = width;
     slot.height = height;
+    g_heldPeak = std::max(g_heldPeak, heldPictures());
+}
+
+// At the end of each window of the clock, free slots give back the buffers beyond the window's
+// most pictures held at once and the spare. A clock that went back begins a new window.
+void releaseSpareBuffers(i64 clock) {
+    std::lock_guard<std::mutex> lock(g_storeLock);
+    if (g_windowStart >= 0 && clock >= g_windowStart && clock - g_windowStart < kSpareWindow) return;
+    if (g_windowStart >= 0 && clock >= g_windowStart) {
+        int buffered = static_cast<int>(
+            std::count_if(g_store.begin(), g_store.end(), [](const FrameSlot &s) { return s.picture.capacity() > 0; }));
+        for (FrameSlot &slot : g_store) {
+            if (buffered <= g_heldPeak + kSpareBuffers) break;
+            if (slot.inUse || slot.picture.capacity() == 0) continue;
+            std::vector<u8>().swap(slot.picture);
+            --buffered;
+        }
+    }
+    g_windowStart = clock;
+    g_heldPeak = heldPictures();
 }
 
 // Stores a picture as _codec_PutFrame does, taking `picture`'s buffer instead of copying it; on
@@ -762,6 +799,7 @@ int handOverDue(i64 clock, std::vector<u8> &picture) {
         render(picture.data(), width, height);
         ++shown;
     }
+    releaseSpareBuffers(clock);
     return shown;
 }
 
@@ -918,6 +956,8 @@ void _codec_FreeFrame(int index) {
     std::lock_guard<std::mutex> lock(g_storeLock);
     if (index == CODEC_FRAME_SLOTS) {
         for (FrameSlot &slot : g_store) slot = FrameSlot{};
+        g_heldPeak = 0;
+        g_windowStart = -1;
     } else if (index >= 0 && index < CODEC_FRAME_SLOTS) {
         // A shown picture's slot keeps its buffer for the next; a flush gives it all back.
         FrameSlot &slot = g_store[static_cast<size_t>(index)];

@@ -85,7 +85,8 @@ namespace codec_video {
 // Hands every stored picture due at `clock` (its time below it) to the render callback, oldest
 // first, each slot freed; returns how many. frameTask does it in one pass: after the task was held
 // back several are due at once, and one a pass, a pause apart, each came later than the last.
-// `picture` takes each one's buffer (see the frame store).
+// `picture` takes each one's buffer; free slots then give back the buffers the store no longer
+// needs (see the frame store).
 int handOverDue(i64 clock, std::vector<u8> &picture);
 // frameTask's pause after a pass at `clock`: until the earliest stored picture (`next`, -1 for none)
 // falls due by the wall clock less a tenth (the audio clock runs up to 1.1 times as fast while its

@@ -1,5 +1,6 @@
 // Frame rate, aspect, picture times, the frame store and the video output callbacks.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <chrono>
 #include <cstring>
@@ -143,6 +144,46 @@ TEST(FrameStore, EveryDuePictureIsHandedOverInOnePassOldestFirst) {
     EXPECT_EQ(codec_video::handOverDue(401, shown), 1);
     EXPECT_EQ(g_shown, (std::vector<int>{0, 1, 2, 3}));
     EXPECT_FALSE(_codec_HasFrame());
+    _codec_FreeFrame(CODEC_FRAME_SLOTS);
+}
+
+// Bytes the process has allocated (the allocator's pools and its mapped blocks alike).
+size_t allocatedBytes() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// A store that filled once keeps the buffers of that fill only while it needs them: after ten
+// seconds of the clock with at most two pictures held, its slots keep three buffers, and the one
+// shown last is frameTask's. It fills to sixteen again afterwards, oldest first.
+TEST(FrameStore, FreeSlotsGiveBackTheBuffersOfAFillNoLongerNeeded) {
+    _codec_FreeFrame(CODEC_FRAME_SLOTS);
+    MC_Codec_RegisterRenderCallback(keepFirstByte, nullptr);
+    constexpr int kWidth = 1920, kHeight = 1080;
+    constexpr i64 kPicture = 540000;  // 20 ms
+    std::vector<u8> picture(kWidth * kHeight * 3 / 2);
+    std::vector<u8> shown;
+    const size_t before = allocatedBytes();
+    i64 clock = 27000000;
+    const auto put = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            picture[0] = static_cast<u8>(i);
+            ASSERT_EQ(_codec_PutFrame(picture.data(), kWidth, kHeight, clock + kPicture * (i + 1)), 0);
+        }
+    };
+    put(CODEC_FRAME_SLOTS);
+    clock += kPicture * CODEC_FRAME_SLOTS;
+    ASSERT_EQ(codec_video::handOverDue(clock + 1, shown), CODEC_FRAME_SLOTS);
+    for (const i64 end = clock + 25 * 27000000; clock < end; clock += 2 * kPicture) {
+        put(2);
+        ASSERT_EQ(codec_video::handOverDue(clock + 2 * kPicture + 1, shown), 2);
+    }
+    EXPECT_LE(allocatedBytes() - before, 4 * picture.size() + 65536);
+
+    g_shown.clear();
+    put(CODEC_FRAME_SLOTS);
+    EXPECT_EQ(codec_video::handOverDue(clock + kPicture * CODEC_FRAME_SLOTS + 1, shown), CODEC_FRAME_SLOTS);
+    EXPECT_EQ(g_shown, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}));
     _codec_FreeFrame(CODEC_FRAME_SLOTS);
 }
 
