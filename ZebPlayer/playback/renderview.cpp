@@ -9,6 +9,7 @@
 #include <QtDebug>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -42,9 +43,10 @@ const char *const kVertexShader =
     "}";
 
 // Broadcast video is limited range: Y 16-235 and U, V 16-240 expand to full range before the matrix.
-// The target has the picture's own size, so each fragment is one luma sample, read without
-// filtering; the chroma pairs are interpolated in one lookup. Software OpenGL spends most of a
-// repaint in these lookups.
+// The target has the picture's own size, so each fragment is one luma sample, read at its centre
+// from a nearest-sampled texture (software OpenGL samples that faster than a texelFetch); the
+// chroma pairs are interpolated in one lookup. Software OpenGL spends most of a repaint in these
+// lookups.
 const char *const kFragmentShader =
     "#version 410\n"
     "in vec2 textureOut;\n"
@@ -55,7 +57,7 @@ const char *const kFragmentShader =
     "void main(void)\n"
     "{\n"
     "    vec3 yuv;\n"
-    "    yuv.x = (texelFetch(tex_y, ivec2(gl_FragCoord.xy), 0).r - 16.0 / 255.0) * (255.0 / 219.0);\n"
+    "    yuv.x = (texture(tex_y, textureOut).r - 16.0 / 255.0) * (255.0 / 219.0);\n"
     "    yuv.yz = (texture(tex_uv, textureOut).rg - 128.0 / 255.0) * (255.0 / 224.0);\n"
     "    fragColor = vec4(clamp(yuv_to_rgb * yuv, 0.0, 1.0), 1.0);\n"
     "}";
@@ -72,7 +74,7 @@ const char *const kScaleFragmentShader =
     "    fragColor = texture(tex_rgb, textureOut);\n"
     "}";
 
-// Both programs read their corners from the one vertex array.
+// Both programs read their corners in this layout: x, y, s, t.
 constexpr GLuint kVertexInLocation = 0;
 constexpr GLuint kTextureInLocation = 1;
 
@@ -107,11 +109,15 @@ void writeLog(GLuint object, bool program) {
     qWarning("%s", log.data());
 }
 
-void newTexture(GLuint *texture) {
+void setFilter(GLint filter) {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+}
+
+void newTexture(GLuint *texture, GLint filter) {
     glGenTextures(1, texture);
     glBindTexture(GL_TEXTURE_2D, *texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    setFilter(filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
@@ -155,6 +161,19 @@ GLuint buildProgram(const char *vertexText, const char *fragmentText) {
     }
     writeLog(failed, false);
     std::exit(1);
+}
+
+// A vertex array over a buffer of four corners in the shared layout.
+void quadArray(GLuint *array, GLuint *buffer, const GLfloat (&corners)[16]) {
+    glGenVertexArrays(1, array);
+    glBindVertexArray(*array);
+    glGenBuffers(1, buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, *buffer);
+    glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+    glEnableVertexAttribArray(kVertexInLocation);
+    glVertexAttribPointer(kVertexInLocation, 2, GL_FLOAT, GL_FALSE, 16, nullptr);
+    glEnableVertexAttribArray(kTextureInLocation);
+    glVertexAttribPointer(kTextureInLocation, 2, GL_FLOAT, GL_FALSE, 16, reinterpret_cast<const void *>(8));
 }
 
 // Storage is made only when the size changes; later pictures are written into it, which spares the
@@ -277,24 +296,25 @@ void RenderView::initializeGL() {
     scaleProgram_ = buildProgram(kVertexShader, kScaleFragmentShader);
     textureUniformRgb_ = glGetUniformLocation(scaleProgram_, "tex_rgb");
 
+    // The conversion's corners never change; the view's are written when the drawn rectangle does.
+    quadArray(&conversionArray_, &conversionBuffer_, kWholeTarget);
     static const GLfloat kVertices[16] = {-1, -1, 0, 1, 1, -1, 1, 1, -1, 1, 0, 0, 1, 1, 1, 0};
-    glGenVertexArrays(1, &vertexArray_);
-    glBindVertexArray(vertexArray_);
-    glGenBuffers(1, &vertexBuffer_);
-    glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
-    glBufferData(GL_ARRAY_BUFFER, sizeof kVertices, kVertices, GL_STATIC_DRAW);
+    quadArray(&vertexArray_, &vertexBuffer_, kVertices);
+    drawnHalfWidth_ = drawnHalfHeight_ = -1.0f;
 
-    glEnableVertexAttribArray(kVertexInLocation);
-    glVertexAttribPointer(kVertexInLocation, 2, GL_FLOAT, GL_FALSE, 16, nullptr);
-    glEnableVertexAttribArray(kTextureInLocation);
-    glVertexAttribPointer(kTextureInLocation, 2, GL_FLOAT, GL_FALSE, 16,
-                          reinterpret_cast<const void *>(8));
-
-    for (GLuint &texture : textures_) newTexture(&texture);
-    newTexture(&rgbTexture_);
+    // Luma is read at its texel centres, so nearest sampling returns each sample exactly.
+    newTexture(&textures_[0], GL_NEAREST);
+    newTexture(&textures_[1], GL_LINEAR);
+    newTexture(&rgbTexture_, GL_LINEAR);
+    rgbFilter_ = GL_LINEAR;
     glGenFramebuffers(1, &rgbFramebuffer_);
     // Luma rows are width bytes long, chroma rows width / 2 pairs: not padded to 4.
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    // A new context (the view moved to another window) has empty textures: the last picture goes
+    // up again.
+    std::lock_guard<std::mutex> frame(frameMutex_);
+    textureWidth_ = textureHeight_ = 0;
+    pictureChanged_ = hasPicture_;
 }
 
 void RenderView::resizeGL(int w, int h) {
@@ -311,8 +331,10 @@ void RenderView::paintGL() {
     glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
     glViewport(0, 0, viewWidth_, viewHeight_ > 0 ? viewHeight_ : 1);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (!hasPicture_) return;
+    if (!hasPicture_) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        return;
+    }
 
     // Mode 1 fills the whole view, whatever the picture's shape.
     float aspect = pictureAspect_;
@@ -324,11 +346,29 @@ void RenderView::paintGL() {
     }
     GLfloat sx = 1.0f, sy = 1.0f;
     if (aspectMode_ != 1) fit(aspect, viewWidth_, viewHeight_, &sx, &sy);
-    const GLfloat vertices[16] = {-sx, -sy, 0, 1, sx, -sy, 1, 1, -sx, sy, 0, 0, sx, sy, 1, 0};
-    glBufferData(GL_ARRAY_BUFFER, sizeof vertices, vertices, GL_STATIC_DRAW);
+    // The picture covers the whole view unless it leaves bars: only the bars need the black. No
+    // depth test runs, so the depth buffer is left alone.
+    if (sx < 1.0f || sy < 1.0f) glClear(GL_COLOR_BUFFER_BIT);
+    glBindVertexArray(vertexArray_);
+    glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+    if (sx != drawnHalfWidth_ || sy != drawnHalfHeight_) {
+        const GLfloat vertices[16] = {-sx, -sy, 0, 1, sx, -sy, 1, 1, -sx, sy, 0, 0, sx, sy, 1, 0};
+        glBufferData(GL_ARRAY_BUFFER, sizeof vertices, vertices, GL_STATIC_DRAW);
+        drawnHalfWidth_ = sx;
+        drawnHalfHeight_ = sy;
+    }
     glUseProgram(scaleProgram_);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, rgbTexture_);
+    // A picture drawn at its own size on whole pixels takes each texel whole: nearest gives the
+    // same pixels with less work.
+    const bool oneToOne = std::lround(sx * viewWidth_) == pictureWidth_ && std::lround(sy * viewHeight_) == pictureHeight_ &&
+                          (viewWidth_ - pictureWidth_) % 2 == 0 && (viewHeight_ - pictureHeight_) % 2 == 0;
+    const GLint filter = oneToOne ? GL_NEAREST : GL_LINEAR;
+    if (filter != rgbFilter_) {
+        setFilter(filter);
+        rgbFilter_ = filter;
+    }
     glUniform1i(textureUniformRgb_, 0);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
@@ -359,7 +399,7 @@ void RenderView::convertPicture() {
 
     glBindFramebuffer(GL_FRAMEBUFFER, rgbFramebuffer_);
     glViewport(0, 0, width, height);
-    glBufferData(GL_ARRAY_BUFFER, sizeof kWholeTarget, kWholeTarget, GL_STATIC_DRAW);
+    glBindVertexArray(conversionArray_);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
 

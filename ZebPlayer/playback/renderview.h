@@ -57,6 +57,12 @@ private:
     GLint textureUniformChroma_ = 0;
     GLint colourMatrixUniform_ = 0;
     GLuint vertexBuffer_ = 0;
+    // The conversion's fixed corners, apart from the view's.
+    GLuint conversionArray_ = 0;
+    GLuint conversionBuffer_ = 0;
+    // The rectangle the view's corners hold now, as half-extents; -1 before any.
+    GLfloat drawnHalfWidth_ = -1.0f;
+    GLfloat drawnHalfHeight_ = -1.0f;
     GLuint textures_[2] = {0, 0};  // luma, chroma pairs
     int textureWidth_ = 0;  // the size the textures' storage was made for
     int textureHeight_ = 0;
@@ -65,6 +71,7 @@ private:
     GLuint rgbFramebuffer_ = 0;
     GLuint scaleProgram_ = 0;
     GLint textureUniformRgb_ = 0;
+    GLint rgbFilter_ = 0;  // the RGB texture's sampling: linear, or nearest when drawn 1:1
 
     int pictureWidth_ = 0;
     int pictureHeight_ = 0;
