@@ -1,6 +1,8 @@
 #include "tuner.h"
 
+#include <array>
 #include <atomic>
+#include <cstring>
 #include <mutex>
 
 #include "demux.h"
@@ -18,6 +20,7 @@ constexpr u32 kTraceModule = KS_TRACE_MOD_TUNER;
 constexpr u32 kResultSize = 4;
 // A reset answer that never comes must not leave the tuner refusing every lock until a replug.
 constexpr u64 kResetAnswerTimeoutMs = 3000;
+constexpr u64 kLockRetryMs = 250;
 
 constexpr char kWordReset[4] = {'R', 'E', 'S', 'T'};
 constexpr char kWordStandby[4] = {'S', 'T', 'B', 'Y'};
@@ -35,6 +38,11 @@ std::atomic<u8> g_tunerStatus{TUNER_STATUS_IDLE};
 struct TaskState {
     u8 previous = TUNER_STATUS_IDLE;  // before the last reset or standby
     u64 resetDeadline = 0;
+    // A lock request the link could not write (no stick open yet at start, or during its reset):
+    // written again until it leaves, since the scan and the zapper wait for an answer to it.
+    bool lockPending = false;
+    std::array<u8, sizeof(TunerBaseParam_t)> pendingLock{};
+    u64 lockRetryAt = 0;
 };
 
 u8 status() { return g_tunerStatus.load(); }
@@ -51,7 +59,14 @@ bool hasResult(const char *handler, const KS_QueueMsg_t &msg) {
     return true;
 }
 
-void processLock(const KS_QueueMsg_t &msg) {
+void sendLock(TaskState &task, const u8 *record) {
+    task.lockPending = sas_send_tuner_lock(record, sizeof(TunerBaseParam_t)) != 0;
+    if (!task.lockPending) return;
+    if (record != task.pendingLock.data()) std::memcpy(task.pendingLock.data(), record, task.pendingLock.size());
+    task.lockRetryAt = KS_OsMsecCountGet() + kLockRetryMs;
+}
+
+void processLock(TaskState &task, const KS_QueueMsg_t &msg) {
     const u8 state = status();
     if (!msg.payload || msg.length != sizeof(TunerBaseParam_t)) {
         diag_printf_error(kTraceModule, "ProcessTunerLockCmd()-invalid tuning record, length %u.\r\n", msg.length);
@@ -63,8 +78,17 @@ void processLock(const KS_QueueMsg_t &msg) {
     }
     // What the stick read on the previous tuning must not pass for the new one.
     DemuxNewTuning();
-    sas_send_tuner_lock(msg.payload, msg.length);
+    sendLock(task, static_cast<const u8 *>(msg.payload));
     setStatus(TUNER_STATUS_LOCKING);
+}
+
+// Only a request still locking is retried: an answer, a removal, a reset or standby ends the wait,
+// a new lock replaces the request.
+bool lockRetryWaits(const TaskState &task) { return task.lockPending && status() == TUNER_STATUS_LOCKING; }
+
+void retryLockWhenDue(TaskState &task) {
+    if (!lockRetryWaits(task) || KS_OsMsecCountGet() < task.lockRetryAt) return;
+    sendLock(task, task.pendingLock.data());
 }
 
 void processLockRsp(const KS_QueueMsg_t &msg) {
@@ -146,7 +170,7 @@ void handle(TaskState &task, const KS_QueueMsg_t &msg) {
     diag_printf_call(kTraceModule, "Tuner_task()- cmd %u, payload %p, length %u, status %d\r\n", msg.cmd, msg.payload,
                      msg.length, status());
     switch (msg.cmd) {
-    case TUNER_CMD_LOCK: processLock(msg); break;
+    case TUNER_CMD_LOCK: processLock(task, msg); break;
     case TUNER_CMD_LOCK_RSP: processLockRsp(msg); break;
     case TUNER_CMD_RESET: processReset(task); break;
     case TUNER_CMD_RESET_RSP: processResetRsp(task, msg); break;
@@ -169,11 +193,15 @@ void handle(TaskState &task, const KS_QueueMsg_t &msg) {
     }
 }
 
-// How long the next receive may wait: until the reset answer's deadline while resetting.
+// How long the next receive may wait: until the reset answer's deadline while resetting, until
+// the next write of a lock request that has not left.
 u32 receiveTimeout(const TaskState &task) {
-    if (status() != TUNER_STATUS_RESETTING) return KS_WAIT_FOREVER;
+    u64 until;
+    if (status() == TUNER_STATUS_RESETTING) until = task.resetDeadline;
+    else if (lockRetryWaits(task)) until = task.lockRetryAt;
+    else return KS_WAIT_FOREVER;
     const u64 now = KS_OsMsecCountGet();
-    return task.resetDeadline > now ? static_cast<u32>(task.resetDeadline - now) : 0;
+    return until > now ? static_cast<u32>(until - now) : 0;
 }
 
 }  // namespace
@@ -234,13 +262,15 @@ void Tuner_task(void *raw) {
             if (status() == TUNER_STATUS_RESETTING && KS_OsMsecCountGet() >= task.resetDeadline) {
                 diag_printf_error(kTraceModule, "ProcessTunerResetRspCmd()- no reset answer, tuner idle.\r\n");
                 setStatus(TUNER_STATUS_IDLE);
-            } else if (status() != TUNER_STATUS_RESETTING) {
+            } else if (status() != TUNER_STATUS_RESETTING && !lockRetryWaits(task)) {
                 diag_printf_error(kTraceModule, "Tuner_task recv msg error\r\n");
             }
+            retryLockWhenDue(task);
             continue;
         }
         handle(task, msg);
         KS_Free(msg.payload);
+        retryLockWhenDue(task);
     }
 }
 

@@ -176,4 +176,28 @@ TEST_F(TunerOverStick, LockCommandTunesAndTheStateFollowsTheAnswer) {
     EXPECT_EQ(v.bad_marker + v.length_mismatch + v.malformed, 0u);
 }
 
+// At start the link hot-resets the stick, so a scan started at once asks for a lock while no stick
+// is open: the request must go out once the stick is ready, not be lost while the scan waits.
+TEST(TunerBeforeTheStick, ALockAskedBeforeTheStickIsOpenGoesOutWhenItIsReady) {
+    StickEventLog &log = StickEventLog::instance();
+    StickFolder folder{"lock_delay_ms = 100\n"};
+    folder.addMultiplex(474000, 256);
+    folder.configure();
+    ASSERT_EQ(Tuner_Init(), 0);
+    BulkWriteSpy::clear();
+
+    const Bytes locked = record(474000);
+    ASSERT_EQ(TUNER_SendMsg(TUNER_CMD_LOCK, locked.data(), 16), 1);
+    ASSERT_TRUE(eventually([] { return Tuner_GetStatus() == TUNER_STATUS_LOCKING; }, 1000));
+
+    ASSERT_EQ(UCAM_Initialize(), 0);
+    ASSERT_TRUE(log.waitFor(0, {EVENT_STICK_INSERT, EVENT_STICK_READY}, 5000));
+    EXPECT_TRUE(eventually([] { return Tuner_GetStatus() == TUNER_STATUS_LOCKED; }, 5000));
+    unsigned khz = 0;
+    int plp = 0;
+    EXPECT_EQ(vstick_current_tune(&khz, &plp), 1);
+    EXPECT_EQ(khz, 474000u);
+    UcamTask_Cancel();
+}
+
 }  // namespace
