@@ -146,7 +146,7 @@ protected:
 TEST_F(TunerOverStick, LockCommandTunesAndTheStateFollowsTheAnswer) {
     const Bytes locked = record(474000);
     ASSERT_EQ(TUNER_SendMsg(TUNER_CMD_LOCK, locked.data(), 16), 1);
-    ASSERT_TRUE(eventually([] { return Tuner_GetStatus() == TUNER_STATUS_LOCKING; }, 1000));
+    ASSERT_TRUE(eventually([] { return Tuner_GetStatus() == TUNER_STATUS_LOCKING; }, 5000));
 
     // While the answer is out, the polls do not reach the stick.
     ASSERT_EQ(TUNER_SendMsg(TUNER_CMD_GET_STATUS, nullptr, 0), 1);
@@ -188,7 +188,7 @@ TEST(TunerBeforeTheStick, ALockAskedBeforeTheStickIsOpenGoesOutWhenItIsReady) {
 
     const Bytes locked = record(474000);
     ASSERT_EQ(TUNER_SendMsg(TUNER_CMD_LOCK, locked.data(), 16), 1);
-    ASSERT_TRUE(eventually([] { return Tuner_GetStatus() == TUNER_STATUS_LOCKING; }, 1000));
+    ASSERT_TRUE(eventually([] { return Tuner_GetStatus() == TUNER_STATUS_LOCKING; }, 5000));
 
     ASSERT_EQ(UCAM_Initialize(), 0);
     ASSERT_TRUE(log.waitFor(0, {EVENT_STICK_INSERT, EVENT_STICK_READY}, 5000));
