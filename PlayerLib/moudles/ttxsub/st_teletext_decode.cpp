@@ -81,15 +81,18 @@ std::atomic<ST_VbiOutput_T> g_vbiOutput{nullptr};
 
 // Main task state.
 struct DecoderState {
-    // Page of the last good header of each magazine; TTX_NO_PAGE until one came, after a damaged
-    // one and for pages with a digit above 9. Written by the main task; forgotten with the store
-    // when another stream opens.
+    // Page of the last good header of each magazine; TTX_NO_PAGE until one came, after a packet
+    // that may have been a header of it but could not be read, and for pages with a digit above 9.
+    // Written by the main task; forgotten with the store when another stream opens.
     std::array<std::atomic<u8>, TTX_MAGAZINES> magazinePage;
+    // C11 of the last good header: in serial mode every header ends the page of every magazine.
+    std::atomic<bool> serial{false};
     u32 subtitlePage = kNoSubtitlePage;
     u8 clockDigit = 0;
     DecoderState() { forgetPages(); }
     void forgetPages() {
         for (std::atomic<u8> &page : magazinePage) page.store(TTX_NO_PAGE, std::memory_order_relaxed);
+        serial.store(false, std::memory_order_relaxed);
     }
 };
 DecoderState g_decoder;
@@ -125,8 +128,8 @@ void fillLocked(u32 magazine, u32 page, u32 packet, const u8 *unit) {
     }
 }
 
-// A good header ends the page its magazine was sending (every magazine's in serial mode): a
-// selected page that came without row 23 is handed over now.
+// A header ends the page its magazine was sending (every magazine's in serial mode): a selected
+// page that came without row 23 is handed over now.
 void endPagesLocked(u32 magazine, bool serial) {
     const u32 selected = module_teletextGetSelectedPage();
     for (u32 m = 1; m <= TTX_MAGAZINES; ++m) {
@@ -245,40 +248,69 @@ void passToVbiOutput(const std::array<const u8 *, kMaxUnitsPerPacket> &units, u3
     output(record.data(), record.size());
 }
 
-void decodeUnit(const u8 *unit, u32 mode, u32 selected, StoreHold &store) {
-    if (unit[1] != kUnitLength) return;
-    const u8 address0 = g_hamming.data[unit[4]];
-    const u8 address1 = g_hamming.data[unit[5]];
-    if (address0 == TTX_NO_PAGE || address1 == TTX_NO_PAGE) return;
-    const u32 magazine = (address0 & 7) ? (address0 & 7) : 8;
-    const u32 packet = static_cast<u32>(address0 >> 3) | static_cast<u32>(address1) << 1;
-    std::atomic<u8> &magazinePage = g_decoder.magazinePage[magazine - 1];
-    Header header{};
-    if (packet == 0) {
-        // A damaged header leaves the magazine without a page: its rows would land on the wrong one.
-        if (!decodeHeader(unit, &header)) {
-            magazinePage.store(TTX_NO_PAGE, std::memory_order_relaxed);
-            return;
-        }
-        magazinePage.store(header.page, std::memory_order_relaxed);
-    }
-    const u32 page = magazinePage.load(std::memory_order_relaxed);
+u32 magazineOf(u8 address0) { return (address0 & 7) ? (address0 & 7) : 8; }
 
-    // Any good header ends pages, a page number with hex digits (a filler) too.
-    if (mode == TELECAPTION_MODE && packet == 0) {
-        store.hold();
-        endPagesLocked(magazine, header.serial);
+// Rows after a header belong to the page it opens; until the next good header of their magazine
+// (of any magazine in serial mode) they have none. Magazine 0: a header whose magazine is not
+// known, which may have ended any page.
+void endPages(u32 magazine, bool serial, u32 mode, StoreHold &store) {
+    const bool all = serial || magazine == 0;
+    for (u32 m = 1; m <= TTX_MAGAZINES; ++m) {
+        if (all || m == magazine) g_decoder.magazinePage[m - 1].store(TTX_NO_PAGE, std::memory_order_relaxed);
     }
-    if (mode == TELECAPTION_MODE && packet <= kLastStoredRow && page != TTX_NO_PAGE && page < TTX_PAGES) {
+    if (mode == TELECAPTION_MODE) {
         store.hold();
-        if (packet == 0 && (header.c4 || header.c8)) clearHeaderLocked(magazine, page);
-        fillLocked(magazine, page, packet, unit);
+        endPagesLocked(magazine, all);
     }
+}
+
+void handOverIfRequested(u32 mode, StoreHold &store) {
     // Taken at once, so a page selected while this one is handed over gets its own turn.
     if (g_request.load(std::memory_order_relaxed) && g_request.exchange(false) && mode == TELECAPTION_MODE) {
         store.release();
         handOverPage(module_teletextGetSelectedPage());
     }
+}
+
+void decodeUnit(const u8 *unit, u32 mode, u32 selected, StoreHold &store) {
+    if (unit[1] != kUnitLength) return;
+    const u8 address0 = g_hamming.data[unit[4]];
+    const u8 address1 = g_hamming.data[unit[5]];
+    if (address0 == TTX_NO_PAGE || address1 == TTX_NO_PAGE) {
+        // Unless its row bits rule out 0 it may have been a header: the rows after it may be
+        // another page's.
+        const bool mayBeHeader = (address0 == TTX_NO_PAGE || !(address0 & 8)) && (address1 == TTX_NO_PAGE || address1 == 0);
+        if (mayBeHeader) {
+            const u32 magazine = address0 == TTX_NO_PAGE ? 0 : magazineOf(address0);
+            endPages(magazine, g_decoder.serial.load(std::memory_order_relaxed), mode, store);
+            handOverIfRequested(mode, store);
+        }
+        return;
+    }
+    const u32 magazine = magazineOf(address0);
+    const u32 packet = static_cast<u32>(address0 >> 3) | static_cast<u32>(address1) << 1;
+    std::atomic<u8> &magazinePage = g_decoder.magazinePage[magazine - 1];
+    Header header{};
+    if (packet == 0) {
+        // A damaged header still ends pages, but which page its rows belong to is not known.
+        if (!decodeHeader(unit, &header)) {
+            endPages(magazine, g_decoder.serial.load(std::memory_order_relaxed), mode, store);
+            handOverIfRequested(mode, store);
+            return;
+        }
+        g_decoder.serial.store(header.serial, std::memory_order_relaxed);
+        // A page number with hex digits (a filler) ends pages too.
+        endPages(magazine, header.serial, mode, store);
+        magazinePage.store(header.page, std::memory_order_relaxed);
+    }
+    const u32 page = magazinePage.load(std::memory_order_relaxed);
+
+    if (mode == TELECAPTION_MODE && packet <= kLastStoredRow && page != TTX_NO_PAGE && page < TTX_PAGES) {
+        store.hold();
+        if (packet == 0 && (header.c4 || header.c8)) clearHeaderLocked(magazine, page);
+        fillLocked(magazine, page, packet, unit);
+    }
+    handOverIfRequested(mode, store);
 
     if (mode == TELECAPTION_MODE && packet == 0 && g_decoder.subtitlePage != selected) {
         const u8 digit = module_teletextInvChar(unit[45]);

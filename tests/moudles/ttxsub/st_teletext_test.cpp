@@ -103,6 +103,52 @@ void renderNow(const std::vector<Bytes> &units, bool fullPage = true) {
     module_teletextOsdStage(&msg);
 }
 
+// What may come between two rows of a page of `magazine`, and whether the rows after it still
+// belong to that page. Rows of a magazine belong to the page of its last header (of any
+// magazine's in serial mode); a header that cannot be read, or a packet whose address cannot be
+// read and might be a header, leaves them without a page until the next good header. Damage is
+// two bit errors in one byte, beyond Hamming 8/4 correction.
+struct Interruption {
+    const char *name;
+    bool serial;  // C11 of the page's header
+    Bytes unit;
+    bool endsPage;
+};
+
+constexpr size_t kMagazineAddress = 4, kRowAddress = 5, kPageUnits = 6, kControlBits = 13;
+
+Bytes damaged(Bytes unit, size_t at) {
+    unit[at] ^= 0x03;
+    return unit;
+}
+
+std::vector<Interruption> interruptions(u8 magazine, u8 nextTens, u8 nextUnits) {
+    const u8 other = magazine == 1 ? 2 : 1;
+    HeaderFlags serial;
+    serial.serial = true;
+    const Bytes next = header(magazine, nextTens, nextUnits, "next");
+    const Bytes otherNext = header(other, nextTens, nextUnits, "other");
+    const Bytes otherSerial = header(other, nextTens, nextUnits, "other", serial);
+    return {
+        {"header of the next page", false, next, true},
+        {"header with its page number damaged", false, damaged(next, kPageUnits), true},
+        {"header with its control bits damaged", false, damaged(next, kControlBits), true},
+        {"time filling header", false, header(magazine, 0xF, 0xF, "filler"), true},
+        {"header with its row address damaged", false, damaged(next, kRowAddress), true},
+        {"header with its magazine address damaged", false, damaged(next, kMagazineAddress), true},
+        {"unit with both address bytes damaged", false, damaged(damaged(next, kMagazineAddress), kRowAddress), true},
+        {"odd row with its row address damaged", false, damaged(row(magazine, 3, "odd"), kRowAddress), false},
+        {"row 4 with its magazine address damaged", false, damaged(row(magazine, 4, "four"), kMagazineAddress), false},
+        {"parallel: header of another magazine", false, otherNext, false},
+        {"parallel: damaged header of another magazine", false, damaged(otherNext, kPageUnits), false},
+        {"parallel: another magazine's header with its row address damaged", false, damaged(otherNext, kRowAddress), false},
+        {"serial: header of another magazine", true, otherSerial, true},
+        {"serial: damaged header of another magazine", true, damaged(otherSerial, kPageUnits), true},
+        {"serial: another magazine's header with its row address damaged", true, damaged(otherSerial, kRowAddress), true},
+        {"serial: time filling header of another magazine", true, header(other, 0xF, 0xF, "filler", serial), true},
+    };
+}
+
 class Teletext : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -226,6 +272,19 @@ TEST_F(Teletext, RowsWithoutAGoodHeaderOfTheirMagazineAreDropped) {
     for (u32 page = 0; page < 100; ++page) EXPECT_EQ(stored(4, page).rows, 0u) << page;
 }
 
+TEST_F(Teletext, RowsAfterAHeaderThatEndsThePageAreNotFiledToIt) {
+    u8 number = 10;  // each case on a page of its own, 1/10 onwards; the next page is 1/60
+    for (const Interruption &c : interruptions(1, 6, 0)) {
+        SCOPED_TRACE(c.name);
+        HeaderFlags flags;
+        flags.serial = c.serial;
+        send({header(1, number / 10, number % 10, "page", flags), row(1, 1, "row 1"), c.unit, row(1, 2, "row 2")});
+        sync();
+        EXPECT_EQ(stored(1, number).rows, c.endsPage ? 0x3u : 0x7u);
+        ++number;
+    }
+}
+
 TEST_F(Teletext, UnitsThatAreNotTeletextAreSkipped) {
     Bytes shortUnit = row(5, 1, "short");
     shortUnit[1] = 0x2B;
@@ -259,7 +318,8 @@ TEST_F(Teletext, Row23OfTheSelectedPageHandsItOverOnce) {
 }
 
 // A page need not send row 23: the next header of its magazine ends it (any magazine's in serial
-// mode, a filler page with hex digits too); a header of another magazine does not in parallel mode.
+// mode, a filler page with hex digits too, a damaged one too); a header of another magazine does
+// not in parallel mode.
 TEST_F(Teletext, APageWithoutRow23IsHandedOverWhenAHeaderEndsIt) {
     struct Case {
         const char *name;
@@ -268,10 +328,13 @@ TEST_F(Teletext, APageWithoutRow23IsHandedOverWhenAHeaderEndsIt) {
         u8 units;
         bool serial;
         int pages;
+        size_t damagedByte = 0;
     };
     const Case cases[] = {
         {"next page of its magazine", 1, 0, 1, false, 1},
         {"filler page of its magazine", 1, 0x0F, 0x0F, false, 1},
+        {"next page of its magazine, page number damaged", 1, 0, 1, false, 1, kPageUnits},
+        {"next page of its magazine, row address damaged", 1, 0, 1, false, 1, kRowAddress},
         {"another magazine, serial", 3, 0, 0, true, 1},
         {"another magazine, parallel", 3, 0, 0, false, 0},
     };
@@ -283,7 +346,8 @@ TEST_F(Teletext, APageWithoutRow23IsHandedOverWhenAHeaderEndsIt) {
         EXPECT_EQ(canvas_.fullPages(), 0) << "the page has not ended";
         HeaderFlags flags;
         flags.serial = c.serial;
-        send({header(c.magazine, c.tens, c.units, "next", flags)});
+        const Bytes next = header(c.magazine, c.tens, c.units, "next", flags);
+        send({c.damagedByte ? damaged(next, c.damagedByte) : next});
         sync();
         if (c.pages) {
             ASSERT_TRUE(eventually([&] { return canvas_.fullPages() == c.pages; }, kWaitMs));
@@ -609,6 +673,29 @@ TEST_F(TeletextSubtitles, RowsOfTheSubtitlePageBecomePictures) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ASSERT_EQ(pictures().size(), 5u);
     EXPECT_EQ(pictureText(pictures()[4], TTX_WHITE), " Again ");
+}
+
+TEST_F(TeletextSubtitles, RowsAfterAHeaderThatEndsTheSubtitlePageAreNotShown) {
+    const auto shown = [](const std::string &text) {
+        for (const Picture &p : pictures()) {
+            if (!p.rgba.empty() && pictureText(p, TTX_WHITE).find(text) != std::string::npos) return true;
+        }
+        return false;
+    };
+    int number = 0;
+    for (const Interruption &c : interruptions(0, 8, 9)) {
+        SCOPED_TRACE(c.name);
+        const std::string id = std::to_string(++number);
+        HeaderFlags flags;
+        flags.serial = c.serial;
+        send({header(0, 8, 8, "", flags, 0x03), row(0, 20, "\x0b\x0bkept" + id + "\x0a\x0a", 0x03), c.unit,
+              row(0, 22, "\x0b\x0blost" + id + "\x0a\x0a", 0x03)});
+        // Rows are drawn in order: once a row sent after it shows, the lost one would have too.
+        send({header(0, 8, 8, "", flags, 0x03), row(0, 21, "\x0b\x0b" "end" + id + "\x0a\x0a", 0x03)});
+        ASSERT_TRUE(eventually([&] { return shown("end" + id); }, kWaitMs));
+        EXPECT_TRUE(shown("kept" + id));
+        EXPECT_EQ(shown("lost" + id), !c.endsPage);
+    }
 }
 
 // What the display round shows the host: "clear WxH" and "draw WxH at x,y" (size from the PNG's
