@@ -201,6 +201,10 @@ void interleaveChroma(const u8 *u, const u8 *v, u8 *pairs, size_t count) {
 
 RenderView::RenderView(QWidget *parent) : QOpenGLWidget(parent) {
     setAutoFillBackground(false);
+    // Qt would otherwise clear the whole colour, depth and stencil buffer before every paint (the
+    // desktop context has no discard); each paint covers the picture's rectangle anyway, and the bars
+    // are cleared when they change.
+    setUpdateBehavior(QOpenGLWidget::PartialUpdate);
     MC_Codec_RegisterRenderCallback(&RenderView::FrameCallback, this);
     osVersion_ = QSysInfo::productVersion();
     // The engine may keep the text: converted once, kept for the process.
@@ -321,6 +325,8 @@ void RenderView::resizeGL(int w, int h) {
     viewWidth_ = w;
     viewHeight_ = h;
     glViewport(0, 0, w, h > 0 ? h : 1);
+    // A resize brings a new framebuffer without the bars: the next paint clears them.
+    drawnHalfWidth_ = drawnHalfHeight_ = -1.0f;
 }
 
 void RenderView::paintGL() {
@@ -346,12 +352,14 @@ void RenderView::paintGL() {
     }
     GLfloat sx = 1.0f, sy = 1.0f;
     if (aspectMode_ != 1) fit(aspect, viewWidth_, viewHeight_, &sx, &sy);
-    // The picture covers the whole view unless it leaves bars: only the bars need the black. No
-    // depth test runs, so the depth buffer is left alone.
-    if (sx < 1.0f || sy < 1.0f) glClear(GL_COLOR_BUFFER_BIT);
+    // The framebuffer keeps the last drawing, and every paint covers the picture's rectangle: only
+    // bars left by another rectangle or a new framebuffer need the black. No depth test runs, so the
+    // depth buffer is left alone.
+    const bool newRectangle = sx != drawnHalfWidth_ || sy != drawnHalfHeight_;
+    if (newRectangle && !(sx >= 1.0f && sy >= 1.0f)) glClear(GL_COLOR_BUFFER_BIT);
     glBindVertexArray(vertexArray_);
     glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
-    if (sx != drawnHalfWidth_ || sy != drawnHalfHeight_) {
+    if (newRectangle) {
         const GLfloat vertices[16] = {-sx, -sy, 0, 1, sx, -sy, 1, 1, -sx, sy, 0, 0, sx, sy, 1, 0};
         glBufferData(GL_ARRAY_BUFFER, sizeof vertices, vertices, GL_STATIC_DRAW);
         drawnHalfWidth_ = sx;

@@ -60,7 +60,8 @@ private:
     // The conversion's fixed corners, apart from the view's.
     GLuint conversionArray_ = 0;
     GLuint conversionBuffer_ = 0;
-    // The rectangle the view's corners hold now, as half-extents; -1 before any.
+    // The rectangle the view's corners hold now, as half-extents; -1 before any and after a resize
+    // (the new framebuffer needs its bars cleared).
     GLfloat drawnHalfWidth_ = -1.0f;
     GLfloat drawnHalfHeight_ = -1.0f;
     GLuint textures_[2] = {0, 0};  // luma, chroma pairs

@@ -132,6 +132,8 @@ private slots:
     void flatColours();
     void shape_data();
     void shape();
+    void barsAreBlackAfterTheRectangleChanges_data();
+    void barsAreBlackAfterTheRectangleChanges();
     void heightZeroDrawsNothing();
     void theLastPictureHandedShows();
     void aSmallerPictureShowsWhole();
@@ -265,6 +267,55 @@ void TestRenderView::shape() {
     const QImage drawn = grabOf(*view);
     QCOMPARE(drawn.size(), viewSize);
     QCOMPARE(litRect(drawn), lit);
+}
+
+void TestRenderView::barsAreBlackAfterTheRectangleChanges_data() {
+    QTest::addColumn<float>("firstAspect");
+    QTest::addColumn<int>("firstMode");
+    QTest::addColumn<QSize>("firstSize");
+    QTest::addColumn<float>("aspect");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QRect>("lit");
+    QTest::newRow("filled, then mode 4: bars beside")
+        << k16by9 << 1 << QSize(640, 360) << k16by9 << 4 << QSize(640, 360) << QRect(80, 0, 480, 360);
+    QTest::newRow("16:9, then a 4:3 picture") << k16by9 << 0 << QSize(640, 360) << k4by3 << 0 << QSize(640, 360)
+                                             << QRect(80, 0, 480, 360);
+    QTest::newRow("bars beside, then above and below")
+        << k16by9 << 4 << QSize(1920, 1080) << k16by9 << 2 << QSize(1920, 1080) << QRect(0, 129, 1920, 822);
+    QTest::newRow("filled, then a taller view") << k16by9 << 0 << QSize(640, 360) << k16by9 << 0 << QSize(640, 480)
+                                               << QRect(0, 60, 640, 360);
+}
+
+// The view keeps its last drawing between paints: where the picture was and bars are now, the next
+// paint leaves black, not the old picture.
+void TestRenderView::barsAreBlackAfterTheRectangleChanges() {
+    QFETCH(float, firstAspect);
+    QFETCH(int, firstMode);
+    QFETCH(QSize, firstSize);
+    QFETCH(float, aspect);
+    QFETCH(int, mode);
+    QFETCH(QSize, size);
+    QFETCH(QRect, lit);
+    QWidget window;
+    window.resize(size.expandedTo(firstSize));
+    auto *view = new RenderView(&window);
+    view->resize(firstSize);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    view->SetAspectRatioMode(firstMode);
+    Picture light = flat(720, 576, 200);
+    handOver(*view, light, firstAspect);
+    QVERIFY(!litRect(view->grabFramebuffer().convertToFormat(QImage::Format_RGB888)).isEmpty());
+    view->SetAspectRatioMode(mode);
+    view->resize(size);
+    handOver(*view, light, aspect);
+    // Twice: the first paint after the change clears the bars, the next one draws into what it left.
+    for (int paint = 0; paint < 2; ++paint) {
+        const QImage drawn = view->grabFramebuffer().convertToFormat(QImage::Format_RGB888);
+        QCOMPARE(drawn.size(), size);
+        QCOMPARE(litRect(drawn), lit);
+    }
 }
 
 void TestRenderView::heightZeroDrawsNothing() {
