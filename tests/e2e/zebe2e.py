@@ -487,6 +487,9 @@ def drag(start, end, steps=10, pause=0.05):
 HOVER_S = 1.0
 # How long a control or a view may take to show on a loaded machine; reached only when it never comes.
 SHOW_WAIT_S = 30
+# How long the pointer rests in the left zone before it moves again, and by how much.
+ZONE_NUDGE_S = 3
+ZONE_NUDGE_PX = 10
 # Inside the bottom zone (more than 200 pixels from either side), away from the bar's buttons.
 BOTTOM_ZONE_X = 260
 
@@ -496,11 +499,20 @@ def open_channel_list(check, app, channels_text):
     and the strip beside it open."""
     x, y, width, height = window_box(app)
     check.log(f"window at {x},{y}, {height} high")
-    # The left zone (above the tab's place) brings up the tab.
-    move(x + 100, y + 150)
-    tab = wait_for(lambda: showing_button(app, channels_text), SHOW_WAIT_S)
-    if tab is None:
-        raise SystemExit("the CHANNELS tab does not come up in the left zone")
+    # The left zone (above the tab's place) brings up the tab. One move is one event; a hand that
+    # sees nothing come moves again (the log says when it had to).
+    end = time.monotonic() + SHOW_WAIT_S
+    moves = 0
+    while True:
+        move(x + 100, y + 150 + (moves % 2) * ZONE_NUDGE_PX)
+        moves += 1
+        tab = wait_for(lambda: showing_button(app, channels_text), ZONE_NUDGE_S)
+        if tab or time.monotonic() >= end:
+            break
+    if not tab:
+        raise SystemExit(f"the CHANNELS tab does not come up in the left zone after {moves} moves into it")
+    if moves > 1:
+        check.log(f"the CHANNELS tab came up after {moves} moves into the left zone")
     tab_x, tab_y = centre(tab)
     move(tab_x + 5, tab_y)
     time.sleep(HOVER_S)
