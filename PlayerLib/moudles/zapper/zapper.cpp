@@ -460,9 +460,12 @@ void Zapper::ProcessFilterTimeoutCmd(const u8 *data, u32 length) {
     const u16 tableId = head->tableId;
     if (g_ZapperStatus == ZAPPER_STATUS_WAIT_PMT && tableId == PSISI_PMT_TABLE) {
         diag_printf_error(kTrace, "%s() - PMT received timeout,%d\n", "ProcessFilterTimeoutCmd", pid);
-        releasePsisiModule();
-        g_ZapperStatus = ZAPPER_STATUS_IDLE;
-        startVersionMonitor(pid, MONITOR_PSISI_NO_VERSION, &targetSide_, g_stTmpService);
+        // Ending the switch here would leave the service silent for good: the version monitor
+        // starts nothing for a PMT it never knew. The PAT is read again instead (the PMT PID may
+        // have moved), and a PAT without the service still ends the switch.
+        PSISI_CloseTableFilter(pid, PSISI_PMT_TABLE);
+        g_ZapperStatus = ZAPPER_STATUS_WAIT_PAT;
+        PSISI_SetPatTableFilter(g_stTmpService.m_dwTsId);
     } else if (g_ZapperStatus == ZAPPER_STATUS_WAIT_PAT) {
         diag_printf_error(kTrace, "%s() - PAT received timeout,%d\n", "ProcessFilterTimeoutCmd", pid);
         if (pid == PSISI_PAT_PID && tableId == PSISI_PAT_TABLE) PSISI_SetPatTableFilter(0);

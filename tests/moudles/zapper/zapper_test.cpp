@@ -364,6 +364,19 @@ TEST_F(ZapperTest, APatWithoutTheServiceEndsTheSwitchWithoutEvent10) {
     EXPECT_TRUE(zeb::test::readFile(dir_.file("configfile.txt")).empty());
 }
 
+// A PMT that comes only after its time-out (a busy machine, a burst of errors) still starts the
+// service: the switch reads the PAT again and waits for the PMT on.
+TEST_F(ZapperTest, APmtThatComesAfterItsTimeOutStillStartsTheService) {
+    zap(kDvbt2);
+    nextLock();
+    send(ZAPPER_CMD_LOCK_RSP, kLocked);
+    send(ZAPPER_CMD_FILTER_DATA, {0x02, 0x10});  // the PAT's PMT PID
+    send(ZAPPER_CMD_FILTER_TIMEOUT, {0x02, 0x10, 0x00, PSISI_PMT_TABLE});
+    EXPECT_TRUE(sameKey(broadcastUntilPlaying(2, {{0x201, 0x210}}), kDvbt2.m_stService)) << "no event 10 after the time-out";
+    EXPECT_EQ(PSISI_GetPsisiTaskStatus(), PSISI_STATUS_IDLE);
+    EXPECT_EQ(TunerSpy::requests().size(), 1u) << "nothing is tuned again";
+}
+
 TEST_F(ZapperTest, OnlyThePmtOfTheTargetIsTaken) {
     zap(kDvbt2);
     nextLock();

@@ -179,7 +179,7 @@ public:
 
 private:
     static constexpr int kStartMs = 30000;
-    QProcess m_server;
+    ChildProcess m_server;
     QString m_name;
 };
 
@@ -189,7 +189,7 @@ private:
 inline int runOnOwnDisplay(const QString &testFunction, const QString &screen, int timeoutMs) {
     OwnDisplay display(screen);
     if (display.name().isEmpty()) return -3;
-    QProcess child;
+    ChildProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("ZEB_UI_CHILD_HOME"), homePath());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -198,7 +198,7 @@ inline int runOnOwnDisplay(const QString &testFunction, const QString &screen, i
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::ForwardedChannels);
     child.start(QCoreApplication::applicationFilePath(), {testFunction});
-    if (!child.waitForFinished(timeoutMs)) {
+    if (!child.waitForFinished(childWaitMs(timeoutMs))) {
         child.kill();
         child.waitForFinished();
         return -1;

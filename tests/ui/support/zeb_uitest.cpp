@@ -10,11 +10,13 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 
 #include <sys/inotify.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace zeb::uitest {
@@ -22,6 +24,9 @@ namespace zeb::uitest {
 namespace {
 
 const char kHomeVariable[] = "ZEB_UI_CHILD_HOME";
+constexpr int kDefaultWatchdogMs = 5 * 60 * 1000;
+// Time left after a child's wait for killing it and failing the case before the watchdog fires.
+constexpr int kWatchdogMarginMs = 15000;
 
 std::unique_ptr<QTemporaryDir> g_home;
 QString g_homePath;
@@ -70,13 +75,13 @@ void prepareEnvironment() {
 QString homePath() { return g_homePath; }
 
 int runChild(const QString &testFunction, int timeoutMs) {
-    QProcess child;
+    ChildProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QLatin1String(kHomeVariable), g_homePath);
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::ForwardedChannels);
     child.start(QCoreApplication::applicationFilePath(), {testFunction});
-    if (!child.waitForFinished(timeoutMs)) {
+    if (!child.waitForFinished(childWaitMs(timeoutMs))) {
         child.kill();
         child.waitForFinished();
         return -1;
@@ -85,6 +90,16 @@ int runChild(const QString &testFunction, int timeoutMs) {
 }
 
 bool isChild() { return qEnvironmentVariableIsSet(kHomeVariable); }
+
+void ChildProcess::setupChildProcess() { prctl(PR_SET_PDEATHSIG, SIGKILL); }
+
+int childWaitMs(int timeoutMs) {
+    // Qt Test's own default when the variable is unset or not a positive number.
+    bool ok = false;
+    int watchdogMs = qEnvironmentVariableIntValue("QTEST_FUNCTION_TIMEOUT", &ok);
+    if (!ok || watchdogMs <= 0) watchdogMs = kDefaultWatchdogMs;
+    return std::min(timeoutMs, std::max(0, watchdogMs - kWatchdogMarginMs));
+}
 
 void failOnConnectionWarnings() { g_testLogHandler = qInstallMessageHandler(connectionCheck); }
 

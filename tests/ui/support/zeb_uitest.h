@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QImage>
+#include <QProcess>
 #include <QSize>
 #include <QString>
 #include <QtTest>
@@ -24,6 +25,15 @@ QString homePath();
 int runChild(const QString &testFunction, int timeoutMs = 30000);
 // Whether this process is such a child; the child-only test functions skip otherwise.
 bool isChild();
+// A process that is killed when this one ends, however it ends: a test program that Qt Test's
+// watchdog aborts must not leave a child behind that holds ctest's output open.
+class ChildProcess : public QProcess {
+protected:
+    void setupChildProcess() override;
+};
+// How long to wait for a child: `timeoutMs`, but short enough that the wait ends, and kills the
+// child, before Qt Test's watchdog aborts the test function waiting for it.
+int childWaitMs(int timeoutMs);
 
 // Turns Qt's run-time connection warnings ("No such signal", "No such slot", "Cannot queue
 // arguments") into test failures; every other message goes on to Qt Test's own handler.
@@ -94,5 +104,7 @@ QString compareWithGolden(const QImage &picture, const QString &name, int tolera
         ::zeb::uitest::prepareEnvironment();                \
         QApplication application(argc, argv);              \
         TestClass test;                                     \
+        if (::zeb::uitest::isChild())                       \
+            ::zeb::uitest::runAndExit(&test, argc, argv);   \
         return ::zeb::uitest::run(&test, argc, argv);       \
     }
