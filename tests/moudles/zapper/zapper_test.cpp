@@ -64,8 +64,12 @@ class NextMessageProbe {
 public:
     static constexpr u32 kCmd = 0x7E;
     NextMessageProbe() {
-        std::lock_guard<std::mutex> guard(lock_);
-        taken_ = false;
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            taken_ = false;
+        }
+        // The hook runs under the trace lock and takes ours: ours is never held while the trace
+        // lock is taken.
         KS_RegistorDebugFun(&NextMessageProbe::hook);
     }
     ~NextMessageProbe() { KS_RegistorDebugFun(nullptr); }
