@@ -8,6 +8,7 @@
 
 #include <cstdio>
 
+#include <stdlib.h>
 #include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -33,7 +34,39 @@
 
 namespace {
 constexpr int kStandbyWaitMs = 1000;
+
+// The manager's end (it saves the lists) and the tuner's standby: what must happen before the
+// process ends, however it ends.
+void SaveAndStandby() {
+    ZebPlayerManager::DestroyInstance();
+    Tuner_SendCmd(TUNER_CMD_STANDBY, nullptr, 0);
+    // The tuner task sets its standby state once the request has gone to the stick.
+    QElapsedTimer waited;
+    waited.start();
+    while (Tuner_GetStatus() != TUNER_STATUS_STANDBY && waited.elapsed() < kStandbyWaitMs) QThread::msleep(5);
 }
+
+// Qt ends the process with exit() when its display goes (the X server ended, the session closed).
+// The middleware's tasks still run then, and the static destructors under them hang (destroying a
+// condition variable a task waits on blocks for ever) or free what a task is writing: the process
+// stayed, holding the stick and the single-instance guard. Such an exit saves what the stop saves
+// and ends at once. The window is left alone: its display is gone.
+void EndUnplannedExit(int status, void *) {
+    const QCoreApplication *application = QCoreApplication::instance();
+    if (application && QThread::currentThread() == application->thread()) {
+        SaveAndStandby();
+        Settings::Close();
+    }
+    ProgramExit(status);
+}
+
+void EndExitsAtOnce() {
+    // Registered after the static objects, so it runs before their destructors.
+    static bool registered = false;
+    if (registered) return;
+    registered = on_exit(EndUnplannedExit, nullptr) == 0;
+}
+}  // namespace
 
 QString TestServerArgument(int argc, char **argv) {
     QString server;
@@ -91,16 +124,12 @@ int ProgramStart(int argc, char **argv, std::unique_ptr<ZebPlayer> &window) {
     MC_Codec_CreatePlayTask();
     MC_Codec_AudioQueueInit();
     MC_Codec_Init();
+    EndExitsAtOnce();
     return 0;
 }
 
 void ProgramStop(std::unique_ptr<ZebPlayer> &window) {
-    ZebPlayerManager::DestroyInstance();
-    Tuner_SendCmd(TUNER_CMD_STANDBY, nullptr, 0);
-    // The tuner task sets its standby state once the request has gone to the stick.
-    QElapsedTimer waited;
-    waited.start();
-    while (Tuner_GetStatus() != TUNER_STATUS_STANDBY && waited.elapsed() < kStandbyWaitMs) QThread::msleep(5);
+    SaveAndStandby();
     window.reset();
     Settings::Close();
 }

@@ -18,7 +18,9 @@ void SetProgramSurfaceFormat();
 // Everything after the application object up to the event loop: the single-instance guard, the
 // application manager, the command line, the style sheet, "SystemInfo.txt", the play lists, the
 // middleware's OS layer and event bus, the main window (shown), then the middleware, the CI stack
-// and the playback engine. -1 when another instance runs (nothing else was started), else 0.
+// and the playback engine. -1 when another instance runs (nothing else was started), else 0. From
+// then on an exit() (Qt's when the display goes) saves as ProgramStop does, without touching the
+// window, and ends as ProgramExit does with its status.
 int ProgramStart(int argc, char **argv, std::unique_ptr<ZebPlayer> &window);
 
 // After the event loop: saves the lists and stops the USB link, posts the standby, destroys the

@@ -167,15 +167,26 @@ public:
         while (!number.endsWith('\n') && m_server.waitForReadyRead(kStartMs)) number += m_server.readAllStandardOutput();
         if (number.endsWith('\n')) m_name = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
     }
-    ~OwnDisplay() {
-        m_server.terminate();
-        if (!m_server.waitForFinished(kStartMs)) m_server.kill();
-        m_server.waitForFinished();
-    }
+    ~OwnDisplay() { end(); }
     OwnDisplay(const OwnDisplay &) = delete;
     OwnDisplay &operator=(const OwnDisplay &) = delete;
     // ":N", or empty when the server did not start.
     QString name() const { return m_name; }
+    // Ends the server now, as a session's end takes a display away.
+    void end() {
+        if (m_server.state() == QProcess::NotRunning) return;
+        m_server.terminate();
+        if (!m_server.waitForFinished(kStartMs)) m_server.kill();
+        m_server.waitForFinished();
+    }
+    // The environment of a window test's child on this display.
+    QProcessEnvironment childEnvironment() const {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("DISPLAY"), m_name);
+        environment.remove(QStringLiteral("XAUTHORITY"));
+        return environment;
+    }
 
 private:
     static constexpr int kStartMs = 30000;
@@ -190,20 +201,8 @@ inline int runOnOwnDisplay(const QString &testFunction, const QString &screen, i
     OwnDisplay display(screen);
     if (display.name().isEmpty()) return -3;
     ChildProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("ZEB_UI_CHILD_HOME"), homePath());
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QStringLiteral("DISPLAY"), display.name());
-    environment.remove(QStringLiteral("XAUTHORITY"));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {testFunction});
-    if (!child.waitForFinished(childWaitMs(timeoutMs))) {
-        child.kill();
-        child.waitForFinished();
-        return -1;
-    }
-    return child.exitStatus() == QProcess::CrashExit ? -2 : child.exitCode();
+    startChild(child, testFunction, display.childEnvironment());
+    return finishChild(child, timeoutMs);
 }
 
 // The i-th of the tests' channels "Channel A", "Channel B"...: one multiplex, services 0x100 up.

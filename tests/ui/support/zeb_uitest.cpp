@@ -49,6 +49,16 @@ void connectionCheck(QtMsgType type, const QMessageLogContext &context, const QS
     }
 }
 
+// How long to wait for a child: `timeoutMs`, but short enough that the wait ends, and kills the
+// child, before Qt Test's watchdog aborts the test function waiting for it.
+int childWaitMs(int timeoutMs) {
+    // Qt Test's own default when the variable is unset or not a positive number.
+    bool ok = false;
+    int watchdogMs = qEnvironmentVariableIntValue("QTEST_FUNCTION_TIMEOUT", &ok);
+    if (!ok || watchdogMs <= 0) watchdogMs = kDefaultWatchdogMs;
+    return std::min(timeoutMs, std::max(0, watchdogMs - kWatchdogMarginMs));
+}
+
 }  // namespace
 
 void prepareEnvironment() {
@@ -74,13 +84,14 @@ void prepareEnvironment() {
 
 QString homePath() { return g_homePath; }
 
-int runChild(const QString &testFunction, int timeoutMs) {
-    ChildProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+void startChild(ChildProcess &child, const QString &testFunction, QProcessEnvironment environment) {
     environment.insert(QLatin1String(kHomeVariable), g_homePath);
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::ForwardedChannels);
     child.start(QCoreApplication::applicationFilePath(), {testFunction});
+}
+
+int finishChild(ChildProcess &child, int timeoutMs) {
     if (!child.waitForFinished(childWaitMs(timeoutMs))) {
         child.kill();
         child.waitForFinished();
@@ -89,17 +100,15 @@ int runChild(const QString &testFunction, int timeoutMs) {
     return child.exitStatus() == QProcess::CrashExit ? -2 : child.exitCode();
 }
 
+int runChild(const QString &testFunction, int timeoutMs) {
+    ChildProcess child;
+    startChild(child, testFunction, QProcessEnvironment::systemEnvironment());
+    return finishChild(child, timeoutMs);
+}
+
 bool isChild() { return qEnvironmentVariableIsSet(kHomeVariable); }
 
 void ChildProcess::setupChildProcess() { prctl(PR_SET_PDEATHSIG, SIGKILL); }
-
-int childWaitMs(int timeoutMs) {
-    // Qt Test's own default when the variable is unset or not a positive number.
-    bool ok = false;
-    int watchdogMs = qEnvironmentVariableIntValue("QTEST_FUNCTION_TIMEOUT", &ok);
-    if (!ok || watchdogMs <= 0) watchdogMs = kDefaultWatchdogMs;
-    return std::min(timeoutMs, std::max(0, watchdogMs - kWatchdogMarginMs));
-}
 
 void failOnConnectionWarnings() { g_testLogHandler = qInstallMessageHandler(connectionCheck); }
 

@@ -20,20 +20,24 @@ void prepareEnvironment();
 // The temporary home folder of this run.
 QString homePath();
 
-// Runs one test function of this program in a child process that shares the home folder, for
-// cases that end the process; its exit code, -2 when it crashed or was killed, -1 on a time-out.
-int runChild(const QString &testFunction, int timeoutMs = 30000);
-// Whether this process is such a child; the child-only test functions skip otherwise.
-bool isChild();
 // A process that is killed when this one ends, however it ends: a test program that Qt Test's
 // watchdog aborts must not leave a child behind that holds ctest's output open.
 class ChildProcess : public QProcess {
 protected:
     void setupChildProcess() override;
 };
-// How long to wait for a child: `timeoutMs`, but short enough that the wait ends, and kills the
-// child, before Qt Test's watchdog aborts the test function waiting for it.
-int childWaitMs(int timeoutMs);
+// Starts one test function of this program in a child process with the environment and this run's
+// home folder; its output goes to this process's.
+void startChild(ChildProcess &child, const QString &testFunction, QProcessEnvironment environment);
+// Waits for a started child: its exit code, -2 when it crashed or was killed, -1 when it did not
+// end within `timeoutMs` (it is then killed). The wait ends before Qt Test's watchdog would abort
+// the test function waiting.
+int finishChild(ChildProcess &child, int timeoutMs);
+// Runs one test function of this program in a child process that shares the home folder, for
+// cases that end the process; its exit code as finishChild gives it.
+int runChild(const QString &testFunction, int timeoutMs = 30000);
+// Whether this process is such a child; the child-only test functions skip otherwise.
+bool isChild();
 
 // Turns Qt's run-time connection warnings ("No such signal", "No such slot", "Cannot queue
 // arguments") into test failures; every other message goes on to Qt Test's own handler.

@@ -1,6 +1,7 @@
-// The main window on an X display: its place on a 1920 x 1080 and a 1280 x 720 screen, and the logo
-// page as a screenshot against a small golden. Each case runs the window in a child process on an
-// X server of that screen size of its own (Xvfb), so the outer display does not matter.
+// The main window on an X display: its place on a 1920 x 1080 and a 1280 x 720 screen, the logo
+// page as a screenshot against a small golden, and the program's end when its display goes. Each
+// case runs the window in a child process on an X server of its own (Xvfb), so the outer display
+// does not matter.
 
 #include <QGuiApplication>
 #include <QProcess>
@@ -10,6 +11,7 @@
 #include <QWindow>
 #include <QtTest>
 
+#include "chnanellistdatabase.h"
 #include "globalapplication.h"
 #include "programstart.h"
 #include "tst_zebplayer_support.h"
@@ -18,7 +20,14 @@
 namespace {
 
 QString reportFile() { return zeb::uitest::homePath() + QStringLiteral("/xcb-report.txt"); }
+QString readyFile() { return zeb::uitest::homePath() + QStringLiteral("/xcb-ready.txt"); }
 
+// The child's start (its window shown); its end once the display went; the child's own wait for that.
+constexpr int kStartMs = 120000;
+constexpr int kEndMs = 60000;
+constexpr int kChildWaitMs = 2 * kEndMs;
+// Qt's exit status when the connection to the X server breaks.
+constexpr int kDisplayGoneStatus = 1;
 
 }  // namespace
 
@@ -30,6 +39,8 @@ private slots:
     void placedOnTheScreen_data();
     void placedOnTheScreen();
     void childPlaced();
+    void endsWhenItsDisplayGoes();
+    void childUntilTheDisplayGoes();
 };
 
 void TestZebPlayerXcb::initTestCase() {
@@ -92,6 +103,39 @@ void TestZebPlayerXcb::childPlaced() {
         QVERIFY2(differs.isEmpty(), qPrintable(differs));
     }
     ProgramExit(QTest::currentTestFailed() ? 1 : 0);
+}
+
+// A session's end takes the display from the running program. Qt then ends the process with
+// exit(); the process must end, not hang in static destructors under the middleware's tasks, which
+// kept the stick and the single-instance guard until it was killed by hand, and save what the stop
+// saves (here a list's name only the stop writes).
+void TestZebPlayerXcb::endsWhenItsDisplayGoes() {
+    QFile::remove(readyFile());
+    zeb::uitest::OwnDisplay display(QStringLiteral("1280x720"));
+    QVERIFY(!display.name().isEmpty());
+    zeb::uitest::ChildProcess child;
+    zeb::uitest::startChild(child, QStringLiteral("childUntilTheDisplayGoes"), display.childEnvironment());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(readyFile()) || child.state() == QProcess::NotRunning, kStartMs);
+    QVERIFY2(QFile::exists(readyFile()), "the child did not start the program");
+    const QString listNames = QString::fromUtf8(zeb::uitest::readFile(readyFile()));
+    display.end();
+    QCOMPARE(zeb::uitest::finishChild(child, kEndMs), kDisplayGoneStatus);
+    QVERIFY(zeb::uitest::readFile(listNames).contains("Wohnzimmer"));
+}
+
+void TestZebPlayerXcb::childUntilTheDisplayGoes() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    char name[] = "tst_zebplayer_xcb";
+    char *argv[] = {name, nullptr};
+    std::unique_ptr<ZebPlayer> window;
+    QVERIFY(ProgramStart(1, argv, window) == 0);
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    ChnanelListDataBase::GetInstance()->InsertChannelList(QStringLiteral("Wohnzimmer"), QStringLiteral("Wohnzimmer"));
+    const QString listNames = ZebPlayerManager::GetInstance()->GetDataPath() + QStringLiteral("Configure/ChannelListName.json");
+    QVERIFY(zeb::uitest::writeFile(readyFile(), listNames.toUtf8()));
+    // Qt ends the process from this wait once the display went.
+    QTest::qWait(kChildWaitMs);
+    QFAIL("the program outlived its display");
 }
 
 int main(int argc, char **argv) {
