@@ -132,7 +132,10 @@ void TestZebPlayerXcb::childUntilTheDisplayGoes() {
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     ChnanelListDataBase::GetInstance()->InsertChannelList(QStringLiteral("Wohnzimmer"), QStringLiteral("Wohnzimmer"));
     const QString listNames = ZebPlayerManager::GetInstance()->GetDataPath() + QStringLiteral("Configure/ChannelListName.json");
-    QVERIFY(zeb::uitest::writeFile(readyFile(), listNames.toUtf8()));
+    // Renamed into place: the parent reads the file as soon as it exists.
+    const QString partial = readyFile() + QStringLiteral(".part");
+    QVERIFY(zeb::uitest::writeFile(partial, listNames.toUtf8()));
+    QVERIFY(QFile::rename(partial, readyFile()));
     // Qt ends the process from this wait once the display went.
     QTest::qWait(kChildWaitMs);
     QFAIL("the program outlived its display");
