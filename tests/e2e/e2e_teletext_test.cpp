@@ -31,8 +31,11 @@ constexpr u32 kLastStoredRow = 23;
 
 std::string goldenPath(u32 page) { return zeb::test::sourcePath("tests/e2e/golden/teletext-p" + std::to_string(page) + ".png"); }
 
-// The composed page in RGBA through the palette, the header's changing part blanked.
-std::vector<u8> picture(ttxtest::Canvas &canvas) {
+// The header's page number: the service's name fills columns 8 to 16, a space, then the number.
+constexpr int kHeaderNumberColumn = 18;
+
+// A composed page in RGBA through the palette, the header's changing part blanked.
+std::vector<u8> rgbaOf(const ttxtest::Canvas::Picture &shown) {
     u8 *palette = nullptr;
     u8 bits = 0;
     ST_GetCurPalette(&palette, &bits);
@@ -40,11 +43,23 @@ std::vector<u8> picture(ttxtest::Canvas &canvas) {
     for (int y = 0; y < ttxtest::kCanvasHeight; ++y) {
         for (int x = 0; x < ttxtest::kCanvasWidth; ++x) {
             const bool hidden = y < TTX_LINE_HEIGHT && x >= kFirstHiddenColumn * TTX_CELL_WIDTH;
-            const u8 index = hidden ? 0 : canvas.colourAt(x, y);
-            std::memcpy(&rgba[(static_cast<size_t>(y) * ttxtest::kCanvasWidth + x) * 4], palette + index * 4, 4);
+            const size_t at = static_cast<size_t>(y) * ttxtest::kCanvasWidth + x;
+            const u8 index = hidden ? 0 : shown.colour[at];
+            std::memcpy(&rgba[at * 4], palette + index * 4, 4);
         }
     }
     return rgba;
+}
+
+// The first full page the canvas kept whose header shows `page`.
+bool firstPictureOf(ttxtest::Canvas &canvas, u32 page, ttxtest::Canvas::Picture *out) {
+    const std::string number = std::to_string(page);
+    for (ttxtest::Canvas::Picture &shown : canvas.keptPages()) {
+        if (shown.textAt(0, kHeaderNumberColumn, kHeaderNumberColumn + 2) != number) continue;
+        *out = std::move(shown);
+        return true;
+    }
+    return false;
 }
 
 // The multiplex file that carries the service.
@@ -144,19 +159,21 @@ TEST_F(Teletext, Pages101To103EqualTheirGoldens) {
     const std::string file = fileOf(kService);
     for (u32 page : {101u, 102u, 103u}) {
         SCOPED_TRACE(page);
-        // A page is drawn at its selection from what the store holds then, and again at its row 23,
-        // which the carousel's pages lack: selected once the store holds every row the carousel
-        // sends for it, it is drawn whole. A busy machine may lose a round's rows (a chunk the
-        // demultiplexer had no room for): the next round brings them.
+        // The store keeps every page whether shown or not; a page is drawn at its selection from
+        // what the store holds then. Selected once the store holds every row the carousel sends
+        // for it, it is drawn whole. A busy machine may lose a round's rows (a chunk the
+        // demultiplexer had no room for): the next round brings them. Draws of the page shown
+        // before may still come after the selection, so the picture taken is the page's own.
         const u32 sent = rowsSent(file, page);
         ASSERT_TRUE(sent & 1) << file;
-        ST_teletextSetPage(page);
         ASSERT_TRUE(zeb::test::eventually([&] { return rowsStored(page) == sent; }, kZapWaitMs))
             << "rows stored 0x" << std::hex << rowsStored(page) << ", sent 0x" << sent;
         canvas_.clear();
+        canvas_.keepFullPages();
         ST_teletextSetPage(page);
-        ASSERT_TRUE(zeb::test::eventually([&] { return canvas_.fullPages() >= 1; }, kZapWaitMs));
-        const std::vector<u8> shown = picture(canvas_);
+        ttxtest::Canvas::Picture drawn;
+        ASSERT_TRUE(zeb::test::eventually([&] { return firstPictureOf(canvas_, page, &drawn); }, kZapWaitMs));
+        const std::vector<u8> shown = rgbaOf(drawn);
         if (std::getenv("ZEB_UPDATE_GOLDEN")) {
             png_image image = imageHeader();
             ASSERT_TRUE(png_image_write_to_file(&image, goldenPath(page).c_str(), 0, shown.data(), 0, nullptr));

@@ -177,7 +177,9 @@ void sendUnitCopy(u64 kind, const u8 *unit) {
     sendOsd(kind, 0, 1, copy);
 }
 
-// The selected page to the OSD task, or the search title while the store lacks it.
+// The selected page to the OSD task, or the search title while the store lacks it. The planes are
+// left to the OSD task, which clears them before it composes a page: cleared here, they could
+// lose part of a page it is still composing, or keep an older page queued before this one.
 void handOverPage(u32 selected) {
     auto *units = static_cast<u8 *>(module_MemoryAllocate(TTX_STORED_ROWS * TTX_UNIT_SIZE));
     if (!units) return;
@@ -187,17 +189,9 @@ void handOverPage(u32 selected) {
     if (count < 2) {
         module_teletextSetSearchState(1);
         module_teletextShowSearchTitle(1);
-        module_teletextClearPlanes();
         module_MemoryFree(units);
         return;
     }
-    for (u32 row = 0; row < TTX_ROWS; ++row) {
-        if (rows & (1u << row)) continue;
-        Rect_T rect;
-        module_RectReset(&rect, 0, static_cast<u16>(row * TTX_LINE_HEIGHT), TTX_PAGE_WIDTH, TTX_LINE_HEIGHT);
-        module_teletextFillBox(&rect, 0);
-    }
-    module_teletextClearPlanes();
     module_teletextSetSearchState(1);
     module_teletextShowSearchTitle(0);
     module_teletextSetSearchState(0);

@@ -362,8 +362,26 @@ void drawCells(const RowCells &row, u32 rowNumber, u32 first, u32 last) {
 constexpr u32 kHeaderFirstColumn = 8;
 constexpr u32 kClockFirstColumn = 32;
 
+// A full page starts from clear planes, its absent rows cleared (and their links dropped), so
+// nothing of the page composed before it shows through.
+void clearForPage(const ST_TeletextOsdMsg_T *msg) {
+    u32 rows = 0;
+    for (u64 i = 0; i < msg->count; ++i) {
+        const u32 row = packetOf(msg->packets + i * TTX_UNIT_SIZE);
+        if (row < TTX_ROWS) rows |= 1u << row;
+    }
+    for (u32 row = 0; row < TTX_ROWS; ++row) {
+        if (rows & (1u << row)) continue;
+        Rect_T rect;
+        module_RectReset(&rect, 0, static_cast<u16>(row * TTX_LINE_HEIGHT), TTX_PAGE_WIDTH, TTX_LINE_HEIGHT);
+        module_teletextFillBox(&rect, 0);
+    }
+    module_teletextClearPlanes();
+}
+
 void drawPage(const ST_TeletextOsdMsg_T *msg) {
     if (msg->fullPage) module_CloseVideo();
+    if (msg->fullPage && msg->count >= 2) clearForPage(msg);
     u32 skipRow = TTX_PACKETS;
     for (u64 i = 0; i < msg->count; ++i) {
         const u8 *unit = msg->packets + i * TTX_UNIT_SIZE;

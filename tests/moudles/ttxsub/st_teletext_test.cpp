@@ -369,6 +369,16 @@ TEST_F(Teletext, ASelectedPageIsShownFromTheStoreAtTheNextUnit) {
     EXPECT_EQ(canvas_.textAt(1, 0, 10), "stored page");
 }
 
+// A page may still be composed, or wait in the queue, when the next is handed over: each is
+// composed with nothing of the one before.
+TEST_F(Teletext, EachPageIsComposedWithNothingOfThePageBefore) {
+    renderNow(page(1, 0, 1, {{1, "first page"}, {3, "its third row"}}));
+    renderNow(page(1, 0, 2, {{2, "second page"}}));
+    EXPECT_EQ(canvas_.textAt(1, 0, 12), std::string(13, ' '));
+    EXPECT_EQ(canvas_.textAt(2, 0, 10), "second page");
+    EXPECT_EQ(canvas_.textAt(3, 0, 12), std::string(13, ' '));
+}
+
 TEST_F(Teletext, AMissingPageShowsTheSearchTitleAndAHeaderAloneIsNotDrawn) {
     send({header(1, 5, 0, "header only")});
     sync();

@@ -99,6 +99,8 @@ public:
         ink_.fill(0);
         fullPages_ = 0;
         draws_.clear();
+        keepFullPages_ = false;
+        kept_.clear();
     }
     void registerWith() {
         ST_RegisterFillBox(this, [](void *c, const Rect_T *r, i64 colour) { self(c)->fill(*r, static_cast<u8>(colour)); });
@@ -133,18 +135,51 @@ public:
     // The ink rows of the cell at (column, row), leftmost pixel in bit 15.
     std::array<u16, TTX_LINE_HEIGHT> cellInk(int column, int rowNumber) {
         std::lock_guard<std::mutex> guard(mutex_);
+        return cellInkOf(ink_.data(), column, rowNumber);
+    }
+    // Glyph index of the alphanumeric font whose ink equals the cell's; -1 when none does.
+    int alphaGlyphAt(int column, int rowNumber) { return glyphOf(cellInk(column, rowNumber)); }
+    // The text of a row of cells read back through the font ('?' for an unknown cell).
+    std::string textAt(int rowNumber, int first = 0, int last = TTX_COLUMNS - 1) {
+        std::string text;
+        for (int col = first; col <= last; ++col) text.push_back(characterOf(alphaGlyphAt(col, rowNumber)));
+        return text;
+    }
+
+    // Both planes of the whole picture as the host showed it at one moment.
+    struct Picture {
+        std::vector<u8> colour;
+        std::vector<u8> ink;
+        std::string textAt(int rowNumber, int first, int last) const {
+            std::string text;
+            for (int col = first; col <= last; ++col) text.push_back(characterOf(glyphOf(cellInkOf(ink.data(), col, rowNumber))));
+            return text;
+        }
+    };
+    // From now until the next clear, the picture at each full page drawn (the top row, drawn
+    // before the page, included).
+    void keepFullPages() {
+        std::lock_guard<std::mutex> guard(mutex_);
+        keepFullPages_ = true;
+    }
+    std::vector<Picture> keptPages() {
+        std::lock_guard<std::mutex> guard(mutex_);
+        return kept_;
+    }
+
+private:
+    static Canvas *self(void *ctx) { return static_cast<Canvas *>(ctx); }
+    static std::array<u16, TTX_LINE_HEIGHT> cellInkOf(const u8 *ink, int column, int rowNumber) {
         std::array<u16, TTX_LINE_HEIGHT> rows{};
         for (int line = 0; line < TTX_LINE_HEIGHT; ++line) {
             for (int px = 0; px < TTX_CELL_WIDTH; ++px) {
                 const size_t at = static_cast<size_t>(rowNumber * TTX_LINE_HEIGHT + line) * kCanvasWidth + column * TTX_CELL_WIDTH + px;
-                if (ink_[at]) rows[line] |= static_cast<u16>(0x8000u >> px);
+                if (ink[at]) rows[line] |= static_cast<u16>(0x8000u >> px);
             }
         }
         return rows;
     }
-    // Glyph index of the alphanumeric font whose ink equals the cell's; -1 when none does.
-    int alphaGlyphAt(int column, int rowNumber) {
-        const auto rows = cellInk(column, rowNumber);
+    static int glyphOf(const std::array<u16, TTX_LINE_HEIGHT> &rows) {
         for (int g = 1; g < 256; ++g) {
             if (!module_teletextCodePointOf(static_cast<u8>(g))) continue;
             const u16 *glyph = module_teletextGlyphRows(TTX_FONT_ALPHA, static_cast<u8>(g));
@@ -152,19 +187,10 @@ public:
         }
         return -1;
     }
-    // The text of a row of cells read back through the font ('?' for an unknown cell).
-    std::string textAt(int rowNumber, int first = 0, int last = TTX_COLUMNS - 1) {
-        std::string text;
-        for (int col = first; col <= last; ++col) {
-            const int g = alphaGlyphAt(col, rowNumber);
-            const u32 cp = g < 0 ? '?' : module_teletextCodePointOf(static_cast<u8>(g));
-            text.push_back(cp < 0x80 ? static_cast<char>(cp) : '?');
-        }
-        return text;
+    static char characterOf(int glyph) {
+        const u32 cp = glyph < 0 ? '?' : module_teletextCodePointOf(static_cast<u8>(glyph));
+        return cp < 0x80 ? static_cast<char>(cp) : '?';
     }
-
-private:
-    static Canvas *self(void *ctx) { return static_cast<Canvas *>(ctx); }
     void fill(const Rect_T &r, u8 colour) {
         std::lock_guard<std::mutex> guard(mutex_);
         for (int y = r.y; y < std::min<int>(r.y + r.height, kCanvasHeight); ++y) {
@@ -177,7 +203,8 @@ private:
     void draw(u16 x, u16 y, const Bitmap_T &b) {
         std::lock_guard<std::mutex> guard(mutex_);
         draws_.push_back({x, y, b.width, b.height});
-        if (y == TTX_LINE_HEIGHT && b.width == TTX_PAGE_WIDTH && b.height == TTX_PLANE_LINES) ++fullPages_;
+        const bool fullPage = y == TTX_LINE_HEIGHT && b.width == TTX_PAGE_WIDTH && b.height == TTX_PLANE_LINES;
+        if (fullPage) ++fullPages_;
         for (u64 line = 0; line < b.height && y + line < static_cast<u64>(kCanvasHeight); ++line) {
             for (u64 px = 0; px < b.width && x + px < static_cast<u64>(kCanvasWidth); ++px) {
                 const size_t at = static_cast<size_t>(y + line) * kCanvasWidth + x + px;
@@ -185,12 +212,15 @@ private:
                 ink_[at] = b.foregroundPlane ? b.foregroundPlane[line * b.width + px] : 0;
             }
         }
+        if (fullPage && keepFullPages_) kept_.push_back({{colour_.begin(), colour_.end()}, {ink_.begin(), ink_.end()}});
     }
     std::mutex mutex_;
     std::array<u8, static_cast<size_t>(kCanvasWidth) * kCanvasHeight> colour_;
     std::array<u8, static_cast<size_t>(kCanvasWidth) * kCanvasHeight> ink_;
     int fullPages_ = 0;
     std::vector<Draw> draws_;
+    bool keepFullPages_ = false;
+    std::vector<Picture> kept_;
 };
 
 }  // namespace ttxtest
