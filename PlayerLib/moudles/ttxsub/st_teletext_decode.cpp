@@ -184,8 +184,7 @@ void handOverPage(u32 selected) {
     auto *units = static_cast<u8 *>(module_MemoryAllocate(TTX_STORED_ROWS * TTX_UNIT_SIZE));
     if (!units) return;
     u32 count = 0;
-    u32 rows = 0;
-    module_teletextGetPage(units, selected / 100, selected % 100, &count, &rows);
+    module_teletextGetPage(units, selected / 100, selected % 100, &count, nullptr);
     if (count < 2) {
         module_teletextSetSearchState(1);
         module_teletextShowSearchTitle(1);

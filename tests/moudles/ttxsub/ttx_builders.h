@@ -141,20 +141,15 @@ public:
     int alphaGlyphAt(int column, int rowNumber) { return glyphOf(cellInk(column, rowNumber)); }
     // The text of a row of cells read back through the font ('?' for an unknown cell).
     std::string textAt(int rowNumber, int first = 0, int last = TTX_COLUMNS - 1) {
-        std::string text;
-        for (int col = first; col <= last; ++col) text.push_back(characterOf(alphaGlyphAt(col, rowNumber)));
-        return text;
+        std::lock_guard<std::mutex> guard(mutex_);
+        return textOf(ink_.data(), rowNumber, first, last);
     }
 
     // Both planes of the whole picture as the host showed it at one moment.
     struct Picture {
         std::vector<u8> colour;
         std::vector<u8> ink;
-        std::string textAt(int rowNumber, int first, int last) const {
-            std::string text;
-            for (int col = first; col <= last; ++col) text.push_back(characterOf(glyphOf(cellInkOf(ink.data(), col, rowNumber))));
-            return text;
-        }
+        std::string textAt(int rowNumber, int first, int last) const { return textOf(ink.data(), rowNumber, first, last); }
     };
     // From now until the next clear, the picture at each full page drawn (the top row, drawn
     // before the page, included).
@@ -190,6 +185,11 @@ private:
     static char characterOf(int glyph) {
         const u32 cp = glyph < 0 ? '?' : module_teletextCodePointOf(static_cast<u8>(glyph));
         return cp < 0x80 ? static_cast<char>(cp) : '?';
+    }
+    static std::string textOf(const u8 *ink, int rowNumber, int first, int last) {
+        std::string text;
+        for (int col = first; col <= last; ++col) text.push_back(characterOf(glyphOf(cellInkOf(ink, col, rowNumber))));
+        return text;
     }
     void fill(const Rect_T &r, u8 colour) {
         std::lock_guard<std::mutex> guard(mutex_);
