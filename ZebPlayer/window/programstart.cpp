@@ -3,11 +3,16 @@
 #include <QApplication>
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QPointer>
+#include <QSocketNotifier>
 #include <QSurfaceFormat>
 #include <QThread>
 
+#include <cerrno>
 #include <cstdio>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -65,6 +70,47 @@ void EndExitsAtOnce() {
     static bool registered = false;
     if (registered) return;
     registered = on_exit(EndUnplannedExit, nullptr) == 0;
+}
+
+// A session's end, a system shutdown, a closed terminal or Ctrl+C ask the program to end with
+// SIGTERM, SIGHUP or SIGINT. By default the process then died without the stop, and lists changed
+// in the session were lost. The first request closes the window as the user would, so the stop
+// runs after the event loop; a second of the same kind ends the process at once, for a stop that
+// does not come. A signal the program was started to ignore (nohup) stays ignored.
+constexpr int kEndRequests[] = {SIGTERM, SIGHUP, SIGINT};
+int g_endRequestPipe[2] = {-1, -1};
+QPointer<ZebPlayer> g_windowToClose;
+
+void NoteEndRequest(int) {
+    const int saved = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = write(g_endRequestPipe[1], &byte, sizeof byte);
+    errno = saved;
+}
+
+void CloseOnEndRequest() {
+    if (g_windowToClose) g_windowToClose->close();
+    QCoreApplication::quit();
+}
+
+void EndOnEndRequests(ZebPlayer *window) {
+    g_windowToClose = window;
+    static bool installed = false;
+    if (installed || pipe2(g_endRequestPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    installed = true;
+    auto *notifier = new QSocketNotifier(g_endRequestPipe[0], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier] {
+        notifier->setEnabled(false);
+        CloseOnEndRequest();
+    });
+    struct sigaction request{};
+    request.sa_handler = NoteEndRequest;
+    request.sa_flags = SA_RESETHAND | SA_RESTART;
+    sigemptyset(&request.sa_mask);
+    for (const int signal : kEndRequests) {
+        struct sigaction current{};
+        if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) sigaction(signal, &request, nullptr);
+    }
 }
 }  // namespace
 
@@ -125,6 +171,7 @@ int ProgramStart(int argc, char **argv, std::unique_ptr<ZebPlayer> &window) {
     MC_Codec_AudioQueueInit();
     MC_Codec_Init();
     EndExitsAtOnce();
+    EndOnEndRequests(window.get());
     return 0;
 }
 

@@ -20,7 +20,8 @@ void SetProgramSurfaceFormat();
 // middleware's OS layer and event bus, the main window (shown), then the middleware, the CI stack
 // and the playback engine. -1 when another instance runs (nothing else was started), else 0. From
 // then on an exit() (Qt's when the display goes) saves as ProgramStop does, without touching the
-// window, and ends as ProgramExit does with its status.
+// window, and ends as ProgramExit does with its status; a SIGTERM, SIGHUP or SIGINT closes the
+// window and ends the event loop, so the stop runs as after the user's close.
 int ProgramStart(int argc, char **argv, std::unique_ptr<ZebPlayer> &window);
 
 // After the event loop: saves the lists and stops the USB link, posts the standby, destroys the

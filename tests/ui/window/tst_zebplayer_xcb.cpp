@@ -1,5 +1,6 @@
 // The main window on an X display: its place on a 1920 x 1080 and a 1280 x 720 screen, the logo
-// page as a screenshot against a small golden, and the program's end when its display goes. Each
+// page as a screenshot against a small golden, and the program's end when its display goes or a
+// signal asks it to end. Each
 // case runs the window in a child process on an X server of its own (Xvfb), so the outer display
 // does not matter.
 
@@ -10,6 +11,8 @@
 #include <QStyle>
 #include <QWindow>
 #include <QtTest>
+
+#include <signal.h>
 
 #include "chnanellistdatabase.h"
 #include "globalapplication.h"
@@ -28,6 +31,7 @@ constexpr int kEndMs = 60000;
 constexpr int kChildWaitMs = 2 * kEndMs;
 // Qt's exit status when the connection to the X server breaks.
 constexpr int kDisplayGoneStatus = 1;
+constexpr int kEndRequests[] = {SIGTERM, SIGHUP, SIGINT};
 
 }  // namespace
 
@@ -41,6 +45,14 @@ private slots:
     void childPlaced();
     void endsWhenItsDisplayGoes();
     void childUntilTheDisplayGoes();
+    void endsWithTheStopWhenAskedToEnd_data();
+    void endsWithTheStopWhenAskedToEnd();
+    void childUntilAskedToEnd();
+
+private:
+    void startChildProgram(zeb::uitest::ChildProcess &child, const zeb::uitest::OwnDisplay &display,
+                           const QString &testFunction, QString &listNames);
+    void startProgramWithAList(std::unique_ptr<ZebPlayer> &window);
 };
 
 void TestZebPlayerXcb::initTestCase() {
@@ -110,14 +122,11 @@ void TestZebPlayerXcb::childPlaced() {
 // kept the stick and the single-instance guard until it was killed by hand, and save what the stop
 // saves (here a list's name only the stop writes).
 void TestZebPlayerXcb::endsWhenItsDisplayGoes() {
-    QFile::remove(readyFile());
     zeb::uitest::OwnDisplay display(QStringLiteral("1280x720"));
-    QVERIFY(!display.name().isEmpty());
     zeb::uitest::ChildProcess child;
-    zeb::uitest::startChild(child, QStringLiteral("childUntilTheDisplayGoes"), display.childEnvironment());
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(readyFile()) || child.state() == QProcess::NotRunning, kStartMs);
-    QVERIFY2(QFile::exists(readyFile()), "the child did not start the program");
-    const QString listNames = QString::fromUtf8(zeb::uitest::readFile(readyFile()));
+    QString listNames;
+    startChildProgram(child, display, QStringLiteral("childUntilTheDisplayGoes"), listNames);
+    if (QTest::currentTestFailed()) return;
     display.end();
     QCOMPARE(zeb::uitest::finishChild(child, kEndMs), kDisplayGoneStatus);
     QVERIFY(zeb::uitest::readFile(listNames).contains("Wohnzimmer"));
@@ -125,20 +134,75 @@ void TestZebPlayerXcb::endsWhenItsDisplayGoes() {
 
 void TestZebPlayerXcb::childUntilTheDisplayGoes() {
     if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    std::unique_ptr<ZebPlayer> window;
+    startProgramWithAList(window);
+    if (QTest::currentTestFailed()) return;
+    // Qt ends the process from this wait once the display went.
+    QTest::qWait(kChildWaitMs);
+    QFAIL("the program outlived its display");
+}
+
+// A shutdown, a session's end, a closed terminal or Ctrl+C ask the program to end with a signal. It
+// must end as after the user's close, with the stop's save (a list's name only the stop writes),
+// not die where it stands.
+void TestZebPlayerXcb::endsWithTheStopWhenAskedToEnd_data() {
+    QTest::addColumn<int>("request");
+    QTest::newRow("SIGTERM") << int{SIGTERM};
+    QTest::newRow("SIGHUP") << int{SIGHUP};
+    QTest::newRow("SIGINT") << int{SIGINT};
+}
+
+void TestZebPlayerXcb::endsWithTheStopWhenAskedToEnd() {
+    QFETCH(int, request);
+    zeb::uitest::OwnDisplay display(QStringLiteral("1280x720"));
+    zeb::uitest::ChildProcess child;
+    QString listNames;
+    startChildProgram(child, display, QStringLiteral("childUntilAskedToEnd"), listNames);
+    if (QTest::currentTestFailed()) return;
+    QCOMPARE(::kill(static_cast<pid_t>(child.processId()), request), 0);
+    QCOMPARE(zeb::uitest::finishChild(child, kEndMs), 0);
+    QVERIFY(zeb::uitest::readFile(listNames).contains("Wohnzimmer"));
+}
+
+void TestZebPlayerXcb::childUntilAskedToEnd() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    // As a program started from a terminal: a shell may have started this child ignoring some.
+    for (const int request : kEndRequests) ::signal(request, SIG_DFL);
+    std::unique_ptr<ZebPlayer> window;
+    startProgramWithAList(window);
+    if (QTest::currentTestFailed()) return;
+    // What main does after the start.
+    QApplication::exec();
+    ProgramStop(window);
+    ProgramExit(QTest::currentTestFailed() ? 1 : 0);
+}
+
+// Starts the test function in a child on the display and waits until the child's program runs;
+// `listNames` is then the list names file the child's stop writes.
+void TestZebPlayerXcb::startChildProgram(zeb::uitest::ChildProcess &child, const zeb::uitest::OwnDisplay &display,
+                                         const QString &testFunction, QString &listNames) {
+    QFile::remove(readyFile());
+    QVERIFY(!display.name().isEmpty());
+    zeb::uitest::startChild(child, testFunction, display.childEnvironment());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(readyFile()) || child.state() == QProcess::NotRunning, kStartMs);
+    QVERIFY2(QFile::exists(readyFile()), "the child did not start the program");
+    listNames = QString::fromUtf8(zeb::uitest::readFile(readyFile()));
+}
+
+// In the child: the whole program's start, with a list only the stop saves, then the ready file.
+void TestZebPlayerXcb::startProgramWithAList(std::unique_ptr<ZebPlayer> &window) {
     char name[] = "tst_zebplayer_xcb";
     char *argv[] = {name, nullptr};
-    std::unique_ptr<ZebPlayer> window;
     QVERIFY(ProgramStart(1, argv, window) == 0);
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    ChnanelListDataBase::GetInstance()->InsertChannelList(QStringLiteral("Wohnzimmer"), QStringLiteral("Wohnzimmer"));
     const QString listNames = ZebPlayerManager::GetInstance()->GetDataPath() + QStringLiteral("Configure/ChannelListName.json");
+    // The cases share a home: what an earlier child saved must not pass for this one's stop.
+    QFile::remove(listNames);
+    ChnanelListDataBase::GetInstance()->InsertChannelList(QStringLiteral("Wohnzimmer"), QStringLiteral("Wohnzimmer"));
     // Renamed into place: the parent reads the file as soon as it exists.
     const QString partial = readyFile() + QStringLiteral(".part");
     QVERIFY(zeb::uitest::writeFile(partial, listNames.toUtf8()));
     QVERIFY(QFile::rename(partial, readyFile()));
-    // Qt ends the process from this wait once the display went.
-    QTest::qWait(kChildWaitMs);
-    QFAIL("the program outlived its display");
 }
 
 int main(int argc, char **argv) {
