@@ -166,10 +166,9 @@ size_t appCallCount() {
 }
 
 Bytes privateMessage(u16 tag, const Bytes &data) {
-    Bytes out{static_cast<u8>(tag >> 8), static_cast<u8>(tag), static_cast<u8>(data.size() >> 8),
-              static_cast<u8>(data.size())};
-    out.insert(out.end(), data.begin(), data.end());
-    return out;
+    return cat({Bytes{static_cast<u8>(tag >> 8), static_cast<u8>(tag), static_cast<u8>(data.size() >> 8),
+                      static_cast<u8>(data.size())},
+                data});
 }
 
 // SAS_async_msg carrying the private messages.
