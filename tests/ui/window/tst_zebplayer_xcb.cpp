@@ -1,8 +1,7 @@
 // The main window on an X display: its place on a 1920 x 1080 and a 1280 x 720 screen, the logo
 // page as a screenshot against a small golden, and the program's end when its display goes or a
-// signal asks it to end. Each
-// case runs the window in a child process on an X server of its own (Xvfb), so the outer display
-// does not matter.
+// signal asks it to end. Each case runs the window in a child process on an X server of its own
+// (Xvfb), so the outer display does not matter.
 
 #include <QGuiApplication>
 #include <QProcess>
@@ -147,9 +146,7 @@ void TestZebPlayerXcb::childUntilTheDisplayGoes() {
 // not die where it stands.
 void TestZebPlayerXcb::endsWithTheStopWhenAskedToEnd_data() {
     QTest::addColumn<int>("request");
-    QTest::newRow("SIGTERM") << int{SIGTERM};
-    QTest::newRow("SIGHUP") << int{SIGHUP};
-    QTest::newRow("SIGINT") << int{SIGINT};
+    for (const int request : kEndRequests) QTest::addRow("SIG%s", sigabbrev_np(request)) << request;
 }
 
 void TestZebPlayerXcb::endsWithTheStopWhenAskedToEnd() {
