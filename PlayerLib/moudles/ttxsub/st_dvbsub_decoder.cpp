@@ -711,7 +711,8 @@ struct Decoder::Impl {
 
     void segment(const u8 *data, size_t size, i64 pts) {
         packetPts = pts < 0 ? 0 : pts;
-        const u8 type = size >= 2 && data[0] == kSegmentSync ? data[1] : 0;
+        const bool synced = size >= 2 && data[0] == kSegmentSync;
+        const u8 type = synced ? data[1] : 0;
         const zeb::ByteReader r(data, size);
         bool ok = true;
         switch (type) {
@@ -735,9 +736,13 @@ struct Decoder::Impl {
                 break;
             case kSegmentSync:
                 break;
-            default:
-                ok = false;
+            default: {
+                // Disparity, alternative CLUT, private data, stuffing and reserved types: passed over
+                // by their length, so the display set they sit in still shows.
+                zeb::ByteReader header = r;
+                ok = synced && segmentHeader(header, size);
                 break;
+            }
         }
         if (!ok) state = kStarting;
     }

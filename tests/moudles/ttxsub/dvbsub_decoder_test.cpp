@@ -176,8 +176,60 @@ TEST_F(DvbSubDecoder, BrokenObjectDataRestartsAtTheNextAcquisitionPoint) {
     }
 }
 
-TEST_F(DvbSubDecoder, UnknownSegmentTypesRestartTheDecoder) {
-    feed({pcs(0, 1, {{0, 0, 0}}), segment(0x42, {1, 2, 3})});
+// Segments the decoder has no use for (disparity, alternative CLUT, private data, stuffing,
+// reserved) are passed over: the display sets around them show what they show without them.
+TEST_F(DvbSubDecoder, SegmentTypesWithoutAProcessorAreSkipped) {
+    struct Case {
+        const char *what;
+        Bytes unknown;
+    };
+    const Case cases[] = {
+        {"disparity signalling", segment(0x15, {0x00, 0x00, 0x00, 0x40})},
+        {"alternative CLUT", segment(0x16, {0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00})},
+        {"private data", segment(0x81, {1, 2, 3})},
+        {"stuffing", segment(0xFF, {0xFF, 0xFF, 0xFF, 0xFF})},
+        {"reserved", segment(0x42, {})},
+    };
+    const std::vector<u8> first{1, 2, 3};
+    const std::vector<u8> second{3, 2, 1};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Capture withUnknown;
+        Capture without;
+        zeb::dvbsub::Decoder decoder(&withUnknown);
+        zeb::dvbsub::Decoder reference(&without);
+        const std::vector<Bytes> modeChange{pcs(0, 2, {{0, 10, 20}}), rcs({0, 3, 2, 4, 0, true, 6}, {{5, 0, 0}}),
+                                            ods(5, field(4, {first}), {}), c.unknown, eds()};
+        const std::vector<Bytes> normalCase{pcs(1, 0, {{0, 10, 20}}), rcs({0, 3, 2, 4, 1}, {{5, 0, 0}}),
+                                            ods(5, field(4, {second}), {}), eds()};
+        for (const std::vector<Bytes> *set : {&modeChange, &normalCase}) {
+            for (const Bytes &s : *set) {
+                decoder.segment(s.data(), s.size(), 100);
+                if (s != c.unknown) reference.segment(s.data(), s.size(), 100);
+            }
+        }
+        EXPECT_EQ(decoder.state(), 3u);
+        ASSERT_EQ(withUnknown.sets.size(), 2u);
+        ASSERT_EQ(without.sets.size(), 2u);
+        for (size_t n = 0; n < 2; ++n) {
+            ASSERT_EQ(withUnknown.sets[n].regions.size(), 1u);
+            ASSERT_EQ(without.sets[n].regions.size(), 1u);
+            const Shown &shown = withUnknown.sets[n].regions[0];
+            const Shown &expected = without.sets[n].regions[0];
+            EXPECT_EQ(shown.x, expected.x);
+            EXPECT_EQ(shown.y, expected.y);
+            EXPECT_EQ(shown.codes, expected.codes);
+            EXPECT_EQ(shown.palette, expected.palette);
+        }
+        EXPECT_EQ(withUnknown.sets[1].regions[0].codes, (std::vector<u8>{3, 2, 1, 3, 2, 1}));
+    }
+}
+
+// A segment of any type whose length runs past its data is broken, not merely unknown.
+TEST_F(DvbSubDecoder, AnUnknownSegmentLongerThanItsDataRestartsTheDecoder) {
+    Bytes broken = segment(0x81, {1, 2, 3});
+    broken[5] = 0x40;
+    feed({pcs(0, 1, {{0, 0, 0}}), broken});
     EXPECT_EQ(decoder_.state(), 0u);
 }
 
