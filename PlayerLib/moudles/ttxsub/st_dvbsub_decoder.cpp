@@ -492,8 +492,9 @@ struct Decoder::Impl {
             return true;
         }
         memory->module_CompBuffer_DisplaySetReset();
-        if (version == page.version) return true;  // obsolete
+        // The display set shows at its own PTS even when only its regions and objects change.
         page.pts = packetPts;
+        if (version == page.version) return true;  // obsolete
         page.timeoutMs = i64{timeout} * 1000;
         page.version = version;
         buildVisible(r, true);

@@ -266,6 +266,19 @@ TEST_F(DvbSubDecoder, EachDisplaySetReplacesTheLast) {
     EXPECT_EQ(capture_.sets.size(), sets);
 }
 
+// A display set of an unchanged page composition that brings new region content is shown at its
+// own PTS, not at the one of the display set before.
+TEST_F(DvbSubDecoder, AnUnchangedPageCompositionStillTakesItsDisplaySetsPts) {
+    feed({pcs(0, 1, {{0, 0, 0}}), rcs({0, 2, 2, 8}, {{5, 0, 0}}), ods(5, field(8, {{1, 2}}), {}), eds()}, 1000);
+    ASSERT_EQ(capture_.sets.size(), 1u);
+    EXPECT_EQ(last().timing.pts, 1000);
+    feed({pcs(0, 0, {{0, 0, 0}}), rcs({0, 2, 2, 8, 1}, {{5, 0, 0}}), ods(5, field(8, {{3, 4}}), {}), eds()}, 5000);
+    ASSERT_EQ(capture_.sets.size(), 2u);
+    EXPECT_EQ(last().timing.pts, 5000);
+    ASSERT_EQ(last().regions.size(), 1u);
+    EXPECT_EQ(last().regions[0].codes, (std::vector<u8>{3, 4, 3, 4}));
+}
+
 TEST_F(DvbSubDecoder, NothingDecodesBeforeTheFirstAcquisitionPoint) {
     feed({pcs(0, 0, {{0, 0, 0}}), rcs({0, 2, 1, 2, 0, true, 1}), eds()});
     EXPECT_TRUE(capture_.sets.empty());
