@@ -61,7 +61,7 @@ struct ClutEntry {
 
 struct Clut {
     u8 id = 0;
-    u8 version = 0;
+    u16 version = kNotWritten;  // until its first definition, which applies whatever its version
     // Index 0, 1, 2 for the 2-, 4- and 8-bit tables: still the default (no private copy yet).
     std::array<bool, 3> isDefault{true, true, true};
     std::array<ClutEntry, 4> table2{};

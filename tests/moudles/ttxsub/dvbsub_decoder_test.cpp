@@ -279,6 +279,36 @@ TEST_F(DvbSubDecoder, AnUnchangedPageCompositionStillTakesItsDisplaySetsPts) {
     EXPECT_EQ(last().regions[0].codes, (std::vector<u8>{3, 4, 3, 4}));
 }
 
+// A table still on the default colours takes its first definition whatever its version; a
+// repeat of that version afterwards is no change.
+TEST_F(DvbSubDecoder, TheFirstClutDefinitionAppliesWhateverItsVersion) {
+    struct Case {
+        u8 depth;
+        u8 flag;  // the table the entry is for
+    };
+    const std::array<u8, 4> red{254, 0, 0, 255};
+    for (const Case &c : {Case{2, 0x80}, Case{4, 0x40}, Case{8, 0x20}}) {
+        SCOPED_TRACE("depth " + std::to_string(c.depth));
+        Capture capture;
+        zeb::dvbsub::Decoder decoder(&capture);
+        auto feedSet = [&decoder](const std::vector<Bytes> &set) {
+            for (const Bytes &s : set) decoder.segment(s.data(), s.size(), 100);
+        };
+        feedSet({pcs(0, 1, {{0, 0, 0}}), rcs({0, 1, 1, c.depth, 0, true, 2}), eds()});
+        ASSERT_EQ(capture.sets.size(), 1u);
+        ASSERT_EQ(capture.sets.back().regions.size(), 1u);
+        EXPECT_NE(capture.sets.back().regions[0].colour(2), red) << "default colour first";
+        feedSet({pcs(1, 0, {{0, 0, 0}}), cds(0, 0, {{2, c.flag, 81, 240, 90, 0}}), eds()});
+        ASSERT_EQ(capture.sets.size(), 2u);
+        ASSERT_EQ(capture.sets.back().regions.size(), 1u);
+        EXPECT_EQ(capture.sets.back().regions[0].colour(2), red);
+        feedSet({pcs(2, 0, {{0, 0, 0}}), cds(0, 0, {{2, c.flag, 145, 54, 34, 0}}), eds()});
+        ASSERT_EQ(capture.sets.size(), 3u);
+        ASSERT_EQ(capture.sets.back().regions.size(), 1u);
+        EXPECT_EQ(capture.sets.back().regions[0].colour(2), red) << "same version again";
+    }
+}
+
 TEST_F(DvbSubDecoder, NothingDecodesBeforeTheFirstAcquisitionPoint) {
     feed({pcs(0, 0, {{0, 0, 0}}), rcs({0, 2, 1, 2, 0, true, 1}), eds()});
     EXPECT_TRUE(capture_.sets.empty());
