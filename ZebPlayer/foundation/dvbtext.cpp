@@ -100,20 +100,22 @@ bool startsUtf8Sequence(const unsigned char *p) {
 
 bool isTableSelector(unsigned char b) {
     switch (b) {
-    case 0x01: case 0x02: case 0x03: case 0x05: case 0x06: case 0x07: case 0x09: case 0x0A: case 0x0B:
-    case 0x10:
+    case 0x01: case 0x02: case 0x03: case 0x04: case 0x05: case 0x06: case 0x07: case 0x09: case 0x0A:
+    case 0x0B: case 0x10:
         return true;
     default:
         return false;
     }
 }
 
-// Qt on Debian has no "ISO8859-11"; TIS-620 holds the same Thai letters.
+// Qt on Debian has no "ISO8859-11"; TIS-620 holds the same Thai letters. Its "EUC-KR" and "GB2312"
+// are their supersets (code page 949 and GBK), which also read the extended letters sent under them.
 const char *codecNameFor(unsigned char selector) {
     switch (selector) {
     case 0x01: return "ISO8859-5";
     case 0x02: return "ISO8859-6";
     case 0x03: return "ISO8859-7";
+    case 0x04: return "ISO8859-8";
     case 0x05: return "ISO8859-9";
     case 0x06: return "ISO8859-10";
     case 0x07: return "TIS-620";
@@ -121,6 +123,9 @@ const char *codecNameFor(unsigned char selector) {
     case 0x0A: return "ISO8859-14";
     case 0x0B: return "ISO8859-15";
     case 0x10: return "ISO8859-1";
+    case 0x12: return "EUC-KR";
+    case 0x13: return "GB2312";
+    case 0x14: return "Big5";
     default: return "UTF-8";
     }
 }
