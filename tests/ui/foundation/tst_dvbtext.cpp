@@ -90,6 +90,20 @@ void TestDvbText::nulTerminated_data() {
     QTest::newRow("two selectors in a row") << bytes({0x05, 'A', 0x05, 0x05, 'B'})
                                             << QString::fromUtf16(u"A\u0005B");
     QTest::newRow("0x15 UTF-8") << QByteArray("\x15Stra\xc3\x9f" "e") << QString::fromUtf16(u"Stra\u00DFe");
+    // Control codes in UTF-8: C1 characters left from converted single-byte texts, and U+E080 to U+E09F.
+    QTest::newRow("0x15 U+E08A line break") << bytes({0x15, 'A', 0xEE, 0x82, 0x8A, 'B'}) << QStringLiteral("A\nB");
+    QTest::newRow("0x15 U+008A and U+0085 line breaks") << bytes({0x15, 'A', 0xC2, 0x8A, 'B', 0xC2, 0x85, 'C'})
+                                                        << QStringLiteral("A\nB\nC");
+    QTest::newRow("0x15 U+0088 and U+E088 tabs") << bytes({0x15, 'A', 0xC2, 0x88, 'B', 0xEE, 0x82, 0x88, 'C'})
+                                                 << QStringLiteral("A\tB\tC");
+    QTest::newRow("0x15 U+0086 blank") << bytes({0x15, 'A', 0xC2, 0x86, 'B'}) << QStringLiteral("A B");
+    QTest::newRow("0x15 emphasis on and off") << bytes({0x15, 'A', 0xEE, 0x82, 0x86, 'B', 0xEE, 0x82, 0x87, 'C'})
+                                              << QStringLiteral("A B C");
+    QTest::newRow("0x15 U+0081 and U+E09E blanks") << bytes({0x15, 'A', 0xC2, 0x81, 'B', 0xEE, 0x82, 0x9E, 'C'})
+                                                   << QStringLiteral("A B C");
+    QTest::newRow("0x15 neighbours of the control codes kept")
+        << bytes({0x15, 0xC2, 0x80, 0xC2, 0x9F, 0xC2, 0xA0, 0xEE, 0x82, 0x80, 0xEE, 0x82, 0x9F, 0xEE, 0x82, 0xA0})
+        << QString::fromUtf16(u"\u0080\u009F\u00A0\uE080\uE09F\uE0A0");
     QTest::newRow("0x04 Hebrew with line break") << bytes({0x04, 0xF9, 0xEC, 0xE5, 0xED, 0x8A, 'B'})
                                                  << QString::fromUtf16(u"\u05E9\u05DC\u05D5\u05DD\nB");
     QTest::newRow("0x10 Latin-1 directly after") << QByteArray("\x10" "Caf\xe9") << QString::fromUtf16(u"Caf\u00E9");
