@@ -100,20 +100,26 @@ bool startsUtf8Sequence(const unsigned char *p) {
 
 bool isTableSelector(unsigned char b) {
     switch (b) {
-    case 0x01: case 0x02: case 0x03: case 0x05: case 0x06: case 0x07: case 0x09: case 0x0A: case 0x0B:
-    case 0x10:
+    case 0x01: case 0x02: case 0x03: case 0x04: case 0x05: case 0x06: case 0x07: case 0x09: case 0x0A:
+    case 0x0B: case 0x10:
         return true;
     default:
         return false;
     }
 }
 
-// Qt on Debian has no "ISO8859-11"; TIS-620 holds the same Thai letters.
+// UTF-8 and the two-byte tables (Korean, simplified and traditional Chinese): their control codes are
+// cleaned after decoding, since a byte cleaner would take parts of a letter for control codes.
+bool isMultiByteSelector(unsigned char b) { return b >= 0x12 && b <= 0x15; }
+
+// Qt on Debian has no "ISO8859-11"; TIS-620 holds the same Thai letters. Its "EUC-KR" and "GB2312"
+// are their supersets (code page 949 and GBK), which also read the extended letters sent under them.
 const char *codecNameFor(unsigned char selector) {
     switch (selector) {
     case 0x01: return "ISO8859-5";
     case 0x02: return "ISO8859-6";
     case 0x03: return "ISO8859-7";
+    case 0x04: return "ISO8859-8";
     case 0x05: return "ISO8859-9";
     case 0x06: return "ISO8859-10";
     case 0x07: return "TIS-620";
@@ -121,6 +127,9 @@ const char *codecNameFor(unsigned char selector) {
     case 0x0A: return "ISO8859-14";
     case 0x0B: return "ISO8859-15";
     case 0x10: return "ISO8859-1";
+    case 0x12: return "EUC-KR";
+    case 0x13: return "GB2312";
+    case 0x14: return "Big5";
     default: return "UTF-8";
     }
 }
@@ -147,6 +156,27 @@ void cleanControlCodes(QByteArray &bytes, int from) {
     }
 }
 
+// The same rules over decoded text, for the control codes as C1 characters (left by the conversion of
+// single-byte texts to UTF-8) and as their private-use forms U+E080 to U+E09F.
+void cleanControlCodePoints(QString &text) {
+    for (QChar &c : text) {
+        const ushort u = c.unicode();
+        ushort code = 0;
+        if (u >= 0x80 && u <= 0x9F) {
+            code = u;
+        } else if (u >= 0xE080 && u <= 0xE09F) {
+            code = static_cast<ushort>(u - 0xE000);
+        }
+        if (code == 0x85 || code == 0x8A) {
+            c = QLatin1Char('\n');
+        } else if (code == 0x88) {
+            c = QLatin1Char('\t');
+        } else if (code >= 0x81 && code <= 0x9E) {
+            c = QLatin1Char(' ');
+        }
+    }
+}
+
 QString decodeDefaultTable(const QByteArray &bytes) {
     // Three bytes of UTF-8 per input byte at most, and the terminator.
     std::vector<unsigned char> output(static_cast<size_t>(bytes.size()) * 3 + 1, 0);
@@ -161,7 +191,9 @@ QString decodeDvbText(QByteArray bytes) {
     const auto selector = static_cast<unsigned char>(bytes[0]);
     if (selector > 0x1F) return decodeDefaultTable(bytes);
     if (isTableSelector(selector) && bytes.size() >= 2) cleanControlCodes(bytes, 1);
-    return codecOrLatin1(codecNameFor(selector))->toUnicode(bytes.constData() + 1, bytes.size() - 1);
+    QString text = codecOrLatin1(codecNameFor(selector))->toUnicode(bytes.constData() + 1, bytes.size() - 1);
+    if (isMultiByteSelector(selector)) cleanControlCodePoints(text);
+    return text;
 }
 
 QByteArray upToNul(const QByteArray &bytes) {

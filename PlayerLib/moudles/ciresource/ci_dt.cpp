@@ -32,6 +32,13 @@ std::mutex g_dtLock;
 
 u8 bcd(int value) { return static_cast<u8>(((value / 10) << 4) | (value % 10)); }
 
+// The host's offset of local time from UTC at that time, in minutes.
+i16 hostOffsetMinutes(time_t seconds) {
+    struct tm local {};
+    if (!localtime_r(&seconds, &local)) return 0;
+    return static_cast<i16>(local.tm_gmtoff / 60);
+}
+
 void sendDateTime(u16 ssnb) {
     u8 body[DT_TIME_BODY_SIZE];
     if (format_time_apdu(body) != 0) return;
@@ -126,7 +133,9 @@ extern "C" {
 
 int format_time_apdu(u8 *out) {
     if (!out) return -1;
-    const time_t seconds = static_cast<time_t>(dt_get_current_time());
+    // Until a TDT or TOT sets it, the clock holds the wall clock's local time and no offset: the
+    // module must get UTC, so UTC and the offset then come from the host.
+    const time_t seconds = dt_utc_time_known() ? static_cast<time_t>(dt_get_current_time()) : time(nullptr);
     struct tm utc {};
     if (!gmtime_r(&seconds, &utc)) {
         diag_printf_error(kTraceModule, "format_time_apdu() - gmtime failed\r\n");
@@ -136,7 +145,9 @@ int format_time_apdu(u8 *out) {
     const long mjd = 14956 + utc.tm_mday + static_cast<long>((utc.tm_year - l) * 365.25) +
                      static_cast<long>((utc.tm_mon + 1 + 1 + l * 12) * 30.6001);
     i16 offset = 0;
-    dt_get_local_time_offset(&offset, nullptr);
+    i32 offsetReceived = 0;
+    dt_get_local_time_offset(&offset, &offsetReceived);
+    if (!offsetReceived) offset = hostOffsetMinutes(seconds);
     out[0] = static_cast<u8>(mjd >> 8);
     out[1] = static_cast<u8>(mjd);
     out[2] = bcd(utc.tm_hour);

@@ -11,20 +11,22 @@ namespace {
 
 constexpr u32 kTraceModule = KS_TRACE_MOD_SYSTEM;
 
-// Guards the four fields below, which are always changed and read together. Taken alone.
+// Guards the five fields below, which are always changed and read together. Taken alone.
 std::mutex s_semDT;
 dt_DateTime_t s_baseDateTime{1970, 1, 1, 0, 0, 0};
 u64 s_baseSeconds = 0;  // whole seconds of the monotonic count at the last setting
+bool s_baseIsUtc = false;
 i16 s_localOffset = 0;  // minutes
 i32 s_offsetFlag = 0;
 
 u64 wholeSecondsNow() { return KS_GetMsecCount() / 1000; }
 
-void setBase(const dt_DateTime_t &base) {
+void setBase(const dt_DateTime_t &base, bool isUtc) {
     const u64 now = wholeSecondsNow();
     std::lock_guard<std::mutex> guard(s_semDT);
     s_baseDateTime = base;
     s_baseSeconds = now;
+    s_baseIsUtc = isUtc;
 }
 
 // Seconds since 1970 of the clock now; the offset only when asked.
@@ -52,7 +54,7 @@ extern "C" {
 
 int dt_set_local_time(const KS_WallTime_t *now) {
     if (!now) return -1;
-    setBase(dt_DateTime_t{now->year, now->month, now->day, now->hour, now->minute, now->second});
+    setBase(dt_DateTime_t{now->year, now->month, now->day, now->hour, now->minute, now->second}, false);
     return 0;
 }
 
@@ -61,8 +63,13 @@ int dt_set_utc_time(const u8 *utcTime) {
     zeb::ByteReader reader(utcTime, 5);
     dt_DateTime_t base;
     dt_TimestampToDateTime(zeb::dvbtime::readUtcTime(reader), &base);
-    setBase(base);
+    setBase(base, true);
     return 0;
+}
+
+int dt_utc_time_known(void) {
+    std::lock_guard<std::mutex> guard(s_semDT);
+    return s_baseIsUtc ? 1 : 0;
 }
 
 int dt_set_local_time_offset(i16 offsetMinutes, i32 flag) {

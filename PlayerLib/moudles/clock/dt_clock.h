@@ -28,6 +28,9 @@ int dt_set_local_time(const KS_WallTime_t *now);
 // returns 0, -1 for NULL. Exactly 5 bytes are read.
 int dt_set_utc_time(const u8 *utcTime);
 
+// 1 once a TDT or TOT has set the clock (it holds UTC), 0 while it holds the wall clock's local time.
+int dt_utc_time_known(void);
+
 // Stores the local time offset in minutes and the flag (1 = an offset was received); returns 0.
 int dt_set_local_time_offset(i16 offsetMinutes, i32 flag);
 

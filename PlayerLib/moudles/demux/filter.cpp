@@ -32,6 +32,8 @@ constexpr u32 kMaxRunningSection = 4095;
 constexpr u32 kPesHeadroom = 194;
 // Bytes of a PES start needed to read its PES_packet_length.
 constexpr u32 kPesHeadBytes = 6;
+// No payload packet of the PID seen since the assembly started: counters are 0 to 15.
+constexpr u32 kNoCounter = 0x10;
 
 struct Filter_Slot_t {
     u32 kind = kKindFree;
@@ -49,6 +51,10 @@ struct Filter_PidEntry_t {
     // Kind of the slot the assembly state belongs to; a section buffer is no PES buffer.
     u32 assemblyKind = kKindFree;
     u32 lastCc = 0;
+    // The last packet with payload, kept or not: its counter and payload.
+    u32 lastPayloadCc = kNoCounter;
+    u32 lastPayloadSize = 0;
+    std::array<u8, kPacketSize> lastPayload;
     u32 length = 0;    // bytes held in buffer
     u32 capacity = 0;  // PES buffers only
     zeb::TsBuffer buffer;
@@ -62,6 +68,7 @@ struct Filter_PidEntry_t {
         buffer.reset();
         length = capacity = 0;
         pesHeadFill = 0;
+        lastPayloadCc = kNoCounter;
     }
     bool inUse() const {
         return std::any_of(slots.begin(), slots.end(), [](const Filter_Slot_t &s) { return s.kind != kKindFree; });
@@ -302,6 +309,23 @@ void pesStep(Filter_PidEntry_t &e, const zeb::ts::TsPacketView &h, const u8 *pac
 
 // ---- dispatch ----
 
+// A packet may be sent twice in a row, with the same continuity counter and payload. The copy
+// carries nothing new, and taken as a packet of its own it would break the running section or
+// double PES bytes. Only the payload is compared: a copy may carry a newer PCR.
+bool isRepeatedPacket(Filter_PidEntry_t &e, const zeb::ts::TsPacketView &h, const u8 *packet) {
+    // The counter does not advance without payload.
+    if (!h.hasPayload() || h.payloadOffset() >= kPacketSize) return false;
+    const u32 cc = h.continuityCounter();
+    const u8 *payload = packet + h.payloadOffset();
+    const u32 size = kPacketSize - h.payloadOffset();
+    const bool repeated = cc == e.lastPayloadCc && !h.discontinuity() && size == e.lastPayloadSize &&
+                          std::memcmp(payload, e.lastPayload.data(), size) == 0;
+    e.lastPayloadCc = cc;
+    e.lastPayloadSize = size;
+    std::memcpy(e.lastPayload.data(), payload, size);
+    return repeated;
+}
+
 struct ListedSlot {
     u32 handle;
     Filter_Slot_t slot;
@@ -535,6 +559,7 @@ void TSPacketCallbackDataGet(u32 size, const u8 *packet) {
             entry->resetAssembly();
             entry->assemblyKind = first->kind;
         }
+        if (isRepeatedPacket(*entry, h, packet)) return;
         if (first->kind == kKindSection) {
             sectionStep(*entry, h, packet, done);
         } else {

@@ -116,8 +116,9 @@ private:
         const int found = EPG_GetEventDBVersion(rows_, event.start, &version);
         if (found == 0 && version == section_.version) return true;
         if (found == 0) deletions_.insert(event.start);
-        // A present/following event that moved must not leave its old row beside the new one.
-        if (found == -2 || (found == 0 && !schedule_)) markOverlaps(event);
+        // An event that moved, or changed in a new version (it may now run longer), must not leave
+        // the rows it displaces beside it.
+        if (found == -2 || found == 0) markOverlaps(event);
         accepted_.push_back(&event);
         return true;
     }

@@ -61,8 +61,8 @@ void dailyCleanup() {
     std::lock_guard<std::mutex> writing(writeLock());
     Connection connection;
     if (!connection.db()) return;
-    const std::string low = std::to_string(static_cast<i32>(midnight));
-    const std::string high = std::to_string(static_cast<i32>(horizon));
+    const std::string low = std::to_string(midnight);
+    const std::string high = std::to_string(horizon);
     for (const char *table : {kScheduleFamily.event, kScheduleFamily.shortEvent, kScheduleFamily.extendedEvent,
                               kScheduleFamily.content, kScheduleFamily.component}) {
         const int rc = connection.run(std::string("delete from ") + table +

@@ -34,7 +34,9 @@ u8 g_bPsisiTaskStatus = PSISI_STATUS_IDLE;
 
 // The PMT walk of the scan and the monitor, guarded by g_pmtWalkLock, which is taken alone.
 std::mutex g_pmtWalkLock;
-std::vector<u8> pbPmtPidInfo;  // 4-byte entries: program_number, PMT PID, big-endian
+// 4-byte entries: program_number, PMT PID, big-endian. Those from dwLastPmtFilterNo on are still to
+// be started, in order, except that one whose PID is being read waits for it.
+std::vector<u8> pbPmtPidInfo;
 u16 dwMaxPmtPidCnt = 0;
 u16 dwLastPmtFilterNo = 0;
 
@@ -626,18 +628,36 @@ int SavePmtPidInfoAndStartPmtFilter(const u8 *notice, u32 length) {
     return 0;
 }
 
+// Several programs may send their PMTs on one PID, and a PID's PMT slot serves one program at a
+// time: the next program on a PID being read waits until that slot closes, which starts the walk
+// again.
 void StartNextPmtFilter(void) {
-    u16 programNumber = 0;
-    u16 pid = 0;
+    std::vector<u8> waiting;
     {
         std::lock_guard<std::mutex> guard(g_pmtWalkLock);
         if (dwLastPmtFilterNo >= dwMaxPmtPidCnt) return;
-        const u8 *entry = pbPmtPidInfo.data() + 4u * dwLastPmtFilterNo;
-        programNumber = static_cast<u16>(entry[0] << 8 | entry[1]);
-        pid = static_cast<u16>(entry[2] << 8 | entry[3]);
-        ++dwLastPmtFilterNo;
+        waiting.assign(pbPmtPidInfo.begin() + 4 * dwLastPmtFilterNo, pbPmtPidInfo.end());
     }
-    PSISI_SetPmtTableFilter(pid, programNumber);
+    for (size_t at = 0; at + 4 <= waiting.size(); at += 4) {
+        const u8 *entry = waiting.data() + at;
+        const u16 programNumber = static_cast<u16>(entry[0] << 8 | entry[1]);
+        const u16 pid = static_cast<u16>(entry[2] << 8 | entry[3]);
+        if (lockByTable(pid, kPmtTable)) continue;
+        {
+            std::lock_guard<std::mutex> guard(g_pmtWalkLock);
+            const auto next = pbPmtPidInfo.begin() + 4 * dwLastPmtFilterNo;
+            // The walk was started anew meanwhile: its own start opened its filters.
+            if (dwLastPmtFilterNo >= dwMaxPmtPidCnt || static_cast<size_t>(pbPmtPidInfo.end() - next) != waiting.size() ||
+                !std::equal(waiting.begin(), waiting.end(), next)) {
+                return;
+            }
+            const auto chosen = next + static_cast<std::ptrdiff_t>(at);
+            std::rotate(next, chosen, chosen + 4);
+            ++dwLastPmtFilterNo;
+        }
+        PSISI_SetPmtTableFilter(pid, programNumber);
+        return;
+    }
 }
 
 int IsFinishedPmtFilter(void) {

@@ -33,6 +33,8 @@ public:
     bool hasAdaptationField() const { return (p_[3] & 0x20) != 0; }
     bool hasPayload() const { return (p_[3] & 0x10) != 0; }
     uint8_t continuityCounter() const { return static_cast<uint8_t>(p_[3] & 0x0F); }
+    // discontinuity_indicator: the continuity counter may start anew with this packet.
+    bool discontinuity() const { return hasAdaptationField() && p_[4] > 0 && (p_[5] & 0x80) != 0; }
     // adaptation_field_length, 0 without an adaptation field.
     uint8_t adaptationLength() const { return hasAdaptationField() ? p_[4] : 0; }
     // Where the payload starts; beyond the packet when the adaptation field length says so.

@@ -61,7 +61,7 @@ struct ClutEntry {
 
 struct Clut {
     u8 id = 0;
-    u8 version = 0;
+    u16 version = kNotWritten;  // until its first definition, which applies whatever its version
     // Index 0, 1, 2 for the 2-, 4- and 8-bit tables: still the default (no private copy yet).
     std::array<bool, 3> isDefault{true, true, true};
     std::array<ClutEntry, 4> table2{};
@@ -492,8 +492,9 @@ struct Decoder::Impl {
             return true;
         }
         memory->module_CompBuffer_DisplaySetReset();
-        if (version == page.version) return true;  // obsolete
+        // The display set shows at its own PTS even when only its regions and objects change.
         page.pts = packetPts;
+        if (version == page.version) return true;  // obsolete
         page.timeoutMs = i64{timeout} * 1000;
         page.version = version;
         buildVisible(r, true);
@@ -711,7 +712,8 @@ struct Decoder::Impl {
 
     void segment(const u8 *data, size_t size, i64 pts) {
         packetPts = pts < 0 ? 0 : pts;
-        const u8 type = size >= 2 && data[0] == kSegmentSync ? data[1] : 0;
+        const bool synced = size >= 2 && data[0] == kSegmentSync;
+        const u8 type = synced ? data[1] : 0;
         const zeb::ByteReader r(data, size);
         bool ok = true;
         switch (type) {
@@ -735,9 +737,13 @@ struct Decoder::Impl {
                 break;
             case kSegmentSync:
                 break;
-            default:
-                ok = false;
+            default: {
+                // Disparity, alternative CLUT, private data, stuffing and reserved types: passed over
+                // by their length, so the display set they sit in still shows.
+                zeb::ByteReader header = r;
+                ok = synced && segmentHeader(header, size);
                 break;
+            }
         }
         if (!ok) state = kStarting;
     }

@@ -318,10 +318,10 @@ void decodeUnit(const u8 *unit, u32 mode, u32 selected, StoreHold &store) {
         packet <= kLastSubtitleRow) {
         g_decoder.subtitlePage = selected;
         store.release();
-        if (packet == 0) {
-            module_runtimesubtitlelanguagechange(header.option);
-            if (header.c4) module_teletextRefurbishCaption();
-        }
+        // The erase is left to the OSD task, which forgets the rows drawn when it meets the header:
+        // forgotten here, rows of the transmission before still queued would be taken as drawn
+        // after the erase's clear, and the same rows sent again skipped.
+        if (packet == 0) module_runtimesubtitlelanguagechange(header.option);
         sendUnitCopy(kOsdSubtitleRow, unit);
     }
 }

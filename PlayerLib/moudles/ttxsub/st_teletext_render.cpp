@@ -569,10 +569,15 @@ void drawSubtitleRow(const u8 *unit) {
     module_OpenVideo();
     const u32 row = packetOf(unit);
     if (row >= kCaptionRows) return;
+    const u8 subcode = row == 0 ? module_teletextHamming84(unit[9]) : TTX_NO_PAGE;
+    const bool erase = subcode != TTX_NO_PAGE && (subcode & 0x8);
     bool drawnBefore = false;
     u16 oldX = 0, oldWidth = 0;
     {
         std::lock_guard<std::mutex> guard(g_captionLock);
+        // Forgotten here, in queue order: the rows drawn before the erase are cleared with it, and
+        // the same rows sent after it must be drawn again.
+        if (erase) g_backCaption = {};
         CaptionRow &caption = g_backCaption[row];
         if (caption.present && std::memcmp(caption.unit.data() + 4, unit + 4, TTX_UNIT_SIZE - 4) == 0) return;
         drawnBefore = caption.present;
@@ -581,17 +586,14 @@ void drawSubtitleRow(const u8 *unit) {
         std::memcpy(caption.unit.data(), unit, TTX_UNIT_SIZE);
         caption.present = true;
     }
-    if (row == 0) {
+    if (erase) {
         // An erase header clears what is shown now rather than with the next row.
-        const u8 subcode = module_teletextHamming84(unit[9]);
-        if (subcode != TTX_NO_PAGE && (subcode & 0x8)) {
-            ST_TeletextRowPicture_T clear{};
-            clear.displayWidth = ST_DISPLAY_WIDTH;
-            clear.displayHeight = ST_DISPLAY_HEIGHT;
-            clear.timeoutMs = kSubtitleTimeoutMs;
-            clear.clearFirst = 1;
-            sendRowPicture(clear, generation);
-        }
+        ST_TeletextRowPicture_T clear{};
+        clear.displayWidth = ST_DISPLAY_WIDTH;
+        clear.displayHeight = ST_DISPLAY_HEIGHT;
+        clear.timeoutMs = kSubtitleTimeoutMs;
+        clear.clearFirst = 1;
+        sendRowPicture(clear, generation);
     }
     const std::vector<SubtitleRun> runs = subtitleRuns(unit, row);
     u32 spanLeft = 0xFFFF, spanRight = 0;

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <time.h>
+
+#include <cstdlib>
 #include <vector>
 
 #include "ci_dt.h"
@@ -46,6 +49,49 @@ TEST(DateTimeBody, IsTheClocksUtcTimeAndOffset) {
         EXPECT_EQ(body, c.body);
     }
     EXPECT_EQ(format_time_apdu(nullptr), -1);
+}
+
+// Seconds since 1970 of a date_time body's UTC_time, and its offset in minutes.
+struct BodyTime {
+    long long utc;
+    int offset;
+};
+
+BodyTime readBody(const Bytes &body) {
+    const auto bcd = [](u8 b) { return (b >> 4) * 10 + (b & 0x0F); };
+    const long long mjd = (body[0] << 8) | body[1];
+    constexpr long long kMjdOf1970 = 40587;
+    return {(mjd - kMjdOf1970) * 86400 + bcd(body[2]) * 3600 + bcd(body[3]) * 60 + bcd(body[4]),
+            static_cast<i16>((body[5] << 8) | body[6])};
+}
+
+// At start the clock holds the wall clock's local time; a module asking then must still get UTC.
+TEST(DateTimeBody, BeforeATimeTableIsTheHostsUtcAndOffset) {
+    const char *zone = "ZEB-1";  // one hour east of Greenwich, no summer time
+    setenv("TZ", zone, 1);
+    tzset();
+    KS_WallTime_t now{};
+    KS_OsWallTimeGet(&now);
+    dt_set_local_time(&now);
+    dt_set_local_time_offset(0, 0);
+    Bytes body(DT_TIME_BODY_SIZE);
+    const long long before = time(nullptr);
+    ASSERT_EQ(format_time_apdu(body.data()), 0);
+    const long long after = time(nullptr);
+    BodyTime got = readBody(body);
+    EXPECT_GE(got.utc, before);
+    EXPECT_LE(got.utc, after);
+    EXPECT_EQ(got.offset, 60);
+
+    // A TDT without a TOT: the broadcast's UTC with the host's offset.
+    const u8 tdt[5] = {0xC0, 0x79, 0x12, 0x45, 0x00};
+    dt_set_utc_time(tdt);
+    ASSERT_EQ(format_time_apdu(body.data()), 0);
+    got = readBody(body);
+    EXPECT_EQ(Bytes(body.begin(), body.begin() + 4), Bytes(tdt, tdt + 4));
+    EXPECT_EQ(got.offset, 60);
+    unsetenv("TZ");
+    tzset();
 }
 
 // No proxy runs: the block is released (the leak check of the sanitizer build sees it).

@@ -54,6 +54,23 @@ TEST_F(PesFilter, ShortPacketsInsideTheirStartPacketAreDelivered) {
     EXPECT_EQ(Deliveries::of(handle), (std::vector<Bytes>{a, b, c, b}));
 }
 
+TEST_F(PesFilter, APacketSentTwiceInARowIsTakenOnce) {
+    const Bytes pes = pesPacket(0xBD, counting(600));
+    TsWriter ts;
+    ts.pes(kPid, pes);
+    ASSERT_EQ(ts.packets().size(), 4u);
+    for (size_t repeated = 0; repeated < 4; ++repeated) {
+        SCOPED_TRACE(repeated);
+        Deliveries::clear();
+        const u32 handle = openPesFilter(kPid);
+        std::vector<Bytes> packets = ts.packets();
+        packets.insert(packets.begin() + static_cast<std::ptrdiff_t>(repeated), packets[repeated]);
+        feed(packets);
+        EXPECT_EQ(Deliveries::of(handle), std::vector<Bytes>{pes});
+        Filter_StopPesFilter(handle);
+    }
+}
+
 TEST_F(PesFilter, LostPacketDropsThePesPacket) {
     const u32 handle = openPesFilter(kPid);
     const Bytes next = pesPacket(0xBD, counting(200));

@@ -30,6 +30,35 @@ TEST_F(SectionFilter, SectionOverThreePacketsIsDeliveredOnce) {
     EXPECT_EQ(Deliveries::of(handle), std::vector<Bytes>{section});
 }
 
+TEST_F(SectionFilter, APacketSentTwiceInARowIsTakenOnce) {
+    const Bytes section = psiSection(0x02, 0x0001, counting(400));
+    TsWriter ts;
+    ts.sections(kPid, {section});
+    ASSERT_EQ(ts.packets().size(), 3u);
+    for (size_t repeated = 0; repeated < 3; ++repeated) {
+        SCOPED_TRACE(repeated);
+        Deliveries::clear();
+        const u32 handle = openSectionFilter(kPid, {}, true);
+        std::vector<Bytes> packets = ts.packets();
+        packets.insert(packets.begin() + static_cast<std::ptrdiff_t>(repeated), packets[repeated]);
+        feed(packets);
+        EXPECT_EQ(Deliveries::of(handle), std::vector<Bytes>{section});
+        Filter_StopSectionFilter(handle);
+    }
+}
+
+TEST_F(SectionFilter, APacketWithTheLastCounterButOtherBytesBreaksTheSection) {
+    const u32 handle = openSectionFilter(kPid, {}, false);
+    TsWriter ts;
+    ts.sections(kPid, {psiSection(0x02, 0x0001, counting(400))});
+    std::vector<Bytes> packets = ts.packets();
+    Bytes other = packets[1];
+    other.back() ^= 0xFF;
+    packets.insert(packets.begin() + 1, other);
+    feed(packets);
+    EXPECT_TRUE(Deliveries::of(handle).empty());
+}
+
 TEST_F(SectionFilter, LostPacketDropsTheSectionAndTheNextUnitStartsAnew) {
     const u32 handle = openSectionFilter(kPid, {}, false);
     const Bytes broken = psiSection(0x02, 0x0001, counting(400));

@@ -192,6 +192,12 @@ TEST_F(EitCollection, ScheduleOverlapsAndNewVersionsReplaceRowsInEveryTable) {
     EXPECT_EQ(rows("eit_Schedule_short_event_table", "event_name"), (std::vector<std::string>{"Lang", "Drei neu"}));
     EXPECT_EQ(rows("eit_Schedule_content_table", "content_nibble_level_1,user_nibble_1,user_nibble_2"),
               (std::vector<std::string>{"4|1|2"}));
+
+    // The same start in a new version, now running over the next event: that one goes too.
+    sendSchedule(4, {event(4, t - 600, 6000, "Sehr lang")});
+    EXPECT_EQ(rows("eit_Schedule_table", "event_id,version_number"), (std::vector<std::string>{"4|4"}));
+    EXPECT_EQ(rows("eit_Schedule_short_event_table", "event_name"), (std::vector<std::string>{"Sehr lang"}));
+    EXPECT_EQ(count("eit_Schedule_content_table"), "0");
 }
 
 TEST_F(EitCollection, OneNoticePerSectionListsEachDayOnce) {

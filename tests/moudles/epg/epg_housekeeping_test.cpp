@@ -231,6 +231,26 @@ TEST_F(HousekeepingByTot, TheFirstTotOfADayCleansOnceAndEveryTotTicks) {
     EPG_RegisterDateTimeChangeCallback(nullptr, nullptr);
 }
 
+// From 2038-01-12 the week's horizon, and from 2038-01-19 the day's start, no longer fit 32 bits.
+TEST_F(Housekeeping, TheDailyCleanUpKeepsTheWeekAheadAfter2038) {
+    const KS_WallTime_t noon{2038, 1, 14, 0, 12, 0, 0};
+    dt_set_local_time(&noon);
+    midnight_ = EPG_TransDateTimeToTimeStamp(2038, 1, 14, 0, 0, 0);
+    const std::vector<u64> starts{midnight_ + 20 * 3600, midnight_ + 86400 + 3600, midnight_ + 6 * 86400};
+    collect({event(1, starts[0], 3600, "Heute"), event(2, starts[1], 3600, "Morgen"),
+             event(3, starts[2], 3600, "In sechs Tagen")});
+    // A row that ended yesterday tells when the clean-up has run.
+    exec("INSERT INTO eit_Schedule_table (start_time, duration) VALUES ('" + std::to_string(midnight_ - 7200) +
+         "', '3600')");
+    ASSERT_EQ(count("eit_Schedule_table"), "4");
+
+    ASSERT_EQ(EPG_SendDBManageCmd(EPG_MANAGE_DAILY_CLEANUP, nullptr, 0), 1);
+    ASSERT_TRUE(eventually([&] { return count("eit_Schedule_table") != "4"; }));
+    std::vector<std::string> kept;
+    for (u64 start : starts) kept.push_back(std::to_string(start));
+    EXPECT_EQ(rawRows("SELECT start_time FROM eit_Schedule_table ORDER BY start_time"), kept);
+}
+
 TEST_F(Housekeeping, TheWipeLeavesOnlyTheGenres) {
     collect({event(1, midnight_ + 3600, 3600, "Eins"), event(2, midnight_ + 7200, 3600, "Zwei")});
     service_info_t s = serviceRecord("Eins");

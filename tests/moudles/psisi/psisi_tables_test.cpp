@@ -257,6 +257,31 @@ TEST_F(PsisiTest, ThePmtWalkKeepsAtMostSixteenPmtsOpen) {
     EXPECT_EQ(IsFinishedPmtFilter(), 1);
 }
 
+// Programs may share a PMT PID; each program's PMT is read in its turn.
+TEST_F(PsisiTest, ThePmtWalkReadsProgramsSharingAPidOneAfterTheOther) {
+    PSISI_SetPsisiTaskStatus(PSISI_STATUS_SCANNING);
+    const std::vector<std::pair<u16, u16>> programs{{1, 0x100}, {2, 0x100}, {3, 0x101}};
+    Bytes notice(PSISI_PAT_NOTICE_HEAD, 0);
+    notice[6] = static_cast<u8>(programs.size());
+    for (const auto &[program, pid] : programs) notice = cat({notice, u16be(program), u16be(pid)});
+    auto feedPmt = [&](u16 program, u16 pid) {
+        feedSections(pid, {psiSection(0x02, program, pmtBody(0x200, {}, {{0x02, 0x200, {}}}))});
+        return settle().size();
+    };
+    ASSERT_EQ(SavePmtPidInfoAndStartPmtFilter(notice.data(), static_cast<u32>(notice.size())), 0);
+    EXPECT_EQ(feedPmt(2, 0x100), 0u) << "the second program on 0x100 waits for the first";
+    EXPECT_EQ(feedPmt(1, 0x100), 1u);
+    EXPECT_EQ(feedPmt(3, 0x101), 1u);
+    PSISI_CloseTableFilter(0x100, 0x02);
+    EXPECT_EQ(IsFinishedPmtFilter(), 0);
+    StartNextPmtFilter();
+    EXPECT_EQ(feedPmt(2, 0x100), 1u);
+    PSISI_CloseTableFilter(0x100, 0x02);
+    PSISI_CloseTableFilter(0x101, 0x02);
+    StartNextPmtFilter();
+    EXPECT_EQ(IsFinishedPmtFilter(), 1);
+}
+
 std::promise<void> g_tableBlocked;
 std::shared_future<void> g_releaseTable;
 

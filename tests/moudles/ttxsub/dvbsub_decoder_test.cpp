@@ -176,8 +176,60 @@ TEST_F(DvbSubDecoder, BrokenObjectDataRestartsAtTheNextAcquisitionPoint) {
     }
 }
 
-TEST_F(DvbSubDecoder, UnknownSegmentTypesRestartTheDecoder) {
-    feed({pcs(0, 1, {{0, 0, 0}}), segment(0x42, {1, 2, 3})});
+// Segments the decoder has no use for (disparity, alternative CLUT, private data, stuffing,
+// reserved) are passed over: the display sets around them show what they show without them.
+TEST_F(DvbSubDecoder, SegmentTypesWithoutAProcessorAreSkipped) {
+    struct Case {
+        const char *what;
+        Bytes unknown;
+    };
+    const Case cases[] = {
+        {"disparity signalling", segment(0x15, {0x00, 0x00, 0x00, 0x40})},
+        {"alternative CLUT", segment(0x16, {0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00})},
+        {"private data", segment(0x81, {1, 2, 3})},
+        {"stuffing", segment(0xFF, {0xFF, 0xFF, 0xFF, 0xFF})},
+        {"reserved", segment(0x42, {})},
+    };
+    const std::vector<u8> first{1, 2, 3};
+    const std::vector<u8> second{3, 2, 1};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Capture withUnknown;
+        Capture without;
+        zeb::dvbsub::Decoder decoder(&withUnknown);
+        zeb::dvbsub::Decoder reference(&without);
+        const std::vector<Bytes> modeChange{pcs(0, 2, {{0, 10, 20}}), rcs({0, 3, 2, 4, 0, true, 6}, {{5, 0, 0}}),
+                                            ods(5, field(4, {first}), {}), c.unknown, eds()};
+        const std::vector<Bytes> normalCase{pcs(1, 0, {{0, 10, 20}}), rcs({0, 3, 2, 4, 1}, {{5, 0, 0}}),
+                                            ods(5, field(4, {second}), {}), eds()};
+        for (const std::vector<Bytes> *set : {&modeChange, &normalCase}) {
+            for (const Bytes &s : *set) {
+                decoder.segment(s.data(), s.size(), 100);
+                if (s != c.unknown) reference.segment(s.data(), s.size(), 100);
+            }
+        }
+        EXPECT_EQ(decoder.state(), 3u);
+        ASSERT_EQ(withUnknown.sets.size(), 2u);
+        ASSERT_EQ(without.sets.size(), 2u);
+        for (size_t n = 0; n < 2; ++n) {
+            ASSERT_EQ(withUnknown.sets[n].regions.size(), 1u);
+            ASSERT_EQ(without.sets[n].regions.size(), 1u);
+            const Shown &shown = withUnknown.sets[n].regions[0];
+            const Shown &expected = without.sets[n].regions[0];
+            EXPECT_EQ(shown.x, expected.x);
+            EXPECT_EQ(shown.y, expected.y);
+            EXPECT_EQ(shown.codes, expected.codes);
+            EXPECT_EQ(shown.palette, expected.palette);
+        }
+        EXPECT_EQ(withUnknown.sets[1].regions[0].codes, (std::vector<u8>{3, 2, 1, 3, 2, 1}));
+    }
+}
+
+// A segment of any type whose length runs past its data is broken, not merely unknown.
+TEST_F(DvbSubDecoder, AnUnknownSegmentLongerThanItsDataRestartsTheDecoder) {
+    Bytes broken = segment(0x81, {1, 2, 3});
+    broken[5] = 0x40;
+    feed({pcs(0, 1, {{0, 0, 0}}), broken});
     EXPECT_EQ(decoder_.state(), 0u);
 }
 
@@ -212,6 +264,49 @@ TEST_F(DvbSubDecoder, EachDisplaySetReplacesTheLast) {
     const size_t sets = capture_.sets.size();
     feed({pcs(2, 0, {{1, 0, 40}})}, 4000);
     EXPECT_EQ(capture_.sets.size(), sets);
+}
+
+// A display set of an unchanged page composition that brings new region content is shown at its
+// own PTS, not at the one of the display set before.
+TEST_F(DvbSubDecoder, AnUnchangedPageCompositionStillTakesItsDisplaySetsPts) {
+    feed({pcs(0, 1, {{0, 0, 0}}), rcs({0, 2, 2, 8}, {{5, 0, 0}}), ods(5, field(8, {{1, 2}}), {}), eds()}, 1000);
+    ASSERT_EQ(capture_.sets.size(), 1u);
+    EXPECT_EQ(last().timing.pts, 1000);
+    feed({pcs(0, 0, {{0, 0, 0}}), rcs({0, 2, 2, 8, 1}, {{5, 0, 0}}), ods(5, field(8, {{3, 4}}), {}), eds()}, 5000);
+    ASSERT_EQ(capture_.sets.size(), 2u);
+    EXPECT_EQ(last().timing.pts, 5000);
+    ASSERT_EQ(last().regions.size(), 1u);
+    EXPECT_EQ(last().regions[0].codes, (std::vector<u8>{3, 4, 3, 4}));
+}
+
+// A table still on the default colours takes its first definition whatever its version; a
+// repeat of that version afterwards is no change.
+TEST_F(DvbSubDecoder, TheFirstClutDefinitionAppliesWhateverItsVersion) {
+    struct Case {
+        u8 depth;
+        u8 flag;  // the table the entry is for
+    };
+    const std::array<u8, 4> red{254, 0, 0, 255};
+    for (const Case &c : {Case{2, 0x80}, Case{4, 0x40}, Case{8, 0x20}}) {
+        SCOPED_TRACE("depth " + std::to_string(c.depth));
+        Capture capture;
+        zeb::dvbsub::Decoder decoder(&capture);
+        auto feedSet = [&decoder](const std::vector<Bytes> &set) {
+            for (const Bytes &s : set) decoder.segment(s.data(), s.size(), 100);
+        };
+        feedSet({pcs(0, 1, {{0, 0, 0}}), rcs({0, 1, 1, c.depth, 0, true, 2}), eds()});
+        ASSERT_EQ(capture.sets.size(), 1u);
+        ASSERT_EQ(capture.sets.back().regions.size(), 1u);
+        EXPECT_NE(capture.sets.back().regions[0].colour(2), red) << "default colour first";
+        feedSet({pcs(1, 0, {{0, 0, 0}}), cds(0, 0, {{2, c.flag, 81, 240, 90, 0}}), eds()});
+        ASSERT_EQ(capture.sets.size(), 2u);
+        ASSERT_EQ(capture.sets.back().regions.size(), 1u);
+        EXPECT_EQ(capture.sets.back().regions[0].colour(2), red);
+        feedSet({pcs(2, 0, {{0, 0, 0}}), cds(0, 0, {{2, c.flag, 145, 54, 34, 0}}), eds()});
+        ASSERT_EQ(capture.sets.size(), 3u);
+        ASSERT_EQ(capture.sets.back().regions.size(), 1u);
+        EXPECT_EQ(capture.sets.back().regions[0].colour(2), red) << "same version again";
+    }
 }
 
 TEST_F(DvbSubDecoder, NothingDecodesBeforeTheFirstAcquisitionPoint) {

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -816,6 +817,82 @@ TEST_F(TeletextSubtitleRing, RowsStillQueuedAtTheCloseDoNotShowUnderTheNextObjec
     tick();
     EXPECT_TRUE(BmpHost::get().take().empty());
     ST_SubtitleClose();
+}
+
+// The OSD task held back: what the main task hands over waits in the OSD queue until the test
+// lets it through.
+struct OsdGate {
+    std::mutex lock;
+    std::condition_variable opened;
+    bool open = true;
+};
+OsdGate g_osdGate;
+
+void heldOsd(const ST_TeletextOsdMsg_T *msg) {
+    {
+        std::unique_lock<std::mutex> guard(g_osdGate.lock);
+        g_osdGate.opened.wait(guard, [] { return g_osdGate.open; });
+    }
+    countedOsd(msg);
+}
+
+class TeletextSubtitlesHeldBack : public TeletextSubtitles {
+protected:
+    void SetUp() override {
+        TeletextSubtitles::SetUp();
+        setOsdStage(heldOsd);
+    }
+    // The gate opens first, so the OSD task is not left waiting on it at the close.
+    void TearDown() override {
+        letOsdRun();
+        TeletextSubtitles::TearDown();
+        setOsdStage(module_teletextOsdStage);
+    }
+    static void setOsdStage(void (*osd)(const ST_TeletextOsdMsg_T *)) {
+        ST_EngineStages_T stages{};
+        stages.teletextPacket = module_teletextMainStage;
+        stages.teletextOsd = osd;
+        stages.showLink = module_showLinkStage;
+        module_SetTeletextStages(&stages);
+    }
+    static void holdOsd() {
+        std::lock_guard<std::mutex> guard(g_osdGate.lock);
+        g_osdGate.open = false;
+    }
+    static void letOsdRun() {
+        {
+            std::lock_guard<std::mutex> guard(g_osdGate.lock);
+            g_osdGate.open = true;
+        }
+        g_osdGate.opened.notify_all();
+    }
+};
+
+// Rows of the transmission before an erase may still wait for the OSD task when the erase and the
+// next transmission come: rows sent again unchanged after the erase are drawn again after its
+// clear, or the screen would stay blank until the text changed.
+TEST_F(TeletextSubtitlesHeldBack, RowsSentAgainAfterAnEraseAreDrawnAfterItsClear) {
+    HeaderFlags erase;
+    erase.c4 = true;
+    const Bytes row20 = row(0, 20, "\x0b\x0bSame words\x0a\x0a", 0x03);
+    const Bytes row22 = row(0, 22, "\x0b\x0bSame line\x0a\x0a", 0x03);
+    holdOsd();
+    const int before = g_osdMessages.load();
+    const size_t earlier = pictures().size();
+    send({header(0, 8, 8, "", {}, 0x03), row20, row22, header(0, 8, 8, "", erase, 0x03), row20, row22});
+    sync();
+    EXPECT_EQ(g_osdMessages.load(), before) << "the OSD task was held back";
+    letOsdRun();
+    ASSERT_TRUE(eventually([&] { return g_osdMessages.load() >= before + 6; }, kWaitMs));
+    const std::vector<Picture> all = pictures();
+    const std::vector<Picture> got(all.begin() + static_cast<std::ptrdiff_t>(earlier), all.end());
+    ASSERT_EQ(got.size(), 5u);
+    EXPECT_EQ(pictureText(got[0], TTX_WHITE), " Same words ");
+    EXPECT_EQ(pictureText(got[1], TTX_WHITE), " Same line ");
+    EXPECT_TRUE(got[2].rgba.empty());
+    EXPECT_EQ(got[2].clearFirst, 1);
+    EXPECT_EQ(pictureText(got[3], TTX_WHITE), " Same words ");
+    EXPECT_EQ(pictureText(got[4], TTX_WHITE), " Same line ");
 }
 
 TEST_F(TeletextSubtitles, RowsLeftOverFromAClosedObjectAreNotDrawn) {

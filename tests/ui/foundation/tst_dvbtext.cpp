@@ -70,6 +70,8 @@ private slots:
     void defaultTableWhereBroadcastDiffers();
     void selectorsMatchIconv_data();
     void selectorsMatchIconv();
+    void twoByteSelectorsMatchIconv_data();
+    void twoByteSelectorsMatchIconv();
     void isoPartSelectorMatchesIconv();
     void converterOutputBounds_data();
     void converterOutputBounds();
@@ -88,6 +90,22 @@ void TestDvbText::nulTerminated_data() {
     QTest::newRow("two selectors in a row") << bytes({0x05, 'A', 0x05, 0x05, 'B'})
                                             << QString::fromUtf16(u"A\u0005B");
     QTest::newRow("0x15 UTF-8") << QByteArray("\x15Stra\xc3\x9f" "e") << QString::fromUtf16(u"Stra\u00DFe");
+    // Control codes in UTF-8: C1 characters left from converted single-byte texts, and U+E080 to U+E09F.
+    QTest::newRow("0x15 U+E08A line break") << bytes({0x15, 'A', 0xEE, 0x82, 0x8A, 'B'}) << QStringLiteral("A\nB");
+    QTest::newRow("0x15 U+008A and U+0085 line breaks") << bytes({0x15, 'A', 0xC2, 0x8A, 'B', 0xC2, 0x85, 'C'})
+                                                        << QStringLiteral("A\nB\nC");
+    QTest::newRow("0x15 U+0088 and U+E088 tabs") << bytes({0x15, 'A', 0xC2, 0x88, 'B', 0xEE, 0x82, 0x88, 'C'})
+                                                 << QStringLiteral("A\tB\tC");
+    QTest::newRow("0x15 U+0086 blank") << bytes({0x15, 'A', 0xC2, 0x86, 'B'}) << QStringLiteral("A B");
+    QTest::newRow("0x15 emphasis on and off") << bytes({0x15, 'A', 0xEE, 0x82, 0x86, 'B', 0xEE, 0x82, 0x87, 'C'})
+                                              << QStringLiteral("A B C");
+    QTest::newRow("0x15 U+0081 and U+E09E blanks") << bytes({0x15, 'A', 0xC2, 0x81, 'B', 0xEE, 0x82, 0x9E, 'C'})
+                                                   << QStringLiteral("A B C");
+    QTest::newRow("0x15 neighbours of the control codes kept")
+        << bytes({0x15, 0xC2, 0x80, 0xC2, 0x9F, 0xC2, 0xA0, 0xEE, 0x82, 0x80, 0xEE, 0x82, 0x9F, 0xEE, 0x82, 0xA0})
+        << QString::fromUtf16(u"\u0080\u009F\u00A0\uE080\uE09F\uE0A0");
+    QTest::newRow("0x04 Hebrew with line break") << bytes({0x04, 0xF9, 0xEC, 0xE5, 0xED, 0x8A, 'B'})
+                                                 << QString::fromUtf16(u"\u05E9\u05DC\u05D5\u05DD\nB");
     QTest::newRow("0x10 Latin-1 directly after") << QByteArray("\x10" "Caf\xe9") << QString::fromUtf16(u"Caf\u00E9");
     QTest::newRow("0x10 three-byte form without length") << bytes({0x10, 0x00, 0x02, 'A'}) << QString();
     QTest::newRow("Cafe acute") << bytes({'C', 'a', 'f', 0xC2, 'e'}) << QString::fromUtf16(u"Caf\u00E9");
@@ -187,6 +205,7 @@ void TestDvbText::selectorsMatchIconv_data() {
     QTest::newRow("0x01") << 0x01 << "ISO-8859-5";
     QTest::newRow("0x02") << 0x02 << "ISO-8859-6";
     QTest::newRow("0x03") << 0x03 << "ISO-8859-7";
+    QTest::newRow("0x04") << 0x04 << "ISO-8859-8";
     QTest::newRow("0x05") << 0x05 << "ISO-8859-9";
     QTest::newRow("0x06") << 0x06 << "ISO-8859-10";
     QTest::newRow("0x07") << 0x07 << "TIS-620";
@@ -207,6 +226,29 @@ void TestDvbText::selectorsMatchIconv() {
         QCOMPARE(dvb(bytes({selector, 'A', b})), *expected);
     }
     QVERIFY(checked > 40);
+}
+
+void TestDvbText::twoByteSelectorsMatchIconv_data() {
+    QTest::addColumn<int>("selector");
+    QTest::addColumn<QString>("charset");
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("0x12 Korean") << 0x12 << "EUC-KR" << bytes({0xC7, 0xD1, 0xB1, 0xB9});
+    QTest::newRow("0x13 simplified Chinese") << 0x13 << "GB2312" << bytes({0xD6, 0xD0, 0xCE, 0xC4});
+    QTest::newRow("0x14 traditional Chinese") << 0x14 << "BIG5" << bytes({0xA4, 0xA4, 0xA4, 0xE5});
+    QTest::newRow("0x14 between Latin letters") << 0x14 << "BIG5" << bytes({'H', 'D', ' ', 0xA4, 0xA4, 'x'});
+    // Extended letters whose bytes, taken one by one, would be control codes.
+    QTest::newRow("0x12 letter of code page 949") << 0x12 << "CP949" << bytes({0x81, 0x85});
+    QTest::newRow("0x13 letter of GBK") << 0x13 << "GBK" << bytes({0x81, 0x8A, 0x88, 0x86});
+}
+
+void TestDvbText::twoByteSelectorsMatchIconv() {
+    QFETCH(int, selector);
+    QFETCH(QString, charset);
+    QFETCH(QByteArray, text);
+    const std::optional<QString> expected = iconvDecode(qPrintable(charset), text);
+    QVERIFY(expected);
+    QVERIFY(!expected->contains(QChar::ReplacementCharacter));
+    QCOMPARE(dvb(static_cast<char>(selector) + text), *expected);
 }
 
 void TestDvbText::isoPartSelectorMatchesIconv() {
