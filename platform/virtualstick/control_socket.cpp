@@ -185,9 +185,7 @@ std::string runControlCommand(const std::string &line) {
         size_t size = 0;
         uint32_t crc = 0;
         if (!stick.firmwareImageSummary(size, crc)) return "error no complete firmware image";
-        char answer[48];
-        std::snprintf(answer, sizeof answer, "ok size=%zu crc32=%08x", size, static_cast<unsigned>(crc));
-        return answer;
+        return "ok " + firmwareSummaryText(size, crc);
     } else {
         return "error unknown command '" + line + "'";
     }

@@ -790,11 +790,32 @@ void Stick::recordFirmwareBlock(const HostMessage &msg) {
     firmwareBlocks_.push_back(block);
 }
 
+std::string firmwareSummaryText(size_t size, uint32_t crc) {
+    char text[48];
+    std::snprintf(text, sizeof text, "size=%zu crc32=%08x", size, static_cast<unsigned>(crc));
+    return text;
+}
+
+// A real stick keeps its image in flash: the summary outlives the host's process, so a test can
+// read it after the program that sent the image has ended. Renamed into place, so never read half.
+void Stick::storeFirmwareSummary() const {
+    if (cfg_.dir.empty()) return;
+    const std::string path = cfg_.dir + "/" + VSTICK_FIRMWARE_SUMMARY_FILE;
+    const std::string partial = path + ".part";
+    FILE *f = std::fopen(partial.c_str(), "w");
+    if (!f) return report("cannot write " + partial + ": " + std::strerror(errno));
+    const std::string line = firmwareSummaryText(lastImage_.size(), imageCrc32(lastImage_.data(), lastImage_.size())) + "\n";
+    const bool written = std::fputs(line.c_str(), f) >= 0;
+    if (std::fclose(f) != 0 || !written || std::rename(partial.c_str(), path.c_str()) != 0)
+        report("cannot write " + path + ": " + std::strerror(errno));
+}
+
 // The last block is in: only a download that passes every check changes the stick's version.
 void Stick::finishDownload(Clock::time_point now) {
     download_.active = false;
     lastImage_ = std::move(download_.image);
     haveImage_ = true;
+    storeFirmwareSummary();
     if (cfg_.firmwareAccept != AcceptRule::Always) return failDownload(kFirmwareRefused, now);
     std::string version = cfg_.upgradedVersion;
     if (cfg_.firmwareCheck) {

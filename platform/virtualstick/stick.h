@@ -165,6 +165,7 @@ private:
     void failDownload(uint32_t code, Clock::time_point now);
     void recordFirmwareBlock(const HostMessage &msg);
     void finishDownload(Clock::time_point now);
+    void storeFirmwareSummary() const;
     std::vector<uint8_t> statusRecord(Clock::time_point now) const;
     // The signal now; with fades also when it changes next and since when it has been as it is.
     SignalState signalNow(Clock::time_point now, Clock::time_point *changesAt = nullptr,
@@ -222,5 +223,8 @@ private:
 // The tuning of a status answer that statusRecord wrote (zeros while untuned); false when too short.
 bool readStatusTuning(const uint8_t *answer, size_t length, uint32_t &khz, uint8_t &bandwidth, uint8_t &type,
                       uint8_t &plpId);
+
+// "size=<bytes> crc32=<hex>": how the control socket and the summary file name an image.
+std::string firmwareSummaryText(size_t size, uint32_t crc);
 
 }  // namespace vstick

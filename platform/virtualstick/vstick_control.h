@@ -64,6 +64,9 @@ int vstick_firmware_block(size_t index, vstick_firmware_block_t *out);
 /* The blocks of the last download that reached its last block, joined: copied into buf when it
  * fits; its length, or -1 when no download got that far. */
 long vstick_firmware_image(void *buf, size_t capacity);
+/* The stick also writes that image's summary, "size=<bytes> crc32=<8 hex digits>" and a newline, to
+ * this file in VSTICK_DIR, where it stays after the host's process has ended. */
+#define VSTICK_FIRMWARE_SUMMARY_FILE "firmware-image"
 
 /* With firmware_check = yes in stick.ini an image must end with this trailer: "VSFW", the version
  * the stick then reports (up to 31 characters without '#', NUL-padded to 32 bytes) and the CRC-32

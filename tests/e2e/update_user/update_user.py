@@ -17,8 +17,8 @@ when the user postpones): the installer is served with one byte changed. The sta
 its updating page, its bar with three widths or more while the installer comes, then its failure
 page with the retry button: no ".part" is left, no file of the update lies outside "Download", the
 stick got no image and nothing was opened. The right installer is served and the retry pressed:
-the stick's last image equals the served one (its control socket's `firmware-image`: size and
-CRC-32), the opener gets the installer's path once, and the program ends by itself with status 0,
+the stick's last image equals the served one (the `firmware-image` summary it keeps in its folder:
+size and CRC-32), the opener gets the installer's path once, and the program ends by itself with status 0,
 the list names written.
 
 --keep DIR (or ZEB_E2E_KEEP=DIR) keeps the screenshots and the player's logs in DIR/update_user/.
@@ -153,11 +153,12 @@ def stick_folder(demo_dir, folder):
     return folder
 
 
-def stick_command(folder, line):
-    """One line to the control socket of the stick serving `folder`; None while nothing listens."""
+def stick_image(folder):
+    """The summary of the last complete image the stick took, kept in its folder; None before any."""
     try:
-        return zebe2e.stick_command(os.path.join(folder, "control.sock"), line)
-    except OSError:
+        with open(os.path.join(folder, "firmware-image")) as f:
+            return f.read().strip()
+    except FileNotFoundError:
         return None
 
 
@@ -288,8 +289,8 @@ def main():
                 check.fail("the failure page shows no retry button")
             time.sleep(2)
             parts = [name for name in download_files(player.home) if name.endswith(".part")]
-            image_answer = stick_command(stick, "firmware-image")
-            if parts or os.path.exists(record) or (image_answer or "").startswith("ok") or not player.alive():
+            image_answer = stick_image(stick)
+            if parts or os.path.exists(record) or image_answer or not player.alive():
                 check.fail(f"after the failure: parts {parts}, opened {os.path.exists(record)}, "
                            f"stick image {image_answer!r}, running {player.alive()}")
             if strays(player.home):
@@ -299,19 +300,17 @@ def main():
             # The right installer, and the retry.
             server.put(INSTALLER, installer)
             press(app, retry, 10)
-            last_image = None
             end = time.monotonic() + FLOW_DEADLINE_S
             while player.alive() and time.monotonic() < end:
-                answer = stick_command(stick, "firmware-image")
-                if answer and answer.startswith("ok"):
-                    last_image = answer
                 time.sleep(0.1)
             if player.alive():
                 check.fail(f"the program still runs {FLOW_DEADLINE_S} s after the retry")
             status = player.process.poll()
         if status != 0:
             check.fail(f"the program ended with status {status}")
-        want = f"ok size={len(image)} crc32={zlib.crc32(image):08x}"
+        # The stick lives in the program's process: what it took is read from the file it keeps.
+        last_image = stick_image(stick)
+        want = f"size={len(image)} crc32={zlib.crc32(image):08x}"
         if last_image != want:
             check.fail(f"the stick's last image: {last_image!r}, served {want!r}")
         with open(record) as f:

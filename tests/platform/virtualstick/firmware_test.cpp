@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "firmware_image.h"
@@ -205,6 +206,11 @@ TEST_F(FirmwareTest, WithTheCheckOnlyAnIntactImageChangesTheVersion) {
         Bytes joined(file.size());
         ASSERT_EQ(vstick_firmware_image(joined.data(), joined.size()), static_cast<long>(file.size()));
         EXPECT_EQ(joined, file);
+        // ... and keeps its summary where it outlives the host's process.
+        char summary[48];
+        std::snprintf(summary, sizeof summary, "size=%zu crc32=%08x\n", file.size(),
+                      static_cast<unsigned>(zeb::test::zlibCrc32(file)));
+        EXPECT_EQ(zeb::test::readFile(dir.file(VSTICK_FIRMWARE_SUMMARY_FILE)), summary);
         host.close();
     }
 }
@@ -219,6 +225,7 @@ TEST_F(FirmwareTest, ACutDownloadChangesNothingAndTheBlocksAreRecorded) {
     vstick_plug();
     EXPECT_EQ(currentVersion(host), "1.0.0");
     EXPECT_EQ(vstick_firmware_image(nullptr, 0), -1) << "no download reached its last block";
+    EXPECT_EQ(zeb::test::readFile(dir.file(VSTICK_FIRMWARE_SUMMARY_FILE)), "") << "no summary of a cut download";
     EXPECT_EQ(host.reply(200), std::nullopt) << "no result for a cut download";
 
     ASSERT_EQ(vstick_firmware_block_count(), 40u);
