@@ -48,7 +48,7 @@ constexpr u16 kStickIds[][2] = {{UCAM_VENDOR_ID_A, UCAM_PRODUCT_ID_A}, {UCAM_VEN
 class StickHandle {
 public:
     StickHandle(usb_dev_handle *dev, const struct usb_device *device)
-        : dev_(dev), place_(placeOf(device)) {}
+        : dev_(dev), place_(placeOf(device)), serial_(nextSerial()) {}
     ~StickHandle() {
         for (int i = 0; i < kInterfaces; ++i) {
             if (claimed_[i]) usb_release_interface(dev_, i);
@@ -59,6 +59,8 @@ public:
     StickHandle &operator=(const StickHandle &) = delete;
 
     usb_dev_handle *dev() const { return dev_; }
+    // Tells the handles of one program run apart.
+    u32 serial() const { return serial_; }
     // A stick that left and came back is a new device on the bus, even with the same ids.
     bool isOn(const struct usb_device *device) const { return placeOf(device) == place_; }
     bool claim(int interface) {
@@ -77,9 +79,14 @@ private:
     static std::string placeOf(const struct usb_device *device) {
         return std::string(device->bus ? device->bus->dirname : "") + "/" + device->filename;
     }
+    static u32 nextSerial() {
+        static std::atomic<u32> last{0};
+        return ++last;
+    }
 
     usb_dev_handle *dev_;
     std::string place_;  // bus and device name at opening
+    const u32 serial_;
     bool claimed_[kInterfaces] = {};
 };
 using HandleRef = std::shared_ptr<StickHandle>;
@@ -272,18 +279,46 @@ void UsbDetect_Task(void *) {
     }
 }
 
+// CamUsbReadCmd, telling also which handle it read on.
+int readCmd(u8 *buffer, u32 *length, u32 timeoutMs, u32 *serial) {
+    if (!buffer || !length) return -1;
+    int result;
+    {
+        const HandleRef handle = currentHandle();
+        if (!handle) return -1;
+        if (serial) *serial = handle->serial();
+        result = usb_bulk_read(handle->dev(), UCAM_EP_CMD_IN, reinterpret_cast<char *>(buffer),
+                               static_cast<int>(*length), static_cast<int>(timeoutMs));
+    }
+    if (result >= 0) {
+        *length = static_cast<u32>(result);
+        return result;
+    }
+    // A read that only timed out is the normal idle state of the channel, and has waited already.
+    if (result == -ETIMEDOUT) return result;
+    diag_printf_error(kTraceModule, "CamUsbReadCmd error reading:\n%s\n", usb_strerror());
+    KS_OsThreadSleep(10);
+    return result;
+}
+
 void UsbCmd_Task(void *) {
     u8 buffer[kCmdReadSize];
     u32 kept = 0;
+    u32 keptFrom = 0;  // serial of the handle the kept bytes were read on
     while (!stopping()) {
         u32 length = sizeof buffer;
-        const int result = CamUsbReadCmd(buffer, &length, kCmdReadTimeoutMs);
+        u32 serial = 0;
+        const int result = readCmd(buffer, &length, kCmdReadTimeoutMs, &serial);
         // A read that timed out has waited already.
         if (result == -ETIMEDOUT) continue;
         if (result <= 0) {
             sleepUnlessStopping(30);
             continue;
         }
+        // The rest of a frame from a stick that has since left never comes: joined to the new
+        // stick's first answers, it would swallow them.
+        if (serial != keptFrom) kept = 0;
+        keptFrom = serial;
         kept = MsgFeed(kept, buffer, static_cast<u32>(result));
     }
 }
@@ -352,25 +387,7 @@ void UCAM_RegisterNotifyCallback(UCAM_NotifyCallback_t callback) {
     if (callback) g_tsCallback = callback;
 }
 
-int CamUsbReadCmd(u8 *buffer, u32 *length, u32 timeoutMs) {
-    if (!buffer || !length) return -1;
-    int result;
-    {
-        const HandleRef handle = currentHandle();
-        if (!handle) return -1;
-        result = usb_bulk_read(handle->dev(), UCAM_EP_CMD_IN, reinterpret_cast<char *>(buffer),
-                               static_cast<int>(*length), static_cast<int>(timeoutMs));
-    }
-    if (result >= 0) {
-        *length = static_cast<u32>(result);
-        return result;
-    }
-    // A read that only timed out is the normal idle state of the channel, and has waited already.
-    if (result == -ETIMEDOUT) return result;
-    diag_printf_error(kTraceModule, "CamUsbReadCmd error reading:\n%s\n", usb_strerror());
-    KS_OsThreadSleep(10);
-    return result;
-}
+int CamUsbReadCmd(u8 *buffer, u32 *length, u32 timeoutMs) { return readCmd(buffer, length, timeoutMs, nullptr); }
 
 int CamUsbWriteCmd(const u8 *buffer, u32 length, u32 timeoutMs) {
     if (!buffer && length) return -1;

@@ -29,6 +29,18 @@ namespace {
 // Stream reads to hand the transport-stream thread instead of the stick's: their lengths.
 std::mutex g_injectLock;
 std::deque<int> g_injectedReads;
+// Command reads to hand the command reader instead of the stick's: their bytes.
+std::deque<std::vector<u8>> g_injectedCommandReads;
+
+void injectCommandRead(std::vector<u8> bytes) {
+    std::lock_guard<std::mutex> guard(g_injectLock);
+    g_injectedCommandReads.push_back(std::move(bytes));
+}
+
+size_t injectedCommandReadsLeft() {
+    std::lock_guard<std::mutex> guard(g_injectLock);
+    return g_injectedCommandReads.size();
+}
 
 void injectStreamReads(std::initializer_list<int> lengths, size_t repeat = 1) {
     std::lock_guard<std::mutex> guard(g_injectLock);
@@ -49,6 +61,16 @@ extern "C" int __wrap_usb_bulk_read(usb_dev_handle *dev, int ep, char *bytes, in
             const int length = std::min(g_injectedReads.front(), size);
             g_injectedReads.pop_front();
             std::memset(bytes, 0x47, static_cast<size_t>(length));
+            return length;
+        }
+    }
+    if (ep == UCAM_EP_CMD_IN) {
+        std::lock_guard<std::mutex> guard(g_injectLock);
+        if (!g_injectedCommandReads.empty()) {
+            const std::vector<u8> read = std::move(g_injectedCommandReads.front());
+            g_injectedCommandReads.pop_front();
+            const int length = std::min(static_cast<int>(read.size()), size);
+            std::memcpy(bytes, read.data(), static_cast<size_t>(length));
             return length;
         }
     }
@@ -358,6 +380,28 @@ TEST_F(StickLink, WriteFillingItsLastPacketIsFollowedByAZeroLengthPacket) {
     }
     const vstick_violations_t v = violations();
     EXPECT_EQ(v.bad_marker + v.length_mismatch + v.malformed, 0u);
+}
+
+// Stick information texts (event 13) as the user interface would receive them.
+std::atomic<int> g_stickInfos{0};
+void countStickInfo(u32, u32, void *, const void *, u32) { ++g_stickInfos; }
+
+TEST_F(StickLink, PartOfAFrameFromAStickThatLeftIsNotJoinedToTheNextStick) {
+    EVENT_RegisterNotifyCallback(countStickInfo, nullptr, EVENT_MODULE_UI, EVENT_STICK_INFO);
+    startWithStick();
+    ASSERT_TRUE(eventually([] { return g_stickInfos.load() == 1; }, 3000)) << "the answer to the first GCIN";
+    letDetectionSettle();
+    // The head of a 31-byte SAS_async_msg frame and the first bytes of its APDU; the rest never
+    // comes, since the stick is pulled out.
+    injectCommandRead({0x2F, 0x63, 0xFE, 0x00, 0x00, 0x00, 0x1F, 0x9F, 0x9A, 0x07});
+    ASSERT_TRUE(eventually([] { return injectedCommandReadsLeft() == 0; }, 2000));
+    const size_t before = log_->mark();
+    vstick_unplug();
+    ASSERT_TRUE(log_->waitFor(before, {EVENT_STICK_REMOVE}, 2000));
+    vstick_plug();
+    ASSERT_TRUE(log_->waitFor(before, {EVENT_STICK_REMOVE, EVENT_STICK_INSERT, EVENT_STICK_READY}, 3000));
+    EXPECT_TRUE(eventually([] { return g_stickInfos.load() >= 2; }, 3000))
+        << "the new stick's answer to GCIN is read whole";
 }
 
 TEST_F(StickLink, ReadsAndWritesWithoutAStickFailAtOnce) {
