@@ -83,6 +83,7 @@ dvb_service_t serviceKey(u16 originalNetworkId, u16 transportStreamId, u16 servi
     key.m_dwTsId = transportStreamId;
     key.m_dwServiceId = serviceId;
     key.m_bTunerType = tuning.base.m_bTunerType;
+    key.m_bBandwidth = tuning.base.m_bBandwidth;
     key.m_dwFrqn = tuning.base.m_dwFrqn;
     return key;
 }
@@ -395,8 +396,7 @@ void pmtComplete(u16 pid, const psi::Pmt &pmt, const u8 *section, u32 length, u8
 
 service_info_t sdtServiceIntoList(const psi::Sdt &sdt, const psi::SdtService &service,
                                   const DescriptorList &descriptors, const Tuning &tuning, u32 list) {
-    dvb_service_t key = serviceKey(sdt.originalNetworkId, sdt.section.tableIdExtension, service.serviceId, tuning);
-    key.m_bBandwidth = tuning.base.m_bBandwidth;
+    const dvb_service_t key = serviceKey(sdt.originalNetworkId, sdt.section.tableIdExtension, service.serviceId, tuning);
     service_info_t record{};
     if (CHANNEL_ServiceInfoGet(&key, &record, list) == 0) {
         record.m_stService.m_bTunerType = key.m_bTunerType;

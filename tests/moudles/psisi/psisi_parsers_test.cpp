@@ -456,6 +456,30 @@ TEST_F(Scanning, PmtCompletesTheRecordOfItsService) {
     EXPECT_EQ(trace_.count("ProcessPmtTable()- no valid sevice in the list."), 1u);
 }
 
+// Without an SDT the PAT makes the service's record: it keeps the whole tuning it was found on, so
+// a switch from another multiplex asks the tuner for the right bandwidth.
+TEST_F(Scanning, AServiceFoundByThePatKeepsTheBandwidthOfItsTuning) {
+    for (const u8 bandwidth : {u8{7}, u8{8}}) {
+        SCOPED_TRACE(int(bandwidth));
+        CHANNEL_FreeServiceInfoList(SERVICE_LIST_ORIGINAL);
+        TunerBaseParam_t tuning{};
+        tuning.m_dwFrqn = kFrequency;
+        tuning.m_bBandwidth = bandwidth;
+        ASSERT_EQ(PSISI_SetCurTunerPara(&tuning), 0);
+        PSISI_SetPatTableFilter(0);
+        feedSections(0, {psiSection(0x00, kTsid, patBody({{5, 0x105}}), bandwidth)});
+        ASSERT_EQ(settle().size(), 1u);
+        PSISI_CloseTableFilter(0, 0);
+        PSISI_SetPmtTableFilter(0x105, 5);
+        feedSections(0x105, {psiSection(0x02, 5, pmtBody(0x500, {}, {{0x1B, 0x500, {}}}), bandwidth)});
+        ASSERT_EQ(settle().size(), 1u);
+        PSISI_CloseTableFilter(0x105, 0x02);
+        const service_info_t record = recordOf(kOnid, kTsid, 5);
+        EXPECT_EQ(record.m_stService.m_dwFrqn, kFrequency);
+        EXPECT_EQ(record.m_stService.m_bBandwidth, bandwidth);
+    }
+}
+
 TEST_F(PsisiTest, MonitoringPrunesTheMonitorListByThePatAndReportsPmtsWithTheirSection) {
     PSISI_SetPsisiTaskStatus(PSISI_STATUS_MONITORING);
     tune(kFrequency);
