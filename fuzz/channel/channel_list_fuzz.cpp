@@ -1,7 +1,6 @@
 // The "channellist.txt" reader over arbitrary file content: it must end, stay inside the bytes,
 // and whatever it keeps must write and read back unchanged.
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -28,8 +27,8 @@ bool holdsOneServiceTwice(const ServiceList &list) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::optional<u32> payloadLength = DecodeChannelListHeader(data, size);
     if (!payloadLength) return 0;
-    const size_t held = std::min<size_t>(*payloadLength, size - kChannelListHeaderSize);
-    const ServiceList list = DecodeChannelListPayload(data + kChannelListHeaderSize, held);
+    // The loader walks every byte after the header, whatever length the header declares.
+    const ServiceList list = DecodeChannelListPayload(data + kChannelListHeaderSize, size - kChannelListHeaderSize);
 
     const std::vector<u8> file = EncodeChannelList(list);
     if (file.size() != kChannelListHeaderSize + list.size() * kServiceRecordSize) std::abort();

@@ -279,8 +279,9 @@ int CHANNEL_GetAllServiceInfoFromFile(const char *pcDirectory, u16 wLength) {
         return reportDamage(*path, "not a service list file", 0);
     }
     try {
-        // The header's length is believed only as far as the file holds bytes.
-        const std::vector<u8> payload = readUpTo(file.get(), *payloadLength);
+        // The file is read to its end: bytes past the header's length are records a damaged header
+        // would otherwise drop unseen, and the next save would lose for good.
+        const std::vector<u8> payload = readUpTo(file.get(), UINT32_MAX);
         file.reset();
         ChannelListDamage damage;
         ServiceList merged = DecodeChannelListPayload(payload.data(), payload.size(), &damage);
@@ -291,6 +292,9 @@ int CHANNEL_GetAllServiceInfoFromFile(const char *pcDirectory, u16 wLength) {
         ReplaceOriginalList(std::move(merged));
         if (payload.size() < *payloadLength) {
             return reportDamage(*path, "shorter than its header says", damage.damagedRecords);
+        }
+        if (payload.size() > *payloadLength) {
+            return reportDamage(*path, "longer than its header says", damage.damagedRecords);
         }
         if (damage.damagedRecords) return reportDamage(*path, "damaged records skipped", damage.damagedRecords);
     } catch (const std::bad_alloc &) {

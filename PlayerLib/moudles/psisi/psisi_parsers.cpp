@@ -83,6 +83,7 @@ dvb_service_t serviceKey(u16 originalNetworkId, u16 transportStreamId, u16 servi
     key.m_dwTsId = transportStreamId;
     key.m_dwServiceId = serviceId;
     key.m_bTunerType = tuning.base.m_bTunerType;
+    key.m_bBandwidth = tuning.base.m_bBandwidth;
     key.m_dwFrqn = tuning.base.m_dwFrqn;
     return key;
 }
@@ -171,6 +172,8 @@ const char *handlerOf(u8 tag) {
 }
 
 // The descriptor handlers, acting on the record the descriptors belong to and on the service list.
+// Handlers of descriptors that name other services work on copies: the record keeps its own
+// service id, and a later descriptor of the loop copies no other service's number from it.
 struct DescriptorHandler {
     service_info_t &record;
     u32 list;
@@ -181,9 +184,10 @@ struct DescriptorHandler {
 
     void operator()(const psi::ServiceListDescriptor &d) const {
         for (const psi::ServiceListEntry &entry : d.entries) {
-            record.m_stService.m_dwServiceId = entry.serviceId;
+            service_info_t named = record;
+            named.m_stService.m_dwServiceId = entry.serviceId;
             service_info_t found{};
-            if (CHANNEL_ServiceInfoGet(&record.m_stService, &found, list) != 0) CHANNEL_CopyServiceInfo(&found, &record);
+            if (CHANNEL_ServiceInfoGet(&named.m_stService, &found, list) != 0) CHANNEL_CopyServiceInfo(&found, &named);
             CHANNEL_UpdateServiceInfoToList(&found, list);
         }
     }
@@ -207,21 +211,22 @@ struct DescriptorHandler {
 
     void operator()(const psi::LogicalChannelDescriptor &d) const {
         for (const psi::LogicalChannel &channel : d.channels) {
-            record.m_bIsLcnValid = 1;
-            record.m_stService.m_dwServiceId = channel.serviceId;
-            record.m_bIsVisible = channel.visible ? 1 : 0;
-            record.m_dwLcn = channel.number;
+            service_info_t entry = record;
+            entry.m_bIsLcnValid = 1;
+            entry.m_stService.m_dwServiceId = channel.serviceId;
+            entry.m_bIsVisible = channel.visible ? 1 : 0;
+            entry.m_dwLcn = channel.number;
             service_info_t found{};
             const bool known =
-                CHANNEL_ServiceInfoGet(&record.m_stService, &found, list) == 0 ||
+                CHANNEL_ServiceInfoGet(&entry.m_stService, &found, list) == 0 ||
                 (d.lookUpByNetworkId &&
-                 CHANNEL_ServiceInfoGetByServiceIdAndNetId(channel.serviceId, record.m_stService.m_dwNetId, &found, list) == 0);
+                 CHANNEL_ServiceInfoGetByServiceIdAndNetId(channel.serviceId, entry.m_stService.m_dwNetId, &found, list) == 0);
             if (known) {
-                found.m_bIsLcnValid = record.m_bIsLcnValid;
-                found.m_bIsVisible = record.m_bIsVisible;
-                found.m_dwLcn = record.m_dwLcn;
+                found.m_bIsLcnValid = entry.m_bIsLcnValid;
+                found.m_bIsVisible = entry.m_bIsVisible;
+                found.m_dwLcn = entry.m_dwLcn;
             } else {
-                CHANNEL_CopyServiceInfo(&found, &record);
+                CHANNEL_CopyServiceInfo(&found, &entry);
             }
             CHANNEL_UpdateServiceInfoToList(&found, list);
         }
@@ -391,8 +396,7 @@ void pmtComplete(u16 pid, const psi::Pmt &pmt, const u8 *section, u32 length, u8
 
 service_info_t sdtServiceIntoList(const psi::Sdt &sdt, const psi::SdtService &service,
                                   const DescriptorList &descriptors, const Tuning &tuning, u32 list) {
-    dvb_service_t key = serviceKey(sdt.originalNetworkId, sdt.section.tableIdExtension, service.serviceId, tuning);
-    key.m_bBandwidth = tuning.base.m_bBandwidth;
+    const dvb_service_t key = serviceKey(sdt.originalNetworkId, sdt.section.tableIdExtension, service.serviceId, tuning);
     service_info_t record{};
     if (CHANNEL_ServiceInfoGet(&key, &record, list) == 0) {
         record.m_stService.m_bTunerType = key.m_bTunerType;

@@ -145,7 +145,8 @@ TEST_F(ChannelFile, ReaderKeepsEveryGoodRecordAndReportsDamage) {
     const ReadCase cases[] = {
         {"plain", fileOf(a + b + c), {1, 2, 3}, false},
         {"header promises more than the file holds", header(1, 624) + a, {1}, true},
-        {"header promises less than the file holds", header(1, 312) + a + b, {1}, false},
+        {"header promises less than the file holds", header(1, 312) + a + b, {1, 2}, true},
+        {"header promises nothing in front of records", header(1, 0) + a + b, {1, 2}, true},
         {"header promises 4 GiB", header(1, 0xFFFFFFFF) + a + b, {1, 2}, true},
         {"record of another type between two services", fileOf(a + withType(3, 20, std::string(20, 'x')) + b), {1, 2},
          false},

@@ -345,6 +345,52 @@ TEST_F(Scanning, NitSendsTheDeliveryFrequenciesInKilohertzAndSetsLogicalChannels
     EXPECT_EQ(CHANNEL_GetServiceCount(SERVICE_LIST_ORIGINAL), 2u);
 }
 
+// A descriptor that walks the entries of other services (logical channels, service list) acts
+// on those services only: the record it was handed, and what later descriptors of the same loop
+// copy from it, stay as they were.
+TEST_F(Scanning, DescriptorsNamingOtherServicesLeaveTheirLoopsRecordAlone) {
+    const Bytes lcn = lcnDescriptor({{1, true, 10}, {2, true, 20}});
+    const Bytes serviceList = descriptor(0x41, {0x00, 0x01, 0x01, 0x00, 0x02, 0x01, 0x00, 0x03, 0x0C});
+    const struct {
+        const char *note;
+        Bytes transport;
+    } cases[] = {
+        {"logical channels, then the service list", cat({lcn, serviceList})},
+        {"the service list, then logical channels", cat({serviceList, lcn})},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.note);
+        CHANNEL_FreeServiceInfoList(SERVICE_LIST_ORIGINAL);
+        PSISI_SetNitTableFilter(0, 0x40);
+        feedSections(0x10, {psiSection(0x40, 0x3001, nitBody({}, {{kTsid, kOnid, c.transport}}), 6)});
+        ASSERT_EQ(settle().size(), 1u);
+        PSISI_CloseTableFilter(0x10, 0x40);
+        PSISI_SetSdtTableFilter(0);
+        feedSections(0x11, {psiSection(0x42, kTsid, sdtBody(kOnid, {{1, 0, 4, false, serviceDescriptor(1, "P", "One")},
+                                                                   {2, 0, 4, false, serviceDescriptor(1, "P", "Two")},
+                                                                   {3, 0, 4, false, serviceDescriptor(1, "P", "Three")}}))});
+        ASSERT_EQ(settle().size(), 1u);
+        PSISI_CloseTableFilter(0x11, 0x42);
+        EXPECT_EQ(recordOf(kOnid, kTsid, 1).m_dwLcn, 10);
+        EXPECT_EQ(recordOf(kOnid, kTsid, 2).m_dwLcn, 20);
+        const service_info_t three = recordOf(kOnid, kTsid, 3);
+        EXPECT_EQ(three.m_bIsLcnValid, 0) << "no number was broadcast for service 3";
+        EXPECT_EQ(three.m_dwLcn, 0);
+        EXPECT_EQ(CHANNEL_GetServiceCount(SERVICE_LIST_ORIGINAL), 3u);
+    }
+
+    // The same descriptors misplaced in an SDT service loop: each service still gets its own record.
+    CHANNEL_FreeServiceInfoList(SERVICE_LIST_ORIGINAL);
+    PSISI_SetSdtTableFilter(0);
+    feedSections(0x11, {psiSection(0x42, kTsid, sdtBody(kOnid, {{5, 0, 4, false, cat({serviceDescriptor(1, "P", "Five"), lcn})},
+                                                               {6, 0, 4, false, cat({serviceDescriptor(1, "P", "Six"), serviceList})}}), 7)});
+    ASSERT_EQ(settle().size(), 1u);
+    EXPECT_EQ(nameOf(recordOf(kOnid, kTsid, 5)), "Five");
+    EXPECT_EQ(nameOf(recordOf(kOnid, kTsid, 6)), "Six");
+    EXPECT_EQ(recordOf(kOnid, kTsid, 5).m_bIsVaild, 1);
+    EXPECT_EQ(recordOf(kOnid, kTsid, 6).m_bIsVaild, 1);
+}
+
 // The scan may be closing the NIT (its time-out came) while the NIT's frequencies are posted to it:
 // with its queue full, a post made while the parser holds the table would wait for the scan while
 // the scan waits for the table. The posts leave once the parser has let go of it.
@@ -408,6 +454,30 @@ TEST_F(Scanning, PmtCompletesTheRecordOfItsService) {
     feedSections(0x109, {psiSection(0x02, 9, pmtBody(0x500, {}, {{0x02, 0x900, {}}}))});
     expectMessages(settle(), {toScan({0x01, 0x09, 0x00, 0x02})});
     EXPECT_EQ(trace_.count("ProcessPmtTable()- no valid sevice in the list."), 1u);
+}
+
+// Without an SDT the PAT makes the service's record: it keeps the whole tuning it was found on, so
+// a switch from another multiplex asks the tuner for the right bandwidth.
+TEST_F(Scanning, AServiceFoundByThePatKeepsTheBandwidthOfItsTuning) {
+    for (const u8 bandwidth : {u8{7}, u8{8}}) {
+        SCOPED_TRACE(int(bandwidth));
+        CHANNEL_FreeServiceInfoList(SERVICE_LIST_ORIGINAL);
+        TunerBaseParam_t tuning{};
+        tuning.m_dwFrqn = kFrequency;
+        tuning.m_bBandwidth = bandwidth;
+        ASSERT_EQ(PSISI_SetCurTunerPara(&tuning), 0);
+        PSISI_SetPatTableFilter(0);
+        feedSections(0, {psiSection(0x00, kTsid, patBody({{5, 0x105}}), bandwidth)});
+        ASSERT_EQ(settle().size(), 1u);
+        PSISI_CloseTableFilter(0, 0);
+        PSISI_SetPmtTableFilter(0x105, 5);
+        feedSections(0x105, {psiSection(0x02, 5, pmtBody(0x500, {}, {{0x1B, 0x500, {}}}), bandwidth)});
+        ASSERT_EQ(settle().size(), 1u);
+        PSISI_CloseTableFilter(0x105, 0x02);
+        const service_info_t record = recordOf(kOnid, kTsid, 5);
+        EXPECT_EQ(record.m_stService.m_dwFrqn, kFrequency);
+        EXPECT_EQ(record.m_stService.m_bBandwidth, bandwidth);
+    }
 }
 
 TEST_F(PsisiTest, MonitoringPrunesTheMonitorListByThePatAndReportsPmtsWithTheirSection) {
@@ -542,3 +612,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<OffsetCase> &info) { return std::string(info.param.name); });
 
 }  // namespace
+
