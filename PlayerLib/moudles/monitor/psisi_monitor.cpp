@@ -138,7 +138,9 @@ void restart() {
     PSISI_CloseTableFilter(PSISI_PAT_PID, PSISI_PAT_TABLE);
     PSISI_CloseTableFilter(g_monitor.service.pmtPid, PSISI_PMT_TABLE);
     ResetPmtInfo();
-    g_monitor.nit = g_monitor.sdt = g_monitor.pat = g_monitor.pmt = std::nullopt;
+    // The PMT version stays the one play was given: a PMT that changed along with the multiplex
+    // must still reach play when the walk reads it.
+    g_monitor.nit = g_monitor.sdt = g_monitor.pat = std::nullopt;
     g_monitor.phase = Phase::Nit;
     setOtherVersionFilter(PSISI_NIT_PID, PSISI_NIT_ACTUAL_TABLE, std::nullopt);
 }
@@ -189,18 +191,14 @@ void start(const u8 *data, u32 length) {
     std::memcpy(&next, data, sizeof next);
     g_bMonitorPsisiStatus = MONITOR_PSISI_RUNNING;
     g_bUpdateFlag = 0;
-    if (!sameMultiplex(next)) {
-        g_monitor.service = next;
-        restart();
-        return;
-    }
-    if (next.pmtPid != g_monitor.service.pmtPid) PSISI_CloseTableFilter(g_monitor.service.pmtPid, PSISI_PMT_TABLE);
+    const bool same = sameMultiplex(next);
+    if (same && next.pmtPid != g_monitor.service.pmtPid) PSISI_CloseTableFilter(g_monitor.service.pmtPid, PSISI_PMT_TABLE);
     g_monitor.service = next;
-    if (!g_monitor.nit || !g_monitor.sdt || !g_monitor.pat) {
+    g_monitor.pmt = next.pmtVersion == MONITOR_PSISI_NO_VERSION ? Version{} : Version{next.pmtVersion};
+    if (!same || !g_monitor.nit || !g_monitor.sdt || !g_monitor.pat) {
         restart();
         return;
     }
-    g_monitor.pmt = next.pmtVersion == MONITOR_PSISI_NO_VERSION ? Version{} : Version{next.pmtVersion};
     monitorAll();
 }
 
@@ -248,9 +246,28 @@ bool takes(Phase step, const Version &taken) {
 // A NIT, SDT or PAT of another version than the one taken: the multiplex changed.
 bool changed(const Version &taken, u8 version) { return taken && *taken != version; }
 
+// A PAT that moved the service's program to another PMT PID: the service's PMT is read there from
+// now on, or its changes would never reach play.
+void followPmtPid(const u8 *notice, u32 length) {
+    const std::optional<std::vector<zeb::psisi::PatNoticeProgram>> programs =
+        zeb::psisi::readPatNoticePrograms(notice, length);
+    if (!programs) return;
+    for (const zeb::psisi::PatNoticeProgram &program : *programs) {
+        if (program.programNumber != g_monitor.service.service.m_dwServiceId) continue;
+        const u16 pid = program.pmtPid & 0x1FFF;
+        if (pid == g_monitor.service.pmtPid) return;
+        diag_printf_notify(kTraceModule, "MONITORPsisiReceive() - PMT PID 0x%x moved to 0x%x\r\n",
+                           g_monitor.service.pmtPid, pid);
+        PSISI_CloseTableFilter(g_monitor.service.pmtPid, PSISI_PMT_TABLE);
+        g_monitor.service.pmtPid = pid;
+        return;
+    }
+}
+
 void takePat(const u8 *notice, u32 length, u8 version) {
     g_monitor.pat = version;
     PSISI_CloseTableFilter(PSISI_PAT_PID, PSISI_PAT_TABLE);
+    followPmtPid(notice, length);
     g_monitor.phase = Phase::PmtWalk;
     if (zeb::psisi::patNoticeHasPrograms(length)) {
         SavePmtPidInfoAndStartPmtFilter(notice, length);

@@ -416,7 +416,9 @@ void Zapper::ProcessFilterDataCmd(const u8 *data, u32 length) {
         zeb::ByteReader section(data, length);
         section.skip(3);
         const u16 programNumber = section.u16();  // the PMT section's table_id_extension
-        if (section.ok() && programNumber == g_stTmpService.m_dwServiceId) pmtArrived(data, length);
+        // A PMT sent ahead (current_next_indicator 0) does not apply yet: the current one is waited for.
+        const bool current = (section.u8() & 0x01) != 0;
+        if (section.ok() && current && programNumber == g_stTmpService.m_dwServiceId) pmtArrived(data, length);
     }
 }
 

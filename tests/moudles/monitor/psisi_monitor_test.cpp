@@ -192,6 +192,12 @@ protected:
         const std::vector<u8> payload = log_->payloads(EVENT_CHANNEL_UPDATE_RESULT, from).back();
         return payload.size() == 1 ? payload[0] : -1;
     }
+    // The zapper's start with the PMT version play was given; the list on air is taken over and
+    // the versions are watched.
+    bool playing(const Service &s) {
+        start(s, s.pmtVersion);
+        return log_->waitFor(EVENT_CHANNEL_NEED_UPDATE, 1, 0, 10s) && confirm(1) == 1 && watching();
+    }
     static bool inList(const Service &s) {
         dvb_service_t key{};
         key.m_dwNetId = kNetwork;
@@ -267,6 +273,67 @@ TEST_F(VersionMonitor, ChangedPmtOfTheServiceGoesToPlay) {
     std::this_thread::sleep_for(500ms);
     EXPECT_EQ(log_->count(EVENT_CHANNEL_NEED_UPDATE, from), 0u) << "a PMT change alone asks nothing";
     EXPECT_EQ(log_->count(EVENT_MORE_ES_INFO, from), 1u) << "once, not again for every repetition";
+}
+
+// The number of audio choices play reported last, once it reported after `from`.
+size_t audioChoicesAfter(UiEventLog &log, size_t from) {
+    if (!log.waitFor(EVENT_MORE_ES_INFO, 1, from, 20s)) return 0;
+    MoreInfo_t info{};
+    if (!log.last(EVENT_MORE_ES_INFO, &info)) return 0;
+    return info.count;
+}
+
+// A PMT that changes in the same round as the NIT, SDT or PAT: the acquisition those start again
+// still hands it to play.
+TEST_F(VersionMonitor, APmtChangedWithAnotherTableStillGoesToPlay) {
+    Multiplex m;
+    m.services = {kOne, kTwo};
+    Broadcast air(m);
+    ASSERT_TRUE(playing(kOne));
+    const struct {
+        const char *table;
+        u8 Multiplex::*version;
+    } cases[] = {{"SDT", &Multiplex::sdtVersion}, {"PAT", &Multiplex::patVersion}, {"NIT", &Multiplex::nitVersion}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.table);
+        const size_t from = log_->mark();
+        size_t languages = 0;
+        air.change([&](Multiplex &mx) {
+            mx.*c.version = static_cast<u8>((mx.*c.version + 1) & 0x1F);
+            Service &one = mx.services[0];
+            one.pmtVersion = static_cast<u8>((one.pmtVersion + 1) & 0x1F);
+            one.audio = one.audio.size() == 1 ? std::vector<std::string>{"deu", "eng"} : std::vector<std::string>{"deu"};
+            languages = one.audio.size();
+        });
+        EXPECT_EQ(audioChoicesAfter(*log_, from), languages) << "play got the new PMT";
+        ASSERT_TRUE(watching());
+    }
+}
+
+// A new PAT that moves the service's program to another PMT PID: the PMT there is the service's.
+TEST_F(VersionMonitor, APmtMovedByThePatIsFollowed) {
+    Multiplex m;
+    m.services = {kOne, kTwo};
+    Broadcast air(m);
+    ASSERT_TRUE(playing(kOne));
+
+    size_t from = log_->mark();
+    air.change([](Multiplex &mx) {
+        mx.patVersion = 1;
+        mx.services[0].pmtPid = 0x0180;
+        mx.services[0].pmtVersion = 1;
+        mx.services[0].audio = {"deu", "eng"};
+    });
+    EXPECT_EQ(audioChoicesAfter(*log_, from), 2u) << "the PMT on the new PID went to play";
+    ASSERT_TRUE(watching());
+
+    // Later changes come on the new PID.
+    from = log_->mark();
+    air.change([](Multiplex &mx) {
+        mx.services[0].pmtVersion = 2;
+        mx.services[0].audio = {"deu", "eng", "fra"};
+    });
+    EXPECT_EQ(audioChoicesAfter(*log_, from), 3u) << "a change on the new PID went to play";
 }
 
 TEST_F(VersionMonitor, VersionThirtyOneIsAVersionLikeAnyOther) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "channel.h"
+#include "crc32_mpeg.h"
 #include "dt_clock.h"
 #include "filter.h"
 #include "ks_trace.h"
@@ -387,6 +388,29 @@ TEST_F(ZapperTest, OnlyThePmtOfTheTargetIsTaken) {
     send(ZAPPER_CMD_LOCK_RSP, kLocked);
     send(ZAPPER_CMD_FILTER_DATA, {0x02, 0x10});  // the PAT's PMT PID
     send(ZAPPER_CMD_FILTER_DATA, pmtSection(0x202));
+    send(ZAPPER_CMD_FILTER_DATA, pmtSection(0x201));
+    ASSERT_GE(log_.waitForEvent(from_, EVENT_CUR_SERVICE, 5000), 0);
+    EXPECT_EQ(eventsOf(EVENT_CUR_SERVICE), 1u);
+}
+
+// A PMT sent ahead of its time (current_next_indicator 0), which the PSI/SI module passes on whole,
+// does not start the service: the current one does.
+TEST_F(ZapperTest, APmtNotYetApplicableIsNotTaken) {
+    Bytes next = pmtSection(0x201, 4);
+    next[5] = static_cast<u8>(next[5] & ~0x01);
+    const u32 crc = zeb::crc32Mpeg(next.data(), next.size() - 4);
+    for (size_t i = 0; i < 4; ++i) next[next.size() - 4 + i] = static_cast<u8>(crc >> (24 - 8 * i));
+    zap(kDvbt2);
+    nextLock();
+    send(ZAPPER_CMD_LOCK_RSP, kLocked);
+    send(ZAPPER_CMD_FILTER_DATA, {0x02, 0x10});  // the PAT's PMT PID
+    {
+        NextMessageProbe probe;
+        send(ZAPPER_CMD_FILTER_DATA, next);
+        send(NextMessageProbe::kCmd);
+        ASSERT_TRUE(probe.waitTaken());
+    }
+    EXPECT_EQ(eventsOf(EVENT_CUR_SERVICE), 0u) << "not switched on the next PMT";
     send(ZAPPER_CMD_FILTER_DATA, pmtSection(0x201));
     ASSERT_GE(log_.waitForEvent(from_, EVENT_CUR_SERVICE, 5000), 0);
     EXPECT_EQ(eventsOf(EVENT_CUR_SERVICE), 1u);
