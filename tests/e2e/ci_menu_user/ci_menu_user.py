@@ -15,7 +15,6 @@ ZEB_UPDATE_GOLDENS=1 writes the golden anew.
 """
 
 import os
-import socket
 import struct
 import sys
 import time
@@ -23,7 +22,8 @@ import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir))
 import zebe2e  # noqa: E402
-from zebe2e import click_on, extents, find, find_all, key, press, type_text, wait_for, window_of  # noqa: E402
+from zebe2e import (click_on, extents, find, find_all, key, press, stick_command, type_text, wait_for,  # noqa: E402
+                    window_of)
 
 PIN = "1234"
 # answ with answ_id 1 and the PIN, as the module's record shows it.
@@ -41,26 +41,10 @@ GOLDEN_OUTLIERS = 0.01
 
 # --- the virtual stick's control socket ------------------------------------------------------------
 
-def stick_command(demo_dir, line):
-    """One line to the virtual stick's control socket; its answer."""
-    path = os.environ.get("VSTICK_CONTROL") or os.path.join(demo_dir, "control.sock")
-    with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as s:
-        s.settimeout(5)
-        s.connect(path)
-        s.sendall(line.encode() + b"\n")
-        answer = b""
-        while not answer.endswith(b"\n"):
-            chunk = s.recv(4096)
-            if not chunk:
-                break
-            answer += chunk
-    return answer.decode().strip()
-
-
-def ca_pmts(demo_dir):
+def ca_pmts(control):
     """The CA PMTs the stick has received, from its state line."""
     try:
-        state = stick_command(demo_dir, "state")
+        state = stick_command(control, "state")
     except OSError:
         return 0
     for word in state.split():
@@ -170,13 +154,16 @@ def main():
     check = zebe2e.Check("ci_menu_user", args)
     texts = zebe2e.Translations(args.root, "de")
 
-    with check.start(1, 300) as player:
+    # The stick's control socket in the check's own folder: under the demo folder it is the socket of
+    # whichever player started there last, another check's on a shared tree, gone when that one ends.
+    control = os.path.join(check.work, "vstick.sock")
+    with check.start(1, 300, env={"VSTICK_CONTROL": control}) as player:
         app = player.app
         press(app, texts.text("Channel search", "InitialView"), 60)
         press(app, texts.text("Get started", "InitialView"), 180)
 
         # The module opens its menu unasked once the first CA PMT of "Zeb Eins" has reached it.
-        if not wait_for(lambda: ca_pmts(args.demo_dir) >= 1, 60, poll=0.1):
+        if not wait_for(lambda: ca_pmts(control) >= 1, 60, poll=0.1):
             check.fail("no CA PMT reached the stick within 60 s of \"Get started\"")
         seen_pmt = time.monotonic()
         title = wait_for(lambda: label(app, zebe2e.MODULE_MENU_TITLE), 10, poll=0.1)
@@ -217,10 +204,10 @@ def main():
 
         # Return answers; the module closes its menu and the dialog goes.
         key("Return")
-        record = wait_for(lambda: ANSWER in stick_command(args.demo_dir, "ci-record mmi"), 5, poll=0.05)
+        record = wait_for(lambda: ANSWER in stick_command(control, "ci-record mmi"), 5, poll=0.05)
         answered = time.monotonic()
         if not record:
-            check.fail(f"the module's record lacks answ 01 31 32 33 34: {stick_command(args.demo_dir, 'ci-record mmi')}")
+            check.fail(f"the module's record lacks answ 01 31 32 33 34: {stick_command(control, 'ci-record mmi')}")
         # Judged by the last look that still found a dialog up: a busy accessibility bus may take a
         # while to answer the look that finds both gone.
         last_seen = answered
