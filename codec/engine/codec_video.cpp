@@ -30,6 +30,8 @@ constexpr i64 kTicksPerSecond = 27000000;
 constexpr i64 kTicksPerMs = 27000;
 constexpr i64 kRebaseJump = 26999999;
 constexpr i64 kResetJump = 269999999;
+// A PTS is 33 bits at 90 kHz: its 27 MHz value comes round to 0 every 26.5 h.
+constexpr i64 kTimeWrap = (i64{1} << 33) * 300;
 constexpr i64 kStoreAheadLimit = 81000000;
 // "videoProc" looks again at least this often while it waits (a full store's lead is looked at so),
 // and for a decoder while chunks wait for one.
@@ -842,7 +844,10 @@ i64 pictureTime(const i64 *decoderTime, bool hevc) {
         return time;
     }
     if (time < g_lastPts || time - g_lastPts > kRebaseJump) {
-        const i64 delta = time - g_lastPts;
+        i64 delta = time - g_lastPts;
+        // Across the wrap the time steps the short way round, not 26.5 h.
+        if (delta < -kTimeWrap / 2) delta += kTimeWrap;
+        else if (delta > kTimeWrap / 2) delta -= kTimeWrap;
         if (hevc) {
             std::printf("---------frame pts drift, last:%lld, cur:%lld, delta:%lld(%lld s)\n",
                         static_cast<long long>(g_lastPts), static_cast<long long>(time), static_cast<long long>(delta),

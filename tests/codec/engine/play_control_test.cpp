@@ -112,6 +112,37 @@ TEST(ChannelReset, AFullQueueIsNotWaitedOn) {
     EXPECT_EQ(last, static_cast<u32>(CODEC_PLAY_RESTART));
 }
 
+// The HEVC path resets the channel on a picture time that jumps by more than 10 s; the 33-bit PTS
+// coming round (every 26.5 h) is a step of one picture, not a jump of 26.5 h.
+TEST(ChannelReset, HevcPictureTimesAcrossThePtsWrap) {
+    KS_OSInitialise();
+    const u32 task = silentPlayTask();
+    constexpr i64 kWrap = (i64{1} << 33) * 300;
+    constexpr i64 kPicture = 1080000;  // 25 Hz
+    struct Case {
+        const char *name;
+        i64 last, next;
+        u32 messages;
+    };
+    const Case cases[] = {
+        {"across the wrap", kWrap - kPicture, 0, 0},
+        {"across the wrap, a little later", kWrap - 2 * kPicture, kPicture, 0},
+        {"20 s back", 900000000, 900000000 - 20 * 27000000LL, 2},
+        {"20 s on", 900000000, 900000000 + 20 * 27000000LL, 2},
+        {"20 s on across the wrap", kWrap - kPicture, 20 * 27000000LL, 2},
+        {"2 s back, no reset", 900000000, 900000000 - 2 * 27000000LL, 0},
+    };
+    codec_video::setFrameRate(25, 1);
+    for (const Case &c : cases) {
+        _codec_VideoStarted(1);
+        EXPECT_EQ(codec_video::pictureTime(&c.last, true), c.last) << c.name;
+        queued(task);
+        EXPECT_EQ(codec_video::pictureTime(&c.next, true), c.next) << c.name;
+        EXPECT_EQ(queued(task), c.messages) << c.name;
+    }
+    _codec_SetVideoState(CODEC_VIDEO_PAUSED);
+}
+
 std::atomic<int> g_blackPictures{0};
 void countBlack(u8 *picture, int width, int height, void *, float) {
     if (width == 1920 && height == 1080 && picture[0] == 0 && picture[1920 * 1080] == 128) ++g_blackPictures;
