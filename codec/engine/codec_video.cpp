@@ -30,8 +30,6 @@ constexpr i64 kTicksPerSecond = 27000000;
 constexpr i64 kTicksPerMs = 27000;
 constexpr i64 kRebaseJump = 26999999;
 constexpr i64 kResetJump = 269999999;
-// A PTS is 33 bits at 90 kHz: its 27 MHz value comes round to 0 every 26.5 h.
-constexpr i64 kTimeWrap = (i64{1} << 33) * 300;
 constexpr i64 kStoreAheadLimit = 81000000;
 // "videoProc" looks again at least this often while it waits (a full store's lead is looked at so),
 // and for a decoder while chunks wait for one.
@@ -367,6 +365,7 @@ int videoChunk(mc_stream_object_t *object, u32 option, void *info, u32 size, mc_
         dropChunk(object, length);
         return -1;
     }
+    const i64 time = _codec_ContinuousTime(record.time);
     if (length < CODEC_VIDEO_WINDOW_LIMIT) {
         const u8 *window = object->request(object, static_cast<u32>(length));
         if (!window) {
@@ -374,7 +373,7 @@ int videoChunk(mc_stream_object_t *object, u32 option, void *info, u32 size, mc_
             dropChunk(object, length);
             return -1;
         }
-        _codec_PutVideoEs(window, static_cast<u32>(length), record.time);
+        _codec_PutVideoEs(window, static_cast<u32>(length), time);
         object->confirm(object, static_cast<u32>(length));
         return 0;
     }
@@ -402,7 +401,7 @@ int videoChunk(mc_stream_object_t *object, u32 option, void *info, u32 size, mc_
         object->confirm(object, n);
         gathered += n;
     }
-    _codec_PutVideoEs(whole.data(), static_cast<u32>(length), record.time);
+    _codec_PutVideoEs(whole.data(), static_cast<u32>(length), time);
     return 0;
 }
 
@@ -846,8 +845,8 @@ i64 pictureTime(const i64 *decoderTime, bool hevc) {
     if (time < g_lastPts || time - g_lastPts > kRebaseJump) {
         i64 delta = time - g_lastPts;
         // Across the wrap the time steps the short way round, not 26.5 h.
-        if (delta < -kTimeWrap / 2) delta += kTimeWrap;
-        else if (delta > kTimeWrap / 2) delta -= kTimeWrap;
+        if (delta < -kCodecTimeTurn / 2) delta += kCodecTimeTurn;
+        else if (delta > kCodecTimeTurn / 2) delta -= kCodecTimeTurn;
         if (hevc) {
             std::printf("---------frame pts drift, last:%lld, cur:%lld, delta:%lld(%lld s)\n",
                         static_cast<long long>(g_lastPts), static_cast<long long>(time), static_cast<long long>(delta),
