@@ -463,8 +463,8 @@ void clockTimerCallback(u64) {
         g_publishedAt = std::chrono::steady_clock::now();
     }
     // The subtitle timing is sent the clock 400 ms ahead and takes the lead off again; outside the
-    // lock the video's reads take.
-    if (clock != -1) Module_UpdatePTSByAudioQueue(clock + kSubtitleLeadTicks);
+    // lock the video's reads take. It counts in 33-bit PTS: the clock goes on past their turn.
+    if (clock != -1) Module_UpdatePTSByAudioQueue((clock + kSubtitleLeadTicks) % kCodecTimeTurn);
 }
 
 // The clock timer runs only while an output exists: without one there is no clock to publish,
@@ -784,7 +784,7 @@ int _codec_audio_auxinfo_fifo(mc_stream_object_t *object, u32, u32 option, void 
     _codec_MarkFirstAudio();
     const u8 *chunk = window.data;
     const i32 length = static_cast<i32>(window.length);
-    const i64 pts = window.pts;
+    const i64 pts = _codec_ContinuousTime(window.pts);
     if (pts == -1) {
         window.confirm();
         return 0;

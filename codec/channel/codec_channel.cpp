@@ -14,6 +14,7 @@ std::mutex g_serviceLock;
 codec_serviceInfo_t g_service{};
 u64 g_firstAudioTick = 0;
 u64 g_firstVideoTick = 0;
+i64 g_timeLine = -1;  // the last time of the service's time line; -1 before the first
 
 void banner(const char *what) {
     std::printf("==========================\n%s\n==========================\n", what);
@@ -37,6 +38,7 @@ u8 _codec_IsAudioType(u32 streamType) {
 void _codec_RecordService(const DecoderEsInfo_t *es) {
     std::lock_guard<std::mutex> lock(g_serviceLock);
     g_service = codec_serviceInfo_t{};
+    g_timeLine = -1;
     if (!es) return;
     g_service.serviceId = es->serviceId;
     const u32 count = es->count < DECODER_ES_MAX ? es->count : DECODER_ES_MAX;
@@ -51,6 +53,20 @@ void _codec_RecordService(const DecoderEsInfo_t *es) {
         ++g_service.count;
     }
     g_service.m_bIsValid = g_service.count > 0;
+}
+
+i64 _codec_ContinuousTime(i64 time) {
+    if (time < 0) return time;
+    std::lock_guard<std::mutex> lock(g_serviceLock);
+    if (g_timeLine >= 0) {
+        i64 moved = time + (g_timeLine - time) / kCodecTimeTurn * kCodecTimeTurn;
+        if (moved - g_timeLine > kCodecTimeTurn / 2) moved -= kCodecTimeTurn;
+        if (g_timeLine - moved > kCodecTimeTurn / 2) moved += kCodecTimeTurn;
+        // A line begun just after a turn has no room below it for a late time from before the turn.
+        if (moved >= 0) time = moved;
+    }
+    g_timeLine = time;
+    return time;
 }
 
 codec_serviceInfo_t _codec_GetServiceInfo(void) {

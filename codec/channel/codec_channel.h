@@ -3,7 +3,8 @@
 // current start, and whether audio and video arrived since; and the messages the engine sends to its
 // own "Codec_PlayTask" (parse finished, channel reset).
 //
-// Lock: the service lock guards the record; it is taken alone or inside the feeder's demux-state lock.
+// Lock: the service lock guards the record and the time line; it is taken alone or inside the
+// feeder's demux-state lock.
 
 #include "decoder_es_info.h"
 #include "ks_types.h"
@@ -41,8 +42,15 @@ u8 _codec_IsVideoType(u32 streamType);
 u8 _codec_IsAudioType(u32 streamType);
 
 // Clears the record, then records the first two supported streams of es (NULL: cleared only).
-// Prints "unsupported streamType:%d\n" for the others it walks over.
+// Prints "unsupported streamType:%d\n" for the others it walks over. The time line starts anew.
 void _codec_RecordService(const DecoderEsInfo_t *es);
+
+// A chunk's time from the demultiplexer kit on the service's time line: the kit's times are the
+// 33-bit PTS, which comes round to 0 every 26.5 h; moved by whole turns to lie nearest the time
+// before it (of any stream), they go on across the turn instead of jumping back. Never below 0;
+// -1 (no time) stays.
+i64 _codec_ContinuousTime(i64 time);
+
 codec_serviceInfo_t _codec_GetServiceInfo(void);
 
 // Once per start: set the flag, note the tick and print the banner.
@@ -63,4 +71,7 @@ void _codec_ResetChannel(void);
 
 #ifdef __cplusplus
 }
+
+// The turn of the 27 MHz time of a 33-bit 90 kHz PTS.
+constexpr i64 kCodecTimeTurn = (i64{1} << 33) * 300;
 #endif

@@ -208,8 +208,9 @@ void audioCodecTask(void *) {
         const i64 clock =
             AudioQueueGetCurrentTime(out->queue, nullptr, &heard, nullptr) == 0 ? out->clockAt(heard.mSampleTime) : -1;
         publishClock(clock);
-        // The subtitle timing is sent the clock 400 ms ahead and takes the lead off again.
-        if (clock != -1) Module_UpdatePTSByAudioQueue(clock + kSubtitleLeadTicks);
+        // The subtitle timing is sent the clock 400 ms ahead and takes the lead off again; it counts
+        // in 33-bit PTS, which the clock goes on past.
+        if (clock != -1) Module_UpdatePTSByAudioQueue((clock + kSubtitleLeadTicks) % kCodecTimeTurn);
         const int volume = MC_Codec_GetVolume();
         if (volume != out->volumeApplied) {
             out->volumeApplied = volume;
@@ -340,7 +341,7 @@ int MC_Codec_DolbyStreamNotify(mc_stream_object_t *object, u32 offset, u32 optio
     _codec_MarkFirstAudio();
     u8 *chunk = window.data;
     const u32 length = window.length;
-    const i64 pts = window.pts;
+    const i64 pts = _codec_ContinuousTime(window.pts);
     if (!g_decoder) {
         window.confirm();
         return 0;

@@ -365,6 +365,7 @@ int videoChunk(mc_stream_object_t *object, u32 option, void *info, u32 size, mc_
         dropChunk(object, length);
         return -1;
     }
+    const i64 time = _codec_ContinuousTime(record.time);
     if (length < CODEC_VIDEO_WINDOW_LIMIT) {
         const u8 *window = object->request(object, static_cast<u32>(length));
         if (!window) {
@@ -372,7 +373,7 @@ int videoChunk(mc_stream_object_t *object, u32 option, void *info, u32 size, mc_
             dropChunk(object, length);
             return -1;
         }
-        _codec_PutVideoEs(window, static_cast<u32>(length), record.time);
+        _codec_PutVideoEs(window, static_cast<u32>(length), time);
         object->confirm(object, static_cast<u32>(length));
         return 0;
     }
@@ -400,7 +401,7 @@ int videoChunk(mc_stream_object_t *object, u32 option, void *info, u32 size, mc_
         object->confirm(object, n);
         gathered += n;
     }
-    _codec_PutVideoEs(whole.data(), static_cast<u32>(length), record.time);
+    _codec_PutVideoEs(whole.data(), static_cast<u32>(length), time);
     return 0;
 }
 
@@ -842,7 +843,10 @@ i64 pictureTime(const i64 *decoderTime, bool hevc) {
         return time;
     }
     if (time < g_lastPts || time - g_lastPts > kRebaseJump) {
-        const i64 delta = time - g_lastPts;
+        i64 delta = time - g_lastPts;
+        // Across the wrap the time steps the short way round, not 26.5 h.
+        if (delta < -kCodecTimeTurn / 2) delta += kCodecTimeTurn;
+        else if (delta > kCodecTimeTurn / 2) delta -= kCodecTimeTurn;
         if (hevc) {
             std::printf("---------frame pts drift, last:%lld, cur:%lld, delta:%lld(%lld s)\n",
                         static_cast<long long>(g_lastPts), static_cast<long long>(time), static_cast<long long>(delta),

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include "audio_feed.h"
 #include "audio_reference.h"
 #include "codec_audio_queue.h"
+#include "codec_channel.h"
 #include "latm2adts.h"
 #include "ks_task.h"
 #include "mw_timer.h"
@@ -196,6 +198,33 @@ TEST_F(AudioPlayback, TheClockPacesTheSubtitles) {
     const std::string es = encodeTone(dir_.path(), "mp2", 2, 2, 192);
     play(audioTrackOfEs(es, kFirstPts).chunks, 300);
     EXPECT_TRUE(subtitleRoundPacedByTheClock(kFirstPts / 300 + 18000, kFirstPts / 300 + 5 * 90000));
+}
+
+// The 33-bit PTS comes round every 26.5 h: the output plays on across the turn, where a jump back
+// of 26.5 h restarted it and lost what it held, and the subtitle display rounds still get the clock
+// after it (on their 33-bit circle).
+TEST_F(AudioPlayback, PlaysOnAcrossThePtsTurn) {
+    const std::string es = encodeTone(dir_.path(), "mp2", 2, 4, 192);
+    AudioTrack track = audioTrackOfEs(es, kCodecTimeTurn - 2 * 27000000LL);
+    for (AudioChunk &c : track.chunks) c.pts %= kCodecTimeTurn;
+    std::atomic<bool> playing{true};
+    std::atomic<int> roundsAfterTurn{0};
+    std::thread rounds([&] {
+        while (playing) {
+            // Every clock pushed since the round before came half a second or more after the turn.
+            const int64_t clock = _codec_GetAudioQueuePts();
+            if (module_SubtitleDisplayTick() == 1 && clock > kCodecTimeTurn + 27000000 / 2) ++roundsAfterTurn;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    const std::vector<Capture> captures = play(track.chunks, 300);
+    playing = false;
+    rounds.join();
+    EXPECT_EQ(out_.find("Audio Frame miss"), std::string::npos);
+    EXPECT_EQ(out_.find("Get lower PTS"), std::string::npos);
+    EXPECT_GT(roundsAfterTurn.load(), 0) << "no subtitle round had a clock after the turn";
+    if (kTimingChecked && slowedByTheMachine()) return;
+    EXPECT_EQ(1u, captures.size()) << "the output restarted";
 }
 
 // The HE-AAC (LATM) of a broadcast capture, converted to ADTS on the way: what is heard is ffmpeg's

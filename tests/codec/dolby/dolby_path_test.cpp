@@ -15,6 +15,7 @@
 #include "audio_feed.h"
 #include "audio_reference.h"
 #include "codec_audio_queue.h"
+#include "codec_channel.h"
 #include "codec_dolby.h"
 #include "ks_task.h"
 #include "mw_timer.h"
@@ -250,6 +251,26 @@ TEST_F(DolbyPath, ThePcmClockPacesTheSubtitles) {
     MC_Codec_DestroyDolbyDecoder();
     ASSERT_TRUE(eventually([] { return _audioCodec_GetPts() == -1; }, kTaskWaitMs));
     EXPECT_TRUE(subtitleRoundPacedByTheClock(kFirstPts / 300 + 18000, kFirstPts / 300 + 5 * 90000));
+}
+
+// Past the turn of the 33-bit PTS the PCM clock goes on from the time before it, and the subtitle
+// display rounds still get it (on their 33-bit circle).
+TEST_F(DolbyPath, ThePcmClockGoesOnAcrossThePtsTurn) {
+    es_ = encodeTone(dir_.path(), "eac3", 6, 2, 384);
+    AudioTrack track = audioTrackOfEs(es_, kCodecTimeTurn - kFirstPts);
+    for (AudioChunk &c : track.chunks) c.pts %= kCodecTimeTurn;
+    ASSERT_EQ(0, MC_Codec_CreateDolbyDecoder());
+    {
+        AudioFeeder feeder(MC_Codec_DolbyStreamNotify);
+        feeder.play(track.chunks);
+        EXPECT_EQ(0, feeder.failures());
+        EXPECT_TRUE(eventually([] { return _audioCodec_GetPts() >= kCodecTimeTurn + 500 * 27000; }, kTaskWaitMs));
+        module_SubtitleDisplayTick();  // takes the clocks pushed so far
+        EXPECT_TRUE(eventually([] { return module_SubtitleDisplayTick() == 1; }, kTaskWaitMs))
+            << "no clock came after the turn";
+    }
+    MC_Codec_DestroyDolbyDecoder();
+    ASSERT_TRUE(eventually([] { return _audioCodec_GetPts() == -1; }, kTaskWaitMs));
 }
 
 // Decoders made and destroyed while chunks decode and the PCM queue plays and stops.

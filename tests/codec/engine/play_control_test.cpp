@@ -43,6 +43,32 @@ TEST(ServiceRecord, FirstTwoSupportedStreams) {
     EXPECT_EQ(MC_Codec_ServiceOption(CODEC_OPTION_START, nullptr), -1);
 }
 
+// The kit's times are the 33-bit PTS; on the service's time line they go on across its turn.
+TEST(ServiceRecord, TimesGoOnAcrossThePtsTurn) {
+    constexpr i64 W = kCodecTimeTurn;
+    constexpr i64 kMs = 27000;
+    struct Case {
+        const char *name;
+        std::vector<i64> kit, line;
+    };
+    const Case cases[] = {
+        {"steady", {1000 * kMs, 1040 * kMs}, {1000 * kMs, 1040 * kMs}},
+        {"across the turn", {W - 40 * kMs, 0, 40 * kMs}, {W - 40 * kMs, W, W + 40 * kMs}},
+        {"audio and video either side of it", {W - 200 * kMs, 100 * kMs, W - 100 * kMs, 200 * kMs},
+         {W - 200 * kMs, W + 100 * kMs, W - 100 * kMs, W + 200 * kMs}},
+        {"the second turn", {W - kMs, kMs, W / 2, W - kMs, kMs}, {W - kMs, W + kMs, W + W / 2, 2 * W - kMs, 2 * W + kMs}},
+        {"no time stays", {W - kMs, -1, kMs}, {W - kMs, -1, W + kMs}},
+        {"begun just after the turn: never below 0", {kMs, W - kMs, 2 * kMs}, {kMs, W - kMs, W + 2 * kMs}},
+        {"a jump back of a minute stays one", {900000 * kMs, 840000 * kMs}, {900000 * kMs, 840000 * kMs}},
+    };
+    for (const Case &c : cases) {
+        _codec_RecordService(nullptr);  // a new service begins a new line
+        std::vector<i64> line;
+        for (i64 time : c.kit) line.push_back(_codec_ContinuousTime(time));
+        EXPECT_EQ(line, c.line) << c.name;
+    }
+}
+
 // A task whose queue nobody reads stands in for "Codec_PlayTask".
 std::atomic<bool> g_silent{true};
 void silentTask(void *) {
@@ -110,6 +136,37 @@ TEST(ChannelReset, AFullQueueIsNotWaitedOn) {
     }
     EXPECT_EQ(before, static_cast<u32>(CODEC_PLAY_STOP_KEEP));
     EXPECT_EQ(last, static_cast<u32>(CODEC_PLAY_RESTART));
+}
+
+// The HEVC path resets the channel on a picture time that jumps by more than 10 s; the 33-bit PTS
+// coming round (every 26.5 h) is a step of one picture, not a jump of 26.5 h.
+TEST(ChannelReset, HevcPictureTimesAcrossThePtsWrap) {
+    KS_OSInitialise();
+    const u32 task = silentPlayTask();
+    constexpr i64 kWrap = (i64{1} << 33) * 300;
+    constexpr i64 kPicture = 1080000;  // 25 Hz
+    struct Case {
+        const char *name;
+        i64 last, next;
+        u32 messages;
+    };
+    const Case cases[] = {
+        {"across the wrap", kWrap - kPicture, 0, 0},
+        {"across the wrap, a little later", kWrap - 2 * kPicture, kPicture, 0},
+        {"20 s back", 900000000, 900000000 - 20 * 27000000LL, 2},
+        {"20 s on", 900000000, 900000000 + 20 * 27000000LL, 2},
+        {"20 s on across the wrap", kWrap - kPicture, 20 * 27000000LL, 2},
+        {"2 s back, no reset", 900000000, 900000000 - 2 * 27000000LL, 0},
+    };
+    codec_video::setFrameRate(25, 1);
+    for (const Case &c : cases) {
+        _codec_VideoStarted(1);
+        EXPECT_EQ(codec_video::pictureTime(&c.last, true), c.last) << c.name;
+        queued(task);
+        EXPECT_EQ(codec_video::pictureTime(&c.next, true), c.next) << c.name;
+        EXPECT_EQ(queued(task), c.messages) << c.name;
+    }
+    _codec_SetVideoState(CODEC_VIDEO_PAUSED);
 }
 
 std::atomic<int> g_blackPictures{0};

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "codec_channel.h"
 #include "codec_video.h"
 #include "fifo_buf.h"
 #include "mc_demux_mp2.h"
@@ -297,18 +298,22 @@ TEST(VideoEsRing, HoldsAtMost999DroppingTheOldest) {
     EXPECT_EQ(_codec_GetVideoEs(&length, out.data(), &time), -1);
 }
 
+// A chunk of `length` bytes of `fill` written as the demultiplexer kit writes it, through the H.264
+// output callback.
+int writeAvcChunk(fifo_buf_t *pair, u8 fill, i32 length, i64 time = 5) {
+    std::vector<u8> bytes(static_cast<size_t>(length), fill);
+    pair->writer.copybytes(&pair->writer, bytes.data(), static_cast<u32>(length));
+    mp2dmux_chunk_info info{};
+    info.length = length;
+    info.time = time;
+    return _codec_avc_auxinfo_fifo(&pair->reader, 0, MP2DMUX_CHUNK_INFO, &info, sizeof info);
+}
+
 // A chunk a callback refuses leaves the fifo: the next one is read from its own start.
 TEST(VideoOutputCallbacks, RefusedChunksAreDropped) {
     fifo_buf_t *pair = new_fifo_buf(1 << 20, 262144);
     ASSERT_NE(pair, nullptr);
-    auto write = [&](u8 fill, i32 length) {
-        std::vector<u8> bytes(static_cast<size_t>(length), fill);
-        pair->writer.copybytes(&pair->writer, bytes.data(), static_cast<u32>(length));
-        mp2dmux_chunk_info info{};
-        info.length = length;
-        info.time = 5;
-        return _codec_avc_auxinfo_fifo(&pair->reader, 0, MP2DMUX_CHUNK_INFO, &info, sizeof info);
-    };
+    auto write = [&](u8 fill, i32 length) { return writeAvcChunk(pair, fill, length); };
     ASSERT_EQ(_codec_GetAvcDecoder(), nullptr);
     EXPECT_EQ(write(0xAA, 1000), -1);  // no decoder
     EXPECT_EQ(fifor_usable_bytes(&pair->reader), 0u);
@@ -325,6 +330,28 @@ TEST(VideoOutputCallbacks, RefusedChunksAreDropped) {
     ASSERT_EQ(_codec_GetVideoEs(&length, out.data(), &time), 0);
     EXPECT_EQ(length, 100u);
     EXPECT_EQ(out[0], 0xCC);
+    _codec_CloseVideoDecoders();
+    free_fifo_buf(pair);
+}
+
+// The chunk after the 33-bit PTS came round goes on from the one before it: its picture is not
+// taken for a jump back of 26.5 h, which empties the frame store and shows the next pictures at once.
+TEST(VideoOutputCallbacks, ChunkTimesGoOnAcrossThePtsTurn) {
+    fifo_buf_t *pair = new_fifo_buf(1 << 20, 262144);
+    ASSERT_NE(pair, nullptr);
+    _codec_RecordService(nullptr);
+    _codec_clearVideoEsFifo();
+    ASSERT_EQ(_codec_OpenVideoDecoder(27), 0);
+    const i64 before = kCodecTimeTurn - 1080000;
+    EXPECT_EQ(writeAvcChunk(pair, 0x11, 100, before), 0);
+    EXPECT_EQ(writeAvcChunk(pair, 0x22, 100, 0), 0);
+    std::vector<u8> out(CODEC_VIDEO_ES_SCRATCH);
+    u32 length = 0;
+    i64 time = 0;
+    ASSERT_EQ(_codec_GetVideoEs(&length, out.data(), &time), 0);
+    EXPECT_EQ(time, before);
+    ASSERT_EQ(_codec_GetVideoEs(&length, out.data(), &time), 0);
+    EXPECT_EQ(time, kCodecTimeTurn);
     _codec_CloseVideoDecoders();
     free_fifo_buf(pair);
 }
