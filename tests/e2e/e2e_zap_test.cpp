@@ -27,13 +27,24 @@ protected:
     // Switches to the service and checks what follows: the decoder start with its streams, the CA
     // PMT at the stick, event 10 and "configfile.txt" with its key.
     void zapTo(const DemoService &e) {
+        const size_t caPmts = vstick_ca_pmt_count();
+        const size_t from = log_.mark();
+        switchTo(e);
+        expectPlaying(e, from, caPmts);
+    }
+
+    static void switchTo(const DemoService &e) {
+        const service_info_t s = recordOf(e.onid, e.tsid, e.sid);
+        const auto *key = reinterpret_cast<const u8 *>(&s.m_stService);
+        zapperCmd(ZAPPER_CMD_SWITCH_AND_DECODE, Bytes(key, key + sizeof s.m_stService));
+    }
+
+    // What follows a switch to `e` once it plays, from the event log's entry `from` and the CA PMTs
+    // the stick had before.
+    void expectPlaying(const DemoService &e, size_t from, size_t caPmts) {
         SCOPED_TRACE(std::string(e.name.begin(), e.name.end()));
         const service_info_t s = recordOf(e.onid, e.tsid, e.sid);
         const auto *key = reinterpret_cast<const u8 *>(&s.m_stService);
-        const size_t caPmts = vstick_ca_pmt_count();
-        const size_t from = log_.mark();
-        zapperCmd(ZAPPER_CMD_SWITCH_AND_DECODE, Bytes(key, key + sizeof s.m_stService));
-
         const long started = log_.waitUntil(from, [&](const UiEventLog::Entry &entry) {
             DecoderEsInfo_t set{};
             if (entry.event != EVENT_SET_DECODER_PLAY_START || entry.payload.size() != sizeof set) return false;
@@ -109,6 +120,35 @@ TEST_F(Zap, AfterTheStickCameBackTheServiceIsTunedAgain) {
     zapTo(service(0x0401));
     EXPECT_EQ(tunesSent(), tunes + 1) << "the stick's removal and return made the zapper forget its services";
     EXPECT_EQ(lastListManagement_, CAS_LIST_MANAGEMENT_ONLY) << "the stick that came back never had this service";
+}
+
+// A switch right behind another that still tunes: the stick answers both lock requests in order,
+// "locked" for the first, "not locked" for the second, and the second switch must wait for its own
+// answer: it asks again until its frequency locks.
+TEST_F(Zap, ASwitchRightBehindAnotherWaitsForItsOwnLockAnswer) {
+    start(E2E_DEMO_FOLDER);
+    ASSERT_TRUE(scanAll());
+    const DemoService &first = service(0x0201);   // Zeb HD at 482000 kHz
+    const DemoService &second = service(0x0101);  // Zeb Eins at 474000 kHz, which cannot lock now
+    vstick_set_signal(474000, 0, 0, 0);
+    vstick_hold_tune(482000);
+    const size_t caPmts = vstick_ca_pmt_count();
+    const size_t from = log_.mark();
+    switchTo(first);
+    ASSERT_TRUE(zeb::test::eventually([] { return vstick_held_tune() == 482000; }, kZapWaitMs));
+    const size_t tunes = tunesSent();
+    switchTo(second);
+    ASSERT_TRUE(zeb::test::eventually([&] { return tunesSent() == tunes + 1; }, kZapWaitMs));
+    vstick_release_tune();
+
+    EXPECT_TRUE(zeb::test::eventually([&] { return tunesSent() >= tunes + 2; }, kZapWaitMs)) << "the lock is asked again";
+    EXPECT_EQ(log_.count(EVENT_CUR_SERVICE, from), 0u) << "nothing plays";
+    vstick_clear_signal(474000);
+    expectPlaying(second, from, caPmts);
+    unsigned khz = 0;
+    int plp = -1;
+    ASSERT_EQ(vstick_current_tune(&khz, &plp), 1);
+    EXPECT_EQ(khz, 474000u);
 }
 
 // The version monitor's start, posted with the PMT, may reach its task after the scan took the

@@ -3,7 +3,9 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <deque>
 #include <mutex>
+#include <new>
 
 #include "demux.h"
 #include "ks_task.h"
@@ -21,6 +23,9 @@ constexpr u32 kResultSize = 4;
 // A reset answer that never comes must not leave the tuner refusing every lock until a replug.
 constexpr u64 kResetAnswerTimeoutMs = 3000;
 constexpr u64 kLockRetryMs = 250;
+// A lock answer not come by then is taken as lost: the zapper and the scan give up on it a second
+// later and ask again, and that request's answer must count.
+constexpr u64 kLockAnswerLostMs = 5000;
 
 constexpr char kWordReset[4] = {'R', 'E', 'S', 'T'};
 constexpr char kWordStandby[4] = {'S', 'T', 'B', 'Y'};
@@ -45,6 +50,64 @@ struct TaskState {
     u64 lockRetryAt = 0;
 };
 
+// Lock requests written to the stick and not answered yet, oldest first. The stick answers them in
+// order, but an answer names no request: only the answer to the newest one is the current tuning's.
+// The task counts the requests, the command reader thread the answers.
+class LockAnswersDue {
+public:
+    // Taken before the request is written, so that an answer coming at once finds it.
+    u64 expect() {
+        std::lock_guard<std::mutex> guard(lock_);
+        const u64 now = KS_OsMsecCountGet();
+        dropLost(now);
+        due_.push_back({++lastId_, now});
+        return lastId_;
+    }
+    // The request did not leave.
+    void withdraw(u64 id) {
+        std::lock_guard<std::mutex> guard(lock_);
+        for (auto it = due_.begin(); it != due_.end(); ++it) {
+            if (it->id == id) {
+                due_.erase(it);
+                return;
+            }
+        }
+    }
+    // True for an answer to a request that a later one replaced. An answer none is due for is
+    // taken as the current one's, as before any request was counted.
+    bool replaced() {
+        std::lock_guard<std::mutex> guard(lock_);
+        dropLost(KS_OsMsecCountGet());
+        if (due_.empty()) return false;
+        due_.pop_front();
+        return !due_.empty();
+    }
+    // Removal, reset and standby: no answer to an earlier request is waited for any more.
+    void forget() {
+        std::lock_guard<std::mutex> guard(lock_);
+        due_.clear();
+    }
+
+private:
+    struct Request {
+        u64 id;
+        u64 writtenAt;
+    };
+    void dropLost(u64 now) {
+        while (!due_.empty() && now - due_.front().writtenAt > kLockAnswerLostMs) due_.pop_front();
+    }
+    std::mutex lock_;  // taken alone
+    std::deque<Request> due_;
+    u64 lastId_ = 0;
+};
+
+LockAnswersDue &lockAnswersDue() {
+    // Built once and never destroyed: the command reader thread may still answer while the process exits.
+    alignas(LockAnswersDue) static unsigned char storage[sizeof(LockAnswersDue)];
+    static LockAnswersDue *instance = ::new (storage) LockAnswersDue();
+    return *instance;
+}
+
 u8 status() { return g_tunerStatus.load(); }
 void setStatus(u8 value) { g_tunerStatus.store(value); }
 
@@ -60,8 +123,10 @@ bool hasResult(const char *handler, const KS_QueueMsg_t &msg) {
 }
 
 void sendLock(TaskState &task, const u8 *record) {
+    const u64 request = lockAnswersDue().expect();
     task.lockPending = sas_send_tuner_lock(record, sizeof(TunerBaseParam_t)) != 0;
     if (!task.lockPending) return;
+    lockAnswersDue().withdraw(request);
     if (record != task.pendingLock.data()) std::memcpy(task.pendingLock.data(), record, task.pendingLock.size());
     task.lockRetryAt = KS_OsMsecCountGet() + kLockRetryMs;
 }
@@ -110,6 +175,7 @@ void processLockRsp(const KS_QueueMsg_t &msg) {
 }
 
 void processReset(TaskState &task) {
+    lockAnswersDue().forget();
     sas_send_request_by_private_tag(SAS_PRIVATE_TAG_TUNER_RESET, kWordReset);
     task.previous = status();
     task.resetDeadline = KS_OsMsecCountGet() + kResetAnswerTimeoutMs;
@@ -127,6 +193,7 @@ void processResetRsp(const TaskState &task, const KS_QueueMsg_t &msg) {
 }
 
 void processStandby(TaskState &task) {
+    lockAnswersDue().forget();
     sas_send_request_by_private_tag(SAS_PRIVATE_TAG_STANDBY, kWordStandby);
     task.previous = status();
     setStatus(TUNER_STATUS_STANDBY);
@@ -188,7 +255,10 @@ void handle(TaskState &task, const KS_QueueMsg_t &msg) {
     case TUNER_CMD_GET_LOCK_STATUS_RSP:
         processStatusRsp(MONITOR_KIND_STREAM, "ProcessTunerGetLockStatusRspCmd", msg);
         break;
-    case TUNER_CMD_DONGLE_OUT: setStatus(TUNER_STATUS_IDLE); break;
+    case TUNER_CMD_DONGLE_OUT:
+        lockAnswersDue().forget();
+        setStatus(TUNER_STATUS_IDLE);
+        break;
     default: diag_printf_error(kTraceModule, "Tuner_task recv msg command is %d.\r\n", msg.cmd); break;
     }
 }
@@ -237,6 +307,12 @@ int Tuner_SASNotifyRsp(u32 privateTag, const u8 *data, u32 length) {
     switch (privateTag) {
     case SAS_PRIVATE_TAG_REPLY_TUNER_RESET: cmd = TUNER_CMD_RESET_RSP; break;
     case SAS_PRIVATE_TAG_REPLY_TUNER_LOCK:
+        // Neither the answer to a replaced request nor what the stick streams after it is the
+        // current tuning's.
+        if (lockAnswersDue().replaced()) {
+            diag_printf_notify(kTraceModule, "Tuner_SASNotifyRsp()- answer to a replaced lock request dropped.\r\n");
+            return 0;
+        }
         // The stick streams the new tuning from its answer on.
         DemuxTuningAnswered();
         cmd = TUNER_CMD_LOCK_RSP;

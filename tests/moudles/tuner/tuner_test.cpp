@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
+#include "demux.h"
+#include "filter_test_support.h"
 #include "ks_task.h"
 #include "mw_event.h"
 #include "stick_cmd_channel.h"
@@ -174,6 +177,93 @@ TEST_F(TunerOverStick, LockCommandTunesAndTheStateFollowsTheAnswer) {
     vstick_violations_t v{};
     vstick_get_violations(&v);
     EXPECT_EQ(v.bad_marker + v.length_mismatch + v.malformed, 0u);
+}
+
+// A lock request that replaces one still out: the stick answers both in order, and its answers
+// name no request. Only the answer to the newest one counts, and what the stick streams before
+// that answer is not the new tuning's.
+TEST_F(TunerOverStick, OnlyTheAnswerToTheNewestLockRequestCounts) {
+    DemuxInit();
+    DemuxStart();
+    demuxtest::Deliveries::clear();
+    const u32 pat = demuxtest::openSectionFilter(0x0000, {{0x00, 0xFF}}, true);
+    ASSERT_NE(pat, FILTER_INVALID_HANDLE);
+    const auto postPat = [](u16 tsid) {
+        zeb::test::TsWriter ts;
+        ts.sections(0x0000, {zeb::test::psiSection(0x00, tsid, zeb::test::counting(8))});
+        const Bytes stream = ts.stream();
+        UcamTsDataNotify(stream.data(), static_cast<u32>(stream.size()));
+    };
+
+    vstick_hold_tune(482000);
+    const Bytes replaced = record(474000);
+    const Bytes newest = record(482000);
+    ASSERT_EQ(TUNER_SendMsg(TUNER_CMD_LOCK, replaced.data(), 16), 1);
+    ASSERT_EQ(TUNER_SendMsg(TUNER_CMD_LOCK, newest.data(), 16), 1);
+    ASSERT_TRUE(eventually([] { return vstick_held_tune() == 482000; }, 5000));
+
+    // The answer to 474000 ("locked") comes now; the newest one is held.
+    eventually([&] {
+        postPat(1);
+        std::this_thread::sleep_for(milliseconds(50));
+        return Tuner_GetStatus() != TUNER_STATUS_LOCKING;
+    }, 2000);
+    postPat(1);
+    EXPECT_EQ(Tuner_GetStatus(), TUNER_STATUS_LOCKING) << "the answer to the replaced request was taken";
+
+    vstick_release_tune();
+    ASSERT_TRUE(eventually([] { return Tuner_GetStatus() == TUNER_STATUS_IDLE; }, 5000))
+        << "482000 cannot lock: the newest answer says so";
+    ASSERT_TRUE(eventually([&] {
+        postPat(2);
+        return demuxtest::Deliveries::waitFor(1, milliseconds(50));
+    }, 5000));
+    for (const Bytes &section : demuxtest::Deliveries::of(pat))
+        EXPECT_EQ(section[3] << 8 | section[4], 2) << "read before the newest answer";
+    Filter_StopSectionFilter(pat);
+    ClearUsbCacheFifo();
+}
+
+// A request the stick never answers (one it finds malformed: a PLP word with a low half) must not
+// make the tuner drop the answers to the requests after it for good.
+TEST_F(TunerOverStick, ALostLockAnswerDoesNotHoldBackLaterAnswers) {
+    struct Case {
+        const char *what;
+        std::function<void()> between;
+    } const cases[] = {
+        {"stick removed", [] { ASSERT_EQ(TUNER_SendMsg(TUNER_CMD_DONGLE_OUT, nullptr, 0), 1); }},
+        {"reset", [] { ASSERT_EQ(TUNER_SendMsg(TUNER_CMD_RESET, nullptr, 0), 1); }},
+        {"standby", [] { ASSERT_EQ(TUNER_SendMsg(TUNER_CMD_STANDBY, nullptr, 0), 1); }},
+        {"a lock asked again once the lost answer is long overdue",
+         [] {
+             const Bytes locked = record(474000);
+             ASSERT_EQ(TUNER_SendMsg(TUNER_CMD_LOCK, locked.data(), 16), 1);
+             std::this_thread::sleep_for(milliseconds(6500));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TunerBaseParam_t unanswered = tuning(474000);
+        unanswered.m_dwPlpWord = 0x00000001;
+        ASSERT_EQ(TUNER_SendMsg(TUNER_CMD_LOCK, &unanswered, sizeof unanswered), 1);
+        ASSERT_TRUE(eventually([] { return framesWithTag(SAS_PRIVATE_TAG_TUNER_LOCK) >= 1; }, 5000));
+        c.between();
+        // Asked until a request leaves: while resetting or in standby the tuner refuses it until the
+        // stick's answer.
+        ASSERT_TRUE(eventually([] {
+            const size_t before = framesWithTag(SAS_PRIVATE_TAG_TUNER_LOCK);
+            const Bytes locked = record(474000);
+            return TUNER_SendMsg(TUNER_CMD_LOCK, locked.data(), 16) == 1 &&
+                   eventually([&] { return framesWithTag(SAS_PRIVATE_TAG_TUNER_LOCK) > before; }, 500);
+        }, 10000));
+        EXPECT_TRUE(eventually([] { return Tuner_GetStatus() == TUNER_STATUS_LOCKED; }, 5000));
+        ASSERT_EQ(TUNER_SendMsg(TUNER_CMD_DONGLE_OUT, nullptr, 0), 1);
+        ASSERT_TRUE(eventually([] { return Tuner_GetStatus() == TUNER_STATUS_IDLE; }, 5000));
+        BulkWriteSpy::clear();
+    }
+    vstick_violations_t v{};
+    vstick_get_violations(&v);
+    EXPECT_EQ(v.malformed, 4u) << "each unanswered request";
 }
 
 // At start the link hot-resets the stick, so a scan started at once asks for a lock while no stick
