@@ -254,6 +254,28 @@ TEST_F(StickServicesE2E, PullingTheStickMidTransferFailsAndASecondUpgradeSucceed
     expectReEnumeratedWith(again, "V3.0");
 }
 
+// The download's result lost on its way still ends the upgrade, as a failure: the stick pulled
+// after the last block and before its answer became readable, or an answer too short to read.
+TEST_F(StickServicesE2E, AStickPulledBeforeItsResultFailsTheUpgrade) {
+    startWith("reply_delay_ms = 3000\n");
+    const std::string path = writeImage("fw.bin", zeb::test::checkedFirmwareImage(409600, "V3.0"));
+    const size_t from = log_.mark();
+    postText(SAS_UPGRADE_CMD_UPDATE_DONGLE, path);
+    ASSERT_TRUE(zeb::test::eventually([] { return vstick_firmware_block_count() >= 100; }, kUpgradeWaitMs));
+    vstick_unplug();
+    EXPECT_EQ(nextEvent(from, EVENT_STICK_UPGRADE_STATUS), kBlockFailed);
+    ASSERT_GE(log_.waitForEvent(from, EVENT_STICK_REMOVE, kStickWaitMs), 0);
+    EXPECT_EQ(log_.count(EVENT_STICK_UPGRADE_STATUS, from), 1u);
+}
+
+TEST_F(StickServicesE2E, ADownloadResultTooShortToReadIsAFailure) {
+    startWith();
+    const size_t from = log_.mark();
+    const u8 shortResult[3] = {0, 0, 0};
+    ASSERT_EQ(vstick_send_private(SAS_PRIVATE_TAG_REPLY_FIRMWARE_BLOCK, shortResult, sizeof shortResult), 0);
+    EXPECT_EQ(nextEvent(from, EVENT_STICK_UPGRADE_STATUS), kBlockFailed);
+}
+
 TEST_F(StickServicesE2E, LoaderCommandsReachTheNewSoftwareQuestion) {
     startWith();
     struct Offer {

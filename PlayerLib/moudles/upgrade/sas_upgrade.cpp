@@ -35,6 +35,9 @@ constexpr u8 kStatusNewVersion = 5;
 
 std::atomic<u32> g_taskId{0};
 std::mutex g_initLock;
+// A firmware file went to the stick and its download result has not come: set by the task before
+// the first block, taken by the result (on the command reader's thread) or by the stick leaving.
+std::atomic<bool> g_resultOwed{false};
 
 using FileFree = int (*)(std::FILE *);
 using KsBlock = std::unique_ptr<u8, void (*)(void *)>;
@@ -57,6 +60,20 @@ void sendUpgradeFailure(u32 code) {
     u8 status[EVENT_STICK_UPGRADE_STATUS_LONG_SIZE] = {0};
     asnWriteInt32(status + 1, code);
     EVENT_SendEvent(EVENT_STICK_UPGRADE_STATUS, status, sizeof status);
+}
+
+// The stick's answer to a download ends it: one it cannot be read from is a failure, or the
+// window would wait for a result for ever.
+void downloadResult(const u8 *data, u32 length) {
+    g_resultOwed = false;
+    zeb::ByteReader in(data, length);
+    const u32 result = in.u32();
+    if (!in.ok()) {
+        diag_printf_error(kTraceModule, "SAS_UPGRADE_Process()- download result of %u bytes taken as a failure\r\n", length);
+        sas_send_SDL_notify(SAS_UPGRADE_ERROR_SEND);
+        return;
+    }
+    sas_send_SDL_notify(result);
 }
 
 // The length_field of a block: the value n + 9, its size chosen by n + 18.
@@ -177,6 +194,12 @@ public:
 
 private:
     void reset() {
+        // The stick that took the file is gone: its result can no longer come.
+        if (g_resultOwed.exchange(false)) {
+            diag_printf_error(kTransferTraceModule, "[DVB] [UPGRADE] %s() - stick out before the download result.\r\n",
+                              "ProcessSASUpgradeResetCmd");
+            sas_send_SDL_notify(SAS_UPGRADE_ERROR_SEND);
+        }
         s_.status = SAS_UPGRADE_STATUS_NO_STICK;
         s_.receivedUiCommand = 0;
         s_.newSW = SoftwareRecord{};
@@ -309,7 +332,9 @@ private:
             return;
         }
         diag_printf_info(kTransferTraceModule, "[DVB] [UPGRADE] %s() - read file sucess.\n", "ProcssUpdateDongleCmd");
-        sas_send_SDL_split(file.data(), static_cast<u32>(file.size()));
+        g_resultOwed = true;
+        // A failed send has reported itself.
+        if (sas_send_SDL_split(file.data(), static_cast<u32>(file.size())) != 0) g_resultOwed = false;
     }
 
     void updateReply(const u8 *data, u32 length) {
@@ -359,6 +384,7 @@ int SAS_UPGRADE_SendMsg(u32 command, const void *payload, u32 length) {
 }
 
 int SAS_UPGRADE_Process(u32 privateTag, const u8 *data, u32 length) {
+    if (privateTag == SAS_PRIVATE_TAG_REPLY_FIRMWARE_BLOCK) downloadResult(data, length);
     if (!data || length == 0) return -1;
     switch (privateTag) {
     case SAS_PRIVATE_TAG_REPLY_STICK_INFO:
@@ -373,16 +399,6 @@ int SAS_UPGRADE_Process(u32 privateTag, const u8 *data, u32 length) {
     case SAS_PRIVATE_TAG_REPLY_LOADER_REQUEST:
         SAS_UPGRADE_SendMsg(SAS_UPGRADE_CMD_GET_CAM_NEW_SW, data, length);
         break;
-    case SAS_PRIVATE_TAG_REPLY_FIRMWARE_BLOCK: {
-        zeb::ByteReader in(data, length);
-        const u32 result = in.u32();
-        if (!in.ok()) {
-            diag_printf_error(kTraceModule, "SAS_UPGRADE_Process()- download result of %u bytes dropped\r\n", length);
-            break;
-        }
-        sas_send_SDL_notify(result);
-        break;
-    }
     default:
         break;
     }

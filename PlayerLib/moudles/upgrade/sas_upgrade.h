@@ -39,6 +39,7 @@ typedef enum {
 
 // Event 17's error codes besides the stick's own result word.
 #define SAS_UPGRADE_ERROR_FILE 0x60000001u
+// Also a download whose result is lost: unreadable, or the stick left before it answered.
 #define SAS_UPGRADE_ERROR_SEND 0x60000002u
 
 #define SAS_SDL_BLOCK_SIZE 4096u
@@ -66,7 +67,8 @@ int SAS_UPGRADE_Init(void);
 // when the task does not run or memory is short.
 int SAS_UPGRADE_SendMsg(u32 command, const void *payload, u32 length);
 // Hands a private message of the stick to the task (tags 18, 24, 50, 4100) or, for the download
-// result 4097, raises event 17 at once. 0, or -1 without data.
+// result 4097, raises event 17 at once (a failure when the result is too short to read). 0, or -1
+// without data.
 int SAS_UPGRADE_Process(u32 privateTag, const u8 *data, u32 length);
 
 // Event 17: {1} for result 0, else {0, result big-endian}.

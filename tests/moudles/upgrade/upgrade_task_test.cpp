@@ -179,16 +179,54 @@ TEST_F(UpgradeTask, RepliesAreReadOnlyWithinTheirBytes) {
         ASSERT_EQ(SAS_UPGRADE_Process(SAS_PRIVATE_TAG_REPLY_UPGRADE_REQUEST, c.reply.data(), static_cast<u32>(c.reply.size())), 0);
         EXPECT_EQ(nextEvent(from, EVENT_STICK_UPDATE_AVAILABLE), Bytes{c.available}) << c.reply.size() << " bytes";
     }
-    // A download result too short for its word is dropped; the next one is reported.
-    const size_t from = log_.mark();
-    const Bytes shortResult = {0, 0, 0};
-    const Bytes failed = {0x00, 0x00, 0x01, 0x02};
+}
+
+// Every download result ends the download with one event 17: one too short for its word (nothing
+// else will come) as a failure, never as a success.
+TEST_F(UpgradeTask, EveryDownloadResultIsReported) {
+    const Bytes lost = {0, 0x60, 0, 0, 2};
+    struct Case {
+        Bytes result;
+        Bytes status;
+    };
+    const std::vector<Case> cases = {
+        {{0, 0, 0, 0}, {1}}, {{0, 0, 1, 2}, {0, 0, 0, 1, 2}}, {{0, 0, 0, 0, 9}, {1}},
+        {{0, 0, 0}, lost},   {{0}, lost},                     {{}, lost},
+    };
+    const u8 none[1] = {};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.result.size());
+        const size_t from = log_.mark();
+        SAS_UPGRADE_Process(SAS_PRIVATE_TAG_REPLY_FIRMWARE_BLOCK, c.result.empty() ? none : c.result.data(),
+                            static_cast<u32>(c.result.size()));
+        EXPECT_EQ(nextEvent(from, EVENT_STICK_UPGRADE_STATUS), c.status);
+    }
+}
+
+// A stick that leaves after the last block and before its result fails the upgrade; once the result
+// is in, or without a download, the stick leaving reports nothing more.
+TEST_F(UpgradeTask, TheStickLeavingBeforeTheDownloadResultFailsTheUpgrade) {
+    const std::string path = firmwareFile("fw.bin", SAS_SDL_MIN_FILE_SIZE);
     const Bytes done = {0, 0, 0, 0};
-    ASSERT_EQ(SAS_UPGRADE_Process(SAS_PRIVATE_TAG_REPLY_FIRMWARE_BLOCK, shortResult.data(), 3), 0);
-    ASSERT_EQ(SAS_UPGRADE_Process(SAS_PRIVATE_TAG_REPLY_FIRMWARE_BLOCK, failed.data(), 4), 0);
-    ASSERT_EQ(SAS_UPGRADE_Process(SAS_PRIVATE_TAG_REPLY_FIRMWARE_BLOCK, done.data(), 4), 0);
-    ASSERT_TRUE(log_.waitFor(EVENT_STICK_UPGRADE_STATUS, 2, from));
-    EXPECT_EQ(log_.payloads(EVENT_STICK_UPGRADE_STATUS, from), (std::vector<Bytes>{{0, 0, 0, 1, 2}, {1}}));
+    for (bool answered : {false, true}) {
+        SCOPED_TRACE(answered ? "answered" : "no answer");
+        BulkWriteSpy::clear();
+        const size_t from = log_.mark();
+        post(SAS_UPGRADE_CMD_UPDATE_DONGLE, pathBytes(path));
+        ASSERT_TRUE(BulkWriteSpy::waitForCommandWrites(100, 10000));
+        if (answered) {
+            ASSERT_EQ(SAS_UPGRADE_Process(SAS_PRIVATE_TAG_REPLY_FIRMWARE_BLOCK, done.data(), 4), 0);
+        }
+        post(SAS_UPGRADE_CMD_RESET);
+        // The reset raises event 15 after anything it reports.
+        ASSERT_GE(log_.waitForEvent(from, EVENT_STICK_RUN_LOADER, 5000), 0);
+        EXPECT_EQ(log_.payloads(EVENT_STICK_UPGRADE_STATUS, from),
+                  (std::vector<Bytes>{answered ? Bytes{1} : Bytes{0, 0x60, 0, 0, 2}}));
+    }
+    const size_t from = log_.mark();
+    post(SAS_UPGRADE_CMD_RESET);
+    ASSERT_GE(log_.waitForEvent(from, EVENT_STICK_RUN_LOADER, 5000), 0);
+    EXPECT_EQ(log_.count(EVENT_STICK_UPGRADE_STATUS, from), 0u);
 }
 
 TEST_F(UpgradeTask, TypeReplyOfAnyFormStillAsksForTheStickInformation) {
