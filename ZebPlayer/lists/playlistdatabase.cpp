@@ -82,13 +82,7 @@ pPlaylistItemInfo_t PlayListDataBase::GetItemInfo(int index) {
 }
 
 bool PlayListDataBase::IsNodeExist(pPlaylistItemInfo_t item) const {
-    if (!item || !item->pServiceInfo) return false;
-    for (const PlaylistItemInfo *node : m_nodes) {
-        if (!node) continue;
-        if (!node->pServiceInfo) return false;
-        if (isSameService(*node->pServiceInfo, *item->pServiceInfo)) return true;
-    }
-    return false;
+    return GetNodeIndex(item) >= 0;
 }
 
 int PlayListDataBase::GetNodeIndex(pPlaylistItemInfo_t item) const {

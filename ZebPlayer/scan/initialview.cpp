@@ -36,6 +36,21 @@ const char *const kHelpRowNames[] = {"HelpButton", "helpTextButton", "helpLabel1
                                      "customer_account_link"};
 const char *const kHelpRowSuffixes[] = {"", "_2", "_3", "_4", "_5", "_6", "_7"};
 
+// The folder a known list name keeps, when it lies directly below `base` (made again when it was
+// removed); else empty. The names file may hold a folder of another home or anywhere else: a save
+// must not make or write it.
+QString folderBelow(const QString &base, const QString &stored) {
+    const QString below = QDir(QDir::fromNativeSeparators(base)).canonicalPath();
+    const QFileInfo folder(QDir::cleanPath(QDir::fromNativeSeparators(stored)));
+    const QString name = folder.fileName();
+    if (below.isEmpty() || stored.isEmpty() || !folder.isAbsolute() || folder.isSymLink() || name.isEmpty() ||
+        name == QLatin1String("..") || folder.dir().canonicalPath() != below) {
+        if (!stored.isEmpty()) qWarning("InitialView: %s is no channel list folder: a new one is made", qUtf8Printable(stored));
+        return QString();
+    }
+    return stored;
+}
+
 // A list widget's scroll bars live in containers that the list shows and hides itself.
 bool isScrollBarPart(const QWidget *widget) {
     for (const QWidget *w = widget; w; w = w->parentWidget()) {
@@ -453,7 +468,7 @@ void InitialView::SaveChannelListSlot(QString listName) {
     savedListName = listName;
     ZebPlayerManager *manager = ZebPlayerManager::GetInstance();
     ChnanelListDataBase *lists = ChnanelListDataBase::GetInstance();
-    QString folder = lists ? lists->GetChannelListPath(listName) : QString();
+    QString folder = lists ? folderBelow(manager->GetChannelListPath(), lists->GetChannelListPath(listName)) : QString();
     if (folder.isEmpty()) {
         // One folder per name: two names saved within one millisecond must not share one.
         const QString base = manager->GetChannelListPath();
@@ -467,18 +482,24 @@ void InitialView::SaveChannelListSlot(QString listName) {
     // A known name whose folder was removed gets it back, or the scan task would save nowhere.
     if (!QDir().mkpath(folder)) {
         qWarning("InitialView: cannot make the channel list folder %s", qUtf8Printable(folder));
-    } else {
-        const QByteArray bytes = folder.toUtf8();
-        if (SEARCH_SendCmd(SEARCH_CMD_SAVE_CHANNEL_LIST, bytes.constData(), static_cast<u32>(bytes.size())) != 1) {
-            qWarning("InitialView: the save of the channel list into %s was not queued", qUtf8Printable(folder));
-        } else {
-            manager->SetCurrentChannelList(folder);
-            if (lists) lists->InsertChannelList(listName, folder);
-            manager->SaveChannelListName();
-        }
+        KeepUnsaved();
+        return;
     }
+    const QByteArray bytes = folder.toUtf8();
+    if (SEARCH_SendCmd(SEARCH_CMD_SAVE_CHANNEL_LIST, bytes.constData(), static_cast<u32>(bytes.size())) != 1) {
+        qWarning("InitialView: the save of the channel list into %s was not queued", qUtf8Printable(folder));
+        KeepUnsaved();
+        return;
+    }
+    manager->SetCurrentChannelList(folder);
+    if (lists) lists->InsertChannelList(listName, folder);
+    manager->SaveChannelListName();
     emit SaveChannelListSignale();
 }
+
+// Nothing was saved: the window is not told of a save, which would write the scan over the list
+// still in use, and the name stays to be saved again.
+void InitialView::KeepUnsaved() { saveListView->SetCurrentPage(0); }
 
 void InitialView::on_SearchStartButton_clicked() {
     searchOrigin = 0;

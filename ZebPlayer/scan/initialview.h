@@ -127,6 +127,7 @@ private:
     void HideHelpRows();
     void ShowHelpText(const QString &suffix);
     void PlaceSaveListView();
+    void KeepUnsaved();
     QList<QWidget *> HelpRow(const QString &suffix) const;
     QString LogoPath(const char *name, int length) const;
     void SizeTile(QListWidget *list, QListWidgetItem *item) const;

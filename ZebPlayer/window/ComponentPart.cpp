@@ -248,7 +248,8 @@ void ZebLabel::paintEvent(QPaintEvent *event) {
 
 // ---- DElideLabel ----
 
-DElideLabel::DElideLabel(QWidget *parent) : QLabel(parent) {}
+// It shows channel list names: what the user typed or the names file holds, never markup.
+DElideLabel::DElideLabel(QWidget *parent) : QLabel(parent) { setTextFormat(Qt::PlainText); }
 
 void DElideLabel::SetElideText(const QString &text) { m_fullText = text; }
 

@@ -1,10 +1,10 @@
 // The main window's share in keeping the user's lists through damage and a full disk. A load reads
-// the stored lists first; a service list file that lost services they hold is written again from
-// them and loaded anew; a custom list whose file was missing or damaged is completed from the
-// service list as the first save builds it, its names taken from there when they were lost; a
-// load that gives no list at all offers the channel search. A save that fails is told on screen
-// and tried again at close. Everything here runs on the main thread; the play-list mutex is taken
-// around every walk of the lists.
+// the stored lists first, without their entries that lost the service record; a service list file
+// that lost services they hold is written again from them and loaded anew; a custom list whose file
+// was missing or damaged is completed from the service list as the first save builds it, its names
+// taken from there when they were lost; a load that gives no list at all offers the channel search.
+// A save that fails is told on screen and tried again at close. Everything here runs on the main
+// thread; the play-list mutex is taken around every walk of the lists.
 
 #include "zebplayer.h"
 
@@ -42,6 +42,19 @@ bool inServiceList(const service_info_t &service) {
     return false;
 }
 
+// Takes out the entries without a service record (records damaged in the file): every user of the
+// lists plays and compares their service. The number taken out.
+int dropRecordless(PlayListDataBase *list) {
+    int dropped = 0;
+    for (int i = list->GetCount() - 1; i >= 0; --i) {
+        const PlaylistItemInfo *entry = list->GetItemInfo(i);
+        if (entry && entry->pServiceInfo) continue;
+        list->DeleteNodeAndContent(i);
+        ++dropped;
+    }
+    return dropped;
+}
+
 bool writeServiceList(const QString &folder) {
     const QByteArray bytes = QDir::fromNativeSeparators(folder).toUtf8();
     return CHANNEL_SaveAllServiceInfoToFile(bytes.constData(), static_cast<u16>(qMin(bytes.size(), 0xFFFF))) == 0;
@@ -53,16 +66,25 @@ void ZebPlayer::ReadStoredLists() {
     ZebPlayerManager *manager = ZebPlayerManager::GetInstance();
     // The read adds to the lists: what a rebuild during a search put there must not join them.
     ClearAllPlayLists();
+    int customDropped = 0;
+    int deletedDropped = 0;
     {
         std::lock_guard<PlayListMutex> lock(g_PlayListMutex);
         manager->ReadCustomPlayList();
         manager->ReadDeletePlayList();
+        customDropped = dropRecordless(m_pCustomList);
+        deletedDropped = dropRecordless(m_pDeleteList);
+    }
+    if (customDropped + deletedDropped > 0) {
+        qWarning("%d entries of the custom list and %d of the deleted list had no service record: left out",
+                 customDropped, deletedDropped);
     }
     m_bStoredListsInMemory = true;
     // An empty list seen before this read does not make the next scan replace the one just read.
     m_bCustomListPending = false;
     m_bTakeNamesFromServices = manager->CustomNamesLost();
-    m_bAddMissingServices = manager->LastCustomListRead() != ZebPlayerManager::StoredList::Whole;
+    // A custom list that lost entries is completed from the service list, as a damaged one is.
+    m_bAddMissingServices = manager->LastCustomListRead() != ZebPlayerManager::StoredList::Whole || customDropped > 0;
     m_bCompleteCustomList = m_bAddMissingServices || m_bTakeNamesFromServices;
     m_bServiceListRestored = false;
     const QString folder = currentListFolder();

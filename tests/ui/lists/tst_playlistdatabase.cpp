@@ -135,6 +135,12 @@ void TestPlayListDataBase::identity() {
     QCOMPARE(model.IsNodeExist(entry), exists);
     PlaylistItemInfo withoutRecord{nullptr, nullptr};
     QCOMPARE(model.IsNodeExist(&withoutRecord), false);
+    // An entry without a service record (a damaged record of a list file) ahead of them changes
+    // no answer.
+    model.InsertNode(0, &withoutRecord);
+    QCOMPARE(model.GetNodeIndex(entry), index < 0 ? -1 : index + 1);
+    QCOMPARE(model.IsNodeExist(entry), exists);
+    model.DeleteNode(0);
     PlayListDataBase::FreeNode(entry);
     zeb::uitest::releaseAll(entries);
 }

@@ -1059,7 +1059,8 @@ void TestInitialView::channelListIsAPlainFile() {
     QSignalSpy saved(&view, &InitialView::SaveChannelListSignale);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot make the channel list folder")));
     view.SaveChannelListSlot(QStringLiteral("Nowhere"));
-    QCOMPARE(saved.count(), 1);
+    // Nothing was saved: the window must not take the list as saved into the list in use.
+    QCOMPARE(saved.count(), 0);
     QCOMPARE(ChnanelListDataBase::GetInstance()->GetCount(), count);
     QVERIFY(!ChnanelListDataBase::GetInstance()->IsChannelListExist(QStringLiteral("Nowhere")));
     QCOMPARE(manager_->GetCurrentChannelList(), current);

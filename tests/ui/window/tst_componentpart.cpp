@@ -108,6 +108,8 @@ private slots:
 
     void resizeSignals();
     void elidedLabel();
+    void elidedLabelShowsMarkupAsText_data();
+    void elidedLabelShowsMarkupAsText();
     void logoAndButtonSignals();
 
     void menuListRows();
@@ -479,6 +481,27 @@ void TestComponentPart::elidedLabel() {
     label.SetElideText(QStringLiteral("fits"));
     label.grab();
     QCOMPARE(label.text(), QStringLiteral("fits"));
+}
+
+// The label shows channel list names, which come from the names file and the user's typing.
+void TestComponentPart::elidedLabelShowsMarkupAsText_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("bold") << QStringLiteral("<b>Sport</b>");
+    QTest::newRow("line break") << QStringLiteral("News<br>Regional");
+    QTest::newRow("picture") << QStringLiteral("<img src=\"/etc/hostname\" width=30 height=30>");
+    QTest::newRow("entity") << QStringLiteral("<i>Kids</i> &amp; Family");
+}
+
+void TestComponentPart::elidedLabelShowsMarkupAsText() {
+    QFETCH(QString, name);
+    DElideLabel label;
+    label.resize(label.fontMetrics().horizontalAdvance(name) + 20, 40);
+    label.SetElideText(name);
+    label.grab();
+    QCOMPARE(label.text(), name);
+    // Laid out as the characters typed, not as the markup they spell.
+    QVERIFY(label.sizeHint().width() >= label.fontMetrics().horizontalAdvance(name));
+    QCOMPARE(label.textFormat(), Qt::PlainText);
 }
 
 void TestComponentPart::logoAndButtonSignals() {

@@ -1,7 +1,8 @@
 // The main window's first-run flow: the page the first reachability report chooses with and without
 // a stored list (and with a stored folder that must not be used), the later reports, the status
-// layer's list load, the video view set up while the stick starts, and the emptying of the lists
-// against the now-event refresher. Every case runs in a child process of its own.
+// layer's list load, the wizard's save under a name whose folder cannot be made or lies outside the
+// list folder, the video view set up while the stick starts, and the emptying of the lists against
+// the now-event refresher. Every case runs in a child process of its own.
 
 #include <QDir>
 #include <QDirIterator>
@@ -27,6 +28,7 @@
 #include "playlistdatabase.h"
 #include "programstart.h"
 #include "renderview.h"
+#include "savechannellistview.h"
 #include "search.h"
 #include "tst_zebplayer_support.h"
 #include "ui_zebplayer.h"
@@ -113,6 +115,10 @@ private slots:
     void childNamedListRestart();
     void savedListAtRestart();
     void childSavedListSave();
+    void unsavedNameKeepsTheListInUse();
+    void childUnsavedName();
+    void storedNameOutsideTheListFolder();
+    void childSaveUnderStoredName();
     void videoViewBeforeTheStick();
     void childVideoViewBeforeTheStick();
     void clearingAgainstTheRefresher();
@@ -120,6 +126,8 @@ private slots:
 
 private:
     static bool startProgram(std::unique_ptr<ZebPlayer> &window);
+    static bool startOnStoredList(std::unique_ptr<ZebPlayer> &window);
+    [[noreturn]] static void closeAndEndChild(std::unique_ptr<ZebPlayer> &window);
     [[noreturn]] static void endChild();
     static void stopReports(ZebPlayer *window);
     static InitialView *wizard(ZebPlayer *w) { return w->m_pInitialView; }
@@ -149,6 +157,22 @@ bool TestZebPlayerFirstRun::startProgram(std::unique_ptr<ZebPlayer> &window) {
 }
 
 void TestZebPlayerFirstRun::endChild() { ProgramExit(QTest::currentTestFailed() ? 1 : 0); }
+
+// The program started on the stored list, the list loaded.
+bool TestZebPlayerFirstRun::startOnStoredList(std::unique_ptr<ZebPlayer> &window) {
+    if (!startProgram(window)) return false;
+    ZebPlayer *w = window.get();
+    PlayListDataBase *all = PlayListDataBase::GetAllServicePlayList();
+    return waitFor([&] { return wizard(w)->GetCurrentPage() == InitialView::kGetStartPage; }, 5000) &&
+           waitFor([&] { return all->GetCount() > 0; }, kLoadWaitMs);
+}
+
+void TestZebPlayerFirstRun::closeAndEndChild(std::unique_ptr<ZebPlayer> &window) {
+    QTimer::singleShot(0, window.get(), &QWidget::close);
+    qApp->exec();
+    ProgramStop(window);
+    endChild();
+}
 
 // The window's own reachability reports end; the test sends them.
 void TestZebPlayerFirstRun::stopReports(ZebPlayer *window) {
@@ -488,22 +512,95 @@ void TestZebPlayerFirstRun::savedListAtRestart() {
 void TestZebPlayerFirstRun::childSavedListSave() {
     if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
     std::unique_ptr<ZebPlayer> window;
-    QVERIFY(startProgram(window));
-    ZebPlayer *w = window.get();
+    QVERIFY(startOnStoredList(window));
     PlayListDataBase *all = PlayListDataBase::GetAllServicePlayList();
     PlayListDataBase *shown = PlayListDataBase::GetCurrentPlayList();
-    QVERIFY(waitFor([&] { return wizard(w)->GetCurrentPage() == InitialView::kGetStartPage; }, 5000));
-    QVERIFY(waitFor([&] { return all->GetCount() > 0; }, kLoadWaitMs));
     // Only the scan's file is stored: the custom list, which the window shows, is built from it
     // as the first save builds it.
     QCOMPARE(shown->GetCount(), all->GetCount());
-    w->SaveChannelListPro();
+    window->SaveChannelListPro();
     QCOMPARE(shown->GetCount(), all->GetCount());
     zeb::uitest::writeChildReport({{QStringLiteral("saved"), QString::number(shown->GetCount())}});
-    QTimer::singleShot(0, w, &QWidget::close);
-    qApp->exec();
-    ProgramStop(window);
-    endChild();
+    closeAndEndChild(window);
+}
+
+// ---- a name whose folder cannot be made ----
+
+// Nothing is saved under it: the list in use and its files stay as they were, and the popup does
+// not say the list was saved.
+void TestZebPlayerFirstRun::unsavedNameKeepsTheListInUse() {
+    const QString folder = storeScannedList();
+    QVERIFY(!folder.isEmpty());
+    // A file where the name's folder would be made.
+    QVERIFY(zeb::uitest::writeFile(listFolder(QStringLiteral("blocked")).chopped(1), "not a folder"));
+    QCOMPARE(zeb::uitest::runChild(QStringLiteral("childUnsavedName"), kChildTimeoutMs), 0);
+    QSettings settings(dataFolder() + QStringLiteral("Configure/Config.ini"), QSettings::IniFormat);
+    QCOMPARE(settings.value(QStringLiteral("CurrentChannelListConfig/CurrentChannelList")).toString(), folder);
+}
+
+void TestZebPlayerFirstRun::childUnsavedName() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    std::unique_ptr<ZebPlayer> window;
+    QVERIFY(startOnStoredList(window));
+    ZebPlayer *w = window.get();
+    InitialView *view = wizard(w);
+    const QString folder = ZebPlayerManager::GetInstance()->GetCurrentChannelList();
+    // The user put the second channel of the list in use first.
+    {
+        std::lock_guard<PlayListMutex> lock(g_PlayListMutex);
+        QVERIFY(w->m_pCustomList->GetCount() > 1);
+        w->m_pCustomList->MoveNode(1, 0);
+    }
+    QVERIFY(w->SaveStoredLists());
+    const QString custom = folder + QStringLiteral("CustomPlayList.json");
+    const QByteArray before = zeb::uitest::readFile(custom);
+    QVERIFY(!before.isEmpty());
+
+    ChnanelListDataBase::GetInstance()->InsertChannelList(QStringLiteral("Blocked"), listFolder(QStringLiteral("blocked")));
+    QSignalSpy saved(view, &InitialView::SaveChannelListSignale);
+    SaveChannelListView *popup = view->findChild<SaveChannelListView *>();
+    QVERIFY(popup);
+    popup->ChannelListNameLineEdit->setText(QStringLiteral("Blocked"));
+    popup->SaveChannelButton->click();
+    QTest::qWait(500);
+    QCOMPARE(zeb::uitest::readFile(custom), before);
+    QCOMPARE(saved.count(), 0);
+    QCOMPARE(popup->stackedWidget->currentWidget(), popup->InputPage);
+    QCOMPARE(ZebPlayerManager::GetInstance()->GetCurrentChannelList(), folder);
+    closeAndEndChild(window);
+}
+
+// ---- a stored name whose folder is not below the channel list folder ----
+
+// The list saved under that name goes into a new folder of its own; nothing is made or written
+// where the names file points.
+void TestZebPlayerFirstRun::storedNameOutsideTheListFolder() {
+    const QString folder = storeScannedList();
+    QVERIFY(!folder.isEmpty());
+    const QString outside = dataFolder() + QStringLiteral("Elsewhere/");
+    const QByteArray names = "[{\"Wohnzimmer\":\"" + folder.toUtf8() + "\"},{\"" +
+                             ChnanelListDataBase::kUnnamedListName + "\":\"" + outside.toUtf8() + "\"}]";
+    QVERIFY(zeb::uitest::writeFile(dataFolder() + QStringLiteral("Configure/ChannelListName.json"), names));
+    QCOMPARE(zeb::uitest::runChild(QStringLiteral("childSaveUnderStoredName"), kChildTimeoutMs), 0);
+    QVERIFY(!QFileInfo::exists(outside));
+    const QString saved = zeb::uitest::readChildReport().value(QStringLiteral("folder"));
+    QDir parent(saved);
+    QVERIFY(parent.cdUp());
+    QCOMPARE(parent.canonicalPath(), QDir(listFolder(QString())).canonicalPath());
+    QVERIFY(saved != folder);
+    QSettings settings(dataFolder() + QStringLiteral("Configure/Config.ini"), QSettings::IniFormat);
+    QCOMPARE(settings.value(QStringLiteral("CurrentChannelListConfig/CurrentChannelList")).toString(), saved);
+}
+
+void TestZebPlayerFirstRun::childSaveUnderStoredName() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    std::unique_ptr<ZebPlayer> window;
+    QVERIFY(startOnStoredList(window));
+    wizard(window.get())->SaveChannelListSlot(QString::fromLatin1(InitialView::kReservedListName));
+    const QString folder = ZebPlayerManager::GetInstance()->GetCurrentChannelList();
+    QVERIFY(waitFor([&] { return QFile::exists(folder + QStringLiteral("channellist.txt")); }, 10000));
+    zeb::uitest::writeChildReport({{QStringLiteral("folder"), folder}});
+    closeAndEndChild(window);
 }
 
 // ---- the video view, set up while the stick starts ----

@@ -2,14 +2,18 @@
 // serving the demo set. A first run scans and saves the demo set and watches its first channel; its
 // data folder is the copy the damage cases start from. Each damage case damages one file one way
 // and starts the program in a child process: the same channel plays, the damage is kept beside as
-// ".bad", and a second start shows the whole list again. The killed-save cases end a first run at
-// each file it makes appear; the full-disk cases put the data folder on a small tmpfs; the moved-home
-// case starts with the data folder copied to another home.
+// ".bad", and a second start shows the whole list again; a custom list record without its service
+// record is left out at the start. The killed-save cases end a first run at each file it makes
+// appear; the full-disk cases put the data folder on a small tmpfs; the moved-home case starts with
+// the data folder copied to another home.
 
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -138,6 +142,7 @@ private slots:
     void init();
     void damagedFile_data();
     void damagedFile();
+    void recordWithoutService();
     void killedSave_data();
     void killedSave();
     void fullDiskAtFirstSave();
@@ -334,6 +339,31 @@ void TestZebPlayerStoredLists::damagedFile() {
     QCOMPARE(again.value(QStringLiteral("exit")), QStringLiteral("0"));
     QCOMPARE(again.value(QStringLiteral("played")), QStringLiteral("1"));
     QCOMPARE(again.value(QStringLiteral("names")), firstRun_.value(QStringLiteral("names")));
+}
+
+// ---- a custom list record that lost its service record ----
+
+// Every part of the program plays or compares an entry's service: the record is left out, the start
+// goes on, and the list is completed from the service list.
+void TestZebPlayerStoredLists::recordWithoutService() {
+    const QString path = dataFolder() + QStringLiteral("ChannelList/") + firstRun_.value(QStringLiteral("folder")) +
+                         QStringLiteral("/CustomPlayList.json");
+    QJsonObject root = QJsonDocument::fromJson(zeb::uitest::readFile(path)).object();
+    QJsonArray records = root.value(QStringLiteral("PlaylistItemInfo")).toArray();
+    QVERIFY(!records.isEmpty());
+    QJsonObject first = records.first().toObject();
+    first.insert(QStringLiteral("service_info_t"), QJsonObject());
+    records.replace(0, first);
+    root.insert(QStringLiteral("PlaylistItemInfo"), records);
+    QVERIFY(zeb::uitest::writeFile(path, QJsonDocument(root).toJson()));
+
+    const QMap<QString, QString> report = start();
+    QCOMPARE(report.value(QStringLiteral("exit")), QStringLiteral("0"));
+    QStringList shown = report.value(QStringLiteral("names")).split(QLatin1Char('|'));
+    QStringList saved = firstRun_.value(QStringLiteral("names")).split(QLatin1Char('|'));
+    shown.sort();
+    saved.sort();
+    QCOMPARE(shown, saved);
 }
 
 // ---- a kill as each file of the first run appears ----
