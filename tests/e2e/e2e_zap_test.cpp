@@ -10,6 +10,7 @@
 #include "e2e_demo.h"
 #include "e2e_fixture.h"
 #include "mw_event.h"
+#include "psisi_monitor.h"
 #include "psisi.h"
 #include "vstick_control.h"
 #include "zapper.h"
@@ -166,6 +167,49 @@ TEST_F(Zap, AScanRightAfterAChannelChangeFindsEveryService) {
     size_t valid = 0;
     for (const DemoService &e : demoServices()) valid += e.valid;
     EXPECT_EQ(CHANNEL_GetServiceCount(SERVICE_LIST_ORIGINAL), valid);
+}
+
+// Switches whose service the tuned multiplex does not carry as the list says (a stale list): the
+// switch ends, nothing plays, and the version monitor, which reads the multiplex again, asks the
+// user interface to take over the changed list (event 23).
+TEST_F(Zap, AServiceTheMultiplexNoLongerCarriesEndsTheSwitchAndAsksForTheNewList) {
+    struct Case {
+        const char *what;
+        u16 tsid;  // of the stale record; the multiplex's own is 0x0001
+        u16 sid;
+    };
+    const Case cases[] = {{"another transport_stream_id", 0x0055, 0x0101}, {"not in the PAT", 0x0001, 0x0199}};
+    start(E2E_DEMO_FOLDER);
+    ASSERT_TRUE(scanAll());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        zapTo(service(0x0201));  // from another multiplex, so the stale one is tuned
+        service_info_t stale = recordOf(service(0x0101).onid, service(0x0101).tsid, 0x0101);
+        stale.m_stService.m_dwTsId = c.tsid;
+        stale.m_stService.m_dwServiceId = c.sid;
+        ASSERT_EQ(CHANNEL_UpdateServiceInfoToList(&stale, SERVICE_LIST_ORIGINAL), 0);
+        const size_t from = log_.mark();
+        const auto *key = reinterpret_cast<const u8 *>(&stale.m_stService);
+        zapperCmd(ZAPPER_CMD_SWITCH_AND_DECODE, Bytes(key, key + sizeof stale.m_stService));
+        EXPECT_GE(log_.waitForEvent(from, EVENT_CHANNEL_NEED_UPDATE, kScanWaitMs), 0) << "event 23";
+        EXPECT_EQ(log_.count(EVENT_CUR_SERVICE, from), 0u);
+        EXPECT_EQ(log_.count(EVENT_SET_DECODER_PLAY_START, from), 0u);
+        EXPECT_EQ(PSISI_GetPsisiTaskStatus(), PSISI_STATUS_MONITORING);
+        // The window takes the list over at once.
+        const u8 yes = 1;
+        MONITOR_PsisiSendCmd(MONITORPsisiUpdateConfirm, &yes, 1);
+        ASSERT_GE(log_.waitForEvent(from, EVENT_CHANNEL_UPDATE_RESULT, kZapWaitMs), 0);
+    }
+}
+
+// A switch to the service that plays reads its PAT and PMT again and starts it again.
+TEST_F(Zap, ASwitchToThePlayingServiceStartsItAgain) {
+    start(E2E_DEMO_FOLDER);
+    ASSERT_TRUE(scanAll());
+    zapTo(service(0x0102));
+    const size_t tunes = tunesSent();
+    zapTo(service(0x0102));
+    EXPECT_EQ(tunesSent(), tunes);
 }
 
 }  // namespace
