@@ -296,6 +296,7 @@ void TestZebPlayerCi::childEnquiry() {
     } prompts[] = {
         {"PIN f\xC8ur Kinder", QStringLiteral("PIN f\u00FCr Kinder")},
         {"\x05" "Kod: \xE7\xFC", QStringLiteral("Kod: \u00E7\u00FC")},
+        {std::string("\x10\x00\x02" "K\xF3" "d", 6), QStringLiteral("K\u00F3d")},
     };
     for (const auto &p : prompts) {
         ci.sendApdu(mmi, enquiryApdu(false, 4, p.prompt));
