@@ -13,6 +13,8 @@ namespace {
 const char kPartSuffix[] = ".part";
 constexpr int kFirstRedirectStatus = 300;
 constexpr int kLastRedirectStatus = 399;
+constexpr int kNoContentStatus = 204;
+constexpr int kResetContentStatus = 205;
 
 bool hasControlCharacter(const QString &text) {
     for (QChar c : text) {
@@ -247,6 +249,11 @@ void ZebNetWorkManager::httpFinished() {
         m_lastPercent = -1;
         m_digest.Reset();
         return startRequest(next);
+    }
+    // A 3xx that leads nowhere, 204 and 205 carry no file: their empty "file" is no download.
+    const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (IsRedirect() || status == kNoContentStatus || status == kResetContentStatus) {
+        return Finish(QStringLiteral("%1: HTTP status %2 carries no file").arg(m_reply->url().toDisplayString()).arg(status));
     }
     const qint64 written = m_written;
     if (m_check.size >= 0 && written != m_check.size) {
