@@ -13,8 +13,6 @@ namespace {
 const char kPartSuffix[] = ".part";
 constexpr int kFirstRedirectStatus = 300;
 constexpr int kLastRedirectStatus = 399;
-constexpr int kNoContentStatus = 204;
-constexpr int kResetContentStatus = 205;
 
 bool hasControlCharacter(const QString &text) {
     for (QChar c : text) {
@@ -252,7 +250,7 @@ void ZebNetWorkManager::httpFinished() {
     }
     // A 3xx that leads nowhere, 204 and 205 carry no file: their empty "file" is no download.
     const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (IsRedirect() || status == kNoContentStatus || status == kResetContentStatus) {
+    if (!UpdateTransport::CarriesContent(status)) {
         return Finish(QStringLiteral("%1: HTTP status %2 carries no file").arg(m_reply->url().toDisplayString()).arg(status));
     }
     const qint64 written = m_written;

@@ -95,10 +95,15 @@ void ZebUpdateManager::timeOutSlot() {
 
 void ZebUpdateManager::configDownloadfinish() {
     if (m_reply) {
+        const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (m_reply->error() != QNetworkReply::NoError) {
             const QString reason = !m_abortReason.isEmpty() ? m_abortReason : m_reply->errorString();
             m_description.clear();
             Fail(QStringLiteral("%1: %2").arg(m_reply->url().toDisplayString(), reason));
+        } else if (!UpdateTransport::CarriesContent(status)) {
+            // A redirect (not followed), 204 or 205 brings no description: no news is no success.
+            m_description.clear();
+            Fail(QStringLiteral("%1: HTTP status %2 carries no description").arg(m_reply->url().toDisplayString()).arg(status));
         } else {
             m_reply->deleteLater();
             m_reply = nullptr;

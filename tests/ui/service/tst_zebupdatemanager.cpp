@@ -157,7 +157,13 @@ void TestZebUpdateManager::fetch_data() {
     QTest::newRow("a description of 2 MB") << "http" << "files/" << big << "" << 0 << false << "1048576";
     QTest::newRow("the same without a length") << "http" << "nolength/" << big << "" << 0 << false << "1048576";
     QTest::newRow("HTTP 404") << "http" << "status/404/" << QByteArray(newer) << "" << 0 << false << "";
-    QTest::newRow("a redirect is not followed") << "http" << "redirect/1/" << QByteArray(newer) << "" << 0 << true << "";
+    QTest::newRow("a redirect is not followed") << "http" << "redirect/1/" << QByteArray(newer) << "" << 0 << false << "HTTP status 302";
+    // Replies without the description.
+    for (const char *status : {"300", "304", "204"}) {
+        QTest::newRow(qPrintable(QStringLiteral("HTTP %1").arg(QLatin1String(status)))) << "http"
+            << QStringLiteral("status/%1/").arg(QLatin1String(status)) << QByteArray(newer) << "" << 0 << false
+            << QStringLiteral("HTTP status %1").arg(QLatin1String(status));
+    }
     QTest::newRow("a certificate of another CA") << "other" << "files/" << QByteArray(newer) << "" << 0 << false << "";
 }
 
