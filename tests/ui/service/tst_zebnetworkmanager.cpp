@@ -24,7 +24,7 @@ constexpr int kWaitMs = 60000;
 
 QByteArray fileContent() {
     QByteArray bytes(kFileBytes, Qt::Uninitialized);
-    for (int i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7919) >> 3);
+    for (int i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((static_cast<unsigned>(i) * 7919u) >> 3);
     return bytes;
 }
 
