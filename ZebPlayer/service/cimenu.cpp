@@ -30,12 +30,13 @@ void CiMenu::RetranslateTexts() { SetLanguageTexts(); }
 void CiMenu::UpdateMenu(const menu_t *menu) {
     ClearMenu();
     if (!menu) return;
-    if (menu->title.length > 0 && menu->title.text) SetMenuTitle(DvbStringToQString(menu->title.text));
-    if (menu->subtitle.length > 0 && menu->subtitle.text) SetMenuSubtitle(DvbStringToQString(menu->subtitle.text));
+    if (menu->title.length > 0 && menu->title.text) SetMenuTitle(DvbStringToQString(menu->title.text, menu->title.length));
+    if (menu->subtitle.length > 0 && menu->subtitle.text) SetMenuSubtitle(DvbStringToQString(menu->subtitle.text, menu->subtitle.length));
     for (int i = 0; i < menu->itemCount; ++i) {
         const menu_text_t &item = menu->items[i];
         if (item.length < kShortestItem || !item.text) continue;
-        AddMenuItem(DvbStringToQString(item.text));
+        // The whole length: a table selector 0x10 0x00 n holds a zero byte.
+        AddMenuItem(DvbStringToQString(item.text, item.length));
         ui->listWidget->item(ui->listWidget->count() - 1)->setData(kItemNumberRole, i + 1);
     }
 }

@@ -7,6 +7,10 @@
 namespace {
 
 const char kCaFileVariable[] = "ZEB_UPDATE_CA_FILE";
+constexpr int kNoContentStatus = 204;
+constexpr int kResetContentStatus = 205;
+constexpr int kFirstRedirectStatus = 300;
+constexpr int kLastRedirectStatus = 399;
 
 bool isLoopback(const QString &host) {
     if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
@@ -49,4 +53,9 @@ bool UpdateTransport::SameOrigin(const QUrl &from, const QUrl &to) {
            from.host().compare(to.host(), Qt::CaseInsensitive) == 0 &&
            from.port(from.scheme() == QLatin1String("https") ? 443 : 80) ==
                to.port(to.scheme() == QLatin1String("https") ? 443 : 80);
+}
+
+bool UpdateTransport::CarriesContent(int status) {
+    return status != kNoContentStatus && status != kResetContentStatus &&
+           !(status >= kFirstRedirectStatus && status <= kLastRedirectStatus);
 }

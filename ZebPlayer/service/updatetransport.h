@@ -18,4 +18,7 @@ public:
     static QSslConfiguration SslConfiguration();
     // A redirect stays with the scheme, host and port it came from.
     static bool SameOrigin(const QUrl &from, const QUrl &to);
+    // False for a status whose reply is not what was asked for though Qt sees no error: a 3xx,
+    // 204 and 205.
+    static bool CarriesContent(int status);
 };

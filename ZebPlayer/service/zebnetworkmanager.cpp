@@ -248,6 +248,11 @@ void ZebNetWorkManager::httpFinished() {
         m_digest.Reset();
         return startRequest(next);
     }
+    // A 3xx that leads nowhere, 204 and 205 carry no file: their empty "file" is no download.
+    const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (!UpdateTransport::CarriesContent(status)) {
+        return Finish(QStringLiteral("%1: HTTP status %2 carries no file").arg(m_reply->url().toDisplayString()).arg(status));
+    }
     const qint64 written = m_written;
     if (m_check.size >= 0 && written != m_check.size) {
         return Finish(QStringLiteral("size %1, the description says %2").arg(written).arg(m_check.size));

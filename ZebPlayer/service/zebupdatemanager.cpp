@@ -95,10 +95,15 @@ void ZebUpdateManager::timeOutSlot() {
 
 void ZebUpdateManager::configDownloadfinish() {
     if (m_reply) {
+        const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (m_reply->error() != QNetworkReply::NoError) {
             const QString reason = !m_abortReason.isEmpty() ? m_abortReason : m_reply->errorString();
             m_description.clear();
             Fail(QStringLiteral("%1: %2").arg(m_reply->url().toDisplayString(), reason));
+        } else if (!UpdateTransport::CarriesContent(status)) {
+            // A redirect (not followed), 204 or 205 brings no description: no news is no success.
+            m_description.clear();
+            Fail(QStringLiteral("%1: HTTP status %2 carries no description").arg(m_reply->url().toDisplayString()).arg(status));
         } else {
             m_reply->deleteLater();
             m_reply = nullptr;
@@ -158,9 +163,44 @@ QString ZebUpdateManager::ReadBundleVersion(const QString &bundlePath) {
     return *version;
 }
 
+namespace {
+
+// The parts of a version of decimal numbers between dots, leading zeros dropped; empty for any
+// other text.
+QStringList numericParts(const QString &version) {
+    QStringList parts = version.split(QLatin1Char('.'));
+    for (QString &part : parts) {
+        if (part.isEmpty()) return {};
+        for (QChar c : part) {
+            if (c < QLatin1Char('0') || c > QLatin1Char('9')) return {};
+        }
+        int zeros = 0;
+        while (zeros < part.size() - 1 && part[zeros] == QLatin1Char('0')) ++zeros;
+        part.remove(0, zeros);
+    }
+    return parts;
+}
+
+// Compares numbers of any length written without leading zeros.
+int compareNumbers(const QString &a, const QString &b) {
+    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+    return QString::compare(a, b, Qt::CaseSensitive);
+}
+
+}  // namespace
+
 bool ZebUpdateManager::IsNewerPlayer(const QString &newVersion, const QString &currentVersion) {
-    return !newVersion.isEmpty() && !currentVersion.isEmpty() &&
-           QString::compare(newVersion, currentVersion, Qt::CaseSensitive) > 0;
+    if (newVersion.isEmpty() || currentVersion.isEmpty()) return false;
+    const QStringList offered = numericParts(newVersion);
+    const QStringList running = numericParts(currentVersion);
+    // Text order would take 1.9 for newer than 1.10 and offer 2.0 over 10.0.
+    if (offered.isEmpty() || running.isEmpty()) return QString::compare(newVersion, currentVersion, Qt::CaseSensitive) > 0;
+    const QString zero = QStringLiteral("0");
+    for (int i = 0; i < qMax(offered.size(), running.size()); ++i) {
+        const int order = compareNumbers(offered.value(i, zero), running.value(i, zero));
+        if (order != 0) return order > 0;
+    }
+    return false;
 }
 
 QString ZebUpdateManager::GetStickUrlByLoadSequence(const QString &key) const {

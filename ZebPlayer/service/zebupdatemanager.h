@@ -35,8 +35,9 @@ public:
     // "CFBundleVersion" of <bundlePath>/Contents/Info.plist, stored as the current version; empty
     // when none is found (a list without the key empties the stored version).
     QString ReadBundleVersion(const QString &bundlePath);
-    // A newer player: both versions non-empty and the new one greater as text, code unit by code
-    // unit (1.10 is older than 1.9).
+    // A newer player: both versions non-empty and the new one greater; versions of decimal numbers
+    // between dots compare part by part as numbers (1.10 is newer than 1.9, a missing part is 0),
+    // any other text code unit by code unit.
     static bool IsNewerPlayer(const QString &newVersion, const QString &currentVersion);
 
     QString GetNewPlayerVersion() const { return m_newPlayerVersion; }

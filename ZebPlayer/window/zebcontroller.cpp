@@ -324,7 +324,8 @@ ZebController::MmiEnqCopy ZebController::GetMmiEnq() const {
     copy.blindAnswer = m_stEnq.blindAnswer;
     copy.answerLength = m_stEnq.answerLength;
     if (m_stEnq.text && m_stEnq.textLength > 0) {
-        copy.text = QByteArray(m_stEnq.text, static_cast<int>(qstrnlen(m_stEnq.text, static_cast<uint>(m_stEnq.textLength))));
+        // The whole prompt: a table selector 0x10 0x00 n holds a zero byte.
+        copy.text = QByteArray(m_stEnq.text, static_cast<int>(m_stEnq.textLength));
     }
     return copy;
 }

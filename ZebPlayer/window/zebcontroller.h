@@ -62,7 +62,7 @@ public:
         void operator()(menu_t *menu) const;
     };
     using MenuCopy = std::unique_ptr<menu_t, MenuDeleter>;
-    // An enquiry's flag, length and prompt (the bytes up to the first NUL).
+    // An enquiry's flag, length and prompt (all its bytes).
     struct MmiEnqCopy {
         u8 blindAnswer = 0;
         u8 answerLength = 0;

@@ -10,6 +10,7 @@
 
 #include "ci_mmi.h"
 #include "cimenu.h"
+#include "dvbtext.h"
 #include "enqinputmessagebox.h"
 #include "initialview.h"
 #include "settingview.h"
@@ -170,7 +171,9 @@ void ZebPlayer::EnqInputMessageBoxEnqInputSlot(mmiEnq_t *) {
     m_pEnqInputMessageBox->SetTitleText(QString::fromLatin1(kEnquiryTitle));
     m_pEnqInputMessageBox->SetInputMaxLength(enquiry.answerLength);
     m_pEnqInputMessageBox->SetInputEchoMode(enquiry.blindAnswer);
-    m_pEnqInputMessageBox->SetHintText(QString::fromLocal8Bit(enquiry.text));
+    // The prompt is DVB text, as the menus' texts are.
+    m_pEnqInputMessageBox->SetHintText(enquiry.text.isEmpty() ? QString()
+                                                              : DvbStringToQString(enquiry.text.constData(), enquiry.text.size()));
     m_pEnqInputMessageBox->ClearInput();
     m_pEnqInputMessageBox->move(CentredOnWindow(m_pEnqInputMessageBox->size()));
     m_pEnqInputMessageBox->show();

@@ -162,6 +162,10 @@ void TestCiMenu::updateMenu_data() {
     QTest::newRow("DVB text: ISO 6937 by default, a selected table")
         << text("Men\xC8u") << text("\x05\xDE") << QVector<MenuText>{text("\xC2" "a\xC8o")} << "Menü" << "Ş"
         << QStringList{"áö"} << QList<int>{1};
+    // The selector 0x10 0x00 n (ISO 8859 part n) holds a zero byte.
+    const MenuText latin2{true, std::string("\x10\x00\x02" "\xA3\xF3" "d\xBE", 7), 7};
+    QTest::newRow("DVB text: the three-byte selector")
+        << latin2 << latin2 << QVector<MenuText>{latin2} << "Łódž" << "Łódž" << QStringList{"Łódž"} << QList<int>{1};
 }
 
 void TestCiMenu::updateMenu() {

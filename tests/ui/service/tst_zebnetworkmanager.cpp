@@ -24,7 +24,7 @@ constexpr int kWaitMs = 60000;
 
 QByteArray fileContent() {
     QByteArray bytes(kFileBytes, Qt::Uninitialized);
-    for (int i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7919) >> 3);
+    for (int i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((static_cast<unsigned>(i) * 7919u) >> 3);
     return bytes;
 }
 
@@ -128,6 +128,12 @@ void TestZebNetWorkManager::download_data() {
     QTest::newRow("five redirects") << "http" << "redirect/5/image.bin" << qint64(-2) << true << limit << true << "";
     QTest::newRow("a chain of six") << "http" << "redirect/6/image.bin" << qint64(-2) << true << limit << false << "more than 5 redirects";
     QTest::newRow("a redirect to 127.0.0.2") << "http" << "redirect-to/127.0.0.2/image.bin" << qint64(-2) << true << limit << false << "redirect from";
+    // Replies without the file, nothing in the description to tell them by.
+    for (const char *status : {"300", "304", "204"}) {
+        QTest::newRow(qPrintable(QStringLiteral("HTTP %1 without a size or digest").arg(QLatin1String(status))))
+            << "http" << QStringLiteral("status/%1/image.bin").arg(QLatin1String(status)) << qint64(-1) << false << limit << false
+            << QStringLiteral("HTTP status %1").arg(QLatin1String(status));
+    }
     QTest::newRow("HTTP 404 with a body") << "http" << "status/404/image.bin" << qint64(-1) << false << limit << false << "";
     QTest::newRow("a certificate of another CA") << "other" << "files/image.bin" << qint64(-2) << true << limit << false << "";
     QTest::newRow("name ../x") << "http" << "files/../x" << qint64(-1) << false << limit << false << "no request";

@@ -157,7 +157,13 @@ void TestZebUpdateManager::fetch_data() {
     QTest::newRow("a description of 2 MB") << "http" << "files/" << big << "" << 0 << false << "1048576";
     QTest::newRow("the same without a length") << "http" << "nolength/" << big << "" << 0 << false << "1048576";
     QTest::newRow("HTTP 404") << "http" << "status/404/" << QByteArray(newer) << "" << 0 << false << "";
-    QTest::newRow("a redirect is not followed") << "http" << "redirect/1/" << QByteArray(newer) << "" << 0 << true << "";
+    QTest::newRow("a redirect is not followed") << "http" << "redirect/1/" << QByteArray(newer) << "" << 0 << false << "HTTP status 302";
+    // Replies without the description.
+    for (const char *status : {"300", "304", "204"}) {
+        QTest::newRow(qPrintable(QStringLiteral("HTTP %1").arg(QLatin1String(status)))) << "http"
+            << QStringLiteral("status/%1/").arg(QLatin1String(status)) << QByteArray(newer) << "" << 0 << false
+            << QStringLiteral("HTTP status %1").arg(QLatin1String(status));
+    }
     QTest::newRow("a certificate of another CA") << "other" << "files/" << QByteArray(newer) << "" << 0 << false << "";
 }
 
@@ -223,8 +229,16 @@ void TestZebUpdateManager::newerPlayer_data() {
     QTest::addColumn<QString>("running");
     QTest::addColumn<bool>("newer");
     QTest::newRow("2.0.5 over 2.0.4") << "2.0.5" << "2.0.4" << true;
-    QTest::newRow("1.10 over 1.9: text order") << "1.10" << "1.9" << false;
-    QTest::newRow("2.0 over 10.0") << "2.0" << "10.0" << true;
+    QTest::newRow("1.10 over 1.9") << "1.10" << "1.9" << true;
+    QTest::newRow("1.9 over 1.10") << "1.9" << "1.10" << false;
+    QTest::newRow("2.0 over 10.0") << "2.0" << "10.0" << false;
+    QTest::newRow("10.0 over 9.9.9") << "10.0" << "9.9.9" << true;
+    QTest::newRow("1.0.0 over 1.0") << "1.0.0" << "1.0" << false;
+    QTest::newRow("1.0.1 over 1.0") << "1.0.1" << "1.0" << true;
+    QTest::newRow("1.02 over 1.1") << "1.02" << "1.1" << true;
+    QTest::newRow("parts beyond 64 bits") << "1.100000000000000000000" << "1.99999999999999999999" << true;
+    QTest::newRow("not only numbers: text order") << "2.0b" << "10.0" << true;
+    QTest::newRow("an empty part: text order") << "1..2" << "1.10" << false;
     QTest::newRow("equal") << "1.0" << "1.0" << false;
     QTest::newRow("1.0.3 over 1.0.2") << "1.0.3" << "1.0.2" << true;
     QTest::newRow("nothing offered") << "" << "1.0" << false;

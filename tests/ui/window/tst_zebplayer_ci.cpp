@@ -288,6 +288,23 @@ void TestZebPlayerCi::childEnquiry() {
     QCOMPARE(sent.back(), apdu(0x9F8808, {0x00}));
     QVERIFY(!box->isVisible());
     QVERIFY(input->text().isEmpty());
+
+    // The prompt is DVB text, as the menus are: the default table and a selected one.
+    const struct {
+        std::string prompt;
+        QString shown;
+    } prompts[] = {
+        {"PIN f\xC8ur Kinder", QStringLiteral("PIN f\u00FCr Kinder")},
+        {"\x05" "Kod: \xE7\xFC", QStringLiteral("Kod: \u00E7\u00FC")},
+        {std::string("\x10\x00\x02" "K\xF3" "d", 6), QStringLiteral("K\u00F3d")},
+    };
+    for (const auto &p : prompts) {
+        ci.sendApdu(mmi, enquiryApdu(false, 4, p.prompt));
+        QVERIFY(waitFor([&] { return box->isVisible(); }, kWaitMs));
+        QCOMPARE(labelText(box, "HintLabel"), p.shown);
+        box->findChild<QPushButton *>(QStringLiteral("ExitPushButton"))->click();
+        QVERIFY(!box->isVisible());
+    }
     endChild();
 }
 
