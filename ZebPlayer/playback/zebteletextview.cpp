@@ -6,6 +6,8 @@
 #include <QMenu>
 #include <QVariant>
 
+#include <algorithm>
+
 #include "settings.h"
 #include "ui_zebteletextview.h"
 #include "zebcontroller.h"
@@ -122,7 +124,14 @@ void ZebTeletextView::ShowPageCount() { ui->allPage->setText(QStringLiteral("/%1
 
 int ZebTeletextView::EnteredPage() const { return ui->pageEdit->text().toInt(); }
 
-void ZebTeletextView::ShowEnginePage() { ui->pageEdit->setText(QString::number(ST_teletextGetPage())); }
+// Selected, so the next digit typed starts a new number also when the text stayed as it was: the
+// entry then drops its selection and reports no change.
+void ZebTeletextView::ShowPage(int page) {
+    ui->pageEdit->setText(QString::number(page));
+    ui->pageEdit->setSelection(0, kPageDigits);
+}
+
+void ZebTeletextView::ShowEnginePage() { ShowPage(static_cast<int>(ST_teletextGetPage())); }
 
 void ZebTeletextView::HomeBtClickedSlot() {
     ST_teletextHomePage();
@@ -133,14 +142,14 @@ void ZebTeletextView::HomeBtClickedSlot() {
 void ZebTeletextView::prevBtClickedSlot() {
     const int before = EnteredPage();
     ST_teletextDownPage();
-    if (before <= kFirstPage) ui->pageEdit->setText(QString::number(kFirstPage));
+    if (before <= kFirstPage) ShowPage(kFirstPage);
     else ShowEnginePage();
 }
 
 void ZebTeletextView::nextBtClickedSlot() {
     const int before = EnteredPage();
     ST_teletextUpPage();
-    if (before >= kLastPage) ui->pageEdit->setText(QString::number(kLastPage));
+    if (before >= kLastPage) ShowPage(kLastPage);
     else ShowEnginePage();
 }
 
@@ -152,12 +161,9 @@ void ZebTeletextView::backBtClickedSlot() {
 // A number outside the pages, or no number, is clamped: the entry shows the page asked for.
 void ZebTeletextView::PageEdited() {
     int page = EnteredPage();
-    if (page < kFirstPage) {
-        page = kFirstPage;
-        ui->pageEdit->setText(QString::number(page));
-    } else if (page > kLastPage) {
-        page = kLastPage;
-        ui->pageEdit->setText(QString::number(page));
+    if (page < kFirstPage || page > kLastPage) {
+        page = std::clamp(page, kFirstPage, kLastPage);
+        ShowPage(page);
     }
     ST_teletextSetPage(static_cast<u32>(page));
 }
@@ -167,10 +173,7 @@ void ZebTeletextView::PageChanaged(const QString &text) {
     if (text.size() >= kPageDigits) ui->pageEdit->setSelection(0, kPageDigits);
 }
 
-void ZebTeletextView::ResetPageEdit() {
-    ui->pageEdit->setText(QString::number(kFirstPage));
-    ui->pageEdit->setSelection(0, kPageDigits);
-}
+void ZebTeletextView::ResetPageEdit() { ShowPage(kFirstPage); }
 
 void ZebTeletextView::FocusPageEdit() { ui->pageEdit->setFocus(Qt::OtherFocusReason); }
 
@@ -263,6 +266,6 @@ void ZebTeletextView::showEvent(QShowEvent *event) {
     // An Exit just before this showing must not hide the reopened view.
     m_exitTimer.stop();
     RestoreDisplayMode();
-    ui->pageEdit->setText(QString::number(kFirstPage));
+    ShowPage(kFirstPage);
     QWidget::showEvent(event);
 }

@@ -79,6 +79,7 @@ private:
     void ShowPageCount();
     // The entry's text as a page number; 0 when it is none.
     int EnteredPage() const;
+    void ShowPage(int page);
     void ShowEnginePage();
     void ReadBridgePage(ushort x, ushort y);
 

@@ -16,6 +16,9 @@ namespace {
 constexpr u32 kRegionObjectMode = 4;
 // The colour table holds 64 RGBA entries.
 constexpr int kClutEntries = 64;
+// A subtitle display is at most 4096 x 4096. The page is composed at its display's size, so a
+// larger one would cost gigabytes and seconds for every picture.
+constexpr int kMaxDisplaySide = 4096;
 
 }  // namespace
 
@@ -151,7 +154,8 @@ void ZebUpMediaView::DrawBitmapSlot(ushort w, ushort h, ushort, ushort, Bitmap_T
 
 void ZebUpMediaView::DrawBitmapSlot(ushort w, ushort h, ushort x, ushort y, qlonglong size, void *pBitmapBuffer) {
     QImage picture;
-    const bool decoded = pBitmapBuffer && size > 0 && size <= INT_MAX &&
+    const bool displayFits = w <= kMaxDisplaySide && h <= kMaxDisplaySide;
+    const bool decoded = displayFits && pBitmapBuffer && size > 0 && size <= INT_MAX &&
                          picture.loadFromData(static_cast<const uchar *>(pBitmapBuffer), static_cast<int>(size));
     delete[] static_cast<u8 *>(pBitmapBuffer);
     if (!decoded) {

@@ -560,7 +560,8 @@ void TestZebTeletextView::entrySelectsAWholeNumberForTheNextDigit() {
     QCOMPARE(entry->text(), QStringLiteral("3"));
 }
 
-// With teletext open in the engine: each button's engine call and what the entry shows after it.
+// With teletext open in the engine: each button's engine call, what the entry shows after it, and
+// the page of the digits typed next.
 void TestZebTeletextView::navigation_data() {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("entryBefore");
@@ -575,6 +576,8 @@ void TestZebTeletextView::navigation_data() {
     QTest::newRow("previous with no number") << "prevBt" << "ab" << 300 << 299 << "100";
     QTest::newRow("next at the engine's last page") << "nextBt" << "899" << 899 << 899 << "899";
     QTest::newRow("home") << "HomeBt" << "345" << 345 << 100 << "100";
+    QTest::newRow("home at the home page") << "HomeBt" << "100" << 100 << 100 << "100";
+    QTest::newRow("last viewed with none") << "backBt" << "100" << 100 << 100 << "100";
 }
 
 void TestZebTeletextView::navigation() {
@@ -593,9 +596,16 @@ void TestZebTeletextView::navigation() {
     entry->setText(entryBefore);
     QTest::mouseClick(child<QPushButton>(view, qPrintable(button)), Qt::LeftButton);
     const u32 after = ST_teletextGetPage();
+    const QString shown = entry->text();
+    // The number shown is selected, also when the text stayed as it was: digits typed replace it.
+    QTest::keyClicks(entry, "234");
+    QTest::keyClick(entry, Qt::Key_Return);
+    const u32 typed = ST_teletextGetPage();
     ST_TeletextClose();
     QCOMPARE(after, u32(engineAfter));
-    QCOMPARE(entry->text(), entryAfter);
+    QCOMPARE(shown, entryAfter);
+    QCOMPARE(entry->text(), QStringLiteral("234"));
+    QCOMPARE(typed, 234u);
 }
 
 // Each showing applies the stored mode (a missing key counts as false) and shows "100".

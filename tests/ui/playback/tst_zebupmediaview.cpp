@@ -136,6 +136,8 @@ private slots:
     void form();
     void pages_data();
     void pages();
+    void displaySizes_data();
+    void displaySizes();
     void regionPixels();
     void regionCanvasLargerThanTheBridgesIsRefused();
     void regionSizesChangeWhileCleared();
@@ -214,6 +216,34 @@ void TestZebUpMediaView::pages() {
         QVERIFY2(got.rgb() == e.colour.rgb(), qPrintable(QString("at %1,%2: %3, expected %4")
                                                               .arg(e.x).arg(e.y).arg(got.name(), e.colour.name())));
     }
+}
+
+// A page shown on the display of 720 x 576, then a picture at the same place on a display of
+// another size: a display larger than 4096 x 4096 is none a stream may give, and its picture is
+// dropped, the page staying as it was.
+void TestZebUpMediaView::displaySizes_data() {
+    QTest::addColumn<QSize>("display");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("high definition") << QSize(1920, 1080) << true;
+    QTest::newRow("the largest") << QSize(4096, 4096) << true;
+    QTest::newRow("one column too wide") << QSize(4097, 576) << false;
+    QTest::newRow("one line too high") << QSize(720, 4097) << false;
+    // A gigabyte for every picture.
+    QTest::newRow("16384 x 16384") << QSize(16384, 16384) << false;
+}
+
+void TestZebUpMediaView::displaySizes() {
+    QFETCH(QSize, display);
+    QFETCH(bool, shown);
+    Stack stack;
+    box(stack.overlay, 0, 0, 720, 576);
+    picture(stack.overlay, Qt::green, 0, 0, 100, 50);
+    qlonglong size = 0;
+    u8 *png = pngOf(Qt::red, 100, 50, &size);
+    onEngineThread([&] {
+        stack.overlay->DrawBitmapSlot(ushort(display.width()), ushort(display.height()), 0, 0, size, png);
+    });
+    QCOMPARE(stack.shown().pixelColor(0, 0).name(), QColor(shown ? Qt::red : Qt::green).name());
 }
 
 // Written pixels take their entry's alpha, unwritten ones alpha 1, indices of 64 and more none.
