@@ -86,10 +86,8 @@ void SearchView::RetranslateTexts() {
 }
 
 void SearchView::changeEvent(QEvent *event) {
-    if (event->type() == QEvent::LanguageChange) {
-        ui->retranslateUi(this);
-        RetranslateTexts();
-    }
+    // Not the form's own retranslation: it empties the no-result line and the animation's label.
+    if (event->type() == QEvent::LanguageChange) RetranslateTexts();
     QWidget::changeEvent(event);
 }
 

@@ -70,6 +70,7 @@ private slots:
     void searchingRefusesAndSpacesStartNothing();
     void texts_data();
     void texts();
+    void languageChangeKeepsTheShownPage();
 
 private:
     // Whether every row in view has its tile, at the row's place.
@@ -292,6 +293,20 @@ void TestSearchView::texts() {
              tr.value(QStringLiteral("Sorry! 0 result found for ")) + QStringLiteral("\"x\"!"));
     const QHash<QString, QString> details = zeb::uitest::translations(code, QStringLiteral("ChannelDetailedInfoView"));
     QCOMPARE(details.size(), 2);
+    ZebPlayerManager::GetInstance()->SetOSDLanguage(1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+}
+
+// A language change while the no-result line shows keeps the line, in its old language.
+void TestSearchView::languageChangeKeepsTheShownPage() {
+    SearchView view;
+    load(view, {}, QStringLiteral("Zeb"));
+    auto *line = view.findChild<QLabel *>(QStringLiteral("SearchResultLabel"));
+    const QString shown = line->text();
+    QVERIFY(shown.endsWith(QStringLiteral("\"Zeb\"!")));
+    ZebPlayerManager::GetInstance()->SetOSDLanguage(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    QCOMPARE(line->text(), shown);
     ZebPlayerManager::GetInstance()->SetOSDLanguage(1);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
 }
