@@ -124,6 +124,7 @@ private slots:
     void popupsSitOverTheirButtons();
     void logoClick();
     void fillWithoutProgrammeData();
+    void storedTimesShownAsText();
     void sameEventMovesOnlyTheProgress();
     void incompleteEntryChangesNothing_data();
     void incompleteEntryChangesNothing();
@@ -335,6 +336,23 @@ void TestMediaInfoView::fillWithoutProgrammeData() {
     QVERIFY(panel.ui->CurrTimeLabel->text().isEmpty());  // one time missing: no span
     panel.SetPlaylistItemInfo(nullptr);
     QVERIFY(panel.ui->LogoLabel->text().isEmpty());
+}
+
+// The times come from the entry, which the stored list file fills: markup in them is text and
+// never loads what it names.
+void TestMediaInfoView::storedTimesShownAsText() {
+    const QString picture = zeb::uitest::probePicture();
+    QVERIFY(zeb::uitest::richLabelOpens(picture));
+    const QByteArray start = QStringLiteral("<img src=%1>20:15").arg(picture).toUtf8();
+    EntryOwner entry(programmeEntry(QByteArrayLiteral("News"), 1700000000, 40));
+    setText(entry.item->pChannelsItem->startTimeChr, start);
+    zeb::uitest::OpenWatch watch(picture);
+    MediaInfoView panel;
+    panel.resize(1089, 204);
+    panel.SetPlaylistItemInfo(entry.item);
+    panel.grab();
+    QCOMPARE(panel.ui->CurrTimeLabel->text(), QString::fromUtf8(start) + QStringLiteral(" - 21:00"));
+    QVERIFY(!watch.opened());
 }
 
 void TestMediaInfoView::sameEventMovesOnlyTheProgress() {
