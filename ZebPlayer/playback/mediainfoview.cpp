@@ -60,6 +60,12 @@ MediaInfoView::PlayCommandSink &CommandSink() {
     return sink;
 }
 
+// A running marquee keeps its old text when a new one does not scroll: another text ends it.
+void SetMarqueeText(ZebLabel *label, const QString &text) {
+    if (text != label->GetLabelText()) label->StopSorll();
+    label->SetLabelText(text);
+}
+
 QString Utf8OrEmpty(const char *text) { return text ? QString::fromUtf8(text) : QString(); }
 
 QString ClockText(u64 timestamp) {
@@ -182,7 +188,10 @@ void MediaInfoView::ClearInfo() {
     ui->LogoLabel->clear();
     ui->CurrTimeLabel->clear();
     ui->progressBar->setValue(0);
-    // The plain clear: the marquee keeps its text.
+    // A marquee under the pointer would go on with the old title over the emptied label.
+    ui->TitleLabel->StopSorll();
+    ui->NextTitleLabel->StopSorll();
+    // The plain clear: the label keeps its stored text.
     ui->TitleLabel->clear();
     ui->KindLabel->clear();
     ui->NextTimeLabel->clear();
@@ -190,9 +199,9 @@ void MediaInfoView::ClearInfo() {
     ui->DescriptionLabel->clear();
 }
 
-void MediaInfoView::SetTitle(const QString &text) { ui->TitleLabel->SetLabelText(text); }
+void MediaInfoView::SetTitle(const QString &text) { SetMarqueeText(ui->TitleLabel, text); }
 
-void MediaInfoView::SetNextTitle(const QString &text) { ui->NextTitleLabel->SetLabelText(text); }
+void MediaInfoView::SetNextTitle(const QString &text) { SetMarqueeText(ui->NextTitleLabel, text); }
 
 void MediaInfoView::SetDescription(const QString &text) {
     if (ui->DescriptionLabel->toPlainText() != text) ui->DescriptionLabel->setPlainText(text);

@@ -4,7 +4,8 @@
 // subtitle, audio and teletext choices of the current service. Programme data comes from the
 // play-list entry the window hands in (a copy of it) and from the programme database, which the
 // panel queries itself. The stream list arrives from the bridge (event 12); a choice in one of the
-// two language popups, or the teletext button, becomes a command to the play task.
+// two language popups, or the teletext button, becomes a command to the play task. Every label shows
+// plain text: the entry's texts come from the broadcast and the stored list file.
 // Main thread only; no lock. The database queries are synchronous; play commands are posted.
 
 #include <QString>

@@ -49,6 +49,8 @@ void ProgressView::Fill(const PlaylistItemInfo &info) {
 }
 
 void ProgressView::ClearInfo() {
+    // A running marquee would go on with the old title over the emptied label.
+    ui->MedaiaTitle->StopSorll();
     ui->MedaiaTitle->ClearLabelText();
     ui->MediaLogo->clear();
     ui->BeginTime->clear();
@@ -56,7 +58,14 @@ void ProgressView::ClearInfo() {
     ui->progressBar->setValue(0);
 }
 
-void ProgressView::SetTitle(QString Str) { ui->MedaiaTitle->SetLabelText(Str); }
+void ProgressView::SetTitle(QString Str) {
+    ZebLabel *title = ui->MedaiaTitle;
+    if (Str == title->GetLabelText()) return;
+    // A running marquee keeps its old text when the new one does not scroll: it starts anew.
+    title->StopSorll();
+    title->SetLabelText(Str);
+    if (isVisible()) title->StartSorll();
+}
 
 void ProgressView::SetLogo(QString strPath) { ChannelLogo::ShowPathOrText(ui->MediaLogo, strPath); }
 

@@ -159,7 +159,11 @@ void ZebPlayer::ShowMailMessageView(const IrdMsgInfo_t *IrdMsgInfo) {
         if (message.m_bFlashing == 0) m_pMailMessageView->StartFlashingTimer();
         const int p = message.m_bCoverage;
         if (p >= 1 && p <= kPercent) {
-            m_pMailMessageView->setFixedSize(width() * p / kPercent, height() * p / kPercent);
+            // The popup is window-modal: smaller than its title, a line and the OK row, it could
+            // not be closed. Its texts are empty here (a shown message was closed first), so this
+            // least size does not grow with the text.
+            const QSize asked(width() * p / kPercent, height() * p / kPercent);
+            m_pMailMessageView->setFixedSize(asked.expandedTo(m_pMailMessageView->minimumSizeHint()));
             CentreOverWindow(m_pMailMessageView);
         }
         if (message.m_wDuration != 0) m_pMailMessageView->StartDurationTimer(message.m_wDuration);

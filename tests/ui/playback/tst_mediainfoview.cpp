@@ -124,7 +124,10 @@ private slots:
     void popupsSitOverTheirButtons();
     void logoClick();
     void fillWithoutProgrammeData();
+    void storedTimesShownAsText();
     void sameEventMovesOnlyTheProgress();
+    void newTitleEndsTheHoverMarquee_data();
+    void newTitleEndsTheHoverMarquee();
     void incompleteEntryChangesNothing_data();
     void incompleteEntryChangesNothing();
     void texts_data();
@@ -337,6 +340,23 @@ void TestMediaInfoView::fillWithoutProgrammeData() {
     QVERIFY(panel.ui->LogoLabel->text().isEmpty());
 }
 
+// The times come from the entry, which the stored list file fills: markup in them is text and
+// never loads what it names.
+void TestMediaInfoView::storedTimesShownAsText() {
+    const QString picture = zeb::uitest::probePicture();
+    QVERIFY(zeb::uitest::richLabelOpens(picture));
+    const QByteArray start = QStringLiteral("<img src=%1>20:15").arg(picture).toUtf8();
+    EntryOwner entry(programmeEntry(QByteArrayLiteral("News"), 1700000000, 40));
+    setText(entry.item->pChannelsItem->startTimeChr, start);
+    zeb::uitest::OpenWatch watch(picture);
+    MediaInfoView panel;
+    panel.resize(1089, 204);
+    panel.SetPlaylistItemInfo(entry.item);
+    panel.grab();
+    QCOMPARE(panel.ui->CurrTimeLabel->text(), QString::fromUtf8(start) + QStringLiteral(" - 21:00"));
+    QVERIFY(!watch.opened());
+}
+
 void TestMediaInfoView::sameEventMovesOnlyTheProgress() {
     EntryOwner entry(programmeEntry(QByteArrayLiteral("News"), 1700000000, 40));
     MediaInfoView panel;
@@ -354,6 +374,37 @@ void TestMediaInfoView::sameEventMovesOnlyTheProgress() {
     panel.RefreshPlaylistItemInfo(entry.item);
     QCOMPARE(panel.ui->TitleLabel->GetLabelText(), QStringLiteral("Weather"));
     QCOMPARE(panel.ui->CurrTimeLabel->text(), QStringLiteral("20:20 - 21:00"));
+}
+
+// The pointer rests on the long title, which scrolls; a new programme (another channel, or the
+// next one at a refresh) shows its own title, not the old one's marquee.
+void TestMediaInfoView::newTitleEndsTheHoverMarquee_data() {
+    QTest::addColumn<bool>("refresh");
+    QTest::newRow("channel change") << false;
+    QTest::newRow("refresh") << true;
+}
+
+void TestMediaInfoView::newTitleEndsTheHoverMarquee() {
+    QFETCH(bool, refresh);
+    EntryOwner first(programmeEntry(QByteArray(200, 'W'), 1700000000, 40));
+    EntryOwner second(programmeEntry(QByteArrayLiteral("News"), 1700002700, 10));
+    MediaInfoView panel;
+    panel.resize(1089, 204);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    panel.RefreshPlaylistItemInfo(first.item);
+    ZebLabel *title = panel.ui->TitleLabel;
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(title, &enter);
+    QCOMPARE(title->text(), QStringLiteral(" "));  // scrolling
+    if (refresh) panel.RefreshPlaylistItemInfo(second.item);
+    else panel.SetPlaylistItemInfo(second.item);
+    QCOMPARE(title->text(), QStringLiteral("News"));
+    ZebLabel twin(title->parentWidget());
+    twin.setGeometry(title->geometry());
+    twin.setAlignment(title->alignment());
+    twin.SetLabelText(QStringLiteral("News"));
+    QCOMPARE(title->grab().toImage(), twin.grab().toImage());
 }
 
 void TestMediaInfoView::incompleteEntryChangesNothing_data() {

@@ -31,6 +31,8 @@ private slots:
     void progressRange_data();
     void progressRange();
     void titleScrollsOnlyWhileShown();
+    void newTitleReplacesAScrollingOne_data();
+    void newTitleReplacesAScrollingOne();
     void texts_data();
     void texts();
 };
@@ -202,6 +204,48 @@ void TestProgressView::titleScrollsOnlyWhileShown() {
     bar.show();
     QVERIFY(QTest::qWaitForWindowExposed(&bar));
     QCOMPARE(bar.ui->MedaiaTitle->text(), QStringLiteral("Da"));
+}
+
+// The bar stays shown over a change of channel (arrow keys) or of programme: a long title scrolls,
+// and the next one, whether it fits or not, is what the title shows; nothing goes on scrolling the
+// old one, not even after the lists were emptied.
+void TestProgressView::newTitleReplacesAScrollingOne_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QByteArray>("next");
+    QTest::addColumn<bool>("scrolls");
+    const QByteArray longer(180, 'M');
+    QTest::newRow("channel change to a short title") << "set" << QByteArrayLiteral("News") << false;
+    QTest::newRow("refresh to a short title") << "refresh" << QByteArrayLiteral("News") << false;
+    QTest::newRow("refresh to a two-letter title") << "refresh" << QByteArrayLiteral("Da") << false;
+    QTest::newRow("channel change to another long title") << "set" << longer << true;
+    QTest::newRow("lists emptied") << "null" << QByteArray() << false;
+}
+
+void TestProgressView::newTitleReplacesAScrollingOne() {
+    QFETCH(QString, how);
+    QFETCH(QByteArray, next);
+    QFETCH(bool, scrolls);
+    EntryOwner first(programmeEntry(QByteArrayLiteral("Zeb Eins"), QByteArray(200, 'W'), 10));
+    EntryOwner second(programmeEntry(QByteArrayLiteral("Zeb Zwei"), next, 10));
+    ProgressView bar;
+    bar.resize(847, 132);
+    bar.SetPlaylistItemInfo(first.item);
+    bar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+    ZebLabel *title = bar.ui->MedaiaTitle;
+    QCOMPARE(title->text(), QStringLiteral(" "));  // scrolling
+    if (how == QLatin1String("set")) bar.SetPlaylistItemInfo(second.item);
+    if (how == QLatin1String("refresh")) bar.RefreshPlaylistItemInfo(second.item);
+    if (how == QLatin1String("null")) bar.SetPlaylistItemInfo(nullptr);
+    QCOMPARE(title->GetLabelText(), QString::fromLatin1(next));
+    QCOMPARE(title->text(), scrolls ? QStringLiteral(" ") : QString::fromLatin1(next));
+    if (scrolls) return;
+    // It paints as a label at rest with the new title does: no marquee of the old one over it.
+    ZebLabel twin(&bar);
+    twin.setGeometry(title->geometry());
+    twin.setAlignment(title->alignment());
+    twin.SetLabelText(QString::fromLatin1(next));
+    QCOMPARE(title->grab().toImage(), twin.grab().toImage());
 }
 
 void TestProgressView::texts_data() { zeb::uitest::addLanguageRows(); }

@@ -83,6 +83,7 @@ private slots:
     void inChild();
 
     void childPopupSizeAndPlace();
+    void childPopupKeepsItsOkButton();
     void childPopupTimersByKind();
     void childDisplayTimeEndsAndMarksRead();
     void childForcedChain();
@@ -140,7 +141,7 @@ void TestZebPlayerService::initTestCase() {
 
 void TestZebPlayerService::inChild_data() {
     QTest::addColumn<QString>("function");
-    for (const char *name : {"childPopupSizeAndPlace", "childPopupTimersByKind", "childDisplayTimeEndsAndMarksRead",
+    for (const char *name : {"childPopupSizeAndPlace", "childPopupKeepsItsOkButton", "childPopupTimersByKind", "childDisplayTimeEndsAndMarksRead",
                              "childForcedChain", "childNoticesFromTheTask", "childListFromTheButton",
                              "childServicePages", "childHelpPagesFollowTheLanguage", "childOnTheVirtualStick"}) {
         QTest::newRow(name) << QString::fromLatin1(name);
@@ -184,7 +185,7 @@ void TestZebPlayerService::childPopupSizeAndPlace() {
     const Step steps[] = {
         {5, 50, QSize(669, 376)}, {0, 0, QSize(660, 400)}, {5, 50, QSize(669, 376)}, {1, 0, QSize(669, 376)},
         {3, 80, QSize(669, 376)}, {2, 0, QSize(660, 400)},  {5, 0, QSize(660, 400)},  {5, 101, QSize(660, 400)},
-        {5, 100, kWindow},        {4, 0, QSize(660, 400)},  {5, 1, QSize(13, 7)},
+        {5, 100, kWindow},        {4, 0, QSize(660, 400)},
     };
     for (const Step &step : steps) {
         const QString what = QStringLiteral("kind %1 size %2").arg(step.kind).arg(step.size);
@@ -202,6 +203,36 @@ void TestZebPlayerService::childPopupSizeAndPlace() {
     w->ShowMailMessageView(nullptr);
     QVERIFY(!popup->isVisible());
     QCOMPARE(popup->pos(), centred(w, popup->size()));
+    endChild();
+}
+
+// The popup is window-modal and a message without display time stays until OK: however small the
+// operator's size byte asks it to be, the whole OK button lies inside it at its own size. Where
+// that leaves room, the popup has the size asked for.
+void TestZebPlayerService::childPopupKeepsItsOkButton() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    std::unique_ptr<ZebPlayer> window = TestZebPlayerService::window();
+    QVERIFY(window);
+    ZebPlayer *w = window.get();
+    MailMessageView *popup = w->m_pMailMessageView;
+    auto *ok = popup->findChild<QPushButton *>(QStringLiteral("OkPushButton"));
+    for (u8 banner : {0, 1}) {
+        for (u8 size : {1, 5, 10, 20, 30}) {
+            const QString what = QStringLiteral("size %1 banner %2").arg(size).arg(banner);
+            const IrdMsgInfo_t r = message(0, 5, "Hello", 1, banner, size);
+            w->ShowMailMessageView(&r);
+            const QSize asked(kWindow.width() * size / 100, kWindow.height() * size / 100);
+            QVERIFY2(popup->width() >= asked.width() && popup->height() >= asked.height(), qPrintable(what));
+            QCOMPARE(popup->pos(), centred(w, popup->size()));
+            const QRect button(ok->mapTo(popup, QPoint(0, 0)), ok->size());
+            QVERIFY2(ok->isVisible() && popup->rect().contains(button), qPrintable(what));
+            QVERIFY2(ok->width() >= ok->minimumWidth() && ok->height() >= ok->minimumHeight(), qPrintable(what));
+            w->HideMailMessageView();
+        }
+    }
+    const IrdMsgInfo_t third = message(0, 5, "Hello", 1, 1, 33);
+    w->ShowMailMessageView(&third);
+    QCOMPARE(popup->size(), QSize(441, 248));
     endChild();
 }
 
