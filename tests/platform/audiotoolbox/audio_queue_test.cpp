@@ -253,6 +253,40 @@ INSTANTIATE_TEST_SUITE_P(Codecs, QueueCapture,
                              return std::string(info.param.codec) + "_" + std::to_string(info.param.channels);
                          });
 
+// The channels change mid-stream (a film in 5.1 between programmes in stereo, a mono news
+// bulletin): what plays is ffmpeg's decode of the whole stream.
+struct ChangeCase {
+    const char *codec;
+    int channels, laterChannels;
+};
+
+class ChannelChange : public ::testing::TestWithParam<ChangeCase> {};
+
+TEST_P(ChannelChange, PlaysAsFfmpegDecodesTheWholeStream) {
+    const ChangeCase cc = GetParam();
+    zeb::test::TempDir dir;
+    std::string file;
+    for (int channels : {cc.channels, cc.laterChannels, cc.channels}) {
+        const std::string es = zeb::test::encodeTone(dir.path(), cc.codec, channels, 1);
+        ASSERT_FALSE(es.empty());
+        file += zeb::test::readFile(es);
+    }
+    const std::string joined = dir.file(std::string("joined.") + (cc.codec == std::string("aac") ? "adts" : cc.codec));
+    std::ofstream(joined, std::ios::binary) << file;
+    const std::vector<int16_t> reference = zeb::test::ffmpegStereoPcm(joined, dir.path());
+    const std::vector<int16_t> wav = playCaptured(dir, file);
+    ASSERT_GT(wav.size(), reference.size() * 9 / 10);
+    EXPECT_EQ(0, zeb::test::findStretch(reference, wav));
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, ChannelChange,
+                         ::testing::Values(ChangeCase{"mp2", 1, 2}, ChangeCase{"aac", 1, 6},
+                                           ChangeCase{"ac3", 2, 6}, ChangeCase{"eac3", 2, 6}),
+                         [](const auto &info) {
+                             return std::string(info.param.codec) + "_" + std::to_string(info.param.channels) + "_" +
+                                    std::to_string(info.param.laterChannels);
+                         });
+
 // Offset and length of each frame of an ADTS stream.
 std::vector<std::pair<size_t, size_t>> adtsFrames(const std::string &file) {
     std::vector<std::pair<size_t, size_t>> frames;
