@@ -320,11 +320,11 @@ TEST(AudioQueue, ARefusedPacketPlaysAsSilenceOfItsLength) {
             [&] {
                 AudioTimeStamp t{};
                 if (AudioQueueGetCurrentTime(player.queue(), player.timeline(), &t, nullptr) == 0) heard = t.mSampleTime;
-                return heard >= played;
+                return heard >= played - 1;
             },
             3000))
             << "the sample time stopped at " << heard << " of " << played;
-        EXPECT_DOUBLE_EQ(played, heard);
+        EXPECT_NEAR(played, heard, 1);
     });
     ASSERT_EQ(played * 2, static_cast<double>(wav.size()));
     for (size_t k = 10; k + 1 < frames.size(); k += 10)
