@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "audio_frame_header.h"
 #include "audio_sink.h"
 #include "audio_toolbox.h"
 #include "stereo_decoder.h"
@@ -125,6 +126,21 @@ struct AudioQueue {
                                     static_cast<double>(b.sinkFrames - a.sinkFrames);
     }
 
+    // A packet the decoder refuses (a reception error hit it) plays as silence of its length: left
+    // out, it would put the sound after it, and the sample time, a packet ahead of the stream's times.
+    void decodePacket(const uint8_t *data, size_t size) {
+        const size_t before = decoded.size();
+        const unsigned rate = static_cast<unsigned>(decoder.sampleRate());
+        if (decoder.decode(data, size, decoded) || decoded.size() > before || rate == 0) return;
+        zeb::av::FrameHeader header;
+        double frames = 0;
+        if (zeb::av::parseFrameHeader(data, size, header) && header.sampleRate > 0)
+            frames = static_cast<double>(header.samples) * rate / header.sampleRate;
+        else if (format.mSampleRate > 0)
+            frames = format.mFramesPerPacket * rate / format.mSampleRate;
+        decoded.resize(before + 2 * static_cast<size_t>(std::lround(frames)), 0);
+    }
+
     // Decodes a buffer into `decoded`; returns the source frames it holds and sets the sample rate.
     double decode(Buffer &b, unsigned &sampleRate, unsigned &channels) {
         decoded.clear();
@@ -147,13 +163,13 @@ struct AudioQueue {
             if (!decoder.open(codecOf(format.mFormatID), extradata.data(), extradata.size())) return 0;
         }
         if (b.descriptions.empty()) {
-            decoder.decode(b.data.data(), bytes, decoded);
+            decodePacket(b.data.data(), bytes);
         } else {
             for (const AudioStreamPacketDescription &d : b.descriptions) {
                 if (d.mStartOffset < 0 || d.mDataByteSize == 0 || static_cast<uint64_t>(d.mStartOffset) > bytes ||
                     d.mDataByteSize > bytes - static_cast<uint64_t>(d.mStartOffset))
                     continue;
-                decoder.decode(b.data.data() + d.mStartOffset, d.mDataByteSize, decoded);
+                decodePacket(b.data.data() + d.mStartOffset, d.mDataByteSize);
             }
         }
         sampleRate = static_cast<unsigned>(decoder.sampleRate());

@@ -206,7 +206,7 @@ private:
     }
 
     void decode(const u8 *unit, int size, int64_t pts) {
-        if (kind_ == Kind::Mp2v) readMpeg2Headers(unit, static_cast<size_t>(size));
+        if (kind_ == Kind::Mp2v && readMpeg2Headers(unit, static_cast<size_t>(size))) takeHeldPictures();
         packet_->data = const_cast<u8 *>(unit);
         packet_->size = size;
         packet_->pts = pts;
@@ -226,18 +226,31 @@ private:
         }
     }
 
+    // libavcodec's MPEG-2 decoder drops the picture it holds back for reordering when a sequence
+    // of another size starts: it is taken out first, as at the end of a stream.
+    void takeHeldPictures() {
+        avcodec_send_packet(context_, nullptr);
+        receive();
+        avcodec_flush_buffers(context_);
+    }
+
     // The sequence header's aspect and rate codes and the picture's structure, which libavcodec
-    // does not hand out as such.
-    void readMpeg2Headers(const u8 *p, size_t size) {
+    // does not hand out as such. True when a sequence of another size than the last starts here.
+    bool readMpeg2Headers(const u8 *p, size_t size) {
+        bool resized = false;
         for (size_t i = 0; i + 4 <= size; ++i) {
             if (p[i] != 0 || p[i + 1] != 0 || p[i + 2] != 1) continue;
             const u8 code = p[i + 3];
             zeb::BitReader bits(p + i + 4, size - i - 4);
             if (code == 0xB3) {
-                bits.skip(24);
+                const u32 width = static_cast<u32>(bits.read(12));
+                const u32 height = static_cast<u32>(bits.read(12));
                 const u32 aspect = static_cast<u32>(bits.read(4));
                 const u32 rate = static_cast<u32>(bits.read(4));
                 if (bits.ok()) {
+                    resized = resized || (mp2vWidth_ != 0 && (width != mp2vWidth_ || height != mp2vHeight_));
+                    mp2vWidth_ = width;
+                    mp2vHeight_ = height;
                     mp2vAspect_ = aspect;
                     mp2vRate_ = rate;
                 }
@@ -258,6 +271,7 @@ private:
             }
             i += 3;
         }
+        return resized;
     }
 
     // The next event: the sequence before the first picture and before a picture of a new size,
@@ -396,6 +410,8 @@ private:
     mc_vdec_sequence sequence_;
     mc_vdec_size size_;
     mc_vdec_structure structure_;
+    u32 mp2vWidth_ = 0;  // of the last sequence header
+    u32 mp2vHeight_ = 0;
     u32 mp2vAspect_ = 0;
     u32 mp2vRate_ = 0;
 };

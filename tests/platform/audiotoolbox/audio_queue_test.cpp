@@ -14,7 +14,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -192,6 +194,22 @@ std::string captureFile(const std::string &dir, const std::string &extension) {
     return found;
 }
 
+// Plays a stream onto the capture sink, runs `whilePlayed` once every buffer came back, and returns
+// the samples captured.
+std::vector<int16_t> playCaptured(const zeb::test::TempDir &dir, const std::string &file,
+                                  const std::function<void(const Player &)> &whilePlayed = {}) {
+    const std::string captures = dir.file("capture");
+    fs::create_directory(captures);
+    {
+        AudioOutput output("capture:" + captures);
+        Player player;
+        player.play(file);
+        EXPECT_TRUE(player.drain(10000));
+        if (whilePlayed) whilePlayed(player);
+    }
+    return zeb::test::readStereoPcm(captureFile(captures, ".wav"));
+}
+
 struct QueueCase {
     const char *codec;
     int channels;
@@ -234,6 +252,86 @@ INSTANTIATE_TEST_SUITE_P(Codecs, QueueCapture,
                          [](const auto &info) {
                              return std::string(info.param.codec) + "_" + std::to_string(info.param.channels);
                          });
+
+// The channels change mid-stream (a film in 5.1 between programmes in stereo, a mono news
+// bulletin): what plays is ffmpeg's decode of the whole stream.
+struct ChangeCase {
+    const char *codec;
+    int channels, laterChannels;
+};
+
+class ChannelChange : public ::testing::TestWithParam<ChangeCase> {};
+
+TEST_P(ChannelChange, PlaysAsFfmpegDecodesTheWholeStream) {
+    const ChangeCase cc = GetParam();
+    zeb::test::TempDir dir;
+    std::string file;
+    for (int channels : {cc.channels, cc.laterChannels, cc.channels}) {
+        const std::string es = zeb::test::encodeTone(dir.path(), cc.codec, channels, 1);
+        ASSERT_FALSE(es.empty());
+        file += zeb::test::readFile(es);
+    }
+    const std::string joined = dir.file(std::string("joined.") + (cc.codec == std::string("aac") ? "adts" : cc.codec));
+    std::ofstream(joined, std::ios::binary) << file;
+    const std::vector<int16_t> reference = zeb::test::ffmpegStereoPcm(joined, dir.path());
+    const std::vector<int16_t> wav = playCaptured(dir, file);
+    ASSERT_GT(wav.size(), reference.size() * 9 / 10);
+    EXPECT_EQ(0, zeb::test::findStretch(reference, wav));
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, ChannelChange,
+                         ::testing::Values(ChangeCase{"mp2", 1, 2}, ChangeCase{"aac", 1, 6},
+                                           ChangeCase{"ac3", 2, 6}, ChangeCase{"eac3", 2, 6}),
+                         [](const auto &info) {
+                             return std::string(info.param.codec) + "_" + std::to_string(info.param.channels) + "_" +
+                                    std::to_string(info.param.laterChannels);
+                         });
+
+// Offset and length of each frame of an ADTS stream.
+std::vector<std::pair<size_t, size_t>> adtsFrames(const std::string &file) {
+    std::vector<std::pair<size_t, size_t>> frames;
+    const auto *p = reinterpret_cast<const uint8_t *>(file.data());
+    for (size_t at = 0; at + 7 <= file.size();) {
+        const size_t length = (size_t{p[at + 3]} & 3) << 11 | size_t{p[at + 4]} << 3 | p[at + 5] >> 5;
+        if (p[at] != 0xFF || (p[at + 1] & 0xF0) != 0xF0 || length < 7) break;
+        frames.emplace_back(at, length);
+        at += length;
+    }
+    return frames;
+}
+
+// A packet the decoder refuses (an AAC frame whose payload a reception error hit) plays as silence
+// of the packet's length: what follows, and the sample time, stay where the stream's times put them.
+TEST(AudioQueue, ARefusedPacketPlaysAsSilenceOfItsLength) {
+    zeb::test::TempDir dir;
+    const std::string es = zeb::test::encodeTone(dir.path(), "aac", 2, 2);
+    std::string file = zeb::test::readFile(es);
+    const auto frames = adtsFrames(file);
+    ASSERT_GT(frames.size(), 40u);
+    std::mt19937 random(3);
+    for (size_t k = 10; k < frames.size(); k += 10)
+        for (size_t at = frames[k].first + 7; at < frames[k].first + frames[k].second; ++at)
+            file[at] = static_cast<char>(random());
+    // Every frame but the last, which waits for a header after it.
+    const double played = static_cast<double>(frames.size() - 1) * 1024;
+    const std::vector<int16_t> wav = playCaptured(dir, file, [played](const Player &player) {
+        double heard = 0;
+        EXPECT_TRUE(zeb::test::eventually(
+            [&] {
+                AudioTimeStamp t{};
+                if (AudioQueueGetCurrentTime(player.queue(), player.timeline(), &t, nullptr) == 0) heard = t.mSampleTime;
+                return heard >= played - 1;
+            },
+            3000))
+            << "the sample time stopped at " << heard << " of " << played;
+        EXPECT_NEAR(played, heard, 1);
+    });
+    ASSERT_EQ(played * 2, static_cast<double>(wav.size()));
+    for (size_t k = 10; k + 1 < frames.size(); k += 10)
+        EXPECT_TRUE(std::all_of(wav.begin() + static_cast<long>(k * 2048), wav.begin() + static_cast<long>((k + 1) * 2048),
+                                [](int16_t sample) { return sample == 0; }))
+            << "frame " << k << " is not silent";
+}
 
 // Volume is a gain: 0.5 halves every sample.
 TEST(AudioQueue, HalfVolumeHalvesTheSamples) {

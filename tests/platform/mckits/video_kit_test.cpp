@@ -92,8 +92,9 @@ private:
         kit_->auxinfo(kit_, 0, codec_ == Codec::Hevc ? MC_HEVC_GET_TIME : MC_VDEC_GET_TIME, time,
                       codec_ == Codec::Hevc ? 16 : 8);
         if (time[0]) picture.time = *time[0];
-        const u32 w = out_.sequence.width, h = out_.sequence.height;
-        Bytes i420(w * h * 3 / 2);
+        // Planes packed as ffmpeg's framemd5 packs them, odd sizes included.
+        const u32 w = out_.sequence.width, h = out_.sequence.height, cw = (w + 1) / 2, ch = (h + 1) / 2;
+        Bytes i420(w * h + 2 * cw * ch);
         mc_mp2v_picture record{};
         mc_vdec_picture &p = record.picture;
         p.width = w;
@@ -101,9 +102,9 @@ private:
         p.fourcc = MC_VDEC_FOURCC_I420;
         p.plane[0] = i420.data();
         p.plane[1] = i420.data() + w * h;
-        p.plane[2] = i420.data() + w * h + w * h / 4;
+        p.plane[2] = i420.data() + w * h + cw * ch;
         p.stride[0] = w;
-        p.stride[1] = p.stride[2] = w / 2;
+        p.stride[1] = p.stride[2] = cw;
         if (codec_ == Codec::Mp2v) {
             ASSERT_EQ(kit_->auxinfo(kit_, 0, MC_VDEC_GET_PICTURE, &record, sizeof record), 0);
         } else {
@@ -273,6 +274,72 @@ INSTANTIATE_TEST_SUITE_P(Streams, VideoKitCase,
                                  if (!isalnum(static_cast<unsigned char>(c))) c = '_';
                              return name;
                          });
+
+// Pictures of sizes a broadcast seldom has, as elementary streams ffmpeg encodes: odd widths and
+// heights, a single sample, 4:4:4 (converted to I420), interlaced coding, and a size that changes
+// mid-stream. Every picture is ffmpeg's own in 8-bit I420, fed whole or in pieces of 1000 bytes.
+struct OddCase {
+    const char *name;
+    Codec codec;
+    std::vector<std::string> encodes;  // ffmpeg arguments of each part, joined in this order
+};
+
+class VideoKitOddPictures : public ::testing::TestWithParam<OddCase> {};
+
+TEST_P(VideoKitOddPictures, AreFfmpegsInEveryFeeding) {
+    const OddCase oc = GetParam();
+    zeb::test::TempDir dir;
+    // ffmpeg scales pictures of a later size to the first: each part is its own reference.
+    Bytes es;
+    std::vector<std::string> want;
+    for (size_t i = 0; i < oc.encodes.size(); ++i) {
+        const std::string part = dir.file("part" + std::to_string(i) + ".es");
+        int status = -1;
+        kittest::run("ffmpeg -v error -nostdin -y -f lavfi " + oc.encodes[i] + " -an -f " +
+                         (oc.codec == Codec::Avc ? "h264 " : oc.codec == Codec::Hevc ? "hevc " : "mpeg2video ") + part,
+                     &status);
+        ASSERT_EQ(0, status) << oc.encodes[i];
+        const Bytes bytes = kittest::readFile(part);
+        es.insert(es.end(), bytes.begin(), bytes.end());
+        for (const std::string &line : kittest::lines(kittest::run("ffmpeg -v quiet -nostdin -threads 1 -i '" + part +
+                                                                    "' -pix_fmt yuv420p -f framemd5 - 2>/dev/null"))) {
+            const auto fields = kittest::split(line, ',');
+            if (line[0] != '#' && fields.size() >= 6) want.push_back(fields[5].substr(fields[5].find_first_not_of(' ')));
+        }
+    }
+    ASSERT_FALSE(want.empty());
+    // The last pictures stay in the decoder until the next stream starts: a second copy pushes them out.
+    const std::vector<kittest::Chunk> chunks = {{0, es, -1}, {0, es, -1}};
+    for (Feed mode : {Feed::WholePes, Feed::Pieces}) {
+        SCOPED_TRACE(mode == Feed::WholePes ? "whole" : "pieces");
+        Kit kit = openKit(oc.codec);
+        ASSERT_TRUE(kit);
+        const Decoded got = decode(chunks, oc.codec, mode, kit.get());
+        ASSERT_GE(got.pictures.size(), want.size());
+        for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(want[i], got.pictures[i].md5) << "picture " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, VideoKitOddPictures,
+    ::testing::Values(
+        OddCase{"mpeg2_35x19", Codec::Mp2v, {"-i testsrc=s=35x19:r=25:d=0.4 -c:v mpeg2video"}},
+        OddCase{"mpeg2_1x1", Codec::Mp2v, {"-i testsrc=s=1x1:r=25:d=0.4 -c:v mpeg2video"}},
+        OddCase{"mpeg2_interlaced", Codec::Mp2v,
+                {"-i testsrc=s=64x48:r=25:d=0.4 -c:v mpeg2video -flags +ildct+ilme -top 1"}},
+        OddCase{"mpeg2_size_change", Codec::Mp2v,
+                {"-i testsrc=s=64x48:r=25:d=0.4 -c:v mpeg2video", "-i testsrc=s=35x19:r=25:d=0.4 -c:v mpeg2video"}},
+        OddCase{"h264_444_35x19", Codec::Avc, {"-i testsrc=s=35x19:r=25:d=0.4 -c:v libx264 -pix_fmt yuv444p"}},
+        OddCase{"h264_444_1x1", Codec::Avc, {"-i testsrc=s=1x1:r=25:d=0.4 -c:v libx264 -pix_fmt yuv444p"}},
+        OddCase{"h264_mbaff", Codec::Avc,
+                {"-i testsrc=s=64x48:r=25:d=0.4 -c:v libx264 -pix_fmt yuv420p -x264opts interlaced=1"}},
+        OddCase{"h264_size_change", Codec::Avc,
+                {"-i testsrc=s=64x48:r=25:d=0.4 -c:v libx264 -pix_fmt yuv420p",
+                 "-i testsrc=s=34x18:r=25:d=0.4 -c:v libx264 -pix_fmt yuv420p10le"}},
+        OddCase{"hevc_main10_size_change", Codec::Hevc,
+                {"-i testsrc=s=64x48:r=25:d=0.4 -c:v libx265 -pix_fmt yuv420p10le -x265-params log-level=none",
+                 "-i testsrc=s=66x34:r=25:d=0.4 -c:v libx265 -pix_fmt yuv420p -x265-params log-level=none"}}),
+    [](const ::testing::TestParamInfo<OddCase> &info) { return std::string(info.param.name); });
 
 // Broken SPS and PPS give no picture and no crash; a good stream fed next decodes.
 TEST(VideoKit, SurvivesACorruptStreamAndDecodesTheNextOne) {
