@@ -3,6 +3,7 @@
 // stick and starts the decoder (event 20) with the service's video and German audio; event 10 and
 // "configfile.txt" name the service.
 
+#include <atomic>
 #include <cstring>
 
 #include "ci_cas.h"
@@ -12,6 +13,7 @@
 #include "mw_event.h"
 #include "psisi_monitor.h"
 #include "psisi.h"
+#include "psisi_internal.h"
 #include "vstick_control.h"
 #include "zapper.h"
 
@@ -200,6 +202,48 @@ TEST_F(Zap, AServiceTheMultiplexNoLongerCarriesEndsTheSwitchAndAsksForTheNewList
         MONITOR_PsisiSendCmd(MONITORPsisiUpdateConfirm, &yes, 1);
         ASSERT_GE(log_.waitForEvent(from, EVENT_CHANNEL_UPDATE_RESULT, kZapWaitMs), 0);
     }
+}
+
+// Holds the version monitor in its first NIT filter start once armed, until a switch waits for its
+// PAT with the PAT's time-out running; the monitor then goes on setting its filters.
+std::atomic<bool> g_holdMonitor{false};
+
+bool holdMonitorUntilSwitchWaitsForPat(u16 pid, u16 tableId) {
+    if (pid != PSISI_NIT_PID || tableId != PSISI_NIT_ACTUAL_TABLE || !g_holdMonitor.exchange(false)) return false;
+    zeb::test::eventually([] { return PSISI_IsTableTimeoutPending(PSISI_PAT_PID, PSISI_PAT_TABLE) == 1; }, kZapWaitMs);
+    return false;
+}
+
+// The window answers event 24 (the changed list taken over) with a switch to the playing service,
+// while the version monitor that sent it is still setting its filters again: those then replace
+// the switch's PAT filter and its time-out. The switch still reads its PAT and plays.
+TEST_F(Zap, ASwitchRightAfterAListUpdateWhoseFiltersTheMonitorStillSetsPlays) {
+    start(E2E_DEMO_FOLDER);
+    ASSERT_TRUE(scanAll());
+    zapTo(service(0x0201));  // from another multiplex, so the monitor reads the next one afresh
+    service_info_t renamed = recordOf(service(0x0102).onid, service(0x0102).tsid, 0x0102);
+    renamed.m_pbServiceName[0] ^= 0x20;
+    ASSERT_EQ(CHANNEL_UpdateServiceInfoToList(&renamed, SERVICE_LIST_ORIGINAL), 0);
+    size_t from = log_.mark();
+    zapTo(service(0x0101));
+    ASSERT_GE(log_.waitForEvent(from, EVENT_CHANNEL_NEED_UPDATE, kScanWaitMs), 0) << "event 23";
+
+    struct Hold {
+        Hold() { zeb::psisi::setFilterRefusal(holdMonitorUntilSwitchWaitsForPat); }
+        ~Hold() {
+            g_holdMonitor = false;
+            zeb::psisi::setFilterRefusal(nullptr);
+        }
+    } hold;
+    g_holdMonitor = true;
+    const size_t caPmts = vstick_ca_pmt_count();
+    from = log_.mark();
+    const u8 yes = 1;
+    MONITOR_PsisiSendCmd(MONITORPsisiUpdateConfirm, &yes, 1);
+    ASSERT_GE(log_.waitForEvent(from, EVENT_CHANNEL_UPDATE_RESULT, kZapWaitMs), 0) << "event 24";
+    switchTo(service(0x0101));
+    expectPlaying(service(0x0101), from, caPmts);
+    EXPECT_FALSE(g_holdMonitor) << "the monitor set its filters again";
 }
 
 // A switch to the service that plays reads its PAT and PMT again and starts it again.

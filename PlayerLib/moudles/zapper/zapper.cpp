@@ -44,6 +44,10 @@ constexpr u64 kLockRetryMaxMs = 8000;
 // until a lock succeeds.
 constexpr u64 kResetRetryFirstMs = 500;
 constexpr u64 kResetRetryMaxMs = 16000;
+// While the PAT or PMT is waited for, its filter is looked at this often: a filter that lost its
+// time-out (closed or replaced by the version monitor still setting its own as the switch began)
+// would otherwise be waited on for good.
+constexpr u64 kTableCheckMs = 1000;
 
 constexpr u16 kNoPmtPid = PSISI_NO_PMT_PID;
 constexpr u32 kLockFailed = 1;
@@ -86,7 +90,7 @@ class Zapper {
 public:
     // False for a message the zapper did not ask for and dropped, which needs no pause after it.
     bool handle(const KS_QueueMsg_t &msg);
-    u32 receiveTimeout() const { return deadline_.remainingMs(); }
+    u32 receiveTimeout() const { return std::min(deadline_.remainingMs(), tableCheck_.remainingMs()); }
     // The stick streams the new tuning from its lock answer on, and what comes before the PAT
     // filter is lost: the task's pause must not hold back the answer it waits for.
     bool awaitsLockAnswer() const { return waiting_ == Wait::LockAnswer; }
@@ -103,6 +107,11 @@ private:
     void ProcessZapperTunerResetRspCmd(const u8 *data, u32 length);
     void ProcessFilterDataCmd(const u8 *data, u32 length);
     void ProcessFilterTimeoutCmd(const u8 *data, u32 length);
+    void tableTimedOut(u16 pid, u16 tableId);
+    // PSISI_SetPatTableFilter and PSISI_SetPmtTableFilter, with the look at the filter's time-out.
+    void filterPat(u16 transportStreamId);
+    void filterPmt(u16 pid, u16 serviceId);
+    void checkTableFilter();
     void ProcessChannelInstall();
     void ProcessResetCmd();
     void ProcessChannelDecode();
@@ -154,6 +163,7 @@ private:
     TunerT2Param_t lastSide_{};
     Wait waiting_ = Wait::None;
     Deadline deadline_;
+    Deadline tableCheck_;  // while the PAT or PMT is waited for
     Backoff lockRetry_{kLockRetryFirstMs, kLockRetryMaxMs, false};
     Backoff resetRetry_{kResetRetryFirstMs, kResetRetryMaxMs, true};
 };
@@ -231,6 +241,7 @@ void Zapper::resetFailed() {
 
 void Zapper::forgetServices() {
     g_ZapperStatus = ZAPPER_STATUS_IDLE;
+    tableCheck_.clear();
     g_stTmpService = dvb_service_t{};
     g_stCurService = dvb_service_t{};
     stopWaiting();
@@ -283,6 +294,7 @@ bool Zapper::switchTo(const dvb_service_t &key, bool force) {
     PLAY_SendMsg(PLAY_CMD_CLOSE, nullptr, 0);
     PSISI_FreeQueueBuf();
     g_ZapperStatus = ZAPPER_STATUS_TUNING;
+    tableCheck_.clear();
     PSISI_SetPsisiTaskStatus(PSISI_STATUS_ZAPPING);
     stopWaiting();
     lockRetry_.reset();
@@ -296,7 +308,7 @@ bool Zapper::switchTo(const dvb_service_t &key, bool force) {
         g_stTmpService = target;
         PSISI_SetCurTsId(target.m_dwTsId);
         PSISI_SetCurServiceId(target.m_dwServiceId);
-        PSISI_SetPatTableFilter(target.m_dwTsId);
+        filterPat(target.m_dwTsId);
         EPG_StartAllEitTableFilter();
     } else {
         diag_printf_notify(kTrace, "%s() - different ts frequency,%d\n", "ProcessSwithCmd", static_cast<int>(target.m_dwFrqn));
@@ -336,7 +348,7 @@ void Zapper::ProcessLockStatusCmd(const u8 *data, u32 length) {
     resetRetry_.reset();
     ClearUsbCacheFifo();
     g_ZapperStatus = ZAPPER_STATUS_WAIT_PAT;
-    PSISI_SetPatTableFilter(g_stTmpService.m_dwTsId);
+    filterPat(g_stTmpService.m_dwTsId);
     EPG_StartAllEitTableFilter();
 }
 
@@ -410,7 +422,7 @@ void Zapper::ProcessFilterDataCmd(const u8 *data, u32 length) {
         }
         diag_printf_notify(kTrace, "%s() - PAT received,%d\n", "ProcessFilterDataCmd", s_wCurPmtPid);
         g_ZapperStatus = ZAPPER_STATUS_WAIT_PMT;
-        PSISI_SetPmtTableFilter(s_wCurPmtPid, g_stTmpService.m_dwServiceId);
+        filterPmt(s_wCurPmtPid, g_stTmpService.m_dwServiceId);
     } else if (g_ZapperStatus == ZAPPER_STATUS_WAIT_PMT && data[0] == PSISI_PMT_TABLE) {
         diag_printf_notify(kTrace, "%s() - PMT received,%d\n", "ProcessFilterDataCmd", s_wCurPmtPid);
         zeb::ByteReader section(data, length);
@@ -458,8 +470,10 @@ void Zapper::ProcessFilterTimeoutCmd(const u8 *data, u32 length) {
         diag_printf_error(kTrace, "ProcessFilterTimeoutCmd()- invalid parameters.\r\n");
         return;
     }
-    const u16 pid = head->pid;
-    const u16 tableId = head->tableId;
+    tableTimedOut(head->pid, head->tableId);
+}
+
+void Zapper::tableTimedOut(u16 pid, u16 tableId) {
     if (g_ZapperStatus == ZAPPER_STATUS_WAIT_PMT && tableId == PSISI_PMT_TABLE) {
         diag_printf_error(kTrace, "%s() - PMT received timeout,%d\n", "ProcessFilterTimeoutCmd", pid);
         // Ending the switch here would leave the service silent for good: the version monitor
@@ -467,11 +481,36 @@ void Zapper::ProcessFilterTimeoutCmd(const u8 *data, u32 length) {
         // have moved), and a PAT without the service still ends the switch.
         PSISI_CloseTableFilter(pid, PSISI_PMT_TABLE);
         g_ZapperStatus = ZAPPER_STATUS_WAIT_PAT;
-        PSISI_SetPatTableFilter(g_stTmpService.m_dwTsId);
+        filterPat(g_stTmpService.m_dwTsId);
     } else if (g_ZapperStatus == ZAPPER_STATUS_WAIT_PAT) {
         diag_printf_error(kTrace, "%s() - PAT received timeout,%d\n", "ProcessFilterTimeoutCmd", pid);
-        if (pid == PSISI_PAT_PID && tableId == PSISI_PAT_TABLE) PSISI_SetPatTableFilter(0);
+        if (pid == PSISI_PAT_PID && tableId == PSISI_PAT_TABLE) filterPat(0);
     }
+}
+
+void Zapper::filterPat(u16 transportStreamId) {
+    PSISI_SetPatTableFilter(transportStreamId);
+    tableCheck_.arm(kTableCheckMs);
+}
+
+void Zapper::filterPmt(u16 pid, u16 serviceId) {
+    PSISI_SetPmtTableFilter(pid, serviceId);
+    tableCheck_.arm(kTableCheckMs);
+}
+
+// A table waited for whose filter has no time-out to come is taken as timed out, which sets its
+// filter again; a time-out notice still on its way then only sets it once more.
+void Zapper::checkTableFilter() {
+    const bool pat = g_ZapperStatus == ZAPPER_STATUS_WAIT_PAT;
+    if (!pat && g_ZapperStatus != ZAPPER_STATUS_WAIT_PMT) return;
+    const u16 pid = pat ? PSISI_PAT_PID : s_wCurPmtPid;
+    const u16 tableId = pat ? PSISI_PAT_TABLE : PSISI_PMT_TABLE;
+    if (PSISI_IsTableTimeoutPending(pid, tableId) == 1) {
+        tableCheck_.arm(kTableCheckMs);
+        return;
+    }
+    diag_printf_error(kTrace, "ProcessFilterTimeoutCmd() - no time-out for pid 0x%x, table 0x%x\r\n", pid, tableId);
+    tableTimedOut(pid, tableId);
 }
 
 // ---- the rest ----
@@ -521,6 +560,7 @@ bool Zapper::handle(const KS_QueueMsg_t &msg) {
 }
 
 void Zapper::onReceiveTimeout() {
+    if (tableCheck_.expired()) checkTableFilter();
     if (!deadline_.expired()) return;
     const Wait expired = waiting_;
     waiting_ = Wait::None;

@@ -2,8 +2,8 @@
 // The "zapper" task switches the receiver to a service of the original service list: it tunes the
 // stick only when the service lies on another transport stream or DVB-T2 PLP, reads the PAT for
 // the service's PMT PID and then the PMT, raises event 10 and rewrites "configfile.txt". It
-// recovers from tuner faults and lost lock answers, and reports the local time every 30 seconds
-// (event 26) once a service was switched to.
+// recovers from tuner faults, lost lock answers and a PAT or PMT filter left without its time-out,
+// and reports the local time every 30 seconds (event 26) once a service was switched to.
 //
 // All zapper state lives on its task; every other thread only posts commands.
 

@@ -439,6 +439,43 @@ TEST_F(ZapperTest, APmtSectionLeftOverFromAnEarlierSwitchIsNotTakenForThePat) {
     EXPECT_TRUE(sameKey(broadcastUntilPlaying(2, {{0x201, 0x210}}), kDvbt2.m_stService));
 }
 
+// What the version monitor, still setting its filters again as a switch begins, makes of a table's
+// slot: closed, and opened again without a time-out, with a filter that passes only versions other
+// than the one broadcast.
+void replaceAsTheMonitorDoes(u16 pid, u8 tableId, u8 broadcastVersion) {
+    PSISI_CloseTableFilter(pid, tableId);
+    const u8 versionBits = 0x3E;
+    const u8 pairs[12] = {tableId, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, static_cast<u8>(~(broadcastVersion << 1) & versionBits), versionBits};
+    const u8 counts[1] = {6};
+    PSISI_StartTableFilterEx(pid, tableId, pairs, counts, 1, 0);
+}
+
+// The PAT or PMT filter a switch waits on is replaced behind its back: the switch notices that no
+// time-out is to come, sets its filter again and plays.
+TEST_F(ZapperTest, ATableFilterReplacedWhileTheSwitchWaitsIsSetAgain) {
+    struct Case {
+        const char *what;
+        bool toPmt;  // the switch has its PMT PID and waits for the PMT
+        u16 pid;
+        u8 tableId;
+        u8 version;
+    } const cases[] = {
+        {"the PAT", false, 0x0000, 0x00, 0},
+        {"the PMT", true, 0x0210, 0x02, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        send(ZAPPER_CMD_RESET);
+        zap(kDvbt2);
+        nextLock();
+        send(ZAPPER_CMD_LOCK_RSP, kLocked);
+        if (c.toPmt) send(ZAPPER_CMD_FILTER_DATA, {0x02, 0x10});
+        ASSERT_TRUE(zeb::test::eventually([&] { return PSISI_IsTableTimeoutPending(c.pid, c.tableId) == 1; }, 5000));
+        replaceAsTheMonitorDoes(c.pid, c.tableId, c.version);
+        EXPECT_TRUE(sameKey(broadcastUntilPlaying(2, {{0x201, 0x210}}), kDvbt2.m_stService));
+    }
+}
+
 TEST_F(ZapperTest, TheLocalTimeIsReportedEveryThirtySecondsFromTheFirstSwitch) {
     const auto tick = [](int seconds) {
         for (int i = 0; i < seconds * 1000 / TIMER_TICK_MS; ++i) TIMER_Tick();
