@@ -1,8 +1,8 @@
 // The TV guide on the offscreen platform over a programme database written by hand, with the host
 // clock set by the test: day labels and weekday keys, the programme model and its refreshes (equal
-// events merged, years, top-bit identifiers, changed row counts, the running mark, change notices,
-// a failing database), the accordion's heights and the pages' padding, clicks and alignment, the
-// logo row's drag, the language of the labels.
+// events merged, years, top-bit identifiers, changed row counts, days whose schedule arrives after
+// the build, the running mark, change notices, a failing database), the accordion's heights and the
+// pages' padding, clicks and alignment, the logo row's drag, the language of the labels.
 
 #include <QDate>
 #include <QHoverEvent>
@@ -68,6 +68,8 @@ private slots:
     void topBitIdentifiers();
     void changedRowCountIsReloadedOnTheNextCheck();
     void todayIsCheckedOnEveryPageRefresh();
+    void scheduleArrivingAfterTheBuildIsShown_data();
+    void scheduleArrivingAfterTheBuildIsShown();
     void runningMarkMoves_data();
     void runningMarkMoves();
     void changeNotices();
@@ -348,6 +350,44 @@ void TestTvGuideView::todayIsCheckedOnEveryPageRefresh() {
     addEvent(kFirst, at(2026, 12, 13, 22), 3600, "Heute 4");
     guide->RefreshCurrentPage();
     QCOMPARE(today->ChannelEventCount(0), 5);
+}
+
+void TestTvGuideView::scheduleArrivingAfterTheBuildIsShown_data() {
+    QTest::addColumn<bool>("firstDaysAtBuild");
+    QTest::newRow("no schedule at the build") << false;
+    QTest::newRow("only the first days at the build") << true;
+}
+
+// The schedule comes in over minutes after a tune, part by part: days the channel had no rows for when
+// the guide was built are filled by the page refreshes and the channel checks once the rows are there.
+void TestTvGuideView::scheduleArrivingAfterTheBuildIsShown() {
+    QFETCH(bool, firstDaysAtBuild);
+    if (firstDaysAtBuild) addEvent(kFirst, at(2026, 12, 14, 9), 3600, "Montag");
+    addEntry(kFirst, "Eins");
+    addEntry(kSecond, "Zwei");
+    std::unique_ptr<TvGuideView> guide = shownGuide();
+    QVERIFY(guide);
+    TvGuideScheduleDayPageView *today = guide->DayPageAt(0);
+    TvGuideScheduleDayPageView *thursday = guide->FindDayPage(2026, 12, 17, 3);
+    QVERIFY(today && thursday);
+    QVERIFY(!dayOf(guide->GetEpgChannelInfo(0), 2026, 12, 13));
+    QVERIFY(!dayOf(guide->GetEpgChannelInfo(0), 2026, 12, 17));
+
+    addEvent(kFirst, at(2026, 12, 13, 21), 3600, "Heute spaet");
+    addEvent(kFirst, at(2026, 12, 17, 8), 3600, "Donnerstag");
+    addEvent(kFirst, at(2026, 12, 30, 8), 3600, "Ohne Seite");
+    guide->RefreshCurrentPage();
+    QCOMPARE(eventNames(dayOf(guide->GetEpgChannelInfo(0), 2026, 12, 13)), QStringList{QStringLiteral("Heute spaet")});
+    QCOMPARE(today->Columns()->Column(0)->RowText(today->TopPadding()), QStringLiteral("21:00 Heute spaet"));
+    guide->m_nextChannelToCheck = 0;
+    guide->CheckNextChannelEpg();
+    QCOMPARE(eventNames(dayOf(guide->GetEpgChannelInfo(0), 2026, 12, 17)), QStringList{QStringLiteral("Donnerstag")});
+    QCOMPARE(thursday->Columns()->Column(0)->RowText(thursday->TopPadding()), QStringLiteral("08:00 Donnerstag"));
+    // Only the days the pages show; the other channel, without rows, keeps its blank row.
+    QVERIFY(!dayOf(guide->GetEpgChannelInfo(0), 2026, 12, 30));
+    guide->CheckNextChannelEpg();
+    QVERIFY(guide->GetEpgChannelInfo(1)->pDayList->isEmpty());
+    QCOMPARE(thursday->ChannelEventCount(1), 1);
 }
 
 void TestTvGuideView::runningMarkMoves_data() {
