@@ -2,10 +2,12 @@
 // clock set by the test: day labels and weekday keys, the programme model and its refreshes (equal
 // events merged, years, top-bit identifiers, changed row counts, days whose schedule arrives after
 // the build, the running mark, change notices, a failing database), the accordion's heights and the
-// pages' padding, clicks and alignment, the logo row's drag, the language of the labels.
+// pages' padding, clicks and alignment, the logo row's drag and its places for an entry without its
+// programme part, the language of the labels.
 
 #include <QDate>
 #include <QHoverEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
@@ -25,6 +27,7 @@
 #include "tvguideschedulelistitem.h"
 #include "tvguidescheduledaypageview.h"
 #include "tvguidescheduletimeslotview.h"
+#include "tvguidelogoiconlistitem.h"
 #include "tvguidetoolboxview.h"
 #include "tvguideview.h"
 #include "zeb_uitest.h"
@@ -76,6 +79,7 @@ private slots:
     void failingDatabaseKeepsTheDay();
     void checksGoRoundRobin();
     void nowTilesAndLookups();
+    void entryWithoutProgrammePartKeepsLogosOverTheirColumns();
     void accordionHeights();
     void paddingAndStrip_data();
     void paddingAndStrip();
@@ -512,6 +516,25 @@ void TestTvGuideView::nowTilesAndLookups() {
     QCOMPARE(tiles->count(), 0);
     QCOMPARE(guide.DayPageCount(), 0);
     QCOMPARE(EpgProgramsListDataBase::GetInstance()->GetChannelCount(), 0);
+}
+
+// A record of a damaged list file: the service without its programme part. Its channel still has a
+// column, so it keeps a place in the logo row too, and every later logo stands above its own column.
+void TestTvGuideView::entryWithoutProgrammePartKeepsLogosOverTheirColumns() {
+    addEntry(kFirst, "Eins");
+    PlaylistItemInfo *bare = addEntry(kSecond, "Zwei");
+    PlayListDataBase::FreeNode(new PlaylistItemInfo{nullptr, bare->pChannelsItem});
+    bare->pChannelsItem = nullptr;
+    addEntry(kHigh, "Drei");
+    TvGuideView guide;
+    guide.RebuildProgramsList();
+    auto *logos = guide.findChild<TvGuideLogoIconList *>(QStringLiteral("ChannelLogoIconList"));
+    QCOMPARE(EpgProgramsListDataBase::GetInstance()->GetChannelCount(), 3);
+    QCOMPARE(guide.DayPageAt(0)->Columns()->count(), 3);
+    QCOMPARE(logos->count(), 3);
+    QCOMPARE(logos->Logo(0)->LogoLabel()->text(), QStringLiteral("Eins"));
+    QCOMPARE(logos->Logo(1)->LogoLabel()->text().trimmed(), QString());
+    QCOMPARE(logos->Logo(2)->LogoLabel()->text(), QStringLiteral("Drei"));
 }
 
 void TestTvGuideView::accordionHeights() {
