@@ -302,7 +302,7 @@ void TvGuideView::RefreshTodayRows(bool force) {
             TvGuideScheduleDayPageView *page = FindDayPage(day->year, day->month, day->day, day->weekday);
             if (!page) continue;
             const EpgProgramsListDataBase::EventList &events = *day->pEventList;
-            if (page->ChannelEventCount(i) != events.size()) page->SetChannelEvents(i, events);
+            if (!page->ChannelShowsEvents(i, events.size())) page->SetChannelEvents(i, events);
             if (!isToday || events.isEmpty()) continue;
             bool justBegun = false;
             for (const EpgEventItem *event : events) {
@@ -328,7 +328,7 @@ void TvGuideView::CheckNextChannelEpg() {
         }
         CheckDay(channel, day);
         TvGuideScheduleDayPageView *page = FindDayPage(day->year, day->month, day->day, day->weekday);
-        if (page && page->ChannelEventCount(index) != day->pEventList->size()) {
+        if (page && !page->ChannelShowsEvents(index, day->pEventList->size())) {
             page->SetChannelEvents(index, *day->pEventList);
         }
     }

@@ -73,6 +73,8 @@ private slots:
     void todayIsCheckedOnEveryPageRefresh();
     void scheduleArrivingAfterTheBuildIsShown_data();
     void scheduleArrivingAfterTheBuildIsShown();
+    void singleEventAfterAnEmptiedDayIsShown_data();
+    void singleEventAfterAnEmptiedDayIsShown();
     void runningMarkMoves_data();
     void runningMarkMoves();
     void changeNotices();
@@ -392,6 +394,39 @@ void TestTvGuideView::scheduleArrivingAfterTheBuildIsShown() {
     guide->CheckNextChannelEpg();
     QVERIFY(guide->GetEpgChannelInfo(1)->pDayList->isEmpty());
     QCOMPARE(thursday->ChannelEventCount(1), 1);
+}
+
+void TestTvGuideView::singleEventAfterAnEmptiedDayIsShown_data() {
+    QTest::addColumn<int>("day");
+    QTest::newRow("today, by the page refresh") << 13;
+    QTest::newRow("a later day, by the channel check") << 15;
+}
+
+// A column without programmes shows one blank row, as many rows as a day of one programme: the
+// refreshes must still tell them apart, both ways.
+void TestTvGuideView::singleEventAfterAnEmptiedDayIsShown() {
+    QFETCH(int, day);
+    const auto refresh = [day](TvGuideView &guide) {
+        if (day == 13) guide.RefreshTodayRows(false);
+        else guide.CheckNextChannelEpg();
+    };
+    addEvent(kFirst, at(2026, 12, day, 22), 3600, "Alt");
+    addEntry(kFirst, "Eins");
+    std::unique_ptr<TvGuideView> guide = shownGuide();
+    QVERIFY(guide);
+    TvGuideScheduleDayPageView *page = guide->FindDayPage(2026, 12, day, DayOfWeek(2026, 12, day));
+    const TvGuideScheduleListItem *column = page->Columns()->Column(0);
+    QCOMPARE(column->RowText(page->TopPadding()), QStringLiteral("22:00 Alt"));
+
+    QVERIFY(writer_->clear().isEmpty());
+    refresh(*guide);
+    QVERIFY(eventNames(dayOf(guide->GetEpgChannelInfo(0), 2026, 12, day)).isEmpty());
+    QCOMPARE(column->RowText(page->TopPadding()), TvGuideScheduleListItem::kBlankRowText);
+
+    addEvent(kFirst, at(2026, 12, day, 23), 1800, "Neu");
+    refresh(*guide);
+    QCOMPARE(eventNames(dayOf(guide->GetEpgChannelInfo(0), 2026, 12, day)), QStringList{QStringLiteral("Neu")});
+    QCOMPARE(column->RowText(page->TopPadding()), QStringLiteral("23:00 Neu"));
 }
 
 void TestTvGuideView::runningMarkMoves_data() {
