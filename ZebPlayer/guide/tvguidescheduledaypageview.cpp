@@ -151,6 +151,13 @@ int TvGuideScheduleDayPageView::ChannelEventCount(int channel) const {
     return m_topPadding + m_bottomPadding < rows ? rows - m_topPadding - m_bottomPadding : rows;
 }
 
+bool TvGuideScheduleDayPageView::ChannelShowsEvents(int channel, int count) const {
+    const int rows = ChannelEventCount(channel);
+    const TvGuideScheduleListItem *column = Column(channel);
+    const bool blank = rows == 1 && column && column->RowText(m_topPadding) == TvGuideScheduleListItem::kBlankRowText;
+    return (blank ? 0 : rows) == count;
+}
+
 void TvGuideScheduleDayPageView::ScrollChannelToRow(int channel, int row) {
     if (TvGuideScheduleListItem *column = Column(channel)) column->ScrollToRow(row);
 }

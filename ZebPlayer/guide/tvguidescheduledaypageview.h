@@ -55,6 +55,9 @@ public:
     // The column's rows without the padding (1 for its blank row when it has no programmes); 0 for
     // a channel without a column.
     int ChannelEventCount(int channel) const;
+    // Whether column `channel` shows `count` programmes: a blank column, whose one row counts above,
+    // shows none.
+    bool ChannelShowsEvents(int channel, int count) const;
     void ScrollChannelToRow(int channel, int row);
     void ScrollAllToNow();
     void ScrollToChannel(int channel);

@@ -258,10 +258,13 @@ void TvGuideView::RebuildLogoRow() {
 }
 
 void TvGuideView::FillLogoRow() {
+    // A channel without its programme part (a damaged list record) still has its column: it keeps its
+    // place here, nameless, so that logo i stays above column i.
+    static const ChannelsItem kNoChannelData{};
     TvGuideLogoIconList *logos = ui->ChannelLogoIconList;
     for (int i = 0; i < m_model->GetChannelCount(); ++i) {
         const EpgProgramsItem *channel = m_model->GetChannel(i);
-        if (channel && channel->pChannelsItem) logos->AddLogo(channel->pChannelsItem);
+        logos->AddLogo(channel && channel->pChannelsItem ? channel->pChannelsItem : &kNoChannelData);
     }
     logos->doItemsLayout();
     CheckRightButtonWanted();

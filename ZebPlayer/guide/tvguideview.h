@@ -153,6 +153,9 @@ private:
     int ChannelOfService(u16 originalNetworkId, u16 transportStreamId, u16 serviceId) const;
     // A day of a channel against the database: reloaded when its row count changed.
     void CheckDay(EpgProgramsItem *channel, EpgDayItem *day);
+    // A day the pages show that the channel has none of: made and shown once the database holds rows
+    // for it (the schedule comes in part by part after the build).
+    void AddArrivedDay(int channelIndex, int year, int month, int day, int weekday);
 
     std::unique_ptr<Ui::TvGuideView> ui;
     PlayListDataBase *m_playList = nullptr;

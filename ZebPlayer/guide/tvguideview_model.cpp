@@ -272,12 +272,26 @@ void TvGuideView::CheckDay(EpgProgramsItem *channel, EpgDayItem *day) {
     ReloadChannelDay(channel, day->year, day->month, day->day, day->weekday);
 }
 
+void TvGuideView::AddArrivedDay(int channelIndex, int year, int month, int day, int weekday) {
+    EpgProgramsItem *channel = m_model->GetChannel(channelIndex);
+    if (!channel || FindDay(channelIndex, year, month, day, weekday)) return;
+    const qint64 from = Midnight(year, month, day);
+    const int rows = CountScheduleRows(channel->stService.m_dwNetId, channel->stService.m_dwTsId,
+                                       channel->stService.m_dwServiceId, from, from + kDaySeconds);
+    if (rows == kCountUnknown || rows == 0) return;
+    if (!ReloadChannelDay(channel, year, month, day, weekday)) return;
+    if (const EpgDayItem *arrived = FindDay(channelIndex, year, month, day, weekday)) {
+        ShowDayOnPage(channelIndex, arrived);
+    }
+}
+
 void TvGuideView::RefreshTodayRows(bool force) {
     const qint64 now = static_cast<qint64>(EPG_GetCurrentTimeStamp());
     const DateTime today = Split(static_cast<u64>(now));
     const int weekday = DayOfWeek(today.year, today.month, today.day);
     for (int i = 0; i < m_model->GetChannelCount(); ++i) {
         EpgProgramsItem *channel = m_model->GetChannel(i);
+        AddArrivedDay(i, today.year, today.month, today.day, weekday);
         // A reload may add and sort days: the days are walked as they were.
         const EpgProgramsListDataBase::DayList days = *channel->pDayList;
         for (EpgDayItem *day : days) {
@@ -288,7 +302,7 @@ void TvGuideView::RefreshTodayRows(bool force) {
             TvGuideScheduleDayPageView *page = FindDayPage(day->year, day->month, day->day, day->weekday);
             if (!page) continue;
             const EpgProgramsListDataBase::EventList &events = *day->pEventList;
-            if (page->ChannelEventCount(i) != events.size()) page->SetChannelEvents(i, events);
+            if (!page->ChannelShowsEvents(i, events.size())) page->SetChannelEvents(i, events);
             if (!isToday || events.isEmpty()) continue;
             bool justBegun = false;
             for (const EpgEventItem *event : events) {
@@ -314,9 +328,14 @@ void TvGuideView::CheckNextChannelEpg() {
         }
         CheckDay(channel, day);
         TvGuideScheduleDayPageView *page = FindDayPage(day->year, day->month, day->day, day->weekday);
-        if (page && page->ChannelEventCount(index) != day->pEventList->size()) {
+        if (page && !page->ChannelShowsEvents(index, day->pEventList->size())) {
             page->SetChannelEvents(index, *day->pEventList);
         }
+    }
+    for (int p = 0; p < DayPageCount(); ++p) {
+        const TvGuideScheduleDayPageView *page = DayPageAt(p);
+        if (page->HasDate(today.year, today.month, today.day, weekday)) continue;
+        AddArrivedDay(index, page->GetYear(), page->GetMonth(), page->GetDay(), page->GetWeek());
     }
 }
 

@@ -1,11 +1,13 @@
 // The TV guide on the offscreen platform over a programme database written by hand, with the host
 // clock set by the test: day labels and weekday keys, the programme model and its refreshes (equal
-// events merged, years, top-bit identifiers, changed row counts, the running mark, change notices,
-// a failing database), the accordion's heights and the pages' padding, clicks and alignment, the
-// logo row's drag, the language of the labels.
+// events merged, years, top-bit identifiers, changed row counts, days whose schedule arrives after
+// the build, the running mark, change notices, a failing database), the accordion's heights and the
+// pages' padding, clicks and alignment, the logo row's drag and its places for an entry without its
+// programme part, the language of the labels.
 
 #include <QDate>
 #include <QHoverEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
@@ -25,6 +27,7 @@
 #include "tvguideschedulelistitem.h"
 #include "tvguidescheduledaypageview.h"
 #include "tvguidescheduletimeslotview.h"
+#include "tvguidelogoiconlistitem.h"
 #include "tvguidetoolboxview.h"
 #include "tvguideview.h"
 #include "zeb_uitest.h"
@@ -68,12 +71,17 @@ private slots:
     void topBitIdentifiers();
     void changedRowCountIsReloadedOnTheNextCheck();
     void todayIsCheckedOnEveryPageRefresh();
+    void scheduleArrivingAfterTheBuildIsShown_data();
+    void scheduleArrivingAfterTheBuildIsShown();
+    void singleEventAfterAnEmptiedDayIsShown_data();
+    void singleEventAfterAnEmptiedDayIsShown();
     void runningMarkMoves_data();
     void runningMarkMoves();
     void changeNotices();
     void failingDatabaseKeepsTheDay();
     void checksGoRoundRobin();
     void nowTilesAndLookups();
+    void entryWithoutProgrammePartKeepsLogosOverTheirColumns();
     void accordionHeights();
     void paddingAndStrip_data();
     void paddingAndStrip();
@@ -350,6 +358,77 @@ void TestTvGuideView::todayIsCheckedOnEveryPageRefresh() {
     QCOMPARE(today->ChannelEventCount(0), 5);
 }
 
+void TestTvGuideView::scheduleArrivingAfterTheBuildIsShown_data() {
+    QTest::addColumn<bool>("firstDaysAtBuild");
+    QTest::newRow("no schedule at the build") << false;
+    QTest::newRow("only the first days at the build") << true;
+}
+
+// The schedule comes in over minutes after a tune, part by part: days the channel had no rows for when
+// the guide was built are filled by the page refreshes and the channel checks once the rows are there.
+void TestTvGuideView::scheduleArrivingAfterTheBuildIsShown() {
+    QFETCH(bool, firstDaysAtBuild);
+    if (firstDaysAtBuild) addEvent(kFirst, at(2026, 12, 14, 9), 3600, "Montag");
+    addEntry(kFirst, "Eins");
+    addEntry(kSecond, "Zwei");
+    std::unique_ptr<TvGuideView> guide = shownGuide();
+    QVERIFY(guide);
+    TvGuideScheduleDayPageView *today = guide->DayPageAt(0);
+    TvGuideScheduleDayPageView *thursday = guide->FindDayPage(2026, 12, 17, 3);
+    QVERIFY(today && thursday);
+    QVERIFY(!dayOf(guide->GetEpgChannelInfo(0), 2026, 12, 13));
+    QVERIFY(!dayOf(guide->GetEpgChannelInfo(0), 2026, 12, 17));
+
+    addEvent(kFirst, at(2026, 12, 13, 21), 3600, "Heute spaet");
+    addEvent(kFirst, at(2026, 12, 17, 8), 3600, "Donnerstag");
+    addEvent(kFirst, at(2026, 12, 30, 8), 3600, "Ohne Seite");
+    guide->RefreshCurrentPage();
+    QCOMPARE(eventNames(dayOf(guide->GetEpgChannelInfo(0), 2026, 12, 13)), QStringList{QStringLiteral("Heute spaet")});
+    QCOMPARE(today->Columns()->Column(0)->RowText(today->TopPadding()), QStringLiteral("21:00 Heute spaet"));
+    guide->m_nextChannelToCheck = 0;
+    guide->CheckNextChannelEpg();
+    QCOMPARE(eventNames(dayOf(guide->GetEpgChannelInfo(0), 2026, 12, 17)), QStringList{QStringLiteral("Donnerstag")});
+    QCOMPARE(thursday->Columns()->Column(0)->RowText(thursday->TopPadding()), QStringLiteral("08:00 Donnerstag"));
+    // Only the days the pages show; the other channel, without rows, keeps its blank row.
+    QVERIFY(!dayOf(guide->GetEpgChannelInfo(0), 2026, 12, 30));
+    guide->CheckNextChannelEpg();
+    QVERIFY(guide->GetEpgChannelInfo(1)->pDayList->isEmpty());
+    QCOMPARE(thursday->ChannelEventCount(1), 1);
+}
+
+void TestTvGuideView::singleEventAfterAnEmptiedDayIsShown_data() {
+    QTest::addColumn<int>("day");
+    QTest::newRow("today, by the page refresh") << 13;
+    QTest::newRow("a later day, by the channel check") << 15;
+}
+
+// A column without programmes shows one blank row, as many rows as a day of one programme: the
+// refreshes must still tell them apart, both ways.
+void TestTvGuideView::singleEventAfterAnEmptiedDayIsShown() {
+    QFETCH(int, day);
+    const auto refresh = [day](TvGuideView &guide) {
+        if (day == 13) guide.RefreshTodayRows(false);
+        else guide.CheckNextChannelEpg();
+    };
+    addEvent(kFirst, at(2026, 12, day, 22), 3600, "Alt");
+    addEntry(kFirst, "Eins");
+    std::unique_ptr<TvGuideView> guide = shownGuide();
+    QVERIFY(guide);
+    TvGuideScheduleDayPageView *page = guide->FindDayPage(2026, 12, day, DayOfWeek(2026, 12, day));
+    const TvGuideScheduleListItem *column = page->Columns()->Column(0);
+    QCOMPARE(column->RowText(page->TopPadding()), QStringLiteral("22:00 Alt"));
+
+    QVERIFY(writer_->clear().isEmpty());
+    refresh(*guide);
+    QVERIFY(eventNames(dayOf(guide->GetEpgChannelInfo(0), 2026, 12, day)).isEmpty());
+    QCOMPARE(column->RowText(page->TopPadding()), TvGuideScheduleListItem::kBlankRowText);
+
+    addEvent(kFirst, at(2026, 12, day, 23), 1800, "Neu");
+    refresh(*guide);
+    QCOMPARE(eventNames(dayOf(guide->GetEpgChannelInfo(0), 2026, 12, day)), QStringList{QStringLiteral("Neu")});
+    QCOMPARE(column->RowText(page->TopPadding()), QStringLiteral("23:00 Neu"));
+}
+
 void TestTvGuideView::runningMarkMoves_data() {
     QTest::addColumn<int>("secondsSinceStart");
     QTest::addColumn<bool>("moved");
@@ -472,6 +551,25 @@ void TestTvGuideView::nowTilesAndLookups() {
     QCOMPARE(tiles->count(), 0);
     QCOMPARE(guide.DayPageCount(), 0);
     QCOMPARE(EpgProgramsListDataBase::GetInstance()->GetChannelCount(), 0);
+}
+
+// A record of a damaged list file: the service without its programme part. Its channel still has a
+// column, so it keeps a place in the logo row too, and every later logo stands above its own column.
+void TestTvGuideView::entryWithoutProgrammePartKeepsLogosOverTheirColumns() {
+    addEntry(kFirst, "Eins");
+    PlaylistItemInfo *bare = addEntry(kSecond, "Zwei");
+    PlayListDataBase::FreeNode(new PlaylistItemInfo{nullptr, bare->pChannelsItem});
+    bare->pChannelsItem = nullptr;
+    addEntry(kHigh, "Drei");
+    TvGuideView guide;
+    guide.RebuildProgramsList();
+    auto *logos = guide.findChild<TvGuideLogoIconList *>(QStringLiteral("ChannelLogoIconList"));
+    QCOMPARE(EpgProgramsListDataBase::GetInstance()->GetChannelCount(), 3);
+    QCOMPARE(guide.DayPageAt(0)->Columns()->count(), 3);
+    QCOMPARE(logos->count(), 3);
+    QCOMPARE(logos->Logo(0)->LogoLabel()->text(), QStringLiteral("Eins"));
+    QCOMPARE(logos->Logo(1)->LogoLabel()->text().trimmed(), QString());
+    QCOMPARE(logos->Logo(2)->LogoLabel()->text(), QStringLiteral("Drei"));
 }
 
 void TestTvGuideView::accordionHeights() {
