@@ -47,11 +47,14 @@ TvGuideScheduleListItem::~TvGuideScheduleListItem() = default;
 
 const EpgEventItem *TvGuideScheduleListItem::BlankEvent() { return &kBlankEvent; }
 
+bool TvGuideScheduleListItem::IsRunning(const EpgEventItem *event, qint64 t) {
+    return event->startTime < t && t < event->endTime;
+}
+
 QString TvGuideScheduleListItem::RowTextOf(const EpgEventItem *event, bool markRunning) const {
     const QString title = DvbStringToQString(event->pEventName);
-    if (markRunning) {
-        const qint64 now = static_cast<qint64>(EPG_GetCurrentTimeStamp());
-        if (event->startTime < now && now < event->endTime) return m_nowText + QLatin1Char(' ') + title;
+    if (markRunning && IsRunning(event, static_cast<qint64>(EPG_GetCurrentTimeStamp()))) {
+        return m_nowText + QLatin1Char(' ') + title;
     }
     return QString::fromUtf8(event->pStartTime) + QLatin1Char(' ') + title;
 }

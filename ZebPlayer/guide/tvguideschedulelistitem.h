@@ -33,6 +33,8 @@ public:
 
     // A record whose row is blank: name and start text one space each, start and end 0.
     static const EpgEventItem *BlankEvent();
+    // Whether the event's row is marked "NOW" at time stamp t: start < t < end.
+    static bool IsRunning(const EpgEventItem *event, qint64 t);
 
     // Appends the event's row; "NOW" marks it when it runs now (start < now < end).
     void AddEvent(const EpgEventItem *event);

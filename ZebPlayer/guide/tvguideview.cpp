@@ -232,10 +232,12 @@ void TvGuideView::TvGuideUpdate() {
 }
 
 void TvGuideView::RebuildProgramsList() {
+    const qint64 now = static_cast<qint64>(EPG_GetCurrentTimeStamp());
     RebuildEpgModel();
     RebuildLogoRow();
     RebuildDayPages();
     SyncDayPagesToLogoRow();
+    m_todayMarksAt = now;
 }
 
 void TvGuideView::RefreshCurrentPage() {

@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 #include "epg.h"
 #include "epgprogramslistdatabase.h"
@@ -58,6 +59,8 @@ public:
     void RebuildProgramsList();
     // The periodic refresh: the tab shown; one more channel's days against the database.
     void RefreshCurrentPage();
+    // Today's rows against the database; a column is set again when forced or when its running mark
+    // moved since the columns were last set.
     void RefreshTodayRows(bool force);
     void CheckNextChannelEpg();
     // A schedule change notice: the named days of that service again.
@@ -166,4 +169,7 @@ private:
     bool m_rightButtonWanted = false;
     // The channel the next CheckNextChannelEpg looks at.
     int m_nextChannelToCheck = 0;
+    // The time today's columns were last set for (taken before setting them): the running marks they
+    // show are those of that time. None before the first build.
+    std::optional<qint64> m_todayMarksAt;
 };

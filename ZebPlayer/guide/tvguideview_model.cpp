@@ -11,6 +11,7 @@
 #include "epg_time.h"
 #include "ks_task.h"
 #include "tvguidescheduledaypageview.h"
+#include "tvguideschedulelistitem.h"
 #include "tvguideview.h"
 
 namespace {
@@ -24,6 +25,24 @@ constexpr int kStartTextBytes = 6;
 constexpr int kCountSqlBytes = 1024;
 // A programme that began this long ago or less has just become the running one.
 constexpr qint64 kJustBegunSeconds = 10;
+
+bool JustBegun(const EpgProgramsListDataBase::EventList &events, qint64 now) {
+    for (const EpgEventItem *event : events) {
+        if (event->startTime <= now && now < event->startTime + kJustBegunSeconds) return true;
+    }
+    return false;
+}
+
+// Whether some event's running mark at `then` differs from its mark now: a programme began or
+// ended in between, or the clock moved back over a start or an end.
+bool RunningMarkMoved(const EpgProgramsListDataBase::EventList &events, qint64 then, qint64 now) {
+    for (const EpgEventItem *event : events) {
+        if (TvGuideScheduleListItem::IsRunning(event, then) != TvGuideScheduleListItem::IsRunning(event, now)) {
+            return true;
+        }
+    }
+    return false;
+}
 
 // A KS_Malloc copy of length bytes and a terminator; null when none is left.
 char *CopyBytes(const char *bytes, size_t length) {
@@ -304,13 +323,11 @@ void TvGuideView::RefreshTodayRows(bool force) {
             const EpgProgramsListDataBase::EventList &events = *day->pEventList;
             if (!page->ChannelShowsEvents(i, events.size())) page->SetChannelEvents(i, events);
             if (!isToday || events.isEmpty()) continue;
-            bool justBegun = false;
-            for (const EpgEventItem *event : events) {
-                justBegun = justBegun || (event->startTime <= now && now < event->startTime + kJustBegunSeconds);
-            }
-            if (force || justBegun) page->SetChannelEvents(i, events);
+            const bool markMoved = m_todayMarksAt && RunningMarkMoved(events, *m_todayMarksAt, now);
+            if (force || markMoved || JustBegun(events, now)) page->SetChannelEvents(i, events);
         }
     }
+    m_todayMarksAt = now;
 }
 
 void TvGuideView::CheckNextChannelEpg() {

@@ -46,11 +46,21 @@ constexpr Service kHigh{0x8001, 0x8002, 0xFFFE};  // identifiers of 0x8000 and a
 constexpr Service kUnknown{0x2174, 0x11, 0x1FF};
 constexpr qint64 kDay = 86400;
 
+// A page refresh of the running-mark cases.
+struct MarkStep {
+    int second;           // the refresh's time, from 20:00:00
+    const char *running;  // the programme marked NOW after it; "" for none
+    bool filledAgain;     // whether the column was filled again
+};
+using MarkSteps = QVector<MarkStep>;
+
 qint64 at(int year, int month, int day, int hour, int minute = 0) {
     return static_cast<qint64>(EPG_TransDateTimeToTimeStamp(year, month, day, hour, minute, 0));
 }
 
 }  // namespace
+
+Q_DECLARE_METATYPE(MarkSteps)
 
 class TestTvGuideView : public QObject {
     Q_OBJECT
@@ -430,30 +440,60 @@ void TestTvGuideView::singleEventAfterAnEmptiedDayIsShown() {
 }
 
 void TestTvGuideView::runningMarkMoves_data() {
-    QTest::addColumn<int>("secondsSinceStart");
-    QTest::addColumn<bool>("moved");
-    QTest::newRow("began 5 s ago") << 5 << true;
-    QTest::newRow("began 15 s ago") << 15 << false;
+    QTest::addColumn<MarkSteps>("steps");
+    QTest::newRow("began 5 s before the refresh") << MarkSteps{{5, "Danach", true}};
+    QTest::newRow("began 15 s before the refresh, after the one before") << MarkSteps{{15, "Danach", true}};
+    QTest::newRow("refreshes 25 s apart around the start")
+        << MarkSteps{{-10, "Vorher", false}, {15, "Danach", true}, {40, "Danach", false}};
+    QTest::newRow("ended with a gap after it") << MarkSteps{
+        {3565, "Danach", true}, {3590, "Danach", false}, {3615, "", true}, {3640, "", false}, {3915, "Spaet", true}};
+    QTest::newRow("the clock moved back")
+        << MarkSteps{{30, "Danach", true}, {-30, "Vorher", true}, {-5, "Vorher", false}, {20, "Danach", true}};
 }
 
+// Page refreshes come about 25 s apart: the running mark follows the programmes from one to the next,
+// and a column is filled again only when its mark moved.
 void TestTvGuideView::runningMarkMoves() {
-    QFETCH(int, secondsSinceStart);
-    QFETCH(bool, moved);
+    QFETCH(MarkSteps, steps);
+    const QList<QPair<QString, QString>> programmes{{QStringLiteral("19:00"), QStringLiteral("Vorher")},
+                                                    {QStringLiteral("20:00"), QStringLiteral("Danach")},
+                                                    {QStringLiteral("21:05"), QStringLiteral("Spaet")}};
     addEvent(kFirst, at(2026, 12, 13, 19), 3600, "Vorher");
     addEvent(kFirst, at(2026, 12, 13, 20), 3600, "Danach");
+    addEvent(kFirst, at(2026, 12, 13, 21, 5), 3300, "Spaet");
     addEntry(kFirst, "Eins");
     setClock(19, 59, 0);
     std::unique_ptr<TvGuideView> guide = shownGuide();
+    QVERIFY(guide);
     TvGuideScheduleListItem *column = guide->DayPageAt(0)->Columns()->Column(0);
     const int top = guide->DayPageAt(0)->TopPadding();
-    QCOMPARE(column->RowText(top), QStringLiteral("NOW Vorher"));
-    QCOMPARE(column->RowText(top + 1), QStringLiteral("20:00 Danach"));
-    setClock(20, 0, secondsSinceStart);
-    guide->RefreshTodayRows(false);
-    QCOMPARE(column->RowText(top + 1), moved ? QStringLiteral("NOW Danach") : QStringLiteral("20:00 Danach"));
+    const auto rowsMarking = [&programmes](const QString &running) {
+        QStringList rows;
+        for (const auto &p : programmes) {
+            rows << (p.second == running ? QStringLiteral("NOW ") : p.first + QLatin1Char(' ')) + p.second;
+        }
+        return rows;
+    };
+    const auto shownRows = [column, top, &programmes] {
+        QStringList rows;
+        for (int r = 0; r < programmes.size(); ++r) rows << column->RowText(top + r);
+        return rows;
+    };
+    QCOMPARE(shownRows(), rowsMarking(QStringLiteral("Vorher")));
+    QSignalSpy filled(column->RowList()->model(), &QAbstractItemModel::modelReset);
+    for (const MarkStep &step : steps) {
+        const int second = 20 * 3600 + step.second;
+        setClock(second / 3600, second / 60 % 60, second % 60);
+        filled.clear();
+        guide->RefreshCurrentPage();
+        QCOMPARE(shownRows(), rowsMarking(QString::fromLatin1(step.running)));
+        QCOMPARE(!filled.isEmpty(), step.filledAgain);
+    }
     // Opening the tab sets the rows again whatever the time.
+    filled.clear();
     guide->ProgramPushButtonClickedSlot();
-    QCOMPARE(column->RowText(top + 1), QStringLiteral("NOW Danach"));
+    QVERIFY(!filled.isEmpty());
+    QCOMPARE(shownRows(), rowsMarking(QString::fromLatin1(steps.last().running)));
 }
 
 void TestTvGuideView::changeNotices() {
