@@ -275,6 +275,10 @@ class Player:
         return self
 
     def __exit__(self, kind, value, traceback):
+        if kind is not None:
+            # Tells a player that died apart from one that still ran when the check gave up.
+            status = "was still running" if self.alive() else f"had ended with status {self.process.returncode}"
+            log(f"the check failed while the player {status}")
         if kind is not None and self._on_end and self.alive():
             self._on_end(self, failed=True)
         self.kill()
