@@ -271,8 +271,9 @@ int saveLocked(const IrdMsgInfo_t &record, std::optional<IrdMsgInfo_t> &stored) 
         diag_printf_error(kTraceModule, "%s _msgFile_read failed!\n", "CCAMsg_File_SaveOneMessage");
         return -1;
     }
+    // Only stored messages count: an empty slot's CRC of 0 is no message.
     for (const IrdMsgInfo_t &slot : slots) {
-        if (slot.m_wCrcValue == record.m_wCrcValue) {
+        if (inUse(slot) && slot.m_wCrcValue == record.m_wCrcValue) {
             diag_printf_info(kTraceModule, "%s same crc, do not save.\r\n", "CCAMsg_File_SaveOneMessage");
             return 0;
         }

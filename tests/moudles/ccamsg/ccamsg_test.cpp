@@ -173,6 +173,27 @@ TEST_F(CCAMsgStore, StoredMessagesComeBackWithTheirFieldsAndLayout) {
     EXPECT_EQ(bytes[2 * kSlot + 524], 3);
 }
 
+// CRC 0 is a CRC like any other: empty slots (all zero) do not make such a message a repeat,
+// whether the store is empty, partly filled or full; once stored, it is a repeat like any other.
+TEST_F(CCAMsgStore, AMessageWithCrcZeroIsStoredOnce) {
+    struct Case {
+        int before;
+        std::vector<u32> indexes;
+    };
+    for (const Case &c : {Case{0, {0}}, Case{3, {0, 1, 2, 3}}, Case{CCAMSG_MAX_MSG, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}}}) {
+        SCOPED_TRACE(c.before);
+        ASSERT_EQ(CCAMsg_File_Option(MSG_OPT_DELETE_ALL_MSG, nullptr), 0);
+        store(c.before);
+        ASSERT_EQ(save(message(0, 1, "crc zero")), 0);
+        EXPECT_EQ(indexesInUse(), c.indexes);
+        IrdMsgInfo_t record;
+        ASSERT_EQ(CCAMsg_File_GetMessage(&record, static_cast<u32>(c.indexes.size() - 1)), 0);
+        EXPECT_EQ(std::string(reinterpret_cast<char *>(record.m_szData), record.m_wDataLen), "crc zero");
+        ASSERT_EQ(save(message(0, 1, "crc zero again")), 0);
+        EXPECT_EQ(indexesInUse(), c.indexes);
+    }
+}
+
 TEST_F(CCAMsgStore, RewriteKeepsTheFileMode) {
     ASSERT_EQ(chmod(path().c_str(), 0640), 0);
     store(1);
@@ -586,6 +607,32 @@ TEST(CCAMsgTask, ATextMessageIsStoredOnceAndShown) {
     EXPECT_EQ(record.m_wDuration, 10);
     EXPECT_EQ(std::string(reinterpret_cast<char *>(record.m_szData), record.m_wDataLen), "Hello");
     EXPECT_EQ(count(MSG_OPT_GET_MSG_CNT_ALL), 1u);
+}
+
+// A text message from the stick whose CRC-16 comes out as 0 is stored and shown like any other.
+TEST(CCAMsgText, AMessageWhoseCrcIsZeroIsStoredAndShown) {
+    TempDir dir;
+    const std::string folder = dir.withSlash();
+    MW_SetFilePath(folder.c_str());
+    ASSERT_EQ(ccamsg::prepareFile(), 0);
+    Notices notices;
+    register_message_display(&Notices::take, &notices);
+    // The last two text bytes are chosen so that the CRC is 0.
+    std::vector<u8> zero;
+    for (int tail = 0; tail < 0x10000 && zero.empty(); ++tail) {
+        const std::string text = std::string("Service notice ") + static_cast<char>(tail >> 8) + static_cast<char>(tail);
+        const std::vector<u8> candidate = operatorMessage(1, textBody(5, 10, 0, 1, 50, text));
+        if (candidate[candidate.size() - 2] == 0 && candidate.back() == 0) zero = candidate;
+    }
+    ASSERT_FALSE(zero.empty());
+    CCAMsg_Parse(zero.data(), static_cast<u32>(zero.size()));
+    CCAMsg_Parse(zero.data(), static_cast<u32>(zero.size()));
+    const std::vector<IrdMsgInfo_t> shown = notices.copy();
+    register_message_display(nullptr, nullptr);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].m_wCrcValue, 0);
+    EXPECT_EQ(count(MSG_OPT_GET_MSG_CNT_ALL), 1u);
+    EXPECT_EQ(count(MSG_OPT_GET_MSG_CNT_FORCED_NOT_READ), 1u);
 }
 
 // A second process on the same folder finds the stored messages and gets the start notice.
