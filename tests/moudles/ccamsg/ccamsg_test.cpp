@@ -313,7 +313,8 @@ TEST_F(CCAMsgStore, ShortFileKeepsWholeSlotsAndIsRewritten) {
     }
 }
 
-// A slot the user interface would read past counts as empty; the others stay.
+// A slot the user interface would read past counts as empty; the others stay, in their order and
+// with indexes that leave no gap.
 TEST_F(CCAMsgStore, CorruptSlotIsTreatedAsEmpty) {
     struct Case {
         const char *name;
@@ -330,10 +331,54 @@ TEST_F(CCAMsgStore, CorruptSlotIsTreatedAsEmpty) {
         std::memcpy(&bytes[kSlot + c.offset], c.value.data(), c.value.size());
         writeBytes(path(), bytes);
         EXPECT_EQ(count(MSG_OPT_GET_MSG_CNT_ALL), 2u);
-        EXPECT_EQ(indexesInUse(), (std::vector<u32>{0, 2}));
+        EXPECT_EQ(indexesInUse(), (std::vector<u32>{0, 1}));
         IrdMsgInfo_t record;
+        ASSERT_EQ(CCAMsg_File_GetMessage(&record, 1), 0);
+        EXPECT_EQ(record.m_wCrcValue, 302 + c.offset);
         ASSERT_EQ(CCAMsg_GetNextMessage(CCAMSG_CLASS_NORMAL, &record), 0);
         EXPECT_EQ(record.m_bIndex, 0);
+    }
+}
+
+// Ages in a damaged file that leave gaps or repeat are read as ranks in their order (a tie goes to
+// the lower slot): every message can be looked up by an index below the count, and erasing one
+// message erases no other.
+TEST_F(CCAMsgStore, DamagedAgesAreReadAsRanks) {
+    struct Case {
+        const char *name;
+        std::vector<u8> ages;  // of slots 0, 1, 2, holding CRCs 100, 101, 102
+        std::vector<u16> crcsByIndex;
+    };
+    const Case cases[] = {{"gap", {0, 5, 2}, {100, 102, 101}},
+                          {"repeat", {0, 0, 2}, {100, 101, 102}},
+                          {"reversed and high", {9, 8, 7}, {102, 101, 100}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(CCAMsg_File_Option(MSG_OPT_DELETE_ALL_MSG, nullptr), 0);
+        store(3);
+        std::vector<u8> bytes = fileBytes(path());
+        for (size_t slot = 0; slot < c.ages.size(); ++slot) bytes[slot * kSlot] = c.ages[slot];
+        writeBytes(path(), bytes);
+        std::vector<u16> crcs;
+        for (u32 n = 0; n < 3; ++n) {
+            IrdMsgInfo_t record;
+            ASSERT_EQ(CCAMsg_File_GetMessage(&record, n), 0) << n;
+            EXPECT_EQ(record.m_bIndex, n);
+            crcs.push_back(record.m_wCrcValue);
+        }
+        EXPECT_EQ(crcs, c.crcsByIndex);
+        IrdMsgInfo_t oldest;
+        ASSERT_EQ(CCAMsg_GetNextMessage(CCAMSG_CLASS_NORMAL, &oldest), 0);
+        EXPECT_EQ(oldest.m_wCrcValue, c.crcsByIndex[0]);
+
+        ASSERT_EQ(CCAMsg_File_OptionByCrc(MSG_OPT_ERASE_ONE_MSG, 101), 0);
+        EXPECT_EQ(count(MSG_OPT_GET_MSG_CNT_ALL), 2u);
+        EXPECT_EQ(indexesInUse(), (std::vector<u32>{0, 1}));
+        ASSERT_EQ(save(message(200, 0)), 0);
+        EXPECT_EQ(indexesInUse(), (std::vector<u32>{0, 1, 2}));
+        IrdMsgInfo_t newest;
+        ASSERT_EQ(CCAMsg_File_GetMessage(&newest, 2), 0);
+        EXPECT_EQ(newest.m_wCrcValue, 200);
     }
 }
 
