@@ -134,11 +134,26 @@ int _msgFile_write(u32 offset, const void *buf, u32 size) {
     return replaceFile(path, image) ? 0 : -1;
 }
 
+// Ages of a damaged file may leave gaps or repeat; they are taken as ranks in their order (a tie goes
+// to the lower slot), so each stored message has its own index below the count, as lookups and
+// erasures expect. A sound file is left as it is.
+void rankAges(Slots &slots) {
+    std::array<size_t, CCAMSG_MAX_MSG> order{};
+    size_t used = 0;
+    for (size_t i = 0; i < slots.size(); ++i) {
+        if (inUse(slots[i])) order[used++] = i;
+    }
+    std::stable_sort(order.begin(), order.begin() + used,
+                     [&](size_t a, size_t b) { return slots[a].m_bIndex < slots[b].m_bIndex; });
+    for (size_t rank = 0; rank < used; ++rank) slots[order[rank]].m_bIndex = static_cast<u8>(rank);
+}
+
 int readSlots(Slots &slots) {
     if (_msgFile_read(0, slots.data(), kSlotsBytes) != 0) return -1;
     for (IrdMsgInfo_t &slot : slots) {
         if (!slotSane(slot)) slot = IrdMsgInfo_t{};
     }
+    rankAges(slots);
     return 0;
 }
 int writeSlots(const Slots &slots) { return _msgFile_write(0, slots.data(), kSlotsBytes); }
@@ -271,8 +286,9 @@ int saveLocked(const IrdMsgInfo_t &record, std::optional<IrdMsgInfo_t> &stored) 
         diag_printf_error(kTraceModule, "%s _msgFile_read failed!\n", "CCAMsg_File_SaveOneMessage");
         return -1;
     }
+    // Only stored messages count: an empty slot's CRC of 0 is no message.
     for (const IrdMsgInfo_t &slot : slots) {
-        if (slot.m_wCrcValue == record.m_wCrcValue) {
+        if (inUse(slot) && slot.m_wCrcValue == record.m_wCrcValue) {
             diag_printf_info(kTraceModule, "%s same crc, do not save.\r\n", "CCAMsg_File_SaveOneMessage");
             return 0;
         }

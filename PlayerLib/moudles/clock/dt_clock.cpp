@@ -21,6 +21,19 @@ i32 s_offsetFlag = 0;
 
 u64 wholeSecondsNow() { return KS_GetMsecCount() / 1000; }
 
+constexpr int kLastHour = 23;
+constexpr int kLastMinute = 59;
+constexpr int kLastSecond = 60;  // a leap second
+
+bool isBcd(u8 byte) { return (byte >> 4) <= 9 && (byte & 0x0F) <= 9; }
+
+// The hour, minute and second of a UTC_time (BCD) name a time of day. A broken table's time would
+// move the clock by up to days.
+bool isTimeOfDay(const u8 *hms) {
+    return isBcd(hms[0]) && isBcd(hms[1]) && isBcd(hms[2]) && zeb::dvbtime::bcdValue(hms[0]) <= kLastHour &&
+           zeb::dvbtime::bcdValue(hms[1]) <= kLastMinute && zeb::dvbtime::bcdValue(hms[2]) <= kLastSecond;
+}
+
 void setBase(const dt_DateTime_t &base, bool isUtc) {
     const u64 now = wholeSecondsNow();
     std::lock_guard<std::mutex> guard(s_semDT);
@@ -60,6 +73,11 @@ int dt_set_local_time(const KS_WallTime_t *now) {
 
 int dt_set_utc_time(const u8 *utcTime) {
     if (!utcTime) return -1;
+    if (!isTimeOfDay(utcTime + 2)) {
+        diag_printf_error(kTraceModule, "dt_set_utc_time() - time %02X:%02X:%02X is no time of day\r\n", utcTime[2],
+                          utcTime[3], utcTime[4]);
+        return -1;
+    }
     zeb::ByteReader reader(utcTime, 5);
     dt_DateTime_t base;
     dt_TimestampToDateTime(zeb::dvbtime::readUtcTime(reader), &base);

@@ -25,7 +25,8 @@ typedef struct {
 int dt_set_local_time(const KS_WallTime_t *now);
 
 // Base = the 5-byte DVB UTC_time of a TDT or TOT (16-bit MJD, hour, minute, second in BCD);
-// returns 0, -1 for NULL. Exactly 5 bytes are read.
+// returns 0, -1 for NULL or when hour, minute or second is not a time of day (the clock then stays as
+// it was). Exactly 5 bytes are read.
 int dt_set_utc_time(const u8 *utcTime);
 
 // 1 once a TDT or TOT has set the clock (it holds UTC), 0 while it holds the wall clock's local time.

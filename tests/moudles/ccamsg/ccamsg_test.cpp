@@ -173,6 +173,27 @@ TEST_F(CCAMsgStore, StoredMessagesComeBackWithTheirFieldsAndLayout) {
     EXPECT_EQ(bytes[2 * kSlot + 524], 3);
 }
 
+// CRC 0 is a CRC like any other: empty slots (all zero) do not make such a message a repeat,
+// whether the store is empty, partly filled or full; once stored, it is a repeat like any other.
+TEST_F(CCAMsgStore, AMessageWithCrcZeroIsStoredOnce) {
+    struct Case {
+        int before;
+        std::vector<u32> indexes;
+    };
+    for (const Case &c : {Case{0, {0}}, Case{3, {0, 1, 2, 3}}, Case{CCAMSG_MAX_MSG, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}}}) {
+        SCOPED_TRACE(c.before);
+        ASSERT_EQ(CCAMsg_File_Option(MSG_OPT_DELETE_ALL_MSG, nullptr), 0);
+        store(c.before);
+        ASSERT_EQ(save(message(0, 1, "crc zero")), 0);
+        EXPECT_EQ(indexesInUse(), c.indexes);
+        IrdMsgInfo_t record;
+        ASSERT_EQ(CCAMsg_File_GetMessage(&record, static_cast<u32>(c.indexes.size() - 1)), 0);
+        EXPECT_EQ(std::string(reinterpret_cast<char *>(record.m_szData), record.m_wDataLen), "crc zero");
+        ASSERT_EQ(save(message(0, 1, "crc zero again")), 0);
+        EXPECT_EQ(indexesInUse(), c.indexes);
+    }
+}
+
 TEST_F(CCAMsgStore, RewriteKeepsTheFileMode) {
     ASSERT_EQ(chmod(path().c_str(), 0640), 0);
     store(1);
@@ -292,7 +313,8 @@ TEST_F(CCAMsgStore, ShortFileKeepsWholeSlotsAndIsRewritten) {
     }
 }
 
-// A slot the user interface would read past counts as empty; the others stay.
+// A slot the user interface would read past counts as empty; the others stay, in their order and
+// with indexes that leave no gap.
 TEST_F(CCAMsgStore, CorruptSlotIsTreatedAsEmpty) {
     struct Case {
         const char *name;
@@ -309,10 +331,54 @@ TEST_F(CCAMsgStore, CorruptSlotIsTreatedAsEmpty) {
         std::memcpy(&bytes[kSlot + c.offset], c.value.data(), c.value.size());
         writeBytes(path(), bytes);
         EXPECT_EQ(count(MSG_OPT_GET_MSG_CNT_ALL), 2u);
-        EXPECT_EQ(indexesInUse(), (std::vector<u32>{0, 2}));
+        EXPECT_EQ(indexesInUse(), (std::vector<u32>{0, 1}));
         IrdMsgInfo_t record;
+        ASSERT_EQ(CCAMsg_File_GetMessage(&record, 1), 0);
+        EXPECT_EQ(record.m_wCrcValue, 302 + c.offset);
         ASSERT_EQ(CCAMsg_GetNextMessage(CCAMSG_CLASS_NORMAL, &record), 0);
         EXPECT_EQ(record.m_bIndex, 0);
+    }
+}
+
+// Ages in a damaged file that leave gaps or repeat are read as ranks in their order (a tie goes to
+// the lower slot): every message can be looked up by an index below the count, and erasing one
+// message erases no other.
+TEST_F(CCAMsgStore, DamagedAgesAreReadAsRanks) {
+    struct Case {
+        const char *name;
+        std::vector<u8> ages;  // of slots 0, 1, 2, holding CRCs 100, 101, 102
+        std::vector<u16> crcsByIndex;
+    };
+    const Case cases[] = {{"gap", {0, 5, 2}, {100, 102, 101}},
+                          {"repeat", {0, 0, 2}, {100, 101, 102}},
+                          {"reversed and high", {9, 8, 7}, {102, 101, 100}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(CCAMsg_File_Option(MSG_OPT_DELETE_ALL_MSG, nullptr), 0);
+        store(3);
+        std::vector<u8> bytes = fileBytes(path());
+        for (size_t slot = 0; slot < c.ages.size(); ++slot) bytes[slot * kSlot] = c.ages[slot];
+        writeBytes(path(), bytes);
+        std::vector<u16> crcs;
+        for (u32 n = 0; n < 3; ++n) {
+            IrdMsgInfo_t record;
+            ASSERT_EQ(CCAMsg_File_GetMessage(&record, n), 0) << n;
+            EXPECT_EQ(record.m_bIndex, n);
+            crcs.push_back(record.m_wCrcValue);
+        }
+        EXPECT_EQ(crcs, c.crcsByIndex);
+        IrdMsgInfo_t oldest;
+        ASSERT_EQ(CCAMsg_GetNextMessage(CCAMSG_CLASS_NORMAL, &oldest), 0);
+        EXPECT_EQ(oldest.m_wCrcValue, c.crcsByIndex[0]);
+
+        ASSERT_EQ(CCAMsg_File_OptionByCrc(MSG_OPT_ERASE_ONE_MSG, 101), 0);
+        EXPECT_EQ(count(MSG_OPT_GET_MSG_CNT_ALL), 2u);
+        EXPECT_EQ(indexesInUse(), (std::vector<u32>{0, 1}));
+        ASSERT_EQ(save(message(200, 0)), 0);
+        EXPECT_EQ(indexesInUse(), (std::vector<u32>{0, 1, 2}));
+        IrdMsgInfo_t newest;
+        ASSERT_EQ(CCAMsg_File_GetMessage(&newest, 2), 0);
+        EXPECT_EQ(newest.m_wCrcValue, 200);
     }
 }
 
@@ -586,6 +652,32 @@ TEST(CCAMsgTask, ATextMessageIsStoredOnceAndShown) {
     EXPECT_EQ(record.m_wDuration, 10);
     EXPECT_EQ(std::string(reinterpret_cast<char *>(record.m_szData), record.m_wDataLen), "Hello");
     EXPECT_EQ(count(MSG_OPT_GET_MSG_CNT_ALL), 1u);
+}
+
+// A text message from the stick whose CRC-16 comes out as 0 is stored and shown like any other.
+TEST(CCAMsgText, AMessageWhoseCrcIsZeroIsStoredAndShown) {
+    TempDir dir;
+    const std::string folder = dir.withSlash();
+    MW_SetFilePath(folder.c_str());
+    ASSERT_EQ(ccamsg::prepareFile(), 0);
+    Notices notices;
+    register_message_display(&Notices::take, &notices);
+    // The last two text bytes are chosen so that the CRC is 0.
+    std::vector<u8> zero;
+    for (int tail = 0; tail < 0x10000 && zero.empty(); ++tail) {
+        const std::string text = std::string("Service notice ") + static_cast<char>(tail >> 8) + static_cast<char>(tail);
+        const std::vector<u8> candidate = operatorMessage(1, textBody(5, 10, 0, 1, 50, text));
+        if (candidate[candidate.size() - 2] == 0 && candidate.back() == 0) zero = candidate;
+    }
+    ASSERT_FALSE(zero.empty());
+    CCAMsg_Parse(zero.data(), static_cast<u32>(zero.size()));
+    CCAMsg_Parse(zero.data(), static_cast<u32>(zero.size()));
+    const std::vector<IrdMsgInfo_t> shown = notices.copy();
+    register_message_display(nullptr, nullptr);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].m_wCrcValue, 0);
+    EXPECT_EQ(count(MSG_OPT_GET_MSG_CNT_ALL), 1u);
+    EXPECT_EQ(count(MSG_OPT_GET_MSG_CNT_FORCED_NOT_READ), 1u);
 }
 
 // A second process on the same folder finds the stored messages and gets the start notice.

@@ -82,6 +82,37 @@ TEST(HostClock, MissingArgumentsChangeNothing) {
     expectJustAfter(dt_get_current_time(), kSpecExampleSeconds);
 }
 
+// A time whose hour, minute or second is not a time of day (a BCD digit above 9, an hour past 23, a
+// minute past 59, a second past the leap second) leaves the clock where it was; the last second of a
+// day and a leap second are times.
+TEST(HostClock, ATimeOfDayOutOfRangeLeavesTheClock) {
+    const struct {
+        u8 hour, minute, second;
+        bool accepted;
+        u64 seconds;
+    } cases[] = {
+        {0x24, 0x00, 0x00, false, 0},
+        {0x25, 0x30, 0x00, false, 0},
+        {0x99, 0x99, 0x99, false, 0},
+        {0xFF, 0xFF, 0xFF, false, 0},
+        {0x1A, 0x00, 0x00, false, 0},
+        {0x12, 0x60, 0x00, false, 0},
+        {0x12, 0x0F, 0x00, false, 0},
+        {0x12, 0x00, 0x61, false, 0},
+        {0x12, 0x00, 0x3A, false, 0},
+        {0x23, 0x59, 0x59, true, 750556799},
+        {0x23, 0x59, 0x60, true, 750556800},
+        {0x00, 0x00, 0x00, true, 750470400},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(::testing::Message() << std::hex << int{c.hour} << ":" << int{c.minute} << ":" << int{c.second});
+        ASSERT_EQ(dt_set_utc_time(kSpecExample), 0);
+        const u8 time[5] = {kSpecExample[0], kSpecExample[1], c.hour, c.minute, c.second};
+        EXPECT_EQ(dt_set_utc_time(time), c.accepted ? 0 : -1);
+        expectJustAfter(dt_get_current_time(), c.accepted ? c.seconds : kSpecExampleSeconds);
+    }
+}
+
 // Readers never see the base of one setting mixed with the elapsed count of another.
 TEST(HostClock, ConcurrentSettersAndReadersSeeWholeSettings) {
     const u8 wrapBefore[5] = {0xFF, 0xFF, 0x23, 0x59, 0x00};  // 2038-04-22 23:59:00

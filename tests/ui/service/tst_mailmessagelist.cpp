@@ -276,13 +276,14 @@ void TestMailMessageList::storeFiles_data() {
     corrupt += slotBytes(2, 7, "state 7", 4) + slotBytes(2, CCAMSG_STATUS_NEW, "kind 9", 5);
     corrupt[4 * slot + 524] = 9;
     QTest::newRow("corrupt slots") << corrupt << QStringList{"1 first", "2 [NEW]second"} << QList<bool>{true, true};
-    // Indices 0 and 2: two messages counted, index 1 missing. Its row shows no other row's data.
+    // Indices 0 and 2: two messages counted, index 1 missing. The store reads them as 0 and 1, so
+    // both rows show and open.
     const QByteArray gap = slotBytes(0, CCAMSG_STATUS_READ, "first", 1) + slotBytes(2, CCAMSG_STATUS_NEW, "third", 3);
-    QTest::newRow("a gap in the indices") << gap << QStringList{"1 first", "2 "} << QList<bool>{true, false};
+    QTest::newRow("a gap in the indices") << gap << QStringList{"1 first", "2 [NEW]third"} << QList<bool>{true, true};
 }
 
 // The store as the program finds it at start (made whole by CCAMsg_Init's check): only the good
-// messages show, and a row whose read fails opens nothing.
+// messages show and open; the empty store's row opens nothing.
 void TestMailMessageList::storeFiles() {
     QFETCH(QByteArray, file);
     QFETCH(QStringList, rows);
