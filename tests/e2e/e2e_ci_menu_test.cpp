@@ -456,6 +456,42 @@ TEST_F(CiMenuSasE2E, EnquiriesAnswersAndASecondSession) {
     EXPECT_EQ(mmi_enter_choice(1), -1);
 }
 
+// A module floods the MMI resource with what the display task answers by itself: the display
+// reply, and choice 0 to a menu while no callback is registered. The proxy waits for room in the
+// display task's queue while the display task's answers wait for room in the proxy's; every
+// answer comes, and the proxy serves on.
+TEST_F(CiMenuSasE2E, AFloodAnsweredByTheDisplayTaskIsServedWhole) {
+    startMenus(false);
+    constexpr size_t kFlood = 2000;
+    struct Case {
+        const char *what;
+        Bytes request;
+        Bytes answer;
+    };
+    const Case cases[] = {
+        {"display_control", apdu(0x9F8801, Bytes{0x01, 0x01}), Bytes{0x9F, 0x88, 0x02, 0x02, 0x01, 0x01}},
+        {"a menu without a callback", menuApdu(0x9F8809, {text("T"), text("S"), text("B"), text("one")}),
+         Bytes{0x9F, 0x88, 0x0B, 0x01, 0x00}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t before = ci_->received(mmi_, 0, std::chrono::milliseconds(0)).size();
+        std::thread module([ci = ci_, ssnb = mmi_, request = c.request] {
+            for (size_t i = 0; i < kFlood; ++i) ci->sendApdu(ssnb, request);
+        });
+        const auto got = ci_->received(mmi_, before + kFlood, std::chrono::seconds(100));
+        if (got.size() < before + kFlood) {
+            // The module stays stuck on the proxy's full queue.
+            module.detach();
+            FAIL() << "answers: " << got.size() - before << " of " << kFlood;
+        }
+        module.join();
+        EXPECT_EQ(std::count_if(got.begin() + static_cast<long>(before), got.end(),
+                                [&](const zeb::test::CiApduRecord &r) { return r.apdu == c.answer; }),
+                  static_cast<long>(kFlood));
+    }
+}
+
 TEST_F(CiMenuSasE2E, SasTheStickApplicationConnectsAndItsMessagesReachTheirReceivers) {
     startWithModuleApplications("QURTVEXA");
     ASSERT_TRUE(eventually([] { return !moduleGot(kSasConnectRqst).empty(); }, kWaitMs));
