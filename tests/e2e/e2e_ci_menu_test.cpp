@@ -4,6 +4,7 @@
 // (deep copies on "MmiDisplay", -1 to answer later).
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -134,6 +135,29 @@ int onClose(void *) {
     std::lock_guard<std::mutex> lock(display().lock);
     ++display().closes;
     return 0;
+}
+
+// A menu callback that keeps the display task in it until the test opens the gate, then shows
+// the menu as onMenu does.
+struct Gate {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool open = false;
+    int entered = 0;
+};
+Gate &gate() {
+    static Gate *g = new Gate();
+    return *g;
+}
+
+int onMenuAtGate(menu_t *menu, void *user) {
+    {
+        std::unique_lock<std::mutex> lock(gate().lock);
+        ++gate().entered;
+        gate().changed.notify_all();
+        gate().changed.wait(lock, [] { return gate().open; });
+    }
+    return onMenu(menu, user);
 }
 
 size_t menusShown() {
@@ -490,6 +514,46 @@ TEST_F(CiMenuSasE2E, AFloodAnsweredByTheDisplayTaskIsServedWhole) {
                                 [&](const zeb::test::CiApduRecord &r) { return r.apdu == c.answer; }),
                   static_cast<long>(kFlood));
     }
+}
+
+// The module ends its session while a menu is on the display, and a second menu and an enquiry
+// wait in the display task's queue: the close is the last the user interface hears of that
+// session. A new session is served as before.
+TEST_F(CiMenuSasE2E, WhatWaitsForTheDisplayWhenTheSessionEndsIsNotShown) {
+    startMenus();
+    register_ci_mmi_menu_display(onMenuAtGate, nullptr);
+    ci_->sendApdu(mmi_, menuApdu(0x9F8809, {text("first"), text("S"), text("B"), text("one")}));
+    {
+        std::unique_lock<std::mutex> lock(gate().lock);
+        ASSERT_TRUE(gate().changed.wait_for(lock, std::chrono::milliseconds(kWaitMs), [] { return gate().entered == 1; }));
+    }
+    ci_->sendApdu(mmi_, menuApdu(0x9F8809, {text("second"), text("S"), text("B"), text("one")}));
+    ci_->sendApdu(mmi_, apdu(0x9F8807, cat({Bytes{0x01, 0x04}, Bytes{'P', 'I', 'N', '?'}})));
+    ci_->settle();
+    ci_->closeSession(mmi_);
+    ci_->settle();
+    EXPECT_TRUE(eventually([] { std::lock_guard<std::mutex> lock(display().lock); return display().closes == 1; }, kWaitMs));
+    {
+        std::lock_guard<std::mutex> lock(gate().lock);
+        gate().open = true;
+    }
+    gate().changed.notify_all();
+
+    // The display task reaches a new session's display_control only after what waited before it.
+    const u16 next = ci_->openSession(kTestConnection, CI_RESS_MMI);
+    const auto answer = ci_->answer(next);
+    ASSERT_TRUE(answer);
+    ASSERT_EQ(answer->status, CI_SS_OK);
+    ci_->settle();
+    ci_->sendApdu(next, apdu(0x9F8801, Bytes{0x01, 0x01}));
+    const auto replies = ci_->received(next, 1);
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].apdu, (Bytes{0x9F, 0x88, 0x02, 0x02, 0x01, 0x01}));
+    std::lock_guard<std::mutex> lock(display().lock);
+    ASSERT_EQ(display().menus.size(), 1u);
+    EXPECT_EQ(display().menus[0].title, "first");
+    EXPECT_TRUE(display().enquiries.empty());
+    EXPECT_EQ(display().closes, 1);
 }
 
 TEST_F(CiMenuSasE2E, SasTheStickApplicationConnectsAndItsMessagesReachTheirReceivers) {

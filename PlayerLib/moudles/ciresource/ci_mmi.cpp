@@ -212,6 +212,12 @@ void handleDisplayMessage(const xmsg_t &msg) {
     const u16 ssnb = msg.m_bd.m_app_apdu.ssnb;
     const bool whole = zeb::ci::walkApdus(
         msg.m_bd.m_app_apdu.m_pbApdu, msg.m_bd.m_app_apdu.length, [&](u32 tag, const u8 *body, u32 length) {
+            // Once the session ended the close callback told the user interface so: what the
+            // module sent before its close is not shown after it.
+            if (g_mmiSession.load() != (kSessionOpen | ssnb)) {
+                diag_printf_info(kTraceModule, "%s - session %d closed, apduTag %x dropped\n", "DisplayTask", ssnb, tag);
+                return;
+            }
             switch (tag) {
                 case APDU_TAG_DISPLAY_CONTROL:
                     onDisplayControl(ssnb, body, length);
