@@ -4,6 +4,7 @@
 // (deep copies on "MmiDisplay", -1 to answer later).
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -134,6 +135,29 @@ int onClose(void *) {
     std::lock_guard<std::mutex> lock(display().lock);
     ++display().closes;
     return 0;
+}
+
+// A menu callback that keeps the display task in it until the test opens the gate, then shows
+// the menu as onMenu does.
+struct Gate {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool open = false;
+    int entered = 0;
+};
+Gate &gate() {
+    static Gate *g = new Gate();
+    return *g;
+}
+
+int onMenuAtGate(menu_t *menu, void *user) {
+    {
+        std::unique_lock<std::mutex> lock(gate().lock);
+        ++gate().entered;
+        gate().changed.notify_all();
+        gate().changed.wait(lock, [] { return gate().open; });
+    }
+    return onMenu(menu, user);
 }
 
 size_t menusShown() {
@@ -454,6 +478,82 @@ TEST_F(CiMenuSasE2E, EnquiriesAnswersAndASecondSession) {
     const std::vector<u16> closes = ci_->closes();
     EXPECT_NE(std::find(closes.begin(), closes.end(), mmi_), closes.end());
     EXPECT_EQ(mmi_enter_choice(1), -1);
+}
+
+// A module floods the MMI resource with what the display task answers by itself: the display
+// reply, and choice 0 to a menu while no callback is registered. The proxy waits for room in the
+// display task's queue while the display task's answers wait for room in the proxy's; every
+// answer comes, and the proxy serves on.
+TEST_F(CiMenuSasE2E, AFloodAnsweredByTheDisplayTaskIsServedWhole) {
+    startMenus(false);
+    constexpr size_t kFlood = 2000;
+    struct Case {
+        const char *what;
+        Bytes request;
+        Bytes answer;
+    };
+    const Case cases[] = {
+        {"display_control", apdu(0x9F8801, Bytes{0x01, 0x01}), Bytes{0x9F, 0x88, 0x02, 0x02, 0x01, 0x01}},
+        {"a menu without a callback", menuApdu(0x9F8809, {text("T"), text("S"), text("B"), text("one")}),
+         Bytes{0x9F, 0x88, 0x0B, 0x01, 0x00}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t before = ci_->received(mmi_, 0, std::chrono::milliseconds(0)).size();
+        std::thread module([ci = ci_, ssnb = mmi_, request = c.request] {
+            for (size_t i = 0; i < kFlood; ++i) ci->sendApdu(ssnb, request);
+        });
+        const auto got = ci_->received(mmi_, before + kFlood, std::chrono::seconds(100));
+        if (got.size() < before + kFlood) {
+            // The module stays stuck on the proxy's full queue.
+            module.detach();
+            FAIL() << "answers: " << got.size() - before << " of " << kFlood;
+        }
+        module.join();
+        EXPECT_EQ(std::count_if(got.begin() + static_cast<long>(before), got.end(),
+                                [&](const zeb::test::CiApduRecord &r) { return r.apdu == c.answer; }),
+                  static_cast<long>(kFlood));
+    }
+}
+
+// The module ends its session while a menu is on the display, and a second menu and an enquiry
+// wait in the display task's queue: the close is the last the user interface hears of that
+// session. A new session is served as before.
+TEST_F(CiMenuSasE2E, WhatWaitsForTheDisplayWhenTheSessionEndsIsNotShown) {
+    startMenus();
+    register_ci_mmi_menu_display(onMenuAtGate, nullptr);
+    ci_->sendApdu(mmi_, menuApdu(0x9F8809, {text("first"), text("S"), text("B"), text("one")}));
+    {
+        std::unique_lock<std::mutex> lock(gate().lock);
+        ASSERT_TRUE(gate().changed.wait_for(lock, std::chrono::milliseconds(kWaitMs), [] { return gate().entered == 1; }));
+    }
+    ci_->sendApdu(mmi_, menuApdu(0x9F8809, {text("second"), text("S"), text("B"), text("one")}));
+    ci_->sendApdu(mmi_, apdu(0x9F8807, cat({Bytes{0x01, 0x04}, Bytes{'P', 'I', 'N', '?'}})));
+    ci_->settle();
+    ci_->closeSession(mmi_);
+    ci_->settle();
+    EXPECT_TRUE(eventually([] { std::lock_guard<std::mutex> lock(display().lock); return display().closes == 1; }, kWaitMs));
+    {
+        std::lock_guard<std::mutex> lock(gate().lock);
+        gate().open = true;
+    }
+    gate().changed.notify_all();
+
+    // The display task reaches a new session's display_control only after what waited before it.
+    const u16 next = ci_->openSession(kTestConnection, CI_RESS_MMI);
+    const auto answer = ci_->answer(next);
+    ASSERT_TRUE(answer);
+    ASSERT_EQ(answer->status, CI_SS_OK);
+    ci_->settle();
+    ci_->sendApdu(next, apdu(0x9F8801, Bytes{0x01, 0x01}));
+    const auto replies = ci_->received(next, 1);
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].apdu, (Bytes{0x9F, 0x88, 0x02, 0x02, 0x01, 0x01}));
+    std::lock_guard<std::mutex> lock(display().lock);
+    ASSERT_EQ(display().menus.size(), 1u);
+    EXPECT_EQ(display().menus[0].title, "first");
+    EXPECT_TRUE(display().enquiries.empty());
+    EXPECT_EQ(display().closes, 1);
 }
 
 TEST_F(CiMenuSasE2E, SasTheStickApplicationConnectsAndItsMessagesReachTheirReceivers) {

@@ -470,6 +470,35 @@ TEST_F(CiResourcesE2E, ProxySessionCases) {
     EXPECT_EQ(refused->status, CI_SS_NO_SESSION);
 }
 
+// Session numbers come round after 65535 opens: a number still in use is not given to a new
+// session. The module's own sessions keep theirs and are served; a test session's close ends
+// only that session.
+TEST_F(CiResourcesE2E, SessionNumbersInUseAreNotGivenAgain) {
+    startWithModule();
+    const u32 moduleResources[] = {CI_RESS_RM, CI_RESS_AI, CI_RESS_CAS, CI_RESS_DT, CI_RESS_HC};
+    std::vector<u16> moduleNumbers;
+    for (u32 resource : moduleResources) moduleNumbers.push_back(ci_->moduleSession(resource));
+    // Opens of a resource nobody has, refused at once: the numbers go all the way round.
+    std::vector<u16> given;
+    for (u32 i = 0; i < 0xFFFF; ++i) given.push_back(ci_->openSession(kTestConnection, 0x00500041, false));
+    ci_->settle();
+    for (u16 ssnb : moduleNumbers) {
+        EXPECT_EQ(std::count(given.begin(), given.end(), ssnb), 0) << ssnb;
+    }
+    for (size_t i = 0; i < moduleNumbers.size(); ++i) {
+        EXPECT_EQ(ci_->moduleSession(moduleResources[i]), moduleNumbers[i]) << std::hex << moduleResources[i];
+    }
+
+    // The stand-in still holds the refusal given under the number: the session shows by its answer.
+    const u16 dt = ci_->openSession(kTestConnection, CI_RESS_DT);
+    ci_->settle();
+    ci_->sendApdu(dt, apdu(kDateTimeEnq, Bytes{0x00}));
+    EXPECT_EQ(sessionTagCount(ci_->received(dt, 1), kDateTime), 1u);
+    ci_->closeSession(dt);
+    ci_->settle();
+    EXPECT_FALSE(moduleRoundTrip(CI_RESS_DT, apdu(kDateTimeEnq, Bytes{0x00}), kDateTime).empty());
+}
+
 // A module floods the resource manager: each profile_enq is answered by the resource through the
 // proxy itself, far more than the proxy's queue holds, while the module keeps sending. Every
 // answer comes, in order, and the proxy serves on.

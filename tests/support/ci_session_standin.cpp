@@ -26,6 +26,7 @@ CiSessionStandIn &startCiStack() { return CiSessionStandIn::start(); }
 void CiSessionStandIn::OpenAnswered(const CiOpenAnswer &answer) {
     std::lock_guard<std::mutex> lock(lock_);
     answers_[answer.ssnb] = answer;
+    answeredAt_[answer.ssnb] = ++answerCount_;
     changed_.notify_all();
 }
 
@@ -76,11 +77,18 @@ u16 CiSessionStandIn::moduleSession(u32 ressId) { return zeb::ci::ModuleSession(
 
 void CiSessionStandIn::settle() {
     // Each round trip lets the answers of the one before (APDUs a resource posted to the proxy) pass.
+    // Once the numbers came round, an answer kept under the marker's number may be an old one.
     for (int round = 0; round < kSettleRounds; ++round) {
+        u64 before = 0;
+        {
+            std::lock_guard<std::mutex> lock(lock_);
+            before = answerCount_;
+        }
         const u16 marker = zeb::ci::OpenSession(kMarkerConnection, kMarkerResource, false);
         std::unique_lock<std::mutex> lock(lock_);
-        changed_.wait_for(lock, std::chrono::seconds(5), [&] { return answers_.count(marker) != 0; });
+        changed_.wait_for(lock, std::chrono::seconds(5), [&] { return answeredAt_[marker] > before; });
         answers_.erase(marker);
+        answeredAt_.erase(marker);
     }
 }
 

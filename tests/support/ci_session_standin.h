@@ -60,6 +60,8 @@ private:
     std::mutex lock_;
     std::condition_variable changed_;
     std::map<u16, CiOpenAnswer> answers_;
+    u64 answerCount_ = 0;            // answers seen so far
+    std::map<u16, u64> answeredAt_;  // answerCount_ when the last answer under the number came
     std::map<u16, std::vector<CiApduRecord>> received_;
     std::vector<u16> closes_;
 };

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -29,6 +30,8 @@ constexpr u8 kToDisplay = ITC_SNDRCVER(ITC_AID_RM, MMI_DISPLAY_AID);
 // The answers come from the user interface's thread: it waits no longer than this for room in the
 // proxy's queue (a module flooding it), then the answer is dropped and the window carries on.
 constexpr u32 kAnswerWaitMs = 1000;
+// How often the display task tries again to hand on its own answers while the proxy's queue is full.
+constexpr u32 kDisplayAnswerRetryMs = 5;
 
 // The session as one value, so no answer goes to a session closed meanwhile: bit 16 open, low 16
 // bits its number.
@@ -94,6 +97,54 @@ bool sendAnswer(u16 ssnb, u32 tag, const u8 *body, u32 length) {
     return false;
 }
 
+// What the display task answers by itself (the display reply, the menu callback's choice). The
+// proxy may be waiting for room in the display task's queue, so these never wait for room in the
+// proxy's: they wait here, in order, and go after the message at hand once there is room. The lock
+// is taken alone.
+struct DisplayAnswer {
+    u16 ssnb;
+    u32 tag;
+    std::vector<u8> body;
+};
+std::deque<DisplayAnswer> g_displayAnswers;
+std::mutex g_displayAnswerLock;
+
+// Hands on the waiting answers as far as the proxy's queue takes them; whether any still wait.
+bool flushDisplayAnswers() {
+    std::lock_guard<std::mutex> lock(g_displayAnswerLock);
+    while (!g_displayAnswers.empty()) {
+        const DisplayAnswer &answer = g_displayAnswers.front();
+        const int posted = send_app_apdu_to_proxy_within(answer.ssnb, answer.tag, answer.body.data(),
+                                                         static_cast<u32>(answer.body.size()), 0);
+        if (posted == ITC_SEND_FULL) return true;
+        g_displayAnswers.pop_front();
+    }
+    return false;
+}
+
+void answerFromDisplayTask(u16 ssnb, u32 tag, const u8 *body, u32 length) {
+    std::lock_guard<std::mutex> lock(g_displayAnswerLock);
+    g_displayAnswers.push_back(DisplayAnswer{ssnb, tag, std::vector<u8>(body, body + length)});
+}
+
+// menu_answ on the open session, through the display task's answers or straight from the caller
+// (which then waits at most kAnswerWaitMs); -1 without a session or when it was dropped.
+int enterChoice(int choice, bool fromDisplayTask) {
+    diag_printf_info(kTraceModule, "mmi_enter_choice() - entry\r\n");
+    const u32 session = g_mmiSession.load();
+    if (!(session & kSessionOpen)) {
+        diag_printf_error(kTraceModule, "mmi_enter_input() - mmi is not opened\r\n");
+        return -1;
+    }
+    diag_printf_info(kTraceModule, "mmi_enter_choice() - send enter_choice\r\n");
+    const u8 choiceRef = static_cast<u8>(choice);
+    if (fromDisplayTask) {
+        answerFromDisplayTask(static_cast<u16>(session), APDU_TAG_MENU_ANSW, &choiceRef, 1);
+        return 0;
+    }
+    return sendAnswer(static_cast<u16>(session), APDU_TAG_MENU_ANSW, &choiceRef, 1) ? 0 : -1;
+}
+
 void displayMenu(menu_t &menu) {
     diag_printf_info(kTraceModule, "mmi_display_menu() - entry\r\n");
     diag_printf_info(kTraceModule,
@@ -111,7 +162,7 @@ void displayMenu(menu_t &menu) {
         diag_printf_info(kTraceModule, "mmi_menu_display return -1, cam cancel\r\n");
     } else {
         diag_printf_info(kTraceModule, "mmi_display_menu() - choice is %d", result & 0xFF);
-        mmi_enter_choice(result);
+        enterChoice(result, true);
     }
     diag_printf_info(kTraceModule, "mmi_display_menu() - return\r\n");
 }
@@ -147,7 +198,7 @@ void onDisplayControl(u16 ssnb, const u8 *body, u32 length) {
             diag_printf_info(kTraceModule, "on_display_control() - is high level\r\n");
             diag_printf_info(kTraceModule, "on_display_control() - send display reply\r\n");
             const u8 reply[2] = {0x01, kHighLevel};
-            send_app_apdu_to_proxy(ssnb, APDU_TAG_DISPLAY_REPLY, reply, sizeof reply);
+            answerFromDisplayTask(ssnb, APDU_TAG_DISPLAY_REPLY, reply, sizeof reply);
         } else {
             diag_printf_error(kTraceModule, "on_display_control() - unsupported mmi mode: %d", mode);
         }
@@ -161,6 +212,12 @@ void handleDisplayMessage(const xmsg_t &msg) {
     const u16 ssnb = msg.m_bd.m_app_apdu.ssnb;
     const bool whole = zeb::ci::walkApdus(
         msg.m_bd.m_app_apdu.m_pbApdu, msg.m_bd.m_app_apdu.length, [&](u32 tag, const u8 *body, u32 length) {
+            // Once the session ended the close callback told the user interface so: what the
+            // module sent before its close is not shown after it.
+            if (g_mmiSession.load() != (kSessionOpen | ssnb)) {
+                diag_printf_info(kTraceModule, "%s - session %d closed, apduTag %x dropped\n", "DisplayTask", ssnb, tag);
+                return;
+            }
             switch (tag) {
                 case APDU_TAG_DISPLAY_CONTROL:
                     onDisplayControl(ssnb, body, length);
@@ -192,14 +249,16 @@ void DisplayTask(void *) {
         diag_printf_error(kTraceModule, "%s - Init DisplayTask failed\n", "DisplayTask");
         return;
     }
+    bool answersWait = false;
     for (;;) {
         xmsg_t msg{};
-        if (ITC_RecvXmsg(&msg, ITC_WAIT_FOREVER) != 1) {
+        if (ITC_RecvXmsg(&msg, answersWait ? kDisplayAnswerRetryMs : ITC_WAIT_FOREVER) != 1) {
             diag_printf_error(kTraceModule, "%s - Receive message failed\n", "DisplayTask");
             continue;
         }
         if (msg.type == APP_APDU) handleDisplayMessage(msg);
         FreeXmsg(&msg);
+        answersWait = flushDisplayAnswers();
     }
 }
 
@@ -271,17 +330,7 @@ int mmi_close_display(int keep) {
     return 0;
 }
 
-int mmi_enter_choice(int choice) {
-    diag_printf_info(kTraceModule, "mmi_enter_choice() - entry\r\n");
-    const u32 session = g_mmiSession.load();
-    if (!(session & kSessionOpen)) {
-        diag_printf_error(kTraceModule, "mmi_enter_input() - mmi is not opened\r\n");
-        return -1;
-    }
-    diag_printf_info(kTraceModule, "mmi_enter_choice() - send enter_choice\r\n");
-    const u8 choiceRef = static_cast<u8>(choice);
-    return sendAnswer(static_cast<u16>(session), APDU_TAG_MENU_ANSW, &choiceRef, 1) ? 0 : -1;
-}
+int mmi_enter_choice(int choice) { return enterChoice(choice, false); }
 
 int mmi_enter_input(int answId, const char *text, int length) {
     diag_printf_info(kTraceModule, "mmi_enter_input() - entry\r\n");

@@ -3,8 +3,9 @@
 // user interface's callbacks on task "MmiDisplay", and the user's answers go back to the module.
 // The user interface registers its three callbacks before the middleware starts.
 //
-// Lock: g_mmiCallbackLock guards the callbacks and their user objects and is taken alone; the
-// session (number and open flag as one value) and the display switch are atomic.
+// Locks: g_mmiCallbackLock guards the callbacks and their user objects, g_displayAnswerLock the
+// display task's answers waiting for room in the proxy's queue; each is taken alone. The session
+// (number and open flag as one value) and the display switch are atomic.
 
 #include "ci_itc.h"
 #include "ks_types.h"

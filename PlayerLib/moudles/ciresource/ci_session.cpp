@@ -163,9 +163,11 @@ public:
 
     u16 newSession(u8 tcid, u32 ressId, bool ofModule, bool confirm) {
         std::lock_guard<std::mutex> lock(lock_);
+        // 0 names no session; after the numbers came round, one still in use is passed over.
         u16 ssnb = nextSession_++;
-        // 0 names no session.
-        if (ssnb == 0) ssnb = nextSession_++;
+        for (u32 tries = 0; (ssnb == 0 || sessions_.count(ssnb) != 0) && tries <= 0xFFFF; ++tries) {
+            ssnb = nextSession_++;
+        }
         sessions_[ssnb] = Session{tcid, ressId, ofModule, false, confirm};
         return ssnb;
     }

@@ -16,6 +16,15 @@ void putBigEndian(u8 *dest, u32 value, int bytes) {
     for (int i = bytes - 1; i >= 0; --i) *dest++ = static_cast<u8>(value >> (8 * i));
 }
 
+// Whether the value of a length_field of `size` bytes fits the 32 bits it is read into: the bytes
+// in front of its last four are 0.
+bool fitsLength(const u8 *field, u32 size) {
+    for (u32 i = 1; i + 4 < size; ++i) {
+        if (field[i] != 0) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 extern "C" {
@@ -72,6 +81,8 @@ const u8 *decode_apdu(const u8 *apdu, u32 size, u32 *tag, u32 *length) {
     const u8 fieldSize = asnReadApduLengthField(reader.current(), available, &bodyLength);
     // A field that runs past the data comes back as the available count with length 0.
     if (reader.peek() >= 0x80 && (reader.peek() & 0x7Fu) + 1 > available) return nullptr;
+    // A longer value claims more than any data holds; its low 32 bits are not its length.
+    if (!fitsLength(reader.current(), fieldSize)) return nullptr;
     *tag = apduTag;
     *length = bodyLength;
     return apdu + APDU_TAG_SIZE + fieldSize;

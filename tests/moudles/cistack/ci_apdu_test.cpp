@@ -90,6 +90,38 @@ TEST(DecodeApdu, RefusesMissingArgumentsAndHeadsPastTheData) {
     EXPECT_EQ(length, 256u);
 }
 
+// Lengths of more than four bytes are read whole: one that needs more than 32 bits lies past any
+// data and is not taken as its low 32 bits.
+TEST(DecodeApdu, LongLengthFieldsKeepTheirValue) {
+    struct Case {
+        const char *what;
+        Bytes head;
+        bool decoded;
+        u32 length;
+    };
+    const Case cases[] = {
+        {"five length bytes, the first 0", {0x9F, 0x88, 0x09, 0x85, 0x00, 0x00, 0x00, 0x00, 0x05}, true, 5},
+        {"2^32 + 5", {0x9F, 0x88, 0x09, 0x85, 0x01, 0x00, 0x00, 0x00, 0x05}, false, 0},
+        {"2^64 - 1 over eight bytes",
+         {0x9F, 0x88, 0x09, 0x88, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, false, 0},
+        {"2^64 + 5 over nine bytes",
+         {0x9F, 0x88, 0x09, 0x89, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05}, false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes apdu = c.head;
+        apdu.resize(apdu.size() + 5, 0x41);
+        u32 tag = 0, length = 99;
+        const u8 *body = decode_apdu(apdu.data(), static_cast<u32>(apdu.size()), &tag, &length);
+        if (!c.decoded) {
+            EXPECT_EQ(body, nullptr);
+            continue;
+        }
+        EXPECT_EQ(body, apdu.data() + c.head.size());
+        EXPECT_EQ(length, c.length);
+    }
+}
+
 TEST(ApduCursor, BuildsTagLengthAndBody) {
     Bytes out(300, 0);
     apdu_buf_t cursor{out.data(), 0};
