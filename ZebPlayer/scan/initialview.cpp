@@ -104,6 +104,8 @@ void InitialView::LoadPageImages() {
 
 void InitialView::InitWidgets() {
     HideHelpRows();
+    // The stick's identity and versions are its own texts.
+    for (QLabel *value : {solvaneIdVa, softVersionVa, FirVersionVa}) value->setTextFormat(Qt::PlainText);
     leftButton->setStyleSheet(kNoImage);
     rightButton->setStyleSheet(kNoImage);
     welcomeStartButton->setEnabled(false);
@@ -386,6 +388,7 @@ void InitialView::SearchingAddChannelNodeDelay(char *StrName) {
     label->setMaximumWidth(width);
     label->setMinimumWidth(width);
     label->setAlignment(Qt::AlignCenter);
+    label->setTextFormat(Qt::PlainText);
     label->setStyleSheet(kWhiteText);
     auto *item = new QListWidgetItem;
     SearchingListWidget->insertItem(0, item);

@@ -222,6 +222,10 @@ const UhfChannelEntry &ManualSearchView::Row(int index) const {
     return index >= 0 && index < m_nRows ? m_table[index] : m_table[0];
 }
 
+void ManualSearchView::ShowRowBandwidth(int index) {
+    ui->BandwidthLineEdit->setText(QStringLiteral("%1MHZ").arg(Row(index).bandwidth));
+}
+
 void ManualSearchView::ConnectEntries() {
     connect(ui->FrequencyComboBox, &QComboBox::editTextChanged, this, &ManualSearchView::FrequencyComboBoxsetEditText);
     connect(ui->ChannelComboBox, qOverload<int>(&QComboBox::currentIndexChanged), this,
@@ -242,7 +246,7 @@ void ManualSearchView::DisconnectEntries() {
 void ManualSearchView::ChannelComboBoxsetCurrentIndex(int index) {
     if (index < 0 || index >= m_nRows) index = 0;
     ui->FrequencyComboBox->setCurrentIndex(index);
-    ui->BandwidthLineEdit->setText(QStringLiteral("%1MHZ").arg(Row(index).bandwidth));
+    ShowRowBandwidth(index);
     emit ChannelComboBoxIndexChanged(index);
 }
 
@@ -255,12 +259,11 @@ void ManualSearchView::ChannelComboBoxsetEditText(QString text) {
 }
 
 void ManualSearchView::FrequencyComboBoxsetEditText(QString text) {
-    const QString bandwidth = withoutMHz(ui->BandwidthLineEdit->text());
     if (text.isEmpty()) {
         // An emptied field names no frequency: the main window hears of it and tunes nothing.
         if (s_LastFrequencyText.isEmpty()) return;
         s_LastFrequencyText.clear();
-        emit FrequencyChanged(QString(), bandwidth);
+        emit FrequencyChanged(QString(), withoutMHz(ui->BandwidthLineEdit->text()));
         return;
     }
     const QString display = text.endsWith(kMHz) ? text : QStringLiteral("%1MHZ").arg(text);
@@ -271,10 +274,12 @@ void ManualSearchView::FrequencyComboBoxsetEditText(QString text) {
     const int row = ui->FrequencyComboBox->findText(display, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (row >= 0) {
         ui->ChannelComboBox->setCurrentIndex(row);
+        // A listed frequency is tuned with its row's bandwidth, the one the field shows from now on.
+        ShowRowBandwidth(row);
     } else {
         ui->ChannelComboBox->setCurrentText(QString());
     }
-    emit FrequencyChanged(kHz, bandwidth);
+    emit FrequencyChanged(kHz, withoutMHz(ui->BandwidthLineEdit->text()));
     qDebug() << "FrequencyComboBoxsetEditText" << "-------------m_Frequency------------:" << kHz;
 }
 
@@ -285,7 +290,7 @@ void ManualSearchView::BandwidthLineEdittextEdited(QString text) {
 void ManualSearchView::FrequencyComboBoxsetCurrentIndex(int index) {
     if (index < 0 || index >= m_nRows) index = 0;
     ui->ChannelComboBox->setCurrentIndex(index);
-    ui->BandwidthLineEdit->setText(QStringLiteral("%1MHZ").arg(Row(index).bandwidth));
+    ShowRowBandwidth(index);
     const QString frequency = kHzText(ui->FrequencyComboBox->currentText());
     emit FrequencyChanged(frequency, withoutMHz(ui->BandwidthLineEdit->text()));
     emit FrequencyComboBoxChanged(index);

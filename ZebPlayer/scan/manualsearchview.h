@@ -103,6 +103,8 @@ private:
     void DisconnectEntries();
     // The table row of a combo box row; rows outside the table read as row 0.
     const UhfChannelEntry &Row(int index) const;
+    // "BandwidthLineEdit" shows the bandwidth of a table row.
+    void ShowRowBandwidth(int index);
     void SetBars(int value);
     void ShowCounts();
 

@@ -176,6 +176,10 @@ void ZebPlayer::FrequencyChangedSlot(QString Frequency, QString Bnadwidth) {
     const bool tunable = kHz >= kLowestKHz && kHz <= kHighestKHz && mHz >= kNarrowestMHz && mHz <= kWidestMHz;
     m_pManualSearchView->SetFrequencyHint(!tunable);
     if (!tunable) {
+        // A scan still running on the old frequency ends: the page no longer offers its Cancel.
+        if (m_pManualSearchView->SearchState() == ManualSearchView::Searching) {
+            SEARCH_SendCmd(SEARCH_CMD_MANUAL_CANCEL, nullptr, 0);
+        }
         m_pManualSearchView->SetSearchState(ManualSearchView::NoStick);
         return;
     }

@@ -88,6 +88,7 @@ private slots:
     void stickId_data();
     void stickId();
     void versions();
+    void stickTextsShownAsText();
     void loadingDots_data();
     void loadingDots();
     void searchEntries_data();
@@ -452,6 +453,31 @@ void TestInitialView::versions() {
     view.SetFirmwareVersion(QStringLiteral("0427"));
     QCOMPARE(view.softVersionVa->text(), QStringLiteral("1.2.3"));
     QCOMPARE(view.FirVersionVa->text(), QStringLiteral("0427      "));
+    settle();
+}
+
+// The stick's identity and versions are the stick's own texts: markup in them shows as its
+// characters and loads nothing it names.
+void TestInitialView::stickTextsShownAsText() {
+    const QString picture = zeb::uitest::probePicture();
+    QVERIFY(zeb::uitest::richLabelOpens(picture));
+    const QString markup = QStringLiteral("<u>U</u><img src=%1>").arg(picture);
+    zeb::uitest::OpenWatch watch(picture);
+    InitialView view;
+    view.resize(1920, 1080);
+    view.show();
+    view.SetStickId(markup);
+    view.SetSoftwareVersion(markup);
+    view.SetFirmwareVersion(markup);
+    showPage(view, InitialView::kSearchRepeatPage);
+    view.grab();
+    QVERIFY(!watch.opened());
+    for (QLabel *label : {view.solvaneIdVa, view.softVersionVa, view.FirVersionVa}) {
+        QVERIFY(label->isVisible());
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+    }
+    QCOMPARE(view.softVersionVa->text(), markup);
+    QFile::remove(picture);
     settle();
 }
 
@@ -831,6 +857,17 @@ void TestInitialView::markupInNamesShownAsText() {
             tile->grab();
         }
     }
+    // The single-name slot's label likewise.
+    const QByteArray name = names.at(1).toUtf8();
+    char *copy = static_cast<char *>(std::calloc(SEARCH_NAME_SIZE + 1, 1));
+    std::memcpy(copy, name.constData(), std::min<int>(name.size(), SEARCH_NAME_SIZE));
+    view.SearchingAddChannelNodeDelay(copy);
+    auto *label = qobject_cast<QLabel *>(view.SearchingListWidget->itemWidget(view.SearchingListWidget->item(0)));
+    QVERIFY(label);
+    QCOMPARE(label->text(), names.at(1));
+    label->grab();
+    QVERIFY(!watch.opened());
+    QCOMPARE(label->textFormat(), Qt::PlainText);
     showPage(view, 6);
     view.grab();
     QVERIFY(!watch.opened());

@@ -58,6 +58,8 @@ private slots:
     void typedChannel_data();
     void typedChannel();
     void bandwidthEditsReportEveryKeystroke();
+    void tunedBandwidthIsTheOneShown_data();
+    void tunedBandwidthIsTheOneShown();
     void applyCurrentFrequencyReportsTheRowAgain();
     void restoreComboBoxIndex_data();
     void restoreComboBoxIndex();
@@ -184,6 +186,43 @@ void TestManualSearchView::bandwidthEditsReportEveryKeystroke() {
     quint32 kHz = 0;
     view.GetFrequency(kHz);
     QCOMPARE(kHz, 523000u);
+}
+
+void TestManualSearchView::tunedBandwidthIsTheOneShown_data() {
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("reported");
+    QTest::addColumn<QString>("shown");
+    // A listed row brings its own bandwidth into the field; the report carries that one.
+    QTest::newRow("channel picked") << "channel row" << "1" << "482000/8" << "8MHZ";
+    QTest::newRow("frequency picked") << "frequency row" << "1" << "482000/8" << "8MHZ";
+    QTest::newRow("channel typed") << "channel text" << "22" << "482000/8" << "8MHZ";
+    QTest::newRow("listed frequency typed") << "frequency text" << "482" << "482000/8" << "8MHZ";
+    // A frequency outside the table keeps the bandwidth the user gave.
+    QTest::newRow("unlisted frequency typed") << "frequency text" << "523" << "523000/7" << "7";
+}
+
+// After the user changed the bandwidth, a new frequency is tuned with the bandwidth the field then
+// shows.
+void TestManualSearchView::tunedBandwidthIsTheOneShown() {
+    QFETCH(QString, entry);
+    QFETCH(QString, text);
+    QFETCH(QString, reported);
+    QFETCH(QString, shown);
+    ManualSearchView view;
+    // Row 0 tuned by a pick, so that the frequency entry last handled 474MHZ.
+    view.ui->ChannelComboBox->setCurrentIndex(2);
+    view.ui->ChannelComboBox->setCurrentIndex(0);
+    view.ui->BandwidthLineEdit->selectAll();
+    QTest::keyClicks(view.ui->BandwidthLineEdit, QStringLiteral("7"));
+    QSignalSpy spy(&view, &ManualSearchView::FrequencyChanged);
+    if (entry == QLatin1String("channel row")) view.ui->ChannelComboBox->setCurrentIndex(text.toInt());
+    if (entry == QLatin1String("frequency row")) view.ui->FrequencyComboBox->setCurrentIndex(text.toInt());
+    if (entry == QLatin1String("channel text")) type(view.ui->ChannelComboBox, text);
+    if (entry == QLatin1String("frequency text")) type(view.ui->FrequencyComboBox, text);
+    QVERIFY(!spy.isEmpty());
+    QCOMPARE(reports(spy).last(), reported);
+    QCOMPARE(view.ui->BandwidthLineEdit->text(), shown);
 }
 
 void TestManualSearchView::applyCurrentFrequencyReportsTheRowAgain() {

@@ -43,6 +43,7 @@
 #include "playlist.h"
 #include "programstart.h"
 #include "progressview.h"
+#include "search.h"
 #include "searchchannelview.h"
 #include "searchview.h"
 #include "settingview.h"
@@ -51,6 +52,7 @@
 #include "tst_zebplayer_support.h"
 #include "tvguideview.h"
 #include "ui_commonsettingview.h"
+#include "ui_manualsearchview.h"
 #include "ui_mainmenubutton.h"
 #include "ui_zebplayer.h"
 #include "viocecontralbt.h"
@@ -163,6 +165,7 @@ private slots:
     void childMediaPanelBesideTheButton();
     void childPagesEndAtTheRightEdge();
     void childManualScanWayOut();
+    void childEntriesDuringAManualScan();
     void childOneChildAtATime();
     void childHiddenViewsOpenAndClose();
     void childZones();
@@ -185,7 +188,7 @@ void TestZebPlayerViews::initTestCase() {
 void TestZebPlayerViews::inChild_data() {
     QTest::addColumn<QString>("function");
     for (const char *name : {"childMediaPanelBesideTheButton", "childPagesEndAtTheRightEdge", "childManualScanWayOut",
-                             "childOneChildAtATime", "childHiddenViewsOpenAndClose", "childZones", "childFilterRows",
+                             "childEntriesDuringAManualScan", "childOneChildAtATime", "childHiddenViewsOpenAndClose", "childZones", "childFilterRows",
                              "childBoxAndOverlay"}) {
         QTest::newRow(name) << QString::fromLatin1(name);
     }
@@ -388,6 +391,56 @@ void TestZebPlayerViews::childManualScanWayOut() {
     QVERIFY(w->m_pPlayList->isVisible());
     QVERIFY(w->m_pMainMenuButton->isVisible());
     QVERIFY(!w->m_pChannelsBt->isVisible());
+    endChild();
+}
+
+// ---- The entries changed while a manual scan runs ----
+
+// Any new entry ends the running scan: a frequency that can be tuned by tuning there, one that
+// cannot by a cancel. The page never stops showing a scan that still runs.
+void TestZebPlayerViews::childEntriesDuringAManualScan() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    std::unique_ptr<ZebPlayer> window = shownWindow();
+    QVERIFY(window);
+    ZebPlayer *w = window.get();
+    ManualSearchView *page = w->m_pManualSearchView;
+    QLineEdit *frequency = page->ui->FrequencyComboBox->lineEdit();
+    struct Row {
+        const char *typed;
+        int locks;
+        int cancels;
+        int state;
+        bool hint;
+    };
+    const Row rows[] = {
+        {"", 0, 1, ManualSearchView::NoStick, true},
+        {"abc", 0, 1, ManualSearchView::NoStick, true},
+        {"900", 0, 1, ManualSearchView::NoStick, true},
+        {"523", 1, 0, ManualSearchView::Ready, false},
+    };
+    for (const Row &row : rows) {
+        w->ShowMannualSearchView();
+        frequency->clear();
+        QTest::keyClicks(frequency, QStringLiteral("482"));
+        QCOMPARE(page->SearchState(), int(ManualSearchView::Ready));
+        page->ui->StartSearchBt->click();
+        QCOMPARE(page->SearchState(), int(ManualSearchView::Searching));
+        takeSent();
+        // Typed over the whole field, or the field emptied.
+        frequency->selectAll();
+        if (*row.typed) {
+            QTest::keyClicks(frequency, QString::fromLatin1(row.typed));
+        } else {
+            QTest::keyClick(frequency, Qt::Key_Delete);
+        }
+        const std::vector<SentCommand> sent = takeSent();
+        QVERIFY2(countSent(sent, true, SEARCH_CMD_MANUAL_LOCK) == row.locks, row.typed);
+        QVERIFY2(countSent(sent, true, SEARCH_CMD_MANUAL_CANCEL) == row.cancels, row.typed);
+        QVERIFY2(page->SearchState() == row.state, row.typed);
+        QVERIFY2(page->ui->blankLabel->text().isEmpty() != row.hint, row.typed);
+        QVERIFY(page->ui->SearchButtonStae->currentWidget() == page->ui->StartSearchPage);
+        w->HideMannualSearchView();
+    }
     endChild();
 }
 
