@@ -30,6 +30,11 @@ bool SaveWhole(const QString &path, const QByteArray &bytes);
 // missing file from one that cannot be read; `problem` says what is wrong with one that exists.
 QByteArray ReadKeptFile(const QString &path, bool *exists, QString *problem);
 
+// Drops the lines of an INI file that Qt's writer cannot have written (garbage, a cut line, an open
+// quote that takes the keys after it along), keeping the original as "<path>.bad". The settings
+// store does this for its file when it opens it.
+void MendIniFile(const QString &path);
+
 // Removes what killed saves left beside each named file of the folder: Qt's "<name>.XXXXXX"
 // temporaries and the middleware's "<name>.tmp.<pid>.<n>" of processes that are gone.
 void RemoveLeftoverSaves(const QString &folder, const QStringList &names);

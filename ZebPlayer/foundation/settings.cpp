@@ -137,6 +137,8 @@ void sayIfNotWritten() {
 
 }  // namespace
 
+void MendIniFile(const QString &path) { mendFile(path); }
+
 Settings::Settings() {
     if (g_settings && !g_settings->group().isEmpty()) {
         qDebug("Settings: Creating object with opened group!");

@@ -1,10 +1,13 @@
 // The per-user preference lists of the application manager. Every call opens its own settings
 // object on the file and destroys it again, so each write is on disk when the call returns. The
-// native format here is INI text; keys and value types are those of the property lists.
+// native format here is INI text; keys and value types are those of the property lists. A damaged
+// line is dropped before Qt reads the file, as in the settings file: one open quote would take the
+// keys after it along, into the value read and into the next write.
 
 #include <QSettings>
 
 #include "dvbtext.h"
+#include "keptfiles.h"
 #include "zebplayermanager.h"
 
 namespace {
@@ -24,11 +27,13 @@ const char kAutoSearchKey[] = "AUTOSEARCH_Software";
 const int kRejectTimes = 2;
 
 void writePreference(const QString &file, const QString &key, const QVariant &value) {
+    MendIniFile(file);
     QSettings settings(file, QSettings::NativeFormat);
     settings.setValue(key, value);
 }
 
 QVariant readPreference(const QString &file, const QString &key, const QVariant &missing) {
+    MendIniFile(file);
     const QSettings settings(file, QSettings::NativeFormat);
     return settings.value(key, missing);
 }

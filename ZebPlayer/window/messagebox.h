@@ -1,6 +1,7 @@
 #pragma once
 // A frameless, stay-on-top message box with a title, a content text and one of three button rows.
-// The buttons only close or hide it.
+// The buttons only close or hide it. A content wider than its label wraps: centred on one line it
+// was cut at both ends.
 
 #include <QString>
 #include <QWidget>

@@ -62,6 +62,7 @@ private slots:
     void channelTableRows();
     void preferenceDefaults();
     void preferencesStayOnDisk();
+    void damagedPreferenceLine();
     void leftoverSavesRemoved();
 
 private:
@@ -416,6 +417,26 @@ void TestZebPlayerManager::preferencesStayOnDisk() {
     QCOMPARE(manager_->GetAutoSearch(), true);
     // The configuration keys did not go to the information list.
     QVERIFY(onDisk(info, "REGECTUPDATE_Software").isNull());
+}
+
+// A line Qt's writer cannot have written (an open quote) no longer takes the keys after it along,
+// into what is read and into the next write: it goes, the original kept beside as ".bad".
+void TestZebPlayerManager::damagedPreferenceLine() {
+    const QString config = preferenceFile("com.Brivo Vidlet Player.config.plist");
+    const QByteArray damaged = "[General]\nREGECTUPDATE_Software=\"1\nPLAYERUPDATEATSTART_Software=true\n"
+                               "STICKUPDATEATSTART_Device=true\nDEVICEREGECTUPDATE_Device_stick-9=0\n";
+    QVERIFY(writeFile(config, damaged));
+    QCOMPARE(manager_->GetPlayerRegectUpdate(), 2);
+    QCOMPARE(manager_->GetPlayerUpdateAtStart(), true);
+    QCOMPARE(manager_->GetStickUpdateAtStart(), true);
+    QCOMPARE(manager_->GetDeviceRegectUpdate(QStringLiteral("stick-9")), 0);
+    manager_->SetPlayerRegectUpdate(1);
+    QCOMPARE(manager_->GetPlayerRegectUpdate(), 1);
+    QCOMPARE(manager_->GetPlayerUpdateAtStart(), true);
+    QCOMPARE(manager_->GetDeviceRegectUpdate(QStringLiteral("stick-9")), 0);
+    QCOMPARE(readFile(config + QStringLiteral(".bad")), damaged);
+    QFile::remove(config);
+    QFile::remove(config + QStringLiteral(".bad"));
 }
 
 ZEB_QTEST_MAIN(TestZebPlayerManager)

@@ -1,5 +1,6 @@
 // The generic message box: its form, the button pages, YES and NO closing and OK hiding it, that it
-// does not block its parent, and the button texts after each on-screen language switch.
+// does not block its parent, the button texts after each on-screen language switch, and the
+// window's messages shown whole in every language.
 
 #include <QLabel>
 #include <QPushButton>
@@ -22,6 +23,25 @@ T *child(const QWidget &box, const char *name) {
 }
 
 QStackedWidget *pages(const QWidget &box) { return child<QStackedWidget>(box, "MainStackedWidget"); }
+
+// What the main window puts into its message boxes.
+const char *const kWindowMessages[] = {
+    "Service Not Exist!", "No signal!", "Device Not Ready!", "Please insert USB Stick!",
+    "The channel list could not be saved. Please free some disk space: it is saved again when the program closes.",
+};
+
+// The pixels of the label that its white text lights, on the box's dark card, in the label's
+// coordinates; invalid when there are none.
+QRect textReach(QWidget &box, const QLabel &label) {
+    const QImage shot = box.grab(QRect(label.mapTo(&box, QPoint(0, 0)), label.size())).toImage();
+    QRect reached;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            if (qGray(shot.pixel(x, y)) >= 160) reached |= QRect(x, y, 1, 1);
+        }
+    }
+    return reached;
+}
 
 // Remembers whether a close event reached the box.
 class CloseWatcher : public QObject {
@@ -48,6 +68,8 @@ private slots:
     void doesNotBlockParent();
     void languageTexts_data();
     void languageTexts();
+    void messagesShownWhole_data();
+    void messagesShownWhole();
 };
 
 void TestMessageBox::initTestCase() {
@@ -160,6 +182,46 @@ void TestMessageBox::languageTexts() {
     QCOMPARE(child<QPushButton>(box, "NoButton")->text(), no);
     QCOMPARE(child<QPushButton>(box, "OkButton")->text(), QStringLiteral("OK"));
     QCOMPARE(child<QLabel>(box, "Contentlabel")->text(), QStringLiteral("Content kept"));
+}
+
+// The window's message-box texts in each on-screen language, drawn with the program's style sheet:
+// no line runs past the label's edges or is cut at its top or bottom.
+void TestMessageBox::messagesShownWhole_data() { zeb::uitest::addLanguageRows(); }
+
+void TestMessageBox::messagesShownWhole() {
+    QFETCH(QString, code);
+    ZebPlayerManager *manager = ZebPlayerManager::GetInstance();
+    // The built program's style sheets in this test's skin folder.
+    const QString skin = manager->GetSkinPath();
+    QDir().mkpath(skin);
+    for (const char *sheet : {"colorStyle.qss", "fontStyle.qss", "iconStyle.qss", "layoutStyle.qss"}) {
+        QFile::remove(skin + QLatin1String(sheet));
+        QVERIFY(QFile::copy(QStringLiteral(ZEB_BUNDLE_DIR "/Contents/Resources/skin/") + QLatin1String(sheet),
+                            skin + QLatin1String(sheet)));
+    }
+    manager->InitLizeSkin();
+    qApp->setStyleSheet(manager->GetColorStyle() + manager->GetFontStyle() + manager->GetIconStyle() +
+                        manager->GetLayoutStyle());
+    const QHash<QString, QString> texts = zeb::uitest::translations(code, QStringLiteral("ZebPlayer"));
+    for (const char *source : kWindowMessages) {
+        const QString content = texts.value(QLatin1String(source));
+        QVERIFY2(!content.isEmpty(), source);
+        UIMessageBox box;
+        box.SetButtonPage(1);
+        box.SetContent(content);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        const QLabel *label = child<QLabel>(box, "Contentlabel");
+        const QRect reached = textReach(box, *label);
+        QVERIFY2(reached.isValid(), source);
+        // Inside the edges: a text cut by the label reaches them.
+        const QRect inside = label->rect().adjusted(1, 1, -1, -1);
+        QVERIFY2(inside.contains(reached), qPrintable(QStringLiteral("%1: text at %2,%3 %4x%5 in a label of %6x%7")
+                                                          .arg(content).arg(reached.x()).arg(reached.y())
+                                                          .arg(reached.width()).arg(reached.height())
+                                                          .arg(label->width()).arg(label->height())));
+    }
+    qApp->setStyleSheet(QString());
 }
 
 ZEB_QTEST_MAIN(TestMessageBox)
