@@ -175,10 +175,8 @@ void MediaInfoView::SetLanguageTexts() {
 }
 
 void MediaInfoView::changeEvent(QEvent *event) {
-    if (event->type() == QEvent::LanguageChange) {
-        ui->retranslateUi(this);
-        SetLanguageTexts();
-    }
+    // The form's texts are empty placeholders: retranslating it would blank the programme shown.
+    if (event->type() == QEvent::LanguageChange) SetLanguageTexts();
     QWidget::changeEvent(event);
 }
 

@@ -89,9 +89,7 @@ void ProgressView::hideEvent(QHideEvent *event) {
 }
 
 void ProgressView::changeEvent(QEvent *event) {
-    if (event->type() == QEvent::LanguageChange) {
-        ui->retranslateUi(this);
-        SetLanguageTexts();
-    }
+    // The form's texts are empty placeholders: retranslating it would blank the programme shown.
+    if (event->type() == QEvent::LanguageChange) SetLanguageTexts();
     QFrame::changeEvent(event);
 }

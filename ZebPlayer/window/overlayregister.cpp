@@ -5,7 +5,8 @@
 OverlayRegister::OverlayRegister(QWidget *window) : m_window(window) {}
 
 void OverlayRegister::Add(QWidget *view, OverlayPlace place, unsigned traits, OverlayHooks hooks) {
-    const bool filtered = traits & (ForwardsKeys | ForwardsMouseMove | ForwardsMouseButtons) || hooks.mouseRelease;
+    const bool filtered =
+        traits & (ForwardsKeys | ForwardsMouseMove | ForwardsMouseButtons | ShowsCursor) || hooks.mouseRelease;
     m_rows.push_back(Row{view, place, traits, std::move(hooks)});
     m_layoutOrder.resize(m_rows.size());
     for (size_t i = 0; i < m_rows.size(); ++i) m_layoutOrder[i] = i;

@@ -39,6 +39,9 @@ enum OverlayTrait : unsigned {
     HidesNoSignal = 1u << 6,
     // "Hide all children" (a click on the picture) hides it.
     HidesWithChildren = 1u << 7,
+    // A dialog that blocks the window, which then sees no pointer move: a hidden pointer comes back
+    // when it shows.
+    ShowsCursor = 1u << 8,
 };
 
 struct OverlayHooks {

@@ -755,10 +755,7 @@ void ZebPlayer::ShowNoStickMessage() {
     m_pLoadLayer->move(0, 0);
     m_pLoadLayer->ShowPage(Layer::NoStick);
     m_pLoadLayer->show();
-    if (m_bCursorHidden) {
-        QGuiApplication::restoreOverrideCursor();
-        m_bCursorHidden = false;
-    }
+    RestoreCursor();
     HideChildrenWindow();
     HideChannelsBt();
     HideViocecontral();

@@ -462,6 +462,8 @@ private:
     // Forwards a child's mouse event as the window's own, its position mapped into the window.
     void ForwardMouse(QWidget *child, QMouseEvent *event);
     bool FocusTakesText() const;
+    // Takes back the blank pointer of full screen.
+    void RestoreCursor();
     void SetStackingFlags(Qt::WindowFlags hint);
     void RetranslateWindowTexts();
     void RestorePlaybackPreferences();

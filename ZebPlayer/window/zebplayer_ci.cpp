@@ -39,15 +39,15 @@ void ZebPlayer::CreateCiViews() {
     m_pCiListMenu = new CiMenu(this);
     m_pCiListMenu->setObjectName(QStringLiteral("CiListMenu"));
     m_pCiListMenu->hide();
-    // Own windows, placed by their show slots.
-    RegisterOverlay(m_pCiMenu, OverlayPlace::Floating, HidesNoSignal);
-    RegisterOverlay(m_pCiListMenu, OverlayPlace::Floating, HidesNoSignal);
+    // Own windows, placed by their show slots; they block the window while they show.
+    RegisterOverlay(m_pCiMenu, OverlayPlace::Floating, HidesNoSignal | KeepsCursor | ShowsCursor);
+    RegisterOverlay(m_pCiListMenu, OverlayPlace::Floating, HidesNoSignal | KeepsCursor | ShowsCursor);
 }
 
 void ZebPlayer::CreateCiEnquiryBox() {
     m_pEnqInputMessageBox = new EnqInputMessageBox(m_pCiMenu);
     m_pEnqInputMessageBox->hide();
-    RegisterOverlay(m_pEnqInputMessageBox, OverlayPlace::Floating, 0);
+    RegisterOverlay(m_pEnqInputMessageBox, OverlayPlace::Floating, KeepsCursor | ShowsCursor);
 }
 
 void ZebPlayer::ConnectCiViews() {

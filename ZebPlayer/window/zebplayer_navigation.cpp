@@ -242,13 +242,16 @@ void ZebPlayer::ShowZebupMediaview() {
 
 // ---- Pointer ----
 
+void ZebPlayer::RestoreCursor() {
+    if (!m_bCursorHidden) return;
+    QGuiApplication::restoreOverrideCursor();
+    m_bCursorHidden = false;
+}
+
 void ZebPlayer::mouseMoveEvent(QMouseEvent *event) {
     if (HideCursor.isActive()) HideCursor.stop();
     if (m_bFullScreen) HideCursor.start(kCursorHideMs);
-    if (m_bCursorHidden) {
-        QGuiApplication::restoreOverrideCursor();
-        m_bCursorHidden = false;
-    }
+    RestoreCursor();
     const int x = qRound(event->localPos().x());
     const int y = qRound(event->localPos().y());
     const int right = width() - 1;
@@ -340,6 +343,9 @@ bool ZebPlayer::eventFilter(QObject *watched, QEvent *event) {
         break;
     case QEvent::KeyRelease:
         if (traits & ForwardsKeys && !isAncestorOf(widget)) QMainWindow::keyReleaseEvent(static_cast<QKeyEvent *>(event));
+        break;
+    case QEvent::Show:
+        if (traits & ShowsCursor) RestoreCursor();
         break;
     default: break;
     }

@@ -70,8 +70,9 @@ void ZebPlayer::ConnectServiceViews() {
 void ZebPlayer::RegisterServiceViews() {
     OverlayHooks popup;
     popup.shown = [this] { return m_bMailMessageViewShown; };
-    RegisterOverlay(m_pMailMessageView, OverlayPlace::Floating, 0, popup);
-    RegisterOverlay(m_pMailMessageList, OverlayPlace::Floating, 0);
+    // Both block the window while they show.
+    RegisterOverlay(m_pMailMessageView, OverlayPlace::Floating, KeepsCursor | ShowsCursor, popup);
+    RegisterOverlay(m_pMailMessageList, OverlayPlace::Floating, KeepsCursor | ShowsCursor);
     OverlayHooks notice;
     notice.layout = [](QWidget *view, int w, int) { view->move(w - view->width(), 0); };
     RegisterOverlay(m_pMailMessageNotifyView, OverlayPlace::Custom, 0, notice);

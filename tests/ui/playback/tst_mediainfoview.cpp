@@ -132,6 +132,7 @@ private slots:
     void incompleteEntryChangesNothing();
     void texts_data();
     void texts();
+    void languageSwitchKeepsTheProgramme();
 };
 
 void TestMediaInfoView::initTestCase() {
@@ -454,6 +455,23 @@ void TestMediaInfoView::texts() {
     QCOMPARE(audioTitle, tr.value(QStringLiteral("Audio Options:")));
     QVERIFY(!subtitleTitle.isEmpty() && !audioTitle.isEmpty());
     QCOMPARE(rows, QStringLiteral("I* %1 %2 SK").arg(tr.value(QStringLiteral("DE(TXT)")), tr.value(QStringLiteral("FR"))));
+}
+
+// MORE INFO shows the panel again with the same programme, which moves only its bar: a language
+// change in between must leave the logo, the title and the times it holds.
+void TestMediaInfoView::languageSwitchKeepsTheProgramme() {
+    EntryOwner entry(programmeEntry(QByteArrayLiteral("News"), 1700000000, 40));
+    MediaInfoView panel;
+    panel.RefreshPlaylistItemInfo(entry.item);
+    for (int language : {0, 1}) {
+        ZebPlayerManager::GetInstance()->SetOSDLanguage(language);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+        panel.RefreshPlaylistItemInfo(entry.item);
+        QCOMPARE(panel.ui->LogoLabel->text(), QStringLiteral("<i>Zeb</i> Eins"));
+        QCOMPARE(panel.ui->TitleLabel->GetLabelText(), QStringLiteral("News"));
+        QCOMPARE(panel.ui->CurrTimeLabel->text(), QStringLiteral("20:15 - 21:00"));
+        QCOMPARE(panel.ui->progressBar->value(), 40);
+    }
 }
 
 ZEB_QTEST_MAIN(TestMediaInfoView)

@@ -35,6 +35,8 @@ private slots:
     void newTitleReplacesAScrollingOne();
     void texts_data();
     void texts();
+    void languageSwitchKeepsTheProgramme_data();
+    void languageSwitchKeepsTheProgramme();
 };
 
 namespace {
@@ -262,6 +264,34 @@ void TestProgressView::texts() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
     QVERIFY(!tr.value(QStringLiteral("MORE INFO")).isEmpty());
     QCOMPARE(more, tr.value(QStringLiteral("MORE INFO")));
+}
+
+void TestProgressView::languageSwitchKeepsTheProgramme_data() {
+    QTest::addColumn<QByteArray>("logoFile");
+    QTest::addColumn<QString>("logoText");
+    QTest::newRow("the name as logo") << QByteArray() << QStringLiteral("Zeb Eins");
+    QTest::newRow("a logo picture") << QByteArrayLiteral("zebeins.png") << QString();
+}
+
+// The bar is filled at a channel change and shown later without a refill: a language change in
+// between must leave the programme it holds.
+void TestProgressView::languageSwitchKeepsTheProgramme() {
+    QFETCH(QByteArray, logoFile);
+    QFETCH(QString, logoText);
+    EntryOwner entry(programmeEntry(QByteArrayLiteral("Zeb Eins"), QByteArrayLiteral("Tagesschau"), 40));
+    setText(entry.item->pChannelsItem->logPicData, logoFile);
+    ProgressView bar;
+    bar.SetPlaylistItemInfo(entry.item);
+    for (int language : {0, 1}) {
+        ZebPlayerManager::GetInstance()->SetOSDLanguage(language);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+        QCOMPARE(bar.ui->MediaLogo->text(), logoText);
+        QCOMPARE(bar.ui->MediaLogo->pixmap(Qt::ReturnByValue).isNull(), logoFile.isEmpty());
+        QCOMPARE(bar.ui->MedaiaTitle->GetLabelText(), QStringLiteral("Tagesschau"));
+        QCOMPARE(bar.ui->BeginTime->text(), QStringLiteral("20:15"));
+        QCOMPARE(bar.ui->EndTime->text(), QStringLiteral("21:00"));
+        QCOMPARE(bar.ui->progressBar->value(), 40);
+    }
 }
 
 ZEB_QTEST_MAIN(TestProgressView)

@@ -15,11 +15,17 @@
 #include <QtTest>
 
 #include <cstdlib>
+#include <functional>
+#include <vector>
 #include <cstring>
 
 #include <xcb/xcb.h>
 
 #include "ComponentPart.h"
+#include "cimenu.h"
+#include "enqinputmessagebox.h"
+#include "mailmessagelist.h"
+#include "mailmessageview.h"
 #include "globalapplication.h"
 #include "layer.h"
 #include "messagebox.h"
@@ -49,6 +55,7 @@ private slots:
     void childFullScreen();
     void childFullScreenFromOutside();
     void childCursorPushedOnce();
+    void childCursorOverDialogs();
     void childStacking();
     void childClose();
     void childWindowSystemClose();
@@ -71,6 +78,11 @@ private:
     // Tunes the row as a channel change does; the decoder start for its service.
     static bool play(ZebPlayer *w, int row, DecoderEsInfo_t *started);
     static void key(ZebPlayer *w, Qt::Key k) { QTest::keyClick(w, k); }
+    // A double click on the picture, as the user enters full screen.
+    static bool enterFullScreen(ZebPlayer *w) {
+        QTest::mouseDClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(600, 376));
+        return zeb::uitest::waitFor([w] { return w->m_bFullScreen; }, 20000);
+    }
     // 4:3, on top and English audio in the settings file, before the window reads them; with
     // `zoomOff` also the zoom's off choice.
     static void storePreferences(bool zoomOff);
@@ -88,7 +100,7 @@ void TestZebPlayerInput::initTestCase() {
 void TestZebPlayerInput::inChild_data() {
     QTest::addColumn<QString>("function");
     for (const char *name : {"childVolumeKeys", "childKeysLeaveTextEntries", "childChannelKeys", "childFullScreen",
-                             "childFullScreenFromOutside", "childCursorPushedOnce", "childStacking", "childClose",
+                             "childFullScreenFromOutside", "childCursorPushedOnce", "childCursorOverDialogs", "childStacking", "childClose",
                              "childWindowSystemClose", "childCloseThroughTheSlot", "childRestoredPreferences",
                              "childDefaultPreferences", "childDemoLeftKey", "childDemoPreferencesAudioAndAspect",
                              "childDemoDefaultPreferences", "childMessageBoxes"}) {
@@ -292,8 +304,7 @@ void TestZebPlayerInput::childCursorPushedOnce() {
     std::unique_ptr<ZebPlayer> window = shownWindow();
     QVERIFY(window);
     ZebPlayer *w = window.get();
-    QTest::mouseDClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(600, 376));
-    QTRY_VERIFY(w->m_bFullScreen);
+    QVERIFY(enterFullScreen(w));
     w->ZebPlayerHideCursor();
     QVERIFY(QGuiApplication::overrideCursor());
     // Out and in again without a move: the timer runs out once more.
@@ -304,6 +315,51 @@ void TestZebPlayerInput::childCursorPushedOnce() {
     w->ZebPlayerHideCursor();
     QTest::mouseMove(w, QPoint(650, 380));
     QTRY_VERIFY(QGuiApplication::overrideCursor() == nullptr);
+    endChild();
+}
+
+// The CA module's dialogs and the operator's messages block the window, which then sees no pointer
+// move: the pointer does not go while one shows, and one that comes up after it went brings it back.
+void TestZebPlayerInput::childCursorOverDialogs() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    std::unique_ptr<ZebPlayer> window = shownWindow();
+    QVERIFY(window);
+    ZebPlayer *w = window.get();
+    QVERIFY(enterFullScreen(w));
+    struct Dialog {
+        const char *name;
+        QWidget *view;
+        std::function<void()> show;
+        std::function<void()> hide;
+    };
+    const std::vector<Dialog> dialogs = {
+        {"CI dialog", w->m_pCiListMenu, [w] { w->ShowCiDialog(); }, [w] { w->HideCiDialog(); }},
+        {"CI menu", w->m_pCiMenu, [w] { w->ShowCiMenu(); }, [w] { w->HideCiMenu(); }},
+        {"enquiry", w->m_pEnqInputMessageBox, [w] { w->EnqInputMessageBoxEnqInputSlot(nullptr); },
+         [w] { w->HideEnquiry(); }},
+        {"operator message", w->m_pMailMessageView,
+         [w] {
+             const IrdMsgInfo_t message{};
+             w->ShowMailMessageView(&message);
+         },
+         [w] { w->HideMailMessageView(); }},
+        {"operator message list", w->m_pMailMessageList, [w] { w->ShowMailMessageList(); },
+         [w] { w->HideMailMessageList(); }},
+    };
+    for (const Dialog &dialog : dialogs) {
+        dialog.show();
+        QVERIFY2(dialog.view->isVisible(), dialog.name);
+        w->ZebPlayerHideCursor();
+        QVERIFY2(!QGuiApplication::overrideCursor(), dialog.name);
+        dialog.hide();
+
+        w->ZebPlayerHideCursor();
+        QVERIFY2(QGuiApplication::overrideCursor(), dialog.name);
+        dialog.show();
+        QTest::mouseMove(dialog.view, dialog.view->rect().center());
+        QVERIFY2(!QGuiApplication::overrideCursor(), dialog.name);
+        dialog.hide();
+    }
     endChild();
 }
 

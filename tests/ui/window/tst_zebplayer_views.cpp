@@ -171,6 +171,7 @@ private slots:
     void childZones();
     void childFilterRows();
     void childBoxAndOverlay();
+    void childOpenAndCloseLeavesNoObjects();
 
 private:
     // A window of 1338 x 753 at (0, 0) shown on the video page.
@@ -188,8 +189,8 @@ void TestZebPlayerViews::initTestCase() {
 void TestZebPlayerViews::inChild_data() {
     QTest::addColumn<QString>("function");
     for (const char *name : {"childMediaPanelBesideTheButton", "childPagesEndAtTheRightEdge", "childManualScanWayOut",
-                             "childEntriesDuringAManualScan", "childOneChildAtATime", "childHiddenViewsOpenAndClose", "childZones", "childFilterRows",
-                             "childBoxAndOverlay"}) {
+                             "childEntriesDuringAManualScan", "childOneChildAtATime", "childHiddenViewsOpenAndClose",
+                             "childZones", "childFilterRows", "childBoxAndOverlay", "childOpenAndCloseLeavesNoObjects"}) {
         QTest::newRow(name) << QString::fromLatin1(name);
     }
 }
@@ -516,6 +517,82 @@ void TestZebPlayerViews::childOneChildAtATime() {
         w->HideChildrenWindow();
         for (QWidget *view : flagged) QVERIFY2(!view->isVisible(), view->metaObject()->className());
     }
+    endChild();
+}
+
+// ---- Objects left by opening and closing ----
+
+namespace {
+
+// The window's objects by class, and every widget of the application.
+QMap<QByteArray, int> objectsByClass(ZebPlayer *w) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QMap<QByteArray, int> counts;
+    for (const QObject *object : w->findChildren<QObject *>()) ++counts[object->metaObject()->className()];
+    counts["(widgets)"] = QApplication::allWidgets().size();
+    return counts;
+}
+
+QByteArray difference(const QMap<QByteArray, int> &before, const QMap<QByteArray, int> &after) {
+    QByteArray text;
+    QSet<QByteArray> names;
+    for (auto it = before.begin(); it != before.end(); ++it) names << it.key();
+    for (auto it = after.begin(); it != after.end(); ++it) names << it.key();
+    for (const QByteArray &name : names) {
+        if (before.value(name) != after.value(name)) {
+            text += name + ' ' + QByteArray::number(before.value(name)) + "->" + QByteArray::number(after.value(name)) + ' ';
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+// Every view opened through its show slot and closed by its hide slot, round after round: a round
+// after the first leaves the window with the objects it had.
+void TestZebPlayerViews::childOpenAndCloseLeavesNoObjects() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    std::unique_ptr<ZebPlayer> window = shownWindow();
+    QVERIFY(window);
+    ZebPlayer *w = window.get();
+    const std::vector<std::pair<std::function<void()>, std::function<void()>>> views = {
+        {[w] { w->MainButtonClicked(); }, [w] { w->HideChildrenWindow(); }},
+        {[w] { w->ChannelsBtClicked(); }, [w] { w->HideChildrenWindow(); }},
+        {[w] { w->MoreInfoBtClicked(); }, [w] { w->HideChildrenWindow(); }},
+        {[w] { w->ShowSearchView(); }, [w] { w->HideSearchView(); }},
+        {[w] { w->ShowTvGuideView(); }, [w] { w->HideTvGuideView(); }},
+        {[w] { w->ShowSettingView(); }, [w] { w->HideSettingView(); }},
+        {[w] { w->ShowChannelSearchView(); }, [w] { w->HideChannelSearchView(); }},
+        {[w] { w->ShowChannelSortingView(); }, [w] { w->HideChannelSortingView(); }},
+        {[w] { w->ShowTeleTextSetting(); }, [w] { w->HideTeleTextSetting(); }},
+        {[w] { w->ShowOSDLanguageSettingView(); }, [w] { w->HideOSDLanguageSettingView(); }},
+        {[w] { w->ShowAudioVideoSettingView(); }, [w] { w->HideAudioVideoSettingView(); }},
+        {[w] { w->ShowAudioStreamSettingView(); }, [w] { w->HideAudioStreamSettingView(); }},
+        {[w] { w->ShowAspectRatioSettingView(); }, [w] { w->HideAspectRatioSettingView(); }},
+        {[w] { w->ShowSWUpdatesView(); }, [w] { w->HideSWUpdatesView(); }},
+        {[w] { w->ShowZebFAQAndSupportView(); }, [w] { w->HideZebFAQAndSupportView(); }},
+        {[w] { w->ShowZebManualView(); }, [w] { w->HideZebManualView(); }},
+        {[w] { w->ShowSolvaneTVServiceView(); }, [w] { w->HideSolvaneTVServiceView(); }},
+        {[w] { w->ShowMannualSearchView(); }, [w] { w->HideMannualSearchView(); }},
+        {[w] { w->ShowTeletextView(); }, [w] { w->HideTeletextView(); }},
+        {[w] { w->ShowZebSignalInfoView(); }, [w] { w->HideZebSignalInfoView(); }},
+        {[w] { w->ShowSettingView(); w->ShowMailMessageList(); }, [w] { w->HideChildrenWindow(); }},
+    };
+    const auto round = [&] {
+        for (const auto &view : views) {
+            view.first();
+            QCoreApplication::processEvents();
+            view.second();
+            QCoreApplication::processEvents();
+        }
+        w->HideChildrenWindow();
+        QCoreApplication::processEvents();
+    };
+    round();
+    const QMap<QByteArray, int> before = objectsByClass(w);
+    for (int i = 0; i < 5; ++i) round();
+    const QMap<QByteArray, int> after = objectsByClass(w);
+    QVERIFY2(before == after, difference(before, after).constData());
     endChild();
 }
 
