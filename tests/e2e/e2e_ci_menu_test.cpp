@@ -708,6 +708,48 @@ TEST_F(CiMenuSasE2E, SasSessionCasesAtTheResource) {
     EXPECT_EQ(sasStickInfos(from).size(), 0u);
 }
 
+// The module floods the connected session with messages while the stick application sends its
+// own: the proxy waits for room in the queue of task "sas" while "sas" has messages for the
+// proxy. Every message comes, in order, and both go on serving.
+TEST_F(CiMenuSasE2E, SasAFloodBothWaysIsServedWhole) {
+    startWithTestSession();
+    const size_t from = log_.mark();
+    sendOnTestSession(connectCnf(kStickApp, 0));
+    ASSERT_GE(log_.waitForEvent(from, EVENT_STICK_READY, kWaitMs), 0);
+    constexpr size_t kFlood = 2000;
+    const Bytes fromModule = asyncMsg(0, privateMessage(0x7777, Bytes{0x01}));
+    const size_t before = ci_->received(sas_, 0, std::chrono::milliseconds(0)).size();
+    std::thread module([ci = ci_, ssnb = sas_, fromModule] {
+        for (size_t i = 0; i < kFlood; ++i) ci->sendApdu(ssnb, fromModule);
+    });
+    std::thread application([] {
+        for (size_t i = 0; i < kFlood; ++i) {
+            const Bytes data{static_cast<u8>(i >> 8), static_cast<u8>(i)};
+            SAS_Dongle_SendMsgByte(4101, data.data(), static_cast<u32>(data.size()));
+        }
+    });
+    const auto got = ci_->received(sas_, before + kFlood, std::chrono::seconds(100));
+    if (got.size() < before + kFlood) {
+        // Both stay stuck on the full queues.
+        module.detach();
+        application.detach();
+        FAIL() << "messages: " << got.size() - before << " of " << kFlood;
+    }
+    module.join();
+    application.join();
+    std::vector<Bytes> sent;
+    for (size_t i = before; i < got.size(); ++i) sent.push_back(got[i].apdu);
+    ASSERT_EQ(sent.size(), kFlood);
+    for (size_t i = 0; i < kFlood; ++i) {
+        const Bytes data{static_cast<u8>(i >> 8), static_cast<u8>(i)};
+        ASSERT_EQ(sent[i], asyncMsg(static_cast<u8>(i), privateMessage(4101, data))) << i;
+    }
+    // Still serving: the module's stick information reaches its receiver.
+    const size_t infos = log_.mark();
+    sendOnTestSession(asyncMsg(0, privateMessage(18, Bytes(kStickInfoText.begin(), kStickInfoText.end()))));
+    EXPECT_TRUE(eventually([infos] { return !sasStickInfos(infos).empty(); }, kWaitMs));
+}
+
 TEST_F(CiMenuSasE2E, SasConfirmationsThatRefuse) {
     startWithTestSession(true);
     struct Case {

@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -97,34 +96,12 @@ bool sendAnswer(u16 ssnb, u32 tag, const u8 *body, u32 length) {
     return false;
 }
 
-// What the display task answers by itself (the display reply, the menu callback's choice). The
-// proxy may be waiting for room in the display task's queue, so these never wait for room in the
-// proxy's: they wait here, in order, and go after the message at hand once there is room. The lock
-// is taken alone.
-struct DisplayAnswer {
-    u16 ssnb;
-    u32 tag;
-    std::vector<u8> body;
-};
-std::deque<DisplayAnswer> g_displayAnswers;
-std::mutex g_displayAnswerLock;
-
-// Hands on the waiting answers as far as the proxy's queue takes them; whether any still wait.
-bool flushDisplayAnswers() {
-    std::lock_guard<std::mutex> lock(g_displayAnswerLock);
-    while (!g_displayAnswers.empty()) {
-        const DisplayAnswer &answer = g_displayAnswers.front();
-        const int posted = send_app_apdu_to_proxy_within(answer.ssnb, answer.tag, answer.body.data(),
-                                                         static_cast<u32>(answer.body.size()), 0);
-        if (posted == ITC_SEND_FULL) return true;
-        g_displayAnswers.pop_front();
-    }
-    return false;
-}
+// What the display task answers by itself (the display reply, the menu callback's choice); they go
+// after the message at hand.
+zeb::ci::ProxyOutbox g_displayAnswers;
 
 void answerFromDisplayTask(u16 ssnb, u32 tag, const u8 *body, u32 length) {
-    std::lock_guard<std::mutex> lock(g_displayAnswerLock);
-    g_displayAnswers.push_back(DisplayAnswer{ssnb, tag, std::vector<u8>(body, body + length)});
+    g_displayAnswers.add(ssnb, tag, body, length);
 }
 
 // menu_answ on the open session, through the display task's answers or straight from the caller
@@ -258,7 +235,7 @@ void DisplayTask(void *) {
         }
         if (msg.type == APP_APDU) handleDisplayMessage(msg);
         FreeXmsg(&msg);
-        answersWait = flushDisplayAnswers();
+        answersWait = g_displayAnswers.flush();
     }
 }
 

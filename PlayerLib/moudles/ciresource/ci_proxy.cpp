@@ -453,3 +453,24 @@ void appproxy_task(void *) {
 }
 
 }  // extern "C"
+
+namespace zeb::ci {
+
+void ProxyOutbox::add(u16 ssnb, u32 tag, const u8 *body, u32 length) {
+    std::lock_guard<std::mutex> lock(lock_);
+    waiting_.push_back(Apdu{ssnb, tag, body ? std::vector<u8>(body, body + length) : std::vector<u8>{}});
+}
+
+bool ProxyOutbox::flush() {
+    std::lock_guard<std::mutex> lock(lock_);
+    while (!waiting_.empty()) {
+        const Apdu &apdu = waiting_.front();
+        const int posted = send_app_apdu_to_proxy_within(apdu.ssnb, apdu.tag, apdu.body.data(),
+                                                         static_cast<u32>(apdu.body.size()), 0);
+        if (posted == ITC_SEND_FULL) return true;
+        waiting_.pop_front();
+    }
+    return false;
+}
+
+}  // namespace zeb::ci

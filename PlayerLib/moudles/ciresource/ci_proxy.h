@@ -76,4 +76,31 @@ u32 app_apdu_length(const xmsg_t *msg);
 
 #ifdef __cplusplus
 }
+
+#include <deque>
+#include <mutex>
+#include <vector>
+
+namespace zeb::ci {
+
+// APDUs that a resource's own task sends to the module. The proxy may be waiting for room in that
+// task's queue, so they never wait for room in the proxy's: they wait here, in order, and go once
+// there is room. Its lock is held over posts that never wait, and under no other lock.
+class ProxyOutbox {
+public:
+    void add(u16 ssnb, u32 tag, const u8 *body, u32 length);
+    // Hands on the waiting APDUs as far as the proxy's queue takes them; whether any still wait.
+    bool flush();
+
+private:
+    struct Apdu {
+        u16 ssnb;
+        u32 tag;
+        std::vector<u8> body;
+    };
+    std::mutex lock_;
+    std::deque<Apdu> waiting_;
+};
+
+}  // namespace zeb::ci
 #endif
