@@ -517,6 +517,44 @@ TEST_F(CiResourcesE2E, AFloodWhoseAnswersGoThroughTheProxyIsServedWhole) {
     EXPECT_FALSE(moduleRoundTrip(CI_RESS_RM, apdu(kProfileEnq), kProfileReply).empty());
 }
 
+// A resource announced by a module in a newer version than the host's own serves the sessions
+// while that module is there; once its connection is gone the host serves the resource again.
+TEST_F(CiResourcesE2E, AHostResourceComesBackWhenItsNewerVersionGoes) {
+    startWithModule();
+    CiHcSetChangeChannelFun(recordTune);
+    constexpr u32 kNewerHc = 0x00200042;
+    const u16 rm = openTestRm();
+    const size_t changed = moduleReceivedTag(CI_RESS_RM, kProfileChanged).size();
+    ci_->sendApdu(rm, apdu(kProfileReply, ids({kNewerHc})));
+    ASSERT_TRUE(eventually([&] { return moduleReceivedTag(CI_RESS_RM, kProfileChanged).size() > changed; },
+                           kWaitMs));
+    ci_->settle();
+    std::vector<u32> profile = idsOf(bodyOf(moduleRoundTrip(CI_RESS_RM, apdu(kProfileEnq), kProfileReply)));
+    EXPECT_EQ(std::count(profile.begin(), profile.end(), kNewerHc), 1);
+    EXPECT_EQ(std::count(profile.begin(), profile.end(), CI_RESS_HC), 0);
+    auto answer = ci_->answer(ci_->openSession(kTestConnection, CI_RESS_HC));
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->tcid, kTestConnection) << "the newer version's module serves it";
+
+    ci_->deleteConnection(kTestConnection);
+    ci_->settle();
+    profile = idsOf(bodyOf(moduleRoundTrip(CI_RESS_RM, apdu(kProfileEnq), kProfileReply)));
+    const std::vector<u32> host{CI_RESS_RM, CI_RESS_AI, CI_RESS_CAS, CI_RESS_DT, CI_RESS_MMI, CI_RESS_SAS, CI_RESS_HC};
+    ASSERT_GE(profile.size(), host.size());
+    EXPECT_EQ(std::vector<u32>(profile.begin(), profile.begin() + static_cast<long>(host.size())), host);
+    EXPECT_EQ(std::count(profile.begin(), profile.end(), kNewerHc), 0);
+    answer = ci_->answer(ci_->openSession(kTestConnection, CI_RESS_HC));
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, CI_SS_OK);
+    EXPECT_EQ(answer->tcid, 0) << "the host's own";
+
+    // The module's session opened before the newer version came reaches the host's again.
+    const size_t tunes = tuneCallCount();
+    const Bytes tune{0x9F, 0x84, 0x00, 0x08, 0x00, 0x01, 0x21, 0x7C, 0x00, 0x0F, 0x6D, 0x66};
+    ASSERT_EQ(vstick_ci_send(CI_RESS_HC, tune.data(), tune.size()), 0);
+    EXPECT_TRUE(eventually([&] { return tuneCallCount() == tunes + 1; }, kWaitMs));
+}
+
 // Sessions opened, asked for periodic answers and closed again while "dt" answers and tunes go
 // to "hc": the date-time table and the host-control flag are shared safely (TSan).
 TEST_F(CiResourcesE2E, SessionsComeAndGoWhileTheTasksAnswer) {

@@ -52,6 +52,11 @@ typedef struct {
 // Read and changed only on the proxy task (the resource manager's handler changes it).
 extern proxy_ress_t g_tab_ress[PROXY_MAX_RESOURCES];
 
+// What entry `index` of the resource table holds when no module provides a resource there: the
+// host's own resource in the host's entries (a module's newer version may have replaced it for a
+// while), a free entry elsewhere.
+proxy_ress_t proxy_unprovided_entry(size_t index);
+
 // The body of the proxy's KS task (aid ITC_AID_RM, 32-byte messages). Returns only when a
 // resource fails to start.
 void appproxy_task(void *entry);
