@@ -102,6 +102,7 @@ struct Display {
     std::vector<ShownMenu> menus;
     std::vector<ShownEnquiry> enquiries;
     int closes = 0;
+    std::string heard;  // what the user interface heard, in order: 'm' menu, 'e' enquiry, 'c' close
     int result = -1;
 };
 Display &display() {
@@ -120,6 +121,7 @@ int onMenu(menu_t *menu, void *) {
     }
     std::lock_guard<std::mutex> lock(display().lock);
     display().menus.push_back(shown);
+    display().heard += 'm';
     return display().result;
 }
 
@@ -128,12 +130,14 @@ int onEnquiry(mmiEnq_t *enquiry, u8 *, void *) {
     display().enquiries.push_back(ShownEnquiry{enquiry->blindAnswer, enquiry->answerLength,
                                                enquiry->text ? std::string(enquiry->text, static_cast<size_t>(enquiry->textLength)) : "",
                                                enquiry->textLength});
+    display().heard += 'e';
     return 0;
 }
 
 int onClose(void *) {
     std::lock_guard<std::mutex> lock(display().lock);
     ++display().closes;
+    display().heard += 'c';
     return 0;
 }
 
@@ -516,9 +520,9 @@ TEST_F(CiMenuSasE2E, AFloodAnsweredByTheDisplayTaskIsServedWhole) {
     }
 }
 
-// The module ends its session while a menu is on the display, and a second menu and an enquiry
-// wait in the display task's queue: the close is the last the user interface hears of that
-// session. A new session is served as before.
+// The module ends its session while the user interface takes a menu, and a second menu and an
+// enquiry wait in the display task's queue: the close is the last the user interface hears of
+// that session. A new session is served as before.
 TEST_F(CiMenuSasE2E, WhatWaitsForTheDisplayWhenTheSessionEndsIsNotShown) {
     startMenus();
     register_ci_mmi_menu_display(onMenuAtGate, nullptr);
@@ -553,7 +557,8 @@ TEST_F(CiMenuSasE2E, WhatWaitsForTheDisplayWhenTheSessionEndsIsNotShown) {
     ASSERT_EQ(display().menus.size(), 1u);
     EXPECT_EQ(display().menus[0].title, "first");
     EXPECT_TRUE(display().enquiries.empty());
-    EXPECT_EQ(display().closes, 1);
+    // The first menu was taken while the session closed: the close comes again behind it.
+    EXPECT_EQ(display().heard, "cmc");
 }
 
 TEST_F(CiMenuSasE2E, SasTheStickApplicationConnectsAndItsMessagesReachTheirReceivers) {

@@ -36,6 +36,8 @@ constexpr u32 kDisplayAnswerRetryMs = 5;
 // bits its number.
 constexpr u32 kSessionOpen = 0x10000;
 std::atomic<u32> g_mmiSession{0};
+// The session of the APDUs the display task is handling (display task only).
+u32 s_shownSession = 0;
 std::atomic<bool> s_bMmiDisplay{true};
 
 struct Callbacks {
@@ -122,6 +124,15 @@ int enterChoice(int choice, bool fromDisplayTask) {
     return sendAnswer(static_cast<u16>(session), APDU_TAG_MENU_ANSW, &choiceRef, 1) ? 0 : -1;
 }
 
+// The session ended while the user interface took a menu or an enquiry of it: the close callback
+// ran before that reached it, so the user interface is told of the close once more.
+void closeAgainIfEnded() {
+    if (s_shownSession == 0 || g_mmiSession.load() == s_shownSession) return;
+    diag_printf_info(kTraceModule, "%s - session %d closed while shown, close again\n", "DisplayTask",
+                     static_cast<int>(s_shownSession & 0xFFFF));
+    mmi_close_display(0);
+}
+
 void displayMenu(menu_t &menu) {
     diag_printf_info(kTraceModule, "mmi_display_menu() - entry\r\n");
     diag_printf_info(kTraceModule,
@@ -135,6 +146,7 @@ void displayMenu(menu_t &menu) {
     }
     if (menu.bottom.text) diag_printf_info(kTraceModule, "bottom is %s", menu.bottom.text);
     const int result = mmi_menu_display(&menu);
+    closeAgainIfEnded();
     if (result == -1) {
         diag_printf_info(kTraceModule, "mmi_menu_display return -1, cam cancel\r\n");
     } else {
@@ -159,6 +171,7 @@ void displayEnquiry(const u8 *body, u32 length) {
     diag_printf_info(kTraceModule, "blind answer: %d\n", enquiry.blindAnswer);
     diag_printf_info(kTraceModule, "expected answer length: %d\n", enquiry.answerLength);
     mmi_enq_display(&enquiry, answer.data());
+    closeAgainIfEnded();
     diag_printf_info(kTraceModule, "mmi_display_enquiry() - return\r\n");
     diag_printf_info(kTraceModule, "on_enquiry() - return\r\n");
     ITC_KillTimer(kEnterMenuTimer);
@@ -187,6 +200,7 @@ void onDisplayControl(u16 ssnb, const u8 *body, u32 length) {
 
 void handleDisplayMessage(const xmsg_t &msg) {
     const u16 ssnb = msg.m_bd.m_app_apdu.ssnb;
+    s_shownSession = kSessionOpen | ssnb;
     const bool whole = zeb::ci::walkApdus(
         msg.m_bd.m_app_apdu.m_pbApdu, msg.m_bd.m_app_apdu.length, [&](u32 tag, const u8 *body, u32 length) {
             // Once the session ended the close callback told the user interface so: what the
