@@ -520,6 +520,37 @@ TEST_F(CiMenuSasE2E, AFloodAnsweredByTheDisplayTaskIsServedWhole) {
     }
 }
 
+// A module floods the MMI session with display_control, then sends a menu, which the user answers
+// as soon as it is shown: the module hears the display replies first, then the answer.
+TEST_F(CiMenuSasE2E, AnAnswerToAMenuShownUnderAFloodComesBehindTheRepliesBeforeIt) {
+    startMenus();
+    constexpr size_t kFlood = 2000;
+    const Bytes control = apdu(0x9F8801, Bytes{0x01, 0x01});
+    const Bytes reply{0x9F, 0x88, 0x02, 0x02, 0x01, 0x01};
+    const Bytes choice{0x9F, 0x88, 0x0B, 0x01, 0x01};
+    const size_t before = ci_->received(mmi_, 0, std::chrono::milliseconds(0)).size();
+    std::thread module([ci = ci_, ssnb = mmi_, control] {
+        for (size_t i = 0; i < kFlood; ++i) ci->sendApdu(ssnb, control);
+        ci->sendApdu(ssnb, menuApdu(0x9F8809, {text("T"), text("S"), text("B"), text("one")}));
+    });
+    const bool shown = eventually([] { return menusShown() == 1; }, 100 * 1000);
+    if (!shown) {
+        module.detach();
+        FAIL() << "the menu was not shown";
+    }
+    EXPECT_EQ(mmi_enter_choice(1), 0);
+    module.join();
+    const auto got = ci_->received(mmi_, before + kFlood + 1, std::chrono::seconds(100));
+    ASSERT_EQ(got.size(), before + kFlood + 1);
+    const auto answer = std::find_if(got.begin() + static_cast<long>(before), got.end(),
+                                     [&](const zeb::test::CiApduRecord &r) { return r.apdu == choice; });
+    ASSERT_NE(answer, got.end());
+    EXPECT_EQ(answer - got.begin(), static_cast<long>(before + kFlood)) << "replies behind the answer";
+    EXPECT_EQ(std::count_if(got.begin() + static_cast<long>(before), got.end(),
+                            [&](const zeb::test::CiApduRecord &r) { return r.apdu == reply; }),
+              static_cast<long>(kFlood));
+}
+
 // The module ends its session while the user interface takes a menu, and a second menu and an
 // enquiry wait in the display task's queue: the close is the last the user interface hears of
 // that session. A new session is served as before.

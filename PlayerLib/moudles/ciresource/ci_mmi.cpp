@@ -90,17 +90,18 @@ void sendToProxy(u8 type, u16 ssnb) {
     }
 }
 
-// An answer APDU to the module; false when the proxy's queue stayed full (traced by tag and length
-// only: an answer may be a PIN).
+// What the display task answers by itself (the display reply, the menu callback's choice); they go
+// after the message at hand.
+zeb::ci::ProxyOutbox g_displayAnswers;
+
+// An answer APDU to the module, behind the display task's answers still waiting; false when the
+// proxy's queue stayed full (traced by tag and length only: an answer may be a PIN).
 bool sendAnswer(u16 ssnb, u32 tag, const u8 *body, u32 length) {
+    if (g_displayAnswers.addBehindWaiting(ssnb, tag, body, length)) return true;
     if (send_app_apdu_to_proxy_within(ssnb, tag, body, length, kAnswerWaitMs) == 1) return true;
     diag_printf_error(kTraceModule, "mmi - proxy busy, answer dropped, tag=0x%06X, length=%u\r\n", tag, length);
     return false;
 }
-
-// What the display task answers by itself (the display reply, the menu callback's choice); they go
-// after the message at hand.
-zeb::ci::ProxyOutbox g_displayAnswers;
 
 void answerFromDisplayTask(u16 ssnb, u32 tag, const u8 *body, u32 length) {
     g_displayAnswers.add(ssnb, tag, body, length);

@@ -461,6 +461,13 @@ void ProxyOutbox::add(u16 ssnb, u32 tag, const u8 *body, u32 length) {
     waiting_.push_back(Apdu{ssnb, tag, body ? std::vector<u8>(body, body + length) : std::vector<u8>{}});
 }
 
+bool ProxyOutbox::addBehindWaiting(u16 ssnb, u32 tag, const u8 *body, u32 length) {
+    std::lock_guard<std::mutex> lock(lock_);
+    if (waiting_.empty()) return false;
+    waiting_.push_back(Apdu{ssnb, tag, body ? std::vector<u8>(body, body + length) : std::vector<u8>{}});
+    return true;
+}
+
 bool ProxyOutbox::flush() {
     std::lock_guard<std::mutex> lock(lock_);
     while (!waiting_.empty()) {

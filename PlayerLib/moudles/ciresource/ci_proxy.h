@@ -94,6 +94,9 @@ namespace zeb::ci {
 class ProxyOutbox {
 public:
     void add(u16 ssnb, u32 tag, const u8 *body, u32 length);
+    // For a sender of its own that must not pass the waiting APDUs: adds the APDU only when some
+    // wait (the task goes on handing them on). False when none wait: the caller sends it itself.
+    bool addBehindWaiting(u16 ssnb, u32 tag, const u8 *body, u32 length);
     // Hands on the waiting APDUs as far as the proxy's queue takes them; whether any still wait.
     bool flush();
 
