@@ -102,6 +102,7 @@ struct Display {
     std::vector<ShownMenu> menus;
     std::vector<ShownEnquiry> enquiries;
     int closes = 0;
+    std::string heard;  // what the user interface heard, in order: 'm' menu, 'e' enquiry, 'c' close
     int result = -1;
 };
 Display &display() {
@@ -120,6 +121,7 @@ int onMenu(menu_t *menu, void *) {
     }
     std::lock_guard<std::mutex> lock(display().lock);
     display().menus.push_back(shown);
+    display().heard += 'm';
     return display().result;
 }
 
@@ -128,12 +130,14 @@ int onEnquiry(mmiEnq_t *enquiry, u8 *, void *) {
     display().enquiries.push_back(ShownEnquiry{enquiry->blindAnswer, enquiry->answerLength,
                                                enquiry->text ? std::string(enquiry->text, static_cast<size_t>(enquiry->textLength)) : "",
                                                enquiry->textLength});
+    display().heard += 'e';
     return 0;
 }
 
 int onClose(void *) {
     std::lock_guard<std::mutex> lock(display().lock);
     ++display().closes;
+    display().heard += 'c';
     return 0;
 }
 
@@ -516,9 +520,40 @@ TEST_F(CiMenuSasE2E, AFloodAnsweredByTheDisplayTaskIsServedWhole) {
     }
 }
 
-// The module ends its session while a menu is on the display, and a second menu and an enquiry
-// wait in the display task's queue: the close is the last the user interface hears of that
-// session. A new session is served as before.
+// A module floods the MMI session with display_control, then sends a menu, which the user answers
+// as soon as it is shown: the module hears the display replies first, then the answer.
+TEST_F(CiMenuSasE2E, AnAnswerToAMenuShownUnderAFloodComesBehindTheRepliesBeforeIt) {
+    startMenus();
+    constexpr size_t kFlood = 2000;
+    const Bytes control = apdu(0x9F8801, Bytes{0x01, 0x01});
+    const Bytes reply{0x9F, 0x88, 0x02, 0x02, 0x01, 0x01};
+    const Bytes choice{0x9F, 0x88, 0x0B, 0x01, 0x01};
+    const size_t before = ci_->received(mmi_, 0, std::chrono::milliseconds(0)).size();
+    std::thread module([ci = ci_, ssnb = mmi_, control] {
+        for (size_t i = 0; i < kFlood; ++i) ci->sendApdu(ssnb, control);
+        ci->sendApdu(ssnb, menuApdu(0x9F8809, {text("T"), text("S"), text("B"), text("one")}));
+    });
+    const bool shown = eventually([] { return menusShown() == 1; }, 100 * 1000);
+    if (!shown) {
+        module.detach();
+        FAIL() << "the menu was not shown";
+    }
+    EXPECT_EQ(mmi_enter_choice(1), 0);
+    module.join();
+    const auto got = ci_->received(mmi_, before + kFlood + 1, std::chrono::seconds(100));
+    ASSERT_EQ(got.size(), before + kFlood + 1);
+    const auto answer = std::find_if(got.begin() + static_cast<long>(before), got.end(),
+                                     [&](const zeb::test::CiApduRecord &r) { return r.apdu == choice; });
+    ASSERT_NE(answer, got.end());
+    EXPECT_EQ(answer - got.begin(), static_cast<long>(before + kFlood)) << "replies behind the answer";
+    EXPECT_EQ(std::count_if(got.begin() + static_cast<long>(before), got.end(),
+                            [&](const zeb::test::CiApduRecord &r) { return r.apdu == reply; }),
+              static_cast<long>(kFlood));
+}
+
+// The module ends its session while the user interface takes a menu, and a second menu and an
+// enquiry wait in the display task's queue: the close is the last the user interface hears of
+// that session. A new session is served as before.
 TEST_F(CiMenuSasE2E, WhatWaitsForTheDisplayWhenTheSessionEndsIsNotShown) {
     startMenus();
     register_ci_mmi_menu_display(onMenuAtGate, nullptr);
@@ -553,7 +588,8 @@ TEST_F(CiMenuSasE2E, WhatWaitsForTheDisplayWhenTheSessionEndsIsNotShown) {
     ASSERT_EQ(display().menus.size(), 1u);
     EXPECT_EQ(display().menus[0].title, "first");
     EXPECT_TRUE(display().enquiries.empty());
-    EXPECT_EQ(display().closes, 1);
+    // The first menu was taken while the session closed: the close comes again behind it.
+    EXPECT_EQ(display().heard, "cmc");
 }
 
 TEST_F(CiMenuSasE2E, SasTheStickApplicationConnectsAndItsMessagesReachTheirReceivers) {
@@ -706,6 +742,48 @@ TEST_F(CiMenuSasE2E, SasSessionCasesAtTheResource) {
     EXPECT_EQ(SAS_Dongle_SendMsgByte(4101, data.data(), 1), 0);
     settle();
     EXPECT_EQ(sasStickInfos(from).size(), 0u);
+}
+
+// The module floods the connected session with messages while the stick application sends its
+// own: the proxy waits for room in the queue of task "sas" while "sas" has messages for the
+// proxy. Every message comes, in order, and both go on serving.
+TEST_F(CiMenuSasE2E, SasAFloodBothWaysIsServedWhole) {
+    startWithTestSession();
+    const size_t from = log_.mark();
+    sendOnTestSession(connectCnf(kStickApp, 0));
+    ASSERT_GE(log_.waitForEvent(from, EVENT_STICK_READY, kWaitMs), 0);
+    constexpr size_t kFlood = 2000;
+    const Bytes fromModule = asyncMsg(0, privateMessage(0x7777, Bytes{0x01}));
+    const size_t before = ci_->received(sas_, 0, std::chrono::milliseconds(0)).size();
+    std::thread module([ci = ci_, ssnb = sas_, fromModule] {
+        for (size_t i = 0; i < kFlood; ++i) ci->sendApdu(ssnb, fromModule);
+    });
+    std::thread application([] {
+        for (size_t i = 0; i < kFlood; ++i) {
+            const Bytes data{static_cast<u8>(i >> 8), static_cast<u8>(i)};
+            SAS_Dongle_SendMsgByte(4101, data.data(), static_cast<u32>(data.size()));
+        }
+    });
+    const auto got = ci_->received(sas_, before + kFlood, std::chrono::seconds(100));
+    if (got.size() < before + kFlood) {
+        // Both stay stuck on the full queues.
+        module.detach();
+        application.detach();
+        FAIL() << "messages: " << got.size() - before << " of " << kFlood;
+    }
+    module.join();
+    application.join();
+    std::vector<Bytes> sent;
+    for (size_t i = before; i < got.size(); ++i) sent.push_back(got[i].apdu);
+    ASSERT_EQ(sent.size(), kFlood);
+    for (size_t i = 0; i < kFlood; ++i) {
+        const Bytes data{static_cast<u8>(i >> 8), static_cast<u8>(i)};
+        ASSERT_EQ(sent[i], asyncMsg(static_cast<u8>(i), privateMessage(4101, data))) << i;
+    }
+    // Still serving: the module's stick information reaches its receiver.
+    const size_t infos = log_.mark();
+    sendOnTestSession(asyncMsg(0, privateMessage(18, Bytes(kStickInfoText.begin(), kStickInfoText.end()))));
+    EXPECT_TRUE(eventually([infos] { return !sasStickInfos(infos).empty(); }, kWaitMs));
 }
 
 TEST_F(CiMenuSasE2E, SasConfirmationsThatRefuse) {

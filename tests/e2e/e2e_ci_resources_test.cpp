@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <fstream>
 #include <mutex>
@@ -100,6 +101,28 @@ void recordTune(u16 nid, u16 onid, u16 tsid, u16 sid) {
 size_t tuneCallCount() {
     std::lock_guard<std::mutex> lock(tuneCalls().lock);
     return tuneCalls().calls.size();
+}
+
+// A change-channel function that keeps "hc" in it until the test opens the gate, then records
+// the tune.
+struct TuneGate {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool open = false;
+    int entered = 0;
+};
+TuneGate &tuneGate() {
+    static TuneGate *gate = new TuneGate();
+    return *gate;
+}
+void recordTuneAtGate(u16 nid, u16 onid, u16 tsid, u16 sid) {
+    {
+        std::unique_lock<std::mutex> lock(tuneGate().lock);
+        ++tuneGate().entered;
+        tuneGate().changed.notify_all();
+        tuneGate().changed.wait(lock, [] { return tuneGate().open; });
+    }
+    recordTune(nid, onid, tsid, sid);
 }
 
 // The UTC_time of every TDT (PID 0x14, table 0x70) of a capture, in order.
@@ -515,6 +538,73 @@ TEST_F(CiResourcesE2E, AFloodWhoseAnswersGoThroughTheProxyIsServedWhole) {
     EXPECT_EQ(sessionTagCount(answers, kProfileReply), kFlood);
     // Still serving: a round trip on the module's own session.
     EXPECT_FALSE(moduleRoundTrip(CI_RESS_RM, apdu(kProfileEnq), kProfileReply).empty());
+}
+
+// A resource announced by a module in a newer version than the host's own serves the sessions
+// while that module is there; once its connection is gone the host serves the resource again.
+TEST_F(CiResourcesE2E, AHostResourceComesBackWhenItsNewerVersionGoes) {
+    startWithModule();
+    CiHcSetChangeChannelFun(recordTune);
+    constexpr u32 kNewerHc = 0x00200042;
+    const u16 rm = openTestRm();
+    const size_t changed = moduleReceivedTag(CI_RESS_RM, kProfileChanged).size();
+    ci_->sendApdu(rm, apdu(kProfileReply, ids({kNewerHc})));
+    ASSERT_TRUE(eventually([&] { return moduleReceivedTag(CI_RESS_RM, kProfileChanged).size() > changed; },
+                           kWaitMs));
+    ci_->settle();
+    std::vector<u32> profile = idsOf(bodyOf(moduleRoundTrip(CI_RESS_RM, apdu(kProfileEnq), kProfileReply)));
+    EXPECT_EQ(std::count(profile.begin(), profile.end(), kNewerHc), 1);
+    EXPECT_EQ(std::count(profile.begin(), profile.end(), CI_RESS_HC), 0);
+    auto answer = ci_->answer(ci_->openSession(kTestConnection, CI_RESS_HC));
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->tcid, kTestConnection) << "the newer version's module serves it";
+
+    ci_->deleteConnection(kTestConnection);
+    ci_->settle();
+    profile = idsOf(bodyOf(moduleRoundTrip(CI_RESS_RM, apdu(kProfileEnq), kProfileReply)));
+    const std::vector<u32> host{CI_RESS_RM, CI_RESS_AI, CI_RESS_CAS, CI_RESS_DT, CI_RESS_MMI, CI_RESS_SAS, CI_RESS_HC};
+    ASSERT_GE(profile.size(), host.size());
+    EXPECT_EQ(std::vector<u32>(profile.begin(), profile.begin() + static_cast<long>(host.size())), host);
+    EXPECT_EQ(std::count(profile.begin(), profile.end(), kNewerHc), 0);
+    answer = ci_->answer(ci_->openSession(kTestConnection, CI_RESS_HC));
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, CI_SS_OK);
+    EXPECT_EQ(answer->tcid, 0) << "the host's own";
+
+    // The module's session opened before the newer version came reaches the host's again.
+    const size_t tunes = tuneCallCount();
+    const Bytes tune{0x9F, 0x84, 0x00, 0x08, 0x00, 0x01, 0x21, 0x7C, 0x00, 0x0F, 0x6D, 0x66};
+    ASSERT_EQ(vstick_ci_send(CI_RESS_HC, tune.data(), tune.size()), 0);
+    EXPECT_TRUE(eventually([&] { return tuneCallCount() == tunes + 1; }, kWaitMs));
+}
+
+// The module closes its host-control session and opens a new one while "hc" is still busy with a
+// tune of the first: the new session's tune is carried out all the same.
+TEST_F(CiResourcesE2E, ATuneOnASessionOpenedAgainIsCarriedOut) {
+    startWithModule();
+    CiHcSetChangeChannelFun(recordTuneAtGate);
+    const Bytes tune{0x9F, 0x84, 0x00, 0x08, 0x00, 0x01, 0x21, 0x7C, 0x00, 0x0F, 0x6D, 0x66};
+    const u16 first = ci_->openSession(kTestConnection, CI_RESS_HC);
+    ASSERT_TRUE(ci_->answer(first));
+    ci_->settle();
+    ci_->sendApdu(first, tune);
+    {
+        std::unique_lock<std::mutex> lock(tuneGate().lock);
+        ASSERT_TRUE(tuneGate().changed.wait_for(lock, std::chrono::milliseconds(kWaitMs),
+                                                [] { return tuneGate().entered == 1; }));
+    }
+    ci_->closeSession(first);
+    const u16 second = ci_->openSession(kTestConnection, CI_RESS_HC);
+    ASSERT_TRUE(ci_->answer(second));
+    ci_->settle();
+    ci_->sendApdu(second, tune);
+    ci_->settle();
+    {
+        std::lock_guard<std::mutex> lock(tuneGate().lock);
+        tuneGate().open = true;
+    }
+    tuneGate().changed.notify_all();
+    EXPECT_TRUE(eventually([] { return tuneCallCount() == 2; }, kWaitMs));
 }
 
 // Sessions opened, asked for periodic answers and closed again while "dt" answers and tunes go

@@ -23,7 +23,7 @@ struct HcState {
     KS_Sem_t sem = 0;
 };
 HcState s_stHc;
-// Written by the proxy task (open) and by "hc" (close).
+// Written by "hc" (open and close, in the order the proxy saw them) and by hc_init.
 std::atomic<bool> s_bHcSessionOpen{false};
 std::atomic<CiHcChangeChannelFun_t> s_changeChannel{nullptr};
 
@@ -80,6 +80,9 @@ void hc_task(void *entry) {
                                  msg.m_u8Slotnb, msg.m_u16Ssnb);
                 s_bHcSessionOpen.store(false);
                 break;
+            case HC_CMD_OPEN:
+                s_bHcSessionOpen.store(true);
+                break;
             case HC_CMD_APDU:
                 HcSessParseAPDU(msg.m_u8Slotnb, msg.m_u16Ssnb, msg.apdu, msg.length);
                 KS_Free(msg.apdu);
@@ -135,13 +138,21 @@ void HcAPDURecv(u8 slot, u16 ssnb, const u8 *apdu, u32 apduLength) {
     if (KS_SendQueueByTaskid(s_stHc.taskId, &msg) != KS_QUEUE_SENT) KS_Free(copy);
 }
 
-void HcSessionCloseReq(u8 slot, u16 ssnb) {
-    diag_printf_info(kTraceModule, "HcSessionCloseReq entry, u8CISlot = %d, u16SessionNB = %d\r\n", slot, ssnb);
+namespace {
+
+bool postSessionCommand(u32 cmd, u8 slot, u16 ssnb) {
     hc_msg_t msg{};
-    msg.cmd = HC_CMD_CLOSE;
+    msg.cmd = cmd;
     msg.m_u8Slotnb = slot;
     msg.m_u16Ssnb = ssnb;
-    if (KS_SendQueueByTaskid(s_stHc.taskId, &msg) != KS_QUEUE_SENT) {
+    return KS_SendQueueByTaskid(s_stHc.taskId, &msg) == KS_QUEUE_SENT;
+}
+
+}  // namespace
+
+void HcSessionCloseReq(u8 slot, u16 ssnb) {
+    diag_printf_info(kTraceModule, "HcSessionCloseReq entry, u8CISlot = %d, u16SessionNB = %d\r\n", slot, ssnb);
+    if (!postSessionCommand(HC_CMD_CLOSE, slot, ssnb)) {
         diag_printf_error(kTraceModule, "HcSessionCloseReq send msg failed\r\n");
     }
     diag_printf_info(kTraceModule, "HcSessionCloseReq return\r\n");
@@ -154,7 +165,10 @@ int hc_on_message(const xmsg_t *msg) {
             diag_printf_info(kTraceModule, "hc_on_message() - APP_OPEN_SS_REQ received, ssnb=%d\r\n",
                              msg->m_bd.open_ss_req.ssnb);
             proxy_answer_open_ss(msg, CI_SS_OK);
-            s_bHcSessionOpen.store(true);
+            // Through the task's queue: a close still waiting there must not undo this open.
+            if (!postSessionCommand(HC_CMD_OPEN, 0, msg->m_bd.open_ss_req.ssnb)) {
+                diag_printf_error(kTraceModule, "hc_on_message() - open not posted\r\n");
+            }
             diag_printf_info(kTraceModule, "hc_on_message() - will send APP_OPEN_SS_RSP to PROXY\r\n");
             break;
         case APP_SS_BROKEN:

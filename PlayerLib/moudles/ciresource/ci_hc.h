@@ -25,6 +25,9 @@ typedef struct {
 
 #define HC_CMD_APDU 1
 #define HC_CMD_CLOSE 2
+// A session opened: it reaches the task behind what came before it, a close of an earlier
+// session among them.
+#define HC_CMD_OPEN 3
 
 void CiHcSetChangeChannelFun(CiHcChangeChannelFun_t fun);
 // 0 after the first start; 1 on any later call.

@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -37,6 +36,8 @@ constexpr u32 kDisplayAnswerRetryMs = 5;
 // bits its number.
 constexpr u32 kSessionOpen = 0x10000;
 std::atomic<u32> g_mmiSession{0};
+// The session of the APDUs the display task is handling (display task only).
+u32 s_shownSession = 0;
 std::atomic<bool> s_bMmiDisplay{true};
 
 struct Callbacks {
@@ -89,42 +90,21 @@ void sendToProxy(u8 type, u16 ssnb) {
     }
 }
 
-// An answer APDU to the module; false when the proxy's queue stayed full (traced by tag and length
-// only: an answer may be a PIN).
+// What the display task answers by itself (the display reply, the menu callback's choice); they go
+// after the message at hand.
+zeb::ci::ProxyOutbox g_displayAnswers;
+
+// An answer APDU to the module, behind the display task's answers still waiting; false when the
+// proxy's queue stayed full (traced by tag and length only: an answer may be a PIN).
 bool sendAnswer(u16 ssnb, u32 tag, const u8 *body, u32 length) {
+    if (g_displayAnswers.addBehindWaiting(ssnb, tag, body, length)) return true;
     if (send_app_apdu_to_proxy_within(ssnb, tag, body, length, kAnswerWaitMs) == 1) return true;
     diag_printf_error(kTraceModule, "mmi - proxy busy, answer dropped, tag=0x%06X, length=%u\r\n", tag, length);
     return false;
 }
 
-// What the display task answers by itself (the display reply, the menu callback's choice). The
-// proxy may be waiting for room in the display task's queue, so these never wait for room in the
-// proxy's: they wait here, in order, and go after the message at hand once there is room. The lock
-// is taken alone.
-struct DisplayAnswer {
-    u16 ssnb;
-    u32 tag;
-    std::vector<u8> body;
-};
-std::deque<DisplayAnswer> g_displayAnswers;
-std::mutex g_displayAnswerLock;
-
-// Hands on the waiting answers as far as the proxy's queue takes them; whether any still wait.
-bool flushDisplayAnswers() {
-    std::lock_guard<std::mutex> lock(g_displayAnswerLock);
-    while (!g_displayAnswers.empty()) {
-        const DisplayAnswer &answer = g_displayAnswers.front();
-        const int posted = send_app_apdu_to_proxy_within(answer.ssnb, answer.tag, answer.body.data(),
-                                                         static_cast<u32>(answer.body.size()), 0);
-        if (posted == ITC_SEND_FULL) return true;
-        g_displayAnswers.pop_front();
-    }
-    return false;
-}
-
 void answerFromDisplayTask(u16 ssnb, u32 tag, const u8 *body, u32 length) {
-    std::lock_guard<std::mutex> lock(g_displayAnswerLock);
-    g_displayAnswers.push_back(DisplayAnswer{ssnb, tag, std::vector<u8>(body, body + length)});
+    g_displayAnswers.add(ssnb, tag, body, length);
 }
 
 // menu_answ on the open session, through the display task's answers or straight from the caller
@@ -145,6 +125,15 @@ int enterChoice(int choice, bool fromDisplayTask) {
     return sendAnswer(static_cast<u16>(session), APDU_TAG_MENU_ANSW, &choiceRef, 1) ? 0 : -1;
 }
 
+// The session ended while the user interface took a menu or an enquiry of it: the close callback
+// ran before that reached it, so the user interface is told of the close once more.
+void closeAgainIfEnded() {
+    if (s_shownSession == 0 || g_mmiSession.load() == s_shownSession) return;
+    diag_printf_info(kTraceModule, "%s - session %d closed while shown, close again\n", "DisplayTask",
+                     static_cast<int>(s_shownSession & 0xFFFF));
+    mmi_close_display(0);
+}
+
 void displayMenu(menu_t &menu) {
     diag_printf_info(kTraceModule, "mmi_display_menu() - entry\r\n");
     diag_printf_info(kTraceModule,
@@ -158,6 +147,7 @@ void displayMenu(menu_t &menu) {
     }
     if (menu.bottom.text) diag_printf_info(kTraceModule, "bottom is %s", menu.bottom.text);
     const int result = mmi_menu_display(&menu);
+    closeAgainIfEnded();
     if (result == -1) {
         diag_printf_info(kTraceModule, "mmi_menu_display return -1, cam cancel\r\n");
     } else {
@@ -182,6 +172,7 @@ void displayEnquiry(const u8 *body, u32 length) {
     diag_printf_info(kTraceModule, "blind answer: %d\n", enquiry.blindAnswer);
     diag_printf_info(kTraceModule, "expected answer length: %d\n", enquiry.answerLength);
     mmi_enq_display(&enquiry, answer.data());
+    closeAgainIfEnded();
     diag_printf_info(kTraceModule, "mmi_display_enquiry() - return\r\n");
     diag_printf_info(kTraceModule, "on_enquiry() - return\r\n");
     ITC_KillTimer(kEnterMenuTimer);
@@ -210,6 +201,7 @@ void onDisplayControl(u16 ssnb, const u8 *body, u32 length) {
 
 void handleDisplayMessage(const xmsg_t &msg) {
     const u16 ssnb = msg.m_bd.m_app_apdu.ssnb;
+    s_shownSession = kSessionOpen | ssnb;
     const bool whole = zeb::ci::walkApdus(
         msg.m_bd.m_app_apdu.m_pbApdu, msg.m_bd.m_app_apdu.length, [&](u32 tag, const u8 *body, u32 length) {
             // Once the session ended the close callback told the user interface so: what the
@@ -258,7 +250,7 @@ void DisplayTask(void *) {
         }
         if (msg.type == APP_APDU) handleDisplayMessage(msg);
         FreeXmsg(&msg);
-        answersWait = flushDisplayAnswers();
+        answersWait = g_displayAnswers.flush();
     }
 }
 

@@ -391,6 +391,11 @@ void proxy_request_close(u16 ssnb) {
     ITC_SendXmsg(&close);
 }
 
+proxy_ress_t proxy_unprovided_entry(size_t index) {
+    if (index >= kHostResources.size()) return proxy_ress_t{};
+    return proxy_ress_t{kHostResources[index].ressId, 1, kHostResources[index].handler, 0};
+}
+
 u32 app_apdu_length(const xmsg_t *msg) {
     return static_cast<u32>(std::min<u64>(msg->m_bd.m_app_apdu.length, 0xFFFFFFFFu));
 }
@@ -407,12 +412,7 @@ void appproxy_task(void *) {
     diag_printf_info(kTraceModule, "appproxy_task() - entry\r\n");
     diag_printf_info(kTraceModule, "app_proxy_init() - entry\r\n");
     ITC_Init(ITC_AID_RM);
-    for (size_t i = 0; i < PROXY_MAX_RESOURCES; ++i) {
-        g_tab_ress[i] = proxy_ress_t{};
-        if (i < kHostResources.size()) {
-            g_tab_ress[i] = proxy_ress_t{kHostResources[i].ressId, 1, kHostResources[i].handler, 0};
-        }
-    }
+    for (size_t i = 0; i < PROXY_MAX_RESOURCES; ++i) g_tab_ress[i] = proxy_unprovided_entry(i);
     if (!startResources()) {
         diag_printf_error(kTraceModule, "appproxy_task() - initialize ext task error\r\n");
         diag_printf_info(kTraceModule, "proxy_end() - entry\r\n");
@@ -453,3 +453,31 @@ void appproxy_task(void *) {
 }
 
 }  // extern "C"
+
+namespace zeb::ci {
+
+void ProxyOutbox::add(u16 ssnb, u32 tag, const u8 *body, u32 length) {
+    std::lock_guard<std::mutex> lock(lock_);
+    waiting_.push_back(Apdu{ssnb, tag, body ? std::vector<u8>(body, body + length) : std::vector<u8>{}});
+}
+
+bool ProxyOutbox::addBehindWaiting(u16 ssnb, u32 tag, const u8 *body, u32 length) {
+    std::lock_guard<std::mutex> lock(lock_);
+    if (waiting_.empty()) return false;
+    waiting_.push_back(Apdu{ssnb, tag, body ? std::vector<u8>(body, body + length) : std::vector<u8>{}});
+    return true;
+}
+
+bool ProxyOutbox::flush() {
+    std::lock_guard<std::mutex> lock(lock_);
+    while (!waiting_.empty()) {
+        const Apdu &apdu = waiting_.front();
+        const int posted = send_app_apdu_to_proxy_within(apdu.ssnb, apdu.tag, apdu.body.data(),
+                                                         static_cast<u32>(apdu.body.size()), 0);
+        if (posted == ITC_SEND_FULL) return true;
+        waiting_.pop_front();
+    }
+    return false;
+}
+
+}  // namespace zeb::ci

@@ -52,6 +52,11 @@ typedef struct {
 // Read and changed only on the proxy task (the resource manager's handler changes it).
 extern proxy_ress_t g_tab_ress[PROXY_MAX_RESOURCES];
 
+// What entry `index` of the resource table holds when no module provides a resource there: the
+// host's own resource in the host's entries (a module's newer version may have replaced it for a
+// while), a free entry elsewhere.
+proxy_ress_t proxy_unprovided_entry(size_t index);
+
 // The body of the proxy's KS task (aid ITC_AID_RM, 32-byte messages). Returns only when a
 // resource fails to start.
 void appproxy_task(void *entry);
@@ -76,4 +81,34 @@ u32 app_apdu_length(const xmsg_t *msg);
 
 #ifdef __cplusplus
 }
+
+#include <deque>
+#include <mutex>
+#include <vector>
+
+namespace zeb::ci {
+
+// APDUs that a resource's own task sends to the module. The proxy may be waiting for room in that
+// task's queue, so they never wait for room in the proxy's: they wait here, in order, and go once
+// there is room. Its lock is held over posts that never wait, and under no other lock.
+class ProxyOutbox {
+public:
+    void add(u16 ssnb, u32 tag, const u8 *body, u32 length);
+    // For a sender of its own that must not pass the waiting APDUs: adds the APDU only when some
+    // wait (the task goes on handing them on). False when none wait: the caller sends it itself.
+    bool addBehindWaiting(u16 ssnb, u32 tag, const u8 *body, u32 length);
+    // Hands on the waiting APDUs as far as the proxy's queue takes them; whether any still wait.
+    bool flush();
+
+private:
+    struct Apdu {
+        u16 ssnb;
+        u32 tag;
+        std::vector<u8> body;
+    };
+    std::mutex lock_;
+    std::deque<Apdu> waiting_;
+};
+
+}  // namespace zeb::ci
 #endif

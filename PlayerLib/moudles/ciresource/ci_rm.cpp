@@ -197,9 +197,10 @@ void onRmApdus(const xmsg_t &msg) {
 
 void onConnectionDeleted(u8 tcid) {
     bool removed = false;
-    for (proxy_ress_t &resource : g_tab_ress) {
+    for (size_t i = 0; i < PROXY_MAX_RESOURCES; ++i) {
+        proxy_ress_t &resource = g_tab_ress[i];
         if (resource.ressId != 0 && !resource.hosted && resource.provider == tcid) {
-            resource = proxy_ress_t{};
+            resource = proxy_unprovided_entry(i);
             removed = true;
         }
     }

@@ -111,9 +111,17 @@ bool attachApplication(SasSession &entry, const SasApp *after, u8 *id) {
     return false;
 }
 
-void sendConnectRequest(u16 ssnb, const u8 *id) {
-    send_app_apdu_to_proxy(ssnb, APDU_TAG_SAS_CONNECT_RQST, id, SAS_APP_ID_SIZE);
+// What task "sas" sends to the module.
+zeb::ci::ProxyOutbox s_toModule;
+// How often the task tries again while the proxy's queue is full.
+constexpr u32 kToModuleRetryMs = 5;
+
+void sendToModule(u16 ssnb, u32 tag, const u8 *body, u32 length) {
+    s_toModule.add(ssnb, tag, body, length);
+    s_toModule.flush();
 }
+
+void sendConnectRequest(u16 ssnb, const u8 *id) { sendToModule(ssnb, APDU_TAG_SAS_CONNECT_RQST, id, SAS_APP_ID_SIZE); }
 
 }  // namespace
 
@@ -262,7 +270,7 @@ void ProcessSendMessage(u8 slot, u16 ssnb, const u8 *data, u32 length) {
     session.release();
     zeb::ByteWriter body;
     body.u8(messageNb).u16(static_cast<u16>(length)).bytes(data, length);
-    send_app_apdu_to_proxy(ssnb, APDU_TAG_SAS_ASYNC_MSG, body.data().data(), static_cast<u32>(body.size()));
+    sendToModule(ssnb, APDU_TAG_SAS_ASYNC_MSG, body.data().data(), static_cast<u32>(body.size()));
 }
 
 void handle(const KS_QueueMsg_t &msg) {
@@ -291,7 +299,17 @@ void handle(const KS_QueueMsg_t &msg) {
 void sas_task(void *entry) {
     const u32 taskId = static_cast<KS_TaskEntry_t *>(entry)->taskId;
     s_taskRuns.store(true);
-    zeb::serveQueue(taskId, kTraceModule, "sas_task()- receive message error\r\n", handle);
+    bool waiting = false;
+    zeb::serveQueue(
+        taskId, [&] { return waiting ? kToModuleRetryMs : static_cast<u32>(KS_WAIT_FOREVER); },
+        [&](const KS_QueueMsg_t &msg) {
+            handle(msg);
+            waiting = s_toModule.flush();
+        },
+        [&] {
+            if (!waiting) diag_printf_error(kTraceModule, "sas_task()- receive message error\r\n");
+            waiting = s_toModule.flush();
+        });
 }
 
 int post(u32 cmd, u8 slot, u16 ssnb, const u8 *data, u32 length) {
