@@ -340,7 +340,9 @@ private:
                 return 0;
             }
         }
-        if (source->format != AV_PIX_FMT_YUV420P && source->format != AV_PIX_FMT_YUVJ420P) {
+        // Full range (yuvj420p) goes through the conversion too: the picture is shown as video range,
+        // where its blacks and whites would be clipped.
+        if (source->format != AV_PIX_FMT_YUV420P) {
             source = converted();
             if (!source) return -1;
         }
