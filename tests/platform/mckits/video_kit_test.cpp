@@ -340,6 +340,8 @@ INSTANTIATE_TEST_SUITE_P(
         OddCase{"h264_full_range", Codec::Avc, {"-i testsrc=s=64x48:r=25:d=0.4 -c:v libx264 -pix_fmt yuvj420p"}},
         OddCase{"hevc_full_range", Codec::Hevc,
                 {"-i testsrc=s=64x48:r=25:d=0.4 -c:v libx265 -pix_fmt yuvj420p -x265-params log-level=none"}},
+        OddCase{"hevc_main10_full_range", Codec::Hevc,
+                {"-i testsrc=s=64x48:r=25:d=0.4 -c:v libx265 -pix_fmt yuv420p10le -x265-params log-level=none:range=full"}},
         OddCase{"hevc_main10_size_change", Codec::Hevc,
                 {"-i testsrc=s=64x48:r=25:d=0.4 -c:v libx265 -pix_fmt yuv420p10le -x265-params log-level=none",
                  "-i testsrc=s=66x34:r=25:d=0.4 -c:v libx265 -pix_fmt yuv420p -x265-params log-level=none"}}),
