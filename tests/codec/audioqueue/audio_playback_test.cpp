@@ -136,16 +136,20 @@ TEST_F(AudioPlayback, AacInBurstsOfSixFramesIsNoSlowdown) {
     EXPECT_EQ(1u, captures.size());
 }
 
-// A programme change may change the sample rate on the same PID: the output reopens at the new rate
-// with the first frames of it, where the frames were dropped as stray bytes until the drift grew
-// past 1.5 s and restarted it.
-TEST_F(AudioPlayback, ASampleRateChangeReopensTheOutputAtTheNewRate) {
-    for (const auto &[codec, rate] : {std::pair<const char *, int>{"mp2", 44100}, {"aac", 32000}}) {
-        SCOPED_TRACE(codec);
+// A programme change may change the sample rate on the same PID, or AC-3 to E-AC-3: the output
+// reopens in the new format with the first frames of it, where the frames were dropped as stray
+// bytes until the drift grew past 1.5 s and restarted it.
+TEST_F(AudioPlayback, AFormatChangeOnThePidReopensTheOutputInTheNewFormat) {
+    struct Row {
+        const char *before, *after;
+        int rate;
+    };
+    for (const Row row : {Row{"mp2", "mp2", 44100}, Row{"aac", "aac", 32000}, Row{"ac3", "eac3", 48000}}) {
+        SCOPED_TRACE(std::string(row.before) + " to " + row.after);
         std::filesystem::remove_all(captures_);
         std::filesystem::create_directory(captures_);
-        const std::string before = encodeTone(dir_.path(), codec, 2, 2, 192);
-        const std::string after = encodeTone(dir_.path(), codec, 2, 3, 192, rate);
+        const std::string before = encodeTone(dir_.path(), row.before, 2, 2, 192);
+        const std::string after = encodeTone(dir_.path(), row.after, 2, 3, 192, row.rate);
         ASSERT_FALSE(before.empty());
         ASSERT_FALSE(after.empty());
         AudioTrack track = audioTrackOfEs(before, kFirstPts);
@@ -153,15 +157,15 @@ TEST_F(AudioPlayback, ASampleRateChangeReopensTheOutputAtTheNewRate) {
         const int64_t changeAt = 2 * track.chunks.back().pts - track.chunks[track.chunks.size() - 2].pts;
         for (AudioChunk &c : audioTrackOfEs(after, changeAt).chunks) track.chunks.push_back(std::move(c));
         const std::vector<Capture> captures = play(track.chunks, 300);
-        EXPECT_EQ(out_.find("pts drtift too large"), std::string::npos) << "the new rate waited for the drift";
+        EXPECT_EQ(out_.find("pts drtift too large"), std::string::npos) << "the new format waited for the drift";
         ASSERT_EQ(2u, captures.size());
         EXPECT_EQ(48000u, captures[0].rate);
-        EXPECT_EQ(static_cast<unsigned>(rate), captures[1].rate);
+        EXPECT_EQ(static_cast<unsigned>(row.rate), captures[1].rate);
         // Nearly all of the three seconds after the change are heard (2.5 s of stereo samples).
         if (kTimingChecked && !stalled_) {
-            EXPECT_GT(captures[1].wav.size(), 5u * rate);
+            EXPECT_GT(captures[1].wav.size(), 5u * row.rate);
         }
-        EXPECT_GT(captures[1].wav.size(), 2u * rate);
+        EXPECT_GT(captures[1].wav.size(), 2u * row.rate);
     }
 }
 
@@ -174,7 +178,7 @@ TEST_F(AudioPlayback, OneFrameOfAnotherRateRestartsNothing) {
     ASSERT_EQ(0x04, header[2] & 0x0C) << "48 kHz";
     header[2] &= static_cast<uint8_t>(~0x0C);  // 44.1 kHz
     const std::vector<Capture> captures = play(track.chunks, 300);
-    EXPECT_EQ(out_.find("Audio sample rate"), std::string::npos);
+    EXPECT_EQ(out_.find("Audio format changed"), std::string::npos);
     if (kTimingChecked && slowedByTheMachine()) return;
     EXPECT_EQ(1u, captures.size()) << "the output restarted";
 }
