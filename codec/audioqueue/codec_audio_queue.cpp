@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "audio_chunk_info.h"
+#include "audio_frame_header.h"
 #include "audio_toolbox.h"
 #include "codec_channel.h"
 #include "fifo_buf.h"
@@ -111,6 +112,9 @@ struct AudioQueueData {
     u64 lastPublishedTick = 0;
     i64 PlayTime = 0;
     double frameTime = 0;  // ms; written under the output lock: the feeder reads it
+    u32 sampleRate = 0;    // of the queue; written under the output lock: the feeder reads it
+    AudioFormatID formatId = 0;  // of the queue; written under the output lock: the feeder reads it
+    u32 otherFormatFrames = 0;  // the feeder's, under the output lock: frames in a row of another format
     double intervalSum = 0;
     u32 intervalFrames = 0;
     u32 passCount = 0;
@@ -261,6 +265,8 @@ void propertyListener(void *client, AudioFileStreamID stream, AudioFileStreamPro
     {
         std::lock_guard<std::mutex> lock(g_outputLock);
         d->frameTime = d->format.mFramesPerPacket * 1000.0 / d->format.mSampleRate;
+        d->sampleRate = static_cast<u32>(d->format.mSampleRate);
+        d->formatId = d->format.mFormatID;
     }
     std::printf("sampleRate:%f FrameTime=%fms\n", d->format.mSampleRate, d->frameTime);
     const u32 enable = 1, algorithm = kAudioQueueTimePitchAlgorithm_Spectral;
@@ -483,6 +489,42 @@ void stopClockTimer() {
 }
 
 // --- the task ---
+
+// Whether a frame of this kind is of the queue's format.
+bool ofFormat(zeb::av::FrameKind kind, AudioFormatID format) {
+    using zeb::av::FrameKind;
+    switch (kind) {
+        case FrameKind::MpegAudio:
+            return format == kAudioFormatMPEGLayer1 || format == kAudioFormatMPEGLayer2 ||
+                   format == kAudioFormatMPEGLayer3;
+        case FrameKind::Adts: return format == kAudioFormatMPEG4AAC || format == kAudioFormatMPEG4AAC_HE;
+        case FrameKind::Ac3: return format == kAudioFormatAC3;
+        case FrameKind::Eac3: return format == kAudioFormatEnhancedAC3;
+        case FrameKind::None: break;
+    }
+    return true;
+}
+
+// A programme change may bring another sample rate on the same PID, or E-AC-3 after AC-3. The
+// output's parser stays with the format it began with and drops frames of another as stray bytes,
+// silent until the drift restarted it: a second frame in a row of another format restarts the
+// output, which opens in the new one. One frame alone may be a damaged header.
+void watchFormat(const u8 *frame, u32 length) {
+    zeb::av::FrameHeader header;
+    if (!zeb::av::parseFrameHeader(frame, length, header) || header.sampleRate == 0) return;
+    std::lock_guard<std::mutex> lock(g_outputLock);
+    AudioQueueData *d = g_AudioQueueData;
+    if (!d || d->sampleRate == 0) return;
+    if (header.sampleRate == d->sampleRate && ofFormat(header.kind, d->formatId)) {
+        d->otherFormatFrames = 0;
+        return;
+    }
+    if (++d->otherFormatFrames != 2) return;
+    std::printf("----Audio format changed, sampleRate:%u -> %u----\n", static_cast<unsigned>(d->sampleRate),
+                static_cast<unsigned>(header.sampleRate));
+    std::printf("Now reset the audio\n");
+    postToTask(AUDIOQUEUE_MSG_START);
+}
 
 AudioQueueData *currentOutput() {
     std::lock_guard<std::mutex> lock(g_outputLock);
@@ -804,6 +846,12 @@ int _codec_audio_auxinfo_fifo(mc_stream_object_t *object, u32, u32 option, void 
         }
     }
     const u64 now = KS_OsTickCountGet();
+    // Into the ring with the chunk's time; it becomes the last received time.
+    auto put = [pts, now](const u8 *bytes, u32 count) {
+        watchFormat(bytes, count);
+        esPut(bytes, count, pts, now);
+        setLastReceived(pts);
+    };
     if (length >= 2 && chunk[0] == 0x56 && chunk[1] >= 0xE0) {
         if (!g_latmHeaderTraced.exchange(true) && length >= 6)
             std::printf("LATM-header:[%02x %02x %02x %02x %02x %02x]--size:%d\n", chunk[0], chunk[1], chunk[2],
@@ -815,14 +863,10 @@ int _codec_audio_auxinfo_fifo(mc_stream_object_t *object, u32, u32 option, void 
             u8 adts[kLatm2AdtsOutputBytes];
             i32 adtsLength = 0;
             Latm2Adts(chunk, length, adts, &adtsLength);
-            if (adtsLength > 0) {
-                esPut(adts, static_cast<u32>(adtsLength), pts, now);
-                setLastReceived(pts);
-            }
+            if (adtsLength > 0) put(adts, static_cast<u32>(adtsLength));
         }
     } else {
-        esPut(chunk, static_cast<u32>(length), pts, now);
-        setLastReceived(pts);
+        put(chunk, static_cast<u32>(length));
     }
     window.confirm();
     return 0;

@@ -8,8 +8,8 @@
 // output exists (-1 once none does).
 //
 // Locks (each taken alone): the ES ring lock, the last-received-time lock, the clock lock, the
-// output lock (the output pointer, its started flag and frame time as the feeder reads them, and the
-// cached position), and per output its buffer mutex (task and queue thread).
+// output lock (the output pointer, its started flag, frame time and format as the feeder reads them,
+// and the cached position), and per output its buffer mutex (task and queue thread).
 
 #include "ks_types.h"
 #include "mc_stream_object.h"

@@ -27,7 +27,7 @@ bool runFfmpeg(const std::vector<std::string> &args) {
 }
 
 std::string encodeTone(const std::string &folder, const std::string &codec, int channels, int seconds,
-                       int bitrateKbps) {
+                       int bitrateKbps, int sampleRate) {
     const std::string voice = "0.2*sin(2*PI*440*t)+0.6*lt(mod(t,1),0.004)*sin(2*PI*2000*t)";
     std::string exprs = voice, layout = "mono";
     if (channels == 2) {
@@ -38,9 +38,11 @@ std::string encodeTone(const std::string &folder, const std::string &codec, int 
         layout = "5.1";
     }
     const std::string muxer = codec == "aac" ? "adts" : codec;
-    const std::string out = folder + "/tone-" + codec + "-" + std::to_string(channels) + "." + muxer;
+    const std::string rate = sampleRate == 48000 ? "" : "-" + std::to_string(sampleRate);
+    const std::string out = folder + "/tone-" + codec + "-" + std::to_string(channels) + rate + "." + muxer;
     const bool ok = runFfmpeg({"-f", "lavfi", "-i",
-                               "aevalsrc=exprs='" + exprs + "':sample_rate=48000:channel_layout=" + layout +
+                               "aevalsrc=exprs='" + exprs + "':sample_rate=" + std::to_string(sampleRate) +
+                                   ":channel_layout=" + layout +
                                    ":duration=" + std::to_string(seconds),
                                "-c:a", codec, "-b:a", std::to_string(bitrateKbps) + "k", "-fflags", "+bitexact",
                                "-flags", "+bitexact", "-f", muxer, out});

@@ -22,7 +22,7 @@ bool runFfmpeg(const std::vector<std::string> &args);
 // Encodes the tone tsgen uses (sine with a 4 ms click at each full second) to a raw elementary
 // stream file: codec "mp2", "aac" (ADTS), "ac3" or "eac3"; channels 1, 2 or 6. "" on failure.
 std::string encodeTone(const std::string &folder, const std::string &codec, int channels, int seconds,
-                       int bitrateKbps = 192);
+                       int bitrateKbps = 192, int sampleRate = 48000);
 
 // An audio stream of a file (ffmpeg's -map, the first audio stream by default) copied into a raw
 // elementary stream of the given muxer ("adts", "mp2", "ac3", "eac3", "latm" ...). "" on failure.

@@ -18,6 +18,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
@@ -331,7 +332,8 @@ private:
         const AVFrame *source = current_;
         const int widths[3] = {width, chromaWidth, chromaWidth};
         const int heights[3] = {height, chromaHeight, chromaHeight};
-        if (source->format == AV_PIX_FMT_YUV420P10LE) {
+        const bool fullRange = source->color_range == AVCOL_RANGE_JPEG;
+        if (source->format == AV_PIX_FMT_YUV420P10LE && !fullRange) {
             if (!tenBit_.prepared(source->width, source->height)) tenBit_.prepare(source->width, source->height);
             if (tenBit_.ready(source->width, source->height)) {
                 for (int plane = 0; plane < 3; ++plane)
@@ -340,7 +342,9 @@ private:
                 return 0;
             }
         }
-        if (source->format != AV_PIX_FMT_YUV420P && source->format != AV_PIX_FMT_YUVJ420P) {
+        // Full range (video_full_range_flag 1) goes through the conversion too: the picture is shown
+        // as video range, where its blacks and whites would be clipped.
+        if (source->format != AV_PIX_FMT_YUV420P || fullRange) {
             source = converted();
             if (!source) return -1;
         }
@@ -354,9 +358,7 @@ private:
     // mostly goes the quicker way above).
     const AVFrame *converted() {
         const AVFrame *in = current_;
-        sws_ = sws_getCachedContext(sws_, in->width, in->height, static_cast<AVPixelFormat>(in->format), in->width,
-                                    in->height, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
-        if (!sws_) return nullptr;
+        if (!prepareScaler(in)) return nullptr;
         if (!converted_ || converted_->width != in->width || converted_->height != in->height) {
             av_frame_free(&converted_);
             converted_ = av_frame_alloc();
@@ -371,6 +373,37 @@ private:
         }
         sws_scale(sws_, in->data, in->linesize, 0, in->height, converted_->data, converted_->linesize);
         return converted_;
+    }
+
+    // The conversion of pictures of this one's size, format and range to 8-bit video-range I420, made
+    // anew when one of them changes. The source range is set before the context is made: a 10-bit
+    // source takes no later change of it.
+    bool prepareScaler(const AVFrame *in) {
+        const bool fullRange = in->color_range == AVCOL_RANGE_JPEG;
+        if (sws_ && swsWidth_ == in->width && swsHeight_ == in->height && swsFormat_ == in->format &&
+            swsFullRange_ == fullRange)
+            return true;
+        sws_freeContext(sws_);
+        sws_ = sws_alloc_context();
+        if (!sws_) return false;
+        av_opt_set_int(sws_, "srcw", in->width, 0);
+        av_opt_set_int(sws_, "srch", in->height, 0);
+        av_opt_set_int(sws_, "src_format", in->format, 0);
+        av_opt_set_int(sws_, "dstw", in->width, 0);
+        av_opt_set_int(sws_, "dsth", in->height, 0);
+        av_opt_set_int(sws_, "dst_format", AV_PIX_FMT_YUV420P, 0);
+        av_opt_set_int(sws_, "sws_flags", SWS_BICUBIC, 0);
+        av_opt_set_int(sws_, "src_range", fullRange, 0);
+        if (sws_init_context(sws_, nullptr, nullptr) < 0) {
+            sws_freeContext(sws_);
+            sws_ = nullptr;
+            return false;
+        }
+        swsWidth_ = in->width;
+        swsHeight_ = in->height;
+        swsFormat_ = in->format;
+        swsFullRange_ = fullRange;
+        return true;
     }
 
     void releaseCurrent() { av_frame_free(&current_); }
@@ -393,6 +426,8 @@ private:
     AVFrame *scratch_ = nullptr;
     AVFrame *converted_ = nullptr;
     SwsContext *sws_ = nullptr;
+    int swsWidth_ = 0, swsHeight_ = 0, swsFormat_ = AV_PIX_FMT_NONE;  // what sws_ converts
+    bool swsFullRange_ = false;
     mckit::TenBitToI420 tenBit_;
     std::deque<AVFrame *> pictures_;
     AVFrame *current_ = nullptr;

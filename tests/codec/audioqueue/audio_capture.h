@@ -29,6 +29,7 @@ struct PeriodLine {
 struct Capture {
     std::vector<int16_t> wav;
     std::vector<PeriodLine> log;
+    unsigned rate = 0;  // from the WAV header
 };
 
 // The capture of the n-th queue made in dir (queue-NNN in the order of their serials).
@@ -41,6 +42,10 @@ inline std::vector<Capture> readCaptures(const std::string &dir) {
     for (const std::string &w : wavs) {
         Capture c;
         c.wav = readStereoPcm(w);
+        std::ifstream header(w, std::ios::binary);
+        unsigned char bytes[28] = {};
+        if (header.read(reinterpret_cast<char *>(bytes), sizeof bytes))
+            c.rate = bytes[24] | bytes[25] << 8 | bytes[26] << 16 | static_cast<unsigned>(bytes[27]) << 24;
         std::ifstream in(w.substr(0, w.size() - 4) + ".log");
         PeriodLine l{};
         while (in >> l.us >> l.firstFrame >> l.rate) c.log.push_back(l);

@@ -136,6 +136,53 @@ TEST_F(AudioPlayback, AacInBurstsOfSixFramesIsNoSlowdown) {
     EXPECT_EQ(1u, captures.size());
 }
 
+// A programme change may change the sample rate on the same PID, or AC-3 to E-AC-3: the output
+// reopens in the new format with the first frames of it, where the frames were dropped as stray
+// bytes until the drift grew past 1.5 s and restarted it.
+TEST_F(AudioPlayback, AFormatChangeOnThePidReopensTheOutputInTheNewFormat) {
+    struct Row {
+        const char *before, *after;
+        int rate;
+    };
+    for (const Row row : {Row{"mp2", "mp2", 44100}, Row{"aac", "aac", 32000}, Row{"ac3", "eac3", 48000}}) {
+        SCOPED_TRACE(std::string(row.before) + " to " + row.after);
+        std::filesystem::remove_all(captures_);
+        std::filesystem::create_directory(captures_);
+        const std::string before = encodeTone(dir_.path(), row.before, 2, 2, 192);
+        const std::string after = encodeTone(dir_.path(), row.after, 2, 3, 192, row.rate);
+        ASSERT_FALSE(before.empty());
+        ASSERT_FALSE(after.empty());
+        AudioTrack track = audioTrackOfEs(before, kFirstPts);
+        ASSERT_GT(track.chunks.size(), 2u);
+        const int64_t changeAt = 2 * track.chunks.back().pts - track.chunks[track.chunks.size() - 2].pts;
+        for (AudioChunk &c : audioTrackOfEs(after, changeAt).chunks) track.chunks.push_back(std::move(c));
+        const std::vector<Capture> captures = play(track.chunks, 300);
+        EXPECT_EQ(out_.find("pts drtift too large"), std::string::npos) << "the new format waited for the drift";
+        ASSERT_EQ(2u, captures.size());
+        EXPECT_EQ(48000u, captures[0].rate);
+        EXPECT_EQ(static_cast<unsigned>(row.rate), captures[1].rate);
+        // Nearly all of the three seconds after the change are heard (2.5 s of stereo samples).
+        if (kTimingChecked && !stalled_) {
+            EXPECT_GT(captures[1].wav.size(), 5u * row.rate);
+        }
+        EXPECT_GT(captures[1].wav.size(), 2u * row.rate);
+    }
+}
+
+// A single frame whose header names another rate (a damaged header) restarts nothing.
+TEST_F(AudioPlayback, OneFrameOfAnotherRateRestartsNothing) {
+    const std::string es = encodeTone(dir_.path(), "mp2", 2, 3, 192);
+    AudioTrack track = audioTrackOfEs(es, kFirstPts);
+    ASSERT_GT(track.chunks.size(), 60u);
+    std::vector<uint8_t> &header = track.chunks[60].bytes;
+    ASSERT_EQ(0x04, header[2] & 0x0C) << "48 kHz";
+    header[2] &= static_cast<uint8_t>(~0x0C);  // 44.1 kHz
+    const std::vector<Capture> captures = play(track.chunks, 300);
+    EXPECT_EQ(out_.find("Audio format changed"), std::string::npos);
+    if (kTimingChecked && slowedByTheMachine()) return;
+    EXPECT_EQ(1u, captures.size()) << "the output restarted";
+}
+
 // The clock is worked out every 5 ms; read in between it is the clock of the moment of reading, not
 // of the last refresh: against the steady clock it keeps still, where a value held for 5 ms would
 // fall behind by up to a whole step before each refresh.

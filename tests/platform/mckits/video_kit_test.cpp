@@ -276,8 +276,8 @@ INSTANTIATE_TEST_SUITE_P(Streams, VideoKitCase,
                          });
 
 // Pictures of sizes a broadcast seldom has, as elementary streams ffmpeg encodes: odd widths and
-// heights, a single sample, 4:4:4 (converted to I420), interlaced coding, and a size that changes
-// mid-stream. Every picture is ffmpeg's own in 8-bit I420, fed whole or in pieces of 1000 bytes.
+// heights, a single sample, 4:4:4 (converted to I420), interlaced coding, full range, and a size
+// that changes mid-stream. Every picture is ffmpeg's own in 8-bit I420, fed whole or in pieces of 1000 bytes.
 struct OddCase {
     const char *name;
     Codec codec;
@@ -336,6 +336,12 @@ INSTANTIATE_TEST_SUITE_P(
         OddCase{"h264_size_change", Codec::Avc,
                 {"-i testsrc=s=64x48:r=25:d=0.4 -c:v libx264 -pix_fmt yuv420p",
                  "-i testsrc=s=34x18:r=25:d=0.4 -c:v libx264 -pix_fmt yuv420p10le"}},
+        // Full range (video_full_range_flag 1) comes out in the video range the picture is shown in.
+        OddCase{"h264_full_range", Codec::Avc, {"-i testsrc=s=64x48:r=25:d=0.4 -c:v libx264 -pix_fmt yuvj420p"}},
+        OddCase{"hevc_full_range", Codec::Hevc,
+                {"-i testsrc=s=64x48:r=25:d=0.4 -c:v libx265 -pix_fmt yuvj420p -x265-params log-level=none"}},
+        OddCase{"hevc_main10_full_range", Codec::Hevc,
+                {"-i testsrc=s=64x48:r=25:d=0.4 -c:v libx265 -pix_fmt yuv420p10le -x265-params log-level=none:range=full"}},
         OddCase{"hevc_main10_size_change", Codec::Hevc,
                 {"-i testsrc=s=64x48:r=25:d=0.4 -c:v libx265 -pix_fmt yuv420p10le -x265-params log-level=none",
                  "-i testsrc=s=66x34:r=25:d=0.4 -c:v libx265 -pix_fmt yuv420p -x265-params log-level=none"}}),
