@@ -196,6 +196,25 @@ QString decodeDvbText(QByteArray bytes) {
     return text;
 }
 
+// One character in the default table: a byte, or a diacritic byte and its letter; empty when none.
+QByteArray iso6937Of(ushort u) {
+    if (u < 0x80) return QByteArray(1, static_cast<char>(u));
+    for (int d = 0; d < 16; ++d) {
+        for (int i = 0; i < kDiacritics[d].count; ++i) {
+            const Combination &pair = kDiacritics[d].pairs[i];
+            if (pair.codePoint == u) {
+                const char bytes[] = {static_cast<char>(0xC0 + d), static_cast<char>(pair.base)};
+                return QByteArray(bytes, 2);
+            }
+        }
+    }
+    // The 0xC_ row stands only for a diacritic byte that ends a text.
+    for (int i = 0; i < 96; ++i) {
+        if (kSingleByte[i] == u && (i < 0x20 || i >= 0x30)) return QByteArray(1, static_cast<char>(0xA0 + i));
+    }
+    return {};
+}
+
 QByteArray upToNul(const QByteArray &bytes) {
     const int end = bytes.indexOf('\0');
     return end < 0 ? bytes : bytes.left(end);
@@ -220,6 +239,17 @@ QString DvbStringToQString(const char *text, int length) {
         return codecOrLatin1(name)->toUnicode(body);
     }
     return decodeDvbText(upToNul(bytes));
+}
+
+QByteArray ConvertToIso6937(const QString &text, int maxBytes) {
+    QByteArray out;
+    for (const QChar c : text) {
+        const QByteArray bytes = iso6937Of(c.unicode());
+        if (bytes.isEmpty()) return {};
+        if (out.size() + bytes.size() > maxBytes) break;
+        out += bytes;
+    }
+    return out;
 }
 
 void AppendUtf8CodePoint(unsigned char *&position, int &room, unsigned int codePoint) {

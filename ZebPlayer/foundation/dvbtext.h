@@ -1,8 +1,9 @@
 #pragma once
 // DVB text of the service information (EN 300 468 annex A) to display strings, the default table
-// ISO/IEC 6937 to UTF-8, backslash resource paths to platform paths, and the frequency to UHF
+// ISO/IEC 6937 to UTF-8 and back, backslash resource paths to platform paths, and the frequency to UHF
 // channel table of the manual scan page.
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 
@@ -18,6 +19,10 @@ QString DvbStringToQString(const char *text, int length);
 // included); returns the bytes written before the NUL, or 0 when the text needed no conversion
 // (pure ASCII, or UTF-8 already) or did not fit at all.
 int ConvertIso6937ToUtf8(const unsigned char *input, unsigned char *output, int size);
+
+// The text in the default table (ISO/IEC 6937), whole characters up to maxBytes; empty when a
+// character has no form in it.
+QByteArray ConvertToIso6937(const QString &text, int maxBytes);
 
 // Appends a code point below 0x10000 in UTF-8 when it fits in `room`; a code point that does not
 // fit is skipped.

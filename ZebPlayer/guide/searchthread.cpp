@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "dvbtext.h"
 #include "epg_time.h"
 #include "epgconditions.h"
 #include "ks_task.h"
@@ -73,6 +74,17 @@ QByteArray Utf8Cut(const QString &text, int maxBytes) {
     while (cut > 0 && (static_cast<unsigned char>(bytes.at(cut)) & 0xC0) == 0x80) --cut;
     bytes.truncate(cut);
     return bytes;
+}
+
+QList<QByteArray> StoredForms(const QString &text, int maxBytes) {
+    QList<QByteArray> forms{Utf8Cut(text, maxBytes)};
+    const auto add = [&forms](const QByteArray &form) {
+        if (!form.isEmpty() && !forms.contains(form)) forms.append(form);
+    };
+    add(ConvertToIso6937(text, maxBytes));
+    const bool latin1 = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() <= 0xFF; });
+    if (latin1) add(text.toLatin1().left(maxBytes));
+    return forms;
 }
 
 bool HoldsText(const char *bytes, int length, const QByteArray &needle) {
@@ -259,13 +271,18 @@ void SearchThread::SetChannelLogo(ChannelsItem *channel) {
 }
 
 void SearchThread::SearchServicesByName(const QString &text) {
-    // Sent as the store keeps names that are not Latin-1: UTF-8 after their table byte.
-    const QByteArray value = search::Utf8Cut(text, search::kNameBytes);
+    // Sent in each form the store keeps names in: UTF-8 after their table byte, or broadcast bytes.
+    for (const QByteArray &value : search::StoredForms(text, search::kNameBytes)) {
+        if (!SearchServicesByName(value)) return;
+    }
+}
+
+bool SearchThread::SearchServicesByName(const QByteArray &value) {
     EpgConditions conditions;
     conditions.Add("service_name", value);
     const EPG_InputServiceInfo_t request{kServiceRecords, EPG_MATCH_SUBSTRING, conditions.Condition()};
     EpgServiceOutput result;
-    if (!Attempt([&] { result.Reset(); return EPG_GetServiceInfoEX(&request, &result.output); }, false)) return;
+    if (!Attempt([&] { result.Reset(); return EPG_GetServiceInfoEX(&request, &result.output); }, false)) return false;
     ForEachEpgEntry<EPG_ServiceEntry_t>(result.output, [&](const EPG_ServiceEntry_t &service) {
         const auto *record = static_cast<const EPG_ServiceRecord_t *>(service.record);
         // The LIKE takes '%' and '_' as wildcards: only names holding the text as typed count.
@@ -281,6 +298,7 @@ void SearchThread::SearchServicesByName(const QString &text) {
         m_resultList->at(index)->channel = channel;
         return true;
     });
+    return true;
 }
 
 void SearchThread::SearchEventsByGenre(const QString &text) {
@@ -341,12 +359,17 @@ void SearchThread::SearchEventsByGenre(const QString &text) {
 }
 
 void SearchThread::SearchEventsByName(const QString &text) {
-    const QByteArray value = search::Utf8Cut(text, search::kTextBytes);
+    for (const QByteArray &value : search::StoredForms(text, search::kTextBytes)) {
+        if (!SearchEventsByName(value)) return;
+    }
+}
+
+bool SearchThread::SearchEventsByName(const QByteArray &value) {
     EpgConditions conditions;
     conditions.Add("event_name", value);
     const EPG_InputEventInfo_t request = EventRequest(EPG_FAMILY_SCHEDULE, EPG_REQ_SHORT_EVENT, EPG_MATCH_SUBSTRING, conditions);
     EpgEventOutput result;
-    if (!Attempt([&] { result.Reset(); return EPG_GetEventInfoEX(&request, &result.output); }, false)) return;
+    if (!Attempt([&] { result.Reset(); return EPG_GetEventInfoEX(&request, &result.output); }, false)) return false;
     ForEachEpgEntry<EPG_ResultEntry_t>(result.output, [&](const EPG_ResultEntry_t &entry) {
         const EPG_ShortEvent_t *shortEvent = ShortEventOf(entry);
         // The LIKE takes '%' and '_' as wildcards: only titles holding the text as typed count.
@@ -356,6 +379,7 @@ void SearchThread::SearchEventsByName(const QString &text) {
                      shortEvent->nameLength);
         return true;
     });
+    return true;
 }
 
 void SearchThread::SearchEventsByTime(const QString &text) {

@@ -46,6 +46,10 @@ constexpr int kTextBytes = 255;
 
 // The UTF-8 bytes of the text, cut at a character boundary to at most maxBytes.
 QByteArray Utf8Cut(const QString &text, int maxBytes);
+// The forms in which the store may hold the text, each at most maxBytes and cut between characters:
+// UTF-8, the default table (ISO/IEC 6937) and Latin-1 (the one-byte tables of Western Europe), each
+// form once and the last two only where the text has them.
+QList<QByteArray> StoredForms(const QString &text, int maxBytes);
 // Whether the bytes hold the needle, ASCII letters in any case (as the database's LIKE compares).
 bool HoldsText(const char *bytes, int length, const QByteArray &needle);
 // Whether the text is a clock time to search for ("20:15", "8:5", "007"; also "123", which no
@@ -92,6 +96,9 @@ private:
     void SearchServicesByName(const QString &text);
     void SearchEventsByGenre(const QString &text);
     void SearchEventsByName(const QString &text);
+    // One stored form of the text; false when the search was stopped.
+    bool SearchServicesByName(const QByteArray &value);
+    bool SearchEventsByName(const QByteArray &value);
     void SearchEventsByTime(const QString &text);
     void FillServiceEvents();
     void FillChannelName(pSearchListItemInfo_t entry);

@@ -100,6 +100,21 @@ void cutUtf8(std::string &text, size_t limit) {
     text.resize(end);
 }
 
+// Korean, simplified and traditional Chinese: a byte from 0x81 on leads a two-byte character.
+bool isTwoByteTable(u8 selector) { return selector >= 0x12 && selector <= 0x14; }
+
+// Cuts a stored two-byte-table text to at most limit bytes without splitting a character.
+void cutTwoByte(std::string &text, size_t limit) {
+    if (text.size() <= limit) return;
+    size_t end = 1;
+    while (end < limit) {
+        const size_t step = static_cast<u8>(text[end]) >= 0x81 ? 2 : 1;
+        if (end + step > limit) break;
+        end += step;
+    }
+    text.resize(end);
+}
+
 std::string rawUpToZero(const u8 *bytes, size_t length) {
     const void *zero = std::memchr(bytes, 0, length);
     const size_t n = zero ? static_cast<size_t>(static_cast<const u8 *>(zero) - bytes) : length;
@@ -130,7 +145,15 @@ void appendStoredText(std::string &stored, const u8 *bytes, size_t length, size_
         stored = storedText(bytes, length, limit);
         return;
     }
-    if (static_cast<u8>(stored[0]) != kUtf8Selector) {
+    const auto selector = static_cast<u8>(stored[0]);
+    if (isTwoByteTable(selector)) {
+        // A piece repeats the table byte, which no display cleans out of these tables' text.
+        const size_t skip = bytes[0] == selector ? 1 : 0;
+        stored += rawUpToZero(bytes + skip, length - skip);
+        cutTwoByte(stored, limit);
+        return;
+    }
+    if (selector != kUtf8Selector) {
         const std::string raw = rawUpToZero(bytes, length);
         stored.append(raw, 0, std::min(raw.size(), limit - stored.size()));
         return;

@@ -314,6 +314,37 @@ TEST_F(EitCollection, TextsInThreeByteAndUcs2TablesAreStoredAsUtf8) {
     EXPECT_EQ(extended, expected) << "1 + 511 × 2 bytes: the next character would pass 1023";
 }
 
+// Extended texts in the two-byte tables come in pieces that each repeat the table byte; the stored
+// text keeps one, and its cut at 1023 bytes falls between characters.
+TEST_F(EitCollection, ExtendedTextsInTwoByteTablesKeepOneTableByteAndWholeCharacters) {
+    struct Table {
+        const char *language;
+        u8 selector;
+        Bytes character;
+    };
+    const Table tables[] = {{"kor", 0x12, {0xB0, 0xA1}}, {"chi", 0x13, {0xD6, 0xD0}}, {"zho", 0x14, {0xA4, 0xA4}}};
+    std::vector<Bytes> descriptors;
+    for (const Table &t : tables) {
+        for (u8 number = 0; number < 5; ++number) {
+            // 249 bytes a piece; the first starts with a one-byte letter, so character pairs sit at odd offsets.
+            Bytes piece{t.selector};
+            if (number == 0) piece.push_back('A');
+            while (piece.size() + 2 <= 249) piece.insert(piece.end(), t.character.begin(), t.character.end());
+            descriptors.push_back(extendedBytes(number, 4, t.language, piece));
+        }
+    }
+    sendPf(1, EitEvent{1, utc(midnight_ + 7200), 600, 4, false, descriptors}, std::nullopt);
+    for (const Table &t : tables) {
+        SCOPED_TRACE(t.language);
+        std::string expected{char(t.selector), 'A'};
+        for (int i = 0; i < 510; ++i) expected += text(t.character);
+        EXPECT_EQ(rawValue(std::string("SELECT extended_event_text_char FROM eit_pf_extented_event_table WHERE "
+                                       "ISO_639_language_code = '") + t.language + "'"),
+                  expected)
+            << "2 + 510 x 2 bytes: the next character would pass 1023";
+    }
+}
+
 TEST_F(EitCollection, BrokenSectionsAreDroppedWhole) {
     const u64 t = midnight_ + 7200;
     Bytes good = zeb::tsgen::buildEitPresentFollowing({kSid, kTsid, kOnid, 1, true}, event(1, t, 600, "Gut"),

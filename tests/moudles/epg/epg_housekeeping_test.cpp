@@ -211,15 +211,15 @@ TEST_F(HousekeepingByTot, TheFirstTotOfADayCleansOnceAndEveryTotTicks) {
     ASSERT_TRUE(eventually([&] { return ticks.calls == 1; }));
     tot(day + 60);  // the first TOT after midnight
     ASSERT_TRUE(eventually([&] { return ticks.calls == 2; }));
-    ASSERT_TRUE(eventually([&] { return count("eit_Schedule_table") == "2"; }));
+    // The clean-up runs table by table, the present/following short events among the last checked.
+    const std::vector<std::string> left{std::to_string(day + 3600)};
+    ASSERT_TRUE(eventually([&] { return rawRows("SELECT DISTINCT start_time FROM eit_pf_short_event_table") == left; }));
+    EXPECT_EQ(count("eit_Schedule_table"), "2");
     EXPECT_EQ(rawRows("SELECT start_time FROM eit_Schedule_table ORDER BY start_time"),
               (std::vector<std::string>{std::to_string(day + 3600), std::to_string(day + 6 * 86400)}));
     EXPECT_EQ(count("eit_Schedule_short_event_table"), "4") << "two languages each";
     // Present/following rows that ended before the day's midnight go, the others stay.
-    EXPECT_EQ(rawRows("SELECT start_time FROM eit_pf_table ORDER BY start_time"),
-              (std::vector<std::string>{std::to_string(day + 3600)}));
-    EXPECT_EQ(rawRows("SELECT DISTINCT start_time FROM eit_pf_short_event_table"),
-              (std::vector<std::string>{std::to_string(day + 3600)}));
+    EXPECT_EQ(rawRows("SELECT start_time FROM eit_pf_table ORDER BY start_time"), left);
 
     // Later TOTs of that day clean nothing.
     exec("INSERT INTO eit_Schedule_table (start_time, duration) VALUES ('100', '10')");

@@ -75,6 +75,9 @@ private slots:
     void isoPartSelectorMatchesIconv();
     void converterOutputBounds_data();
     void converterOutputBounds();
+    void encodesEveryDecodedCharacter();
+    void encodesWholeCharacters_data();
+    void encodesWholeCharacters();
     void separators();
 };
 
@@ -176,6 +179,44 @@ void TestDvbText::defaultTableMatchesIconv() {
             QCOMPARE(dvb(text), *expected);
         }
     }
+}
+
+void TestDvbText::encodesEveryDecodedCharacter() {
+    // Every letter the default table decodes comes back from its encoding.
+    QList<QByteArray> texts;
+    for (int b = 0x20; b <= 0xFF; ++b) {
+        if ((b >= 0x80 && b < 0xA0) || (b >= 0xC0 && b <= 0xCF) || b == 0xA6 || b == 0x7F) continue;
+        texts << bytes({'x', b});
+    }
+    for (const auto &[diacritic, letters] : kDiacriticLetters) {
+        for (const char *letter = letters; *letter; ++letter) texts << bytes({'x', diacritic, *letter});
+    }
+    for (const QByteArray &text : texts) {
+        const QString decoded = dvb(text);
+        const QByteArray encoded = ConvertToIso6937(decoded, 16);
+        QVERIFY2(!encoded.isEmpty(), qPrintable(text.toHex()));
+        QCOMPARE(dvb(encoded), decoded);
+    }
+}
+
+void TestDvbText::encodesWholeCharacters_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("maxBytes");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("ASCII") << QStringLiteral("Zeb 1") << 31 << QByteArray("Zeb 1");
+    QTest::newRow("umlaut as diacritic and letter") << QString::fromUtf16(u"K\u00E4se") << 31 << bytes({'K', 0xC8, 'a', 's', 'e'});
+    QTest::newRow("cut before a pair") << QString::fromUtf16(u"Ka\u00E4") << 3 << QByteArray("Ka");
+    QTest::newRow("cut at the limit") << QStringLiteral("abcdef") << 4 << QByteArray("abcd");
+    QTest::newRow("euro and sharp s") << QString::fromUtf16(u"\u20AC\u00DF") << 31 << bytes({0xA4, 0xFB});
+    QTest::newRow("A grave not the diacritic row") << QString::fromUtf16(u"\u00C0") << 31 << bytes({0xC1, 'A'});
+    QTest::newRow("Cyrillic has no form") << QString::fromUtf16(u"Zeb \u0416") << 31 << QByteArray();
+}
+
+void TestDvbText::encodesWholeCharacters() {
+    QFETCH(QString, text);
+    QFETCH(int, maxBytes);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(ConvertToIso6937(text, maxBytes), expected);
 }
 
 void TestDvbText::defaultTableWhereBroadcastDiffers_data() {

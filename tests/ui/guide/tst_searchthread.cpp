@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include "dt_clock.h"
+#include "dvbtext.h"
 #include "epg.h"
 #include "epg_internal.h"
 #include "epg_time.h"
@@ -41,12 +42,16 @@ struct Programme {
     u8 genre;
 };
 
-// The services' SDT rows: a Latin name, a UTF-8 name after its 0x15 byte, names with digits.
+// The services' SDT rows: a Latin name, a UTF-8 name after its 0x15 byte, names with digits, a name
+// in the default table (ISO/IEC 6937, "ü" as the diaeresis byte and the letter) and one in ISO 8859-15
+// after its one-byte selector.
 const QList<QPair<u16, QByteArray>> kServices = {
     {0x101, "Zeb Eins"},
     {0x102, "\x15Zeb Radio S\xc3\xbc" "d"},
     {0x103, "Kanal 123"},
     {0x104, "Kanal mit einem sehr langen Namen ABC"},
+    {0x105, "Zeb M\xc8" "unchen"},
+    {0x106, "\x0bZeb K\xfc" "che"},
 };
 
 const Programme kProgrammes[] = {
@@ -59,6 +64,7 @@ const Programme kProgrammes[] = {
     {0x103, 0, 9, 30, 30, "Um 0930 live", 0x30},
     {0x103, 0, 11, 0, 30, "Folge 1:2: Anfang", 0x30},
     {0x103, 0, 12, 0, 30, "Ab:12 Uhr", 0x30},
+    {0x104, 0, 15, 0, 45, "K\xc3\xa4se aus S\xc3\xbc" "d", 0x30},  // sent in the default table
 };
 
 QStringList Titles(const SearchResultList &list) {
@@ -66,7 +72,8 @@ QStringList Titles(const SearchResultList &list) {
     for (const SearchListItemInfo *entry : list) {
         if (!entry->programmes) continue;
         for (const ChannelsItem *programme : *entry->programmes) {
-            titles << QString::fromUtf8(programme->eventName ? programme->eventName : "");
+            const char *name = programme->eventName;
+            titles << (name && *name ? DvbStringToQString(name) : QString());
         }
     }
     titles.sort();
@@ -76,7 +83,7 @@ QStringList Titles(const SearchResultList &list) {
 QStringList ChannelNames(const SearchResultList &list) {
     QStringList names;
     for (const SearchListItemInfo *entry : list) {
-        if (entry->channel && entry->channel->channelsName) names << QString::fromUtf8(entry->channel->channelsName);
+        if (entry->channel && entry->channel->channelsName) names << DvbStringToQString(entry->channel->channelsName);
     }
     names.sort();
     return names;
@@ -218,7 +225,7 @@ void TestSearchThread::finds_data() {
     QTest::addColumn<QStringList>("channels");
     const QString eins = QStringLiteral("Zeb Eins");
     const QString kanal = QStringLiteral("Kanal 123");
-    const QString sued = QString::fromUtf8("\x15Zeb Radio S\xc3\xbc" "d");
+    const QString sued = QString::fromUtf8("Zeb Radio S\xc3\xbc" "d");
     QTest::newRow("20:15 start or end") << QStringLiteral("20:15")
                                         << QStringList{QStringLiteral("Film O'Brien"), QStringLiteral("Tagesschau")}
                                         << QStringList{eins};
@@ -236,6 +243,13 @@ void TestSearchThread::finds_data() {
                                    << QStringList{kanal};
     QTest::newRow("name in another case") << QStringLiteral("zEB eINS") << QStringList{} << QStringList{eins};
     QTest::newRow("UTF-8 name") << QString::fromUtf8("Radio S\xc3\xbc" "d") << QStringList{} << QStringList{sued};
+    QTest::newRow("default-table name") << QString::fromUtf8("M\xc3\xbc" "nchen") << QStringList{}
+                                        << QStringList{QString::fromUtf8("Zeb M\xc3\xbc" "nchen")};
+    QTest::newRow("one-byte-table name") << QString::fromUtf8("K\xc3\xbc" "che") << QStringList{}
+                                         << QStringList{QString::fromUtf8("Zeb K\xc3\xbc" "che")};
+    QTest::newRow("default-table title") << QString::fromUtf8("K\xc3\xa4" "se")
+                                         << QStringList{QString::fromUtf8("K\xc3\xa4se aus S\xc3\xbc" "d")}
+                                         << QStringList{QStringLiteral("Kanal mit einem sehr langen Namen ABC")};
     QTest::newRow("name cut at 31 bytes") << QStringLiteral("Kanal mit einem sehr langen Namen ABC und mehr")
                                           << QStringList{}
                                           << QStringList{QStringLiteral("Kanal mit einem sehr langen Namen ABC")};
