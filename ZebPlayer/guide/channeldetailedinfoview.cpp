@@ -153,9 +153,8 @@ void ChannelDetailedInfoView::ShowPlayListItemInfo(pPlaylistItemInfo_t entry) {
 void ChannelDetailedInfoView::ShowSearchEventInfo(ChannelsItem *item, dvb_service_t service) {
     if (!item || item->eventStart == 0 || item->duration == 0) return;
     const auto now = static_cast<qint64>(EPG_GetCurrentTimeStamp());
-    const DateTime today = Split(now);
-    SetWatchVisible(SameDate(Split(item->eventStart), today.year, today.month, today.day) && item->eventStart <= now &&
-                    now < item->eventEnd);
+    // Running now is the whole test: a programme begun before midnight is still on.
+    SetWatchVisible(item->eventStart <= now && now < item->eventEnd);
     StoreService(service.m_dwNetId, service.m_dwTsId, service.m_dwServiceId);
     ShowEventDetail(m_nNetId, m_nTsId, m_nServiceId, static_cast<long>(item->eventStart), 1);
 }

@@ -54,7 +54,8 @@ private slots:
     void backAndWatchSignal();
 
 private:
-    static qint64 setClock();
+    // The test's wall clock on 13 December 2026, noon unless told otherwise.
+    static qint64 setClock(int hour = 12, int minute = 0);
     void exec(const QString &sql) const;
     // A programme of the service in the schedule or present/following tables, with its texts.
     void addEvent(bool schedule, qint64 start, int duration, const QString &name, const QString &text = QString(),
@@ -68,9 +69,9 @@ private:
     qint64 now_ = 0;
 };
 
-qint64 TestChannelDetailedInfoView::setClock() {
-    const KS_WallTime_t noon{2026, 12, 13, 0, 12, 0, 0};
-    dt_set_local_time(&noon);
+qint64 TestChannelDetailedInfoView::setClock(int hour, int minute) {
+    const KS_WallTime_t at{2026, 12, 13, 0, hour, minute, 0};
+    dt_set_local_time(&at);
     return static_cast<qint64>(EPG_GetCurrentTimeStamp());
 }
 
@@ -171,17 +172,24 @@ void TestChannelDetailedInfoView::searchResultWatch_data() {
     QTest::addColumn<int>("startFromNow");
     QTest::addColumn<int>("duration");
     QTest::addColumn<bool>("watch");
-    QTest::newRow("running now") << -600 << 3600 << true;
-    QTest::newRow("starts now") << 0 << 3600 << true;
-    QTest::newRow("tomorrow at this time") << 86400 - 600 << 3600 << false;
-    QTest::newRow("ended") << -3600 << 1800 << false;
-    QTest::newRow("ends now") << -1800 << 1800 << false;
+    QTest::addColumn<int>("clockHour");
+    QTest::addColumn<int>("clockMinute");
+    QTest::newRow("running now") << -600 << 3600 << true << 12 << 0;
+    QTest::newRow("starts now") << 0 << 3600 << true << 12 << 0;
+    QTest::newRow("tomorrow at this time") << 86400 - 600 << 3600 << false << 12 << 0;
+    QTest::newRow("ended") << -3600 << 1800 << false << 12 << 0;
+    QTest::newRow("ends now") << -1800 << 1800 << false << 12 << 0;
+    QTest::newRow("began before midnight, runs now") << -2400 << 3600 << true << 0 << 10;
+    QTest::newRow("ran until midnight") << -3600 - 600 << 3600 << false << 0 << 10;
 }
 
 void TestChannelDetailedInfoView::searchResultWatch() {
     QFETCH(int, startFromNow);
     QFETCH(int, duration);
     QFETCH(bool, watch);
+    QFETCH(int, clockHour);
+    QFETCH(int, clockMinute);
+    now_ = setClock(clockHour, clockMinute);
     const qint64 start = now_ + startFromNow;
     addEvent(true, start, duration, QStringLiteral("Tagesschau"), QStringLiteral("Kurz"));
     ChannelsItem item{};
