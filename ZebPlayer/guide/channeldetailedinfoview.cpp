@@ -75,10 +75,8 @@ ChannelDetailedInfoView::ChannelDetailedInfoView(QWidget *parent)
 ChannelDetailedInfoView::~ChannelDetailedInfoView() = default;
 
 void ChannelDetailedInfoView::changeEvent(QEvent *event) {
-    if (event->type() == QEvent::LanguageChange) {
-        ui->retranslateUi(this);
-        RetranslateTexts();
-    }
+    // The form's texts are empty placeholders: retranslating it would blank the programme shown.
+    if (event->type() == QEvent::LanguageChange) RetranslateTexts();
     QWidget::changeEvent(event);
 }
 

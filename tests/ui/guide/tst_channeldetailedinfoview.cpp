@@ -52,6 +52,7 @@ private slots:
     void clearInfoScrollsToTop();
     void broadcastTextIsPlain();
     void backAndWatchSignal();
+    void languageChangeKeepsTheProgramme();
 
 private:
     // The test's wall clock on 13 December 2026, noon unless told otherwise.
@@ -77,6 +78,7 @@ qint64 TestChannelDetailedInfoView::setClock(int hour, int minute) {
 
 void TestChannelDetailedInfoView::initTestCase() {
     ZebPlayerManager::GetInstance()->Init();
+    QVERIFY(zeb::uitest::installBuiltLanguages(QStringLiteral(ZEB_BUNDLE_DIR)));
     static QByteArray directory = (zeb::uitest::homePath() + QStringLiteral("/epg-details/")).toUtf8();
     QDir().mkpath(QString::fromUtf8(directory));
     DB_SetDatabaseFilePath(directory.constData());
@@ -363,6 +365,28 @@ void TestChannelDetailedInfoView::backAndWatchSignal() {
     QCOMPARE(watch.count(), 1);
     QCOMPARE(view.GetPlayListIndex(), -1);
     QCOMPARE(view.findChild<QPushButton *>(QStringLiteral("BackPushButton"))->text(), QStringLiteral("BACK"));
+}
+
+// The page stays open over a language switch: the programme it shows stays, the buttons follow.
+void TestChannelDetailedInfoView::languageChangeKeepsTheProgramme() {
+    addEvent(true, now_, 3600, QStringLiteral("Krimi"), QStringLiteral("Kurz"), QStringLiteral("Die ganze Geschichte"));
+    addGenre(true, now_, 1);
+    ChannelDetailedInfoView view;
+    view.SetLogoText(QStringLiteral("Zeb Eins"));
+    view.ShowEventDetail(kOnid, kTsid, kSid, static_cast<long>(now_), 1);
+    const char *const names[] = {"ChannelLogoLabel", "TimeLabel", "NameLabel", "TypeLabel", "DetailInfoLabel"};
+    QStringList shown;
+    for (const char *name : names) shown << label(view, name)->text();
+    QVERIFY(!shown.contains(QString()));
+    ZebPlayerManager::GetInstance()->SetOSDLanguage(German);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    QStringList after;
+    for (const char *name : names) after << label(view, name)->text();
+    QCOMPARE(after, shown);
+    const QHash<QString, QString> german =
+        zeb::uitest::translations(QStringLiteral("de"), QStringLiteral("ChannelDetailedInfoView"));
+    QCOMPARE(view.findChild<QPushButton *>(QStringLiteral("BackPushButton"))->text(), german.value(QStringLiteral("BACK")));
+    QCOMPARE(view.findChild<QPushButton *>(QStringLiteral("WatchPushButton"))->text(), german.value(QStringLiteral("WATCH")));
 }
 
 ZEB_QTEST_MAIN(TestChannelDetailedInfoView)
