@@ -977,6 +977,8 @@ void TvGuideLogoIconList::mouseMoveEvent(QMouseEvent *event) {
     QWidget::mouseMoveEvent(event);
     event->accept();
     const QPoint pos = event->localPos().toPoint();
+    // No button held: the release went elsewhere (a dialog that blocked the window took it).
+    if (event->buttons() == Qt::NoButton) m_pressed = false;
     if (!m_pressed) return;
     emit IconListMouseMoveSig(m_lastPos, pos.x() - m_lastPos.x(), 0);
     m_lastPos = pos;
