@@ -129,6 +129,9 @@ ZebPushButton::ZebPushButton(QWidget *parent) : QPushButton(parent) {}
 bool ZebPushButton::event(QEvent *event) {
     if (event->type() == QEvent::Enter) emit HoverEnterSignal();
     else if (event->type() == QEvent::Leave) emit HoverLeaveSignal();
+    // The dialog that blocks the window takes the release: without focus to lose, the button
+    // would stay drawn pressed.
+    else if (event->type() == QEvent::WindowBlocked) setDown(false);
     return QPushButton::event(event);
 }
 
