@@ -76,7 +76,12 @@ ChannelDetailedInfoView::~ChannelDetailedInfoView() = default;
 
 void ChannelDetailedInfoView::changeEvent(QEvent *event) {
     // The form's texts are empty placeholders: retranslating it would blank the programme shown.
-    if (event->type() == QEvent::LanguageChange) RetranslateTexts();
+    if (event->type() == QEvent::LanguageChange) {
+        RetranslateTexts();
+        // Genre names come from the database in the language of the moment.
+        const ShownEvent &e = m_shownEvent;
+        if (e.shown) ShowGenres(e.family, e.originalNetworkId, e.transportStreamId, e.serviceId, e.startTime);
+    }
     QWidget::changeEvent(event);
 }
 
@@ -137,6 +142,7 @@ void ChannelDetailedInfoView::ClearInfo() {
     ui->TypeLabel->clear();
     ui->DetailInfoLabel->clear();
     ui->scrollArea->verticalScrollBar()->setValue(0);
+    m_shownEvent.shown = false;
 }
 
 void ChannelDetailedInfoView::ShowPlayListItemInfo(pPlaylistItemInfo_t entry) {
@@ -178,6 +184,7 @@ void ChannelDetailedInfoView::ShowScheduleEventInfo(EpgProgramsItem *channel, in
 void ChannelDetailedInfoView::ShowEventDetail(int originalNetworkId, int transportStreamId, int serviceId, long startTime,
                                               int mode) {
     const int family = mode == 1 ? EPG_FAMILY_SCHEDULE : EPG_FAMILY_PF;
+    m_shownEvent = ShownEvent{true, family, originalNetworkId, transportStreamId, serviceId, startTime};
     ShowShortEvent(family, originalNetworkId, transportStreamId, serviceId, startTime);
     ShowExtendedEvent(family, originalNetworkId, transportStreamId, serviceId, startTime);
     ShowGenres(family, originalNetworkId, transportStreamId, serviceId, startTime);

@@ -53,6 +53,8 @@ private slots:
     void broadcastTextIsPlain();
     void backAndWatchSignal();
     void languageChangeKeepsTheProgramme();
+    void genresFollowTheLanguage_data();
+    void genresFollowTheLanguage();
 
 private:
     // The test's wall clock on 13 December 2026, noon unless told otherwise.
@@ -374,7 +376,7 @@ void TestChannelDetailedInfoView::languageChangeKeepsTheProgramme() {
     ChannelDetailedInfoView view;
     view.SetLogoText(QStringLiteral("Zeb Eins"));
     view.ShowEventDetail(kOnid, kTsid, kSid, static_cast<long>(now_), 1);
-    const char *const names[] = {"ChannelLogoLabel", "TimeLabel", "NameLabel", "TypeLabel", "DetailInfoLabel"};
+    const char *const names[] = {"ChannelLogoLabel", "TimeLabel", "NameLabel", "DetailInfoLabel"};
     QStringList shown;
     for (const char *name : names) shown << label(view, name)->text();
     QVERIFY(!shown.contains(QString()));
@@ -387,6 +389,41 @@ void TestChannelDetailedInfoView::languageChangeKeepsTheProgramme() {
         zeb::uitest::translations(QStringLiteral("de"), QStringLiteral("ChannelDetailedInfoView"));
     QCOMPARE(view.findChild<QPushButton *>(QStringLiteral("BackPushButton"))->text(), german.value(QStringLiteral("BACK")));
     QCOMPARE(view.findChild<QPushButton *>(QStringLiteral("WatchPushButton"))->text(), german.value(QStringLiteral("WATCH")));
+}
+
+void TestChannelDetailedInfoView::genresFollowTheLanguage_data() {
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QByteArray>("genreLanguage");
+    QTest::newRow("English to German") << int(English) << int(German) << QByteArray("deu");
+    QTest::newRow("English to Czech") << int(English) << int(Czech) << QByteArray("deu");
+    QTest::newRow("Slovak to English") << int(Slovak) << int(English) << QByteArray("eng");
+}
+
+// The page stays open over a language switch: its genre names are those of the new language, and
+// a cleared page stays empty.
+void TestChannelDetailedInfoView::genresFollowTheLanguage() {
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QByteArray, genreLanguage);
+    ZebPlayerManager::GetInstance()->SetOSDLanguage(from);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    addEvent(true, now_, 3600, QStringLiteral("Mix"));
+    addGenre(true, now_, 1);
+    addGenre(true, now_, 2);
+    ChannelDetailedInfoView view;
+    view.ShowEventDetail(kOnid, kTsid, kSid, static_cast<long>(now_), 1);
+    ZebPlayerManager::GetInstance()->SetOSDLanguage(to);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    const QString expected =
+        genreName(1, genreLanguage.constData()) + QStringLiteral("  ") + genreName(2, genreLanguage.constData());
+    QCOMPARE(label(view, "TypeLabel")->text(), expected);
+    QCOMPARE(label(view, "NameLabel")->text(), QStringLiteral("Mix"));
+
+    view.ClearInfo();
+    ZebPlayerManager::GetInstance()->SetOSDLanguage(from);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    QCOMPARE(label(view, "TypeLabel")->text(), QString());
 }
 
 ZEB_QTEST_MAIN(TestChannelDetailedInfoView)
