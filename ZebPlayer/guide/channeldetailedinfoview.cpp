@@ -75,9 +75,12 @@ ChannelDetailedInfoView::ChannelDetailedInfoView(QWidget *parent)
 ChannelDetailedInfoView::~ChannelDetailedInfoView() = default;
 
 void ChannelDetailedInfoView::changeEvent(QEvent *event) {
+    // The form's texts are empty placeholders: retranslating it would blank the programme shown.
     if (event->type() == QEvent::LanguageChange) {
-        ui->retranslateUi(this);
         RetranslateTexts();
+        // Genre names come from the database in the language of the moment.
+        const ShownEvent &e = m_shownEvent;
+        if (e.shown) ShowGenres(e.family, e.originalNetworkId, e.transportStreamId, e.serviceId, e.startTime);
     }
     QWidget::changeEvent(event);
 }
@@ -139,6 +142,7 @@ void ChannelDetailedInfoView::ClearInfo() {
     ui->TypeLabel->clear();
     ui->DetailInfoLabel->clear();
     ui->scrollArea->verticalScrollBar()->setValue(0);
+    m_shownEvent.shown = false;
 }
 
 void ChannelDetailedInfoView::ShowPlayListItemInfo(pPlaylistItemInfo_t entry) {
@@ -153,9 +157,8 @@ void ChannelDetailedInfoView::ShowPlayListItemInfo(pPlaylistItemInfo_t entry) {
 void ChannelDetailedInfoView::ShowSearchEventInfo(ChannelsItem *item, dvb_service_t service) {
     if (!item || item->eventStart == 0 || item->duration == 0) return;
     const auto now = static_cast<qint64>(EPG_GetCurrentTimeStamp());
-    const DateTime today = Split(now);
-    SetWatchVisible(SameDate(Split(item->eventStart), today.year, today.month, today.day) && item->eventStart <= now &&
-                    now < item->eventEnd);
+    // Running now is the whole test: a programme begun before midnight is still on.
+    SetWatchVisible(item->eventStart <= now && now < item->eventEnd);
     StoreService(service.m_dwNetId, service.m_dwTsId, service.m_dwServiceId);
     ShowEventDetail(m_nNetId, m_nTsId, m_nServiceId, static_cast<long>(item->eventStart), 1);
 }
@@ -181,6 +184,7 @@ void ChannelDetailedInfoView::ShowScheduleEventInfo(EpgProgramsItem *channel, in
 void ChannelDetailedInfoView::ShowEventDetail(int originalNetworkId, int transportStreamId, int serviceId, long startTime,
                                               int mode) {
     const int family = mode == 1 ? EPG_FAMILY_SCHEDULE : EPG_FAMILY_PF;
+    m_shownEvent = ShownEvent{true, family, originalNetworkId, transportStreamId, serviceId, startTime};
     ShowShortEvent(family, originalNetworkId, transportStreamId, serviceId, startTime);
     ShowExtendedEvent(family, originalNetworkId, transportStreamId, serviceId, startTime);
     ShowGenres(family, originalNetworkId, transportStreamId, serviceId, startTime);

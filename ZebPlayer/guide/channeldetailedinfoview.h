@@ -85,4 +85,14 @@ private:
     int m_nNetId = 0;
     int m_nTsId = 0;
     int m_nServiceId = 0;
+    // The programme of the last ShowEventDetail until ClearInfo.
+    struct ShownEvent {
+        bool shown = false;
+        int family = 0;
+        int originalNetworkId = 0;
+        int transportStreamId = 0;
+        int serviceId = 0;
+        long startTime = 0;
+    };
+    ShownEvent m_shownEvent;
 };

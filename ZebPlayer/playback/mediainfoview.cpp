@@ -172,6 +172,7 @@ void MediaInfoView::SetLanguageTexts() {
     m_pSubtitlePopup->SetLanguageTexts();
     m_pSubtitlePopup->SetTitleText(tr("Subtitle Options:"));
     m_pAudioPopup->SetTitleText(tr("Audio Options:"));
+    if (!m_strNextSpan.isEmpty()) ui->NextTimeLabel->setText(tr("Next ") + m_strNextSpan);
 }
 
 void MediaInfoView::changeEvent(QEvent *event) {
@@ -193,6 +194,7 @@ void MediaInfoView::ClearInfo() {
     ui->TitleLabel->clear();
     ui->KindLabel->clear();
     ui->NextTimeLabel->clear();
+    m_strNextSpan.clear();
     ui->NextTitleLabel->ClearLabelText();
     ui->DescriptionLabel->clear();
 }
@@ -279,6 +281,7 @@ void MediaInfoView::UpdateNowNext(const PlaylistItemInfo &item) {
                 nowFound = true;
             } else if (now < start && channel.eventStart <= start) {
                 SetNextTitle(DvbStringToQString(name));
+                m_strNextSpan = span;
                 ui->NextTimeLabel->setText(tr("Next ") + span);
                 nextFound = true;
             }

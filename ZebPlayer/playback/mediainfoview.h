@@ -103,6 +103,8 @@ private:
     MoreInfo_t m_moreInfo{};
     // The entry last shown by a refresh, for the same-event check.
     PlaylistItemCopy m_keptItem;
+    // The following programme's span, which its line names again in a new language.
+    QString m_strNextSpan;
     int m_nSubtitleIndex = 0;
     bool m_bSubtitleOpened = false;
     int m_nAudioPreference = 0;

@@ -129,6 +129,9 @@ ZebPushButton::ZebPushButton(QWidget *parent) : QPushButton(parent) {}
 bool ZebPushButton::event(QEvent *event) {
     if (event->type() == QEvent::Enter) emit HoverEnterSignal();
     else if (event->type() == QEvent::Leave) emit HoverLeaveSignal();
+    // The dialog that blocks the window takes the release: without focus to lose, the button
+    // would stay drawn pressed.
+    else if (event->type() == QEvent::WindowBlocked) setDown(false);
     return QPushButton::event(event);
 }
 
@@ -977,6 +980,8 @@ void TvGuideLogoIconList::mouseMoveEvent(QMouseEvent *event) {
     QWidget::mouseMoveEvent(event);
     event->accept();
     const QPoint pos = event->localPos().toPoint();
+    // No button held: the release went elsewhere (a dialog that blocked the window took it).
+    if (event->buttons() == Qt::NoButton) m_pressed = false;
     if (!m_pressed) return;
     emit IconListMouseMoveSig(m_lastPos, pos.x() - m_lastPos.x(), 0);
     m_lastPos = pos;

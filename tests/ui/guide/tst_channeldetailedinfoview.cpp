@@ -52,9 +52,13 @@ private slots:
     void clearInfoScrollsToTop();
     void broadcastTextIsPlain();
     void backAndWatchSignal();
+    void languageChangeKeepsTheProgramme();
+    void genresFollowTheLanguage_data();
+    void genresFollowTheLanguage();
 
 private:
-    static qint64 setClock();
+    // The test's wall clock on 13 December 2026, noon unless told otherwise.
+    static qint64 setClock(int hour = 12, int minute = 0);
     void exec(const QString &sql) const;
     // A programme of the service in the schedule or present/following tables, with its texts.
     void addEvent(bool schedule, qint64 start, int duration, const QString &name, const QString &text = QString(),
@@ -68,14 +72,15 @@ private:
     qint64 now_ = 0;
 };
 
-qint64 TestChannelDetailedInfoView::setClock() {
-    const KS_WallTime_t noon{2026, 12, 13, 0, 12, 0, 0};
-    dt_set_local_time(&noon);
+qint64 TestChannelDetailedInfoView::setClock(int hour, int minute) {
+    const KS_WallTime_t at{2026, 12, 13, 0, hour, minute, 0};
+    dt_set_local_time(&at);
     return static_cast<qint64>(EPG_GetCurrentTimeStamp());
 }
 
 void TestChannelDetailedInfoView::initTestCase() {
     ZebPlayerManager::GetInstance()->Init();
+    QVERIFY(zeb::uitest::installBuiltLanguages(QStringLiteral(ZEB_BUNDLE_DIR)));
     static QByteArray directory = (zeb::uitest::homePath() + QStringLiteral("/epg-details/")).toUtf8();
     QDir().mkpath(QString::fromUtf8(directory));
     DB_SetDatabaseFilePath(directory.constData());
@@ -171,17 +176,24 @@ void TestChannelDetailedInfoView::searchResultWatch_data() {
     QTest::addColumn<int>("startFromNow");
     QTest::addColumn<int>("duration");
     QTest::addColumn<bool>("watch");
-    QTest::newRow("running now") << -600 << 3600 << true;
-    QTest::newRow("starts now") << 0 << 3600 << true;
-    QTest::newRow("tomorrow at this time") << 86400 - 600 << 3600 << false;
-    QTest::newRow("ended") << -3600 << 1800 << false;
-    QTest::newRow("ends now") << -1800 << 1800 << false;
+    QTest::addColumn<int>("clockHour");
+    QTest::addColumn<int>("clockMinute");
+    QTest::newRow("running now") << -600 << 3600 << true << 12 << 0;
+    QTest::newRow("starts now") << 0 << 3600 << true << 12 << 0;
+    QTest::newRow("tomorrow at this time") << 86400 - 600 << 3600 << false << 12 << 0;
+    QTest::newRow("ended") << -3600 << 1800 << false << 12 << 0;
+    QTest::newRow("ends now") << -1800 << 1800 << false << 12 << 0;
+    QTest::newRow("began before midnight, runs now") << -2400 << 3600 << true << 0 << 10;
+    QTest::newRow("ran until midnight") << -3600 - 600 << 3600 << false << 0 << 10;
 }
 
 void TestChannelDetailedInfoView::searchResultWatch() {
     QFETCH(int, startFromNow);
     QFETCH(int, duration);
     QFETCH(bool, watch);
+    QFETCH(int, clockHour);
+    QFETCH(int, clockMinute);
+    now_ = setClock(clockHour, clockMinute);
     const qint64 start = now_ + startFromNow;
     addEvent(true, start, duration, QStringLiteral("Tagesschau"), QStringLiteral("Kurz"));
     ChannelsItem item{};
@@ -355,6 +367,63 @@ void TestChannelDetailedInfoView::backAndWatchSignal() {
     QCOMPARE(watch.count(), 1);
     QCOMPARE(view.GetPlayListIndex(), -1);
     QCOMPARE(view.findChild<QPushButton *>(QStringLiteral("BackPushButton"))->text(), QStringLiteral("BACK"));
+}
+
+// The page stays open over a language switch: the programme it shows stays, the buttons follow.
+void TestChannelDetailedInfoView::languageChangeKeepsTheProgramme() {
+    addEvent(true, now_, 3600, QStringLiteral("Krimi"), QStringLiteral("Kurz"), QStringLiteral("Die ganze Geschichte"));
+    addGenre(true, now_, 1);
+    ChannelDetailedInfoView view;
+    view.SetLogoText(QStringLiteral("Zeb Eins"));
+    view.ShowEventDetail(kOnid, kTsid, kSid, static_cast<long>(now_), 1);
+    const char *const names[] = {"ChannelLogoLabel", "TimeLabel", "NameLabel", "DetailInfoLabel"};
+    QStringList shown;
+    for (const char *name : names) shown << label(view, name)->text();
+    QVERIFY(!shown.contains(QString()));
+    ZebPlayerManager::GetInstance()->SetOSDLanguage(German);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    QStringList after;
+    for (const char *name : names) after << label(view, name)->text();
+    QCOMPARE(after, shown);
+    const QHash<QString, QString> german =
+        zeb::uitest::translations(QStringLiteral("de"), QStringLiteral("ChannelDetailedInfoView"));
+    QCOMPARE(view.findChild<QPushButton *>(QStringLiteral("BackPushButton"))->text(), german.value(QStringLiteral("BACK")));
+    QCOMPARE(view.findChild<QPushButton *>(QStringLiteral("WatchPushButton"))->text(), german.value(QStringLiteral("WATCH")));
+}
+
+void TestChannelDetailedInfoView::genresFollowTheLanguage_data() {
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QByteArray>("genreLanguage");
+    QTest::newRow("English to German") << int(English) << int(German) << QByteArray("deu");
+    QTest::newRow("English to Czech") << int(English) << int(Czech) << QByteArray("deu");
+    QTest::newRow("Slovak to English") << int(Slovak) << int(English) << QByteArray("eng");
+}
+
+// The page stays open over a language switch: its genre names are those of the new language, and
+// a cleared page stays empty.
+void TestChannelDetailedInfoView::genresFollowTheLanguage() {
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QByteArray, genreLanguage);
+    ZebPlayerManager::GetInstance()->SetOSDLanguage(from);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    addEvent(true, now_, 3600, QStringLiteral("Mix"));
+    addGenre(true, now_, 1);
+    addGenre(true, now_, 2);
+    ChannelDetailedInfoView view;
+    view.ShowEventDetail(kOnid, kTsid, kSid, static_cast<long>(now_), 1);
+    ZebPlayerManager::GetInstance()->SetOSDLanguage(to);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    const QString expected =
+        genreName(1, genreLanguage.constData()) + QStringLiteral("  ") + genreName(2, genreLanguage.constData());
+    QCOMPARE(label(view, "TypeLabel")->text(), expected);
+    QCOMPARE(label(view, "NameLabel")->text(), QStringLiteral("Mix"));
+
+    view.ClearInfo();
+    ZebPlayerManager::GetInstance()->SetOSDLanguage(from);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    QCOMPARE(label(view, "TypeLabel")->text(), QString());
 }
 
 ZEB_QTEST_MAIN(TestChannelDetailedInfoView)

@@ -17,6 +17,7 @@
 
 #include "ComponentPart.h"
 #include "ks_task.h"
+#include "lost_release.h"
 #include "playlist_entries.h"
 #include "settings.h"
 #include "tst_zebplayer_support.h"
@@ -95,6 +96,7 @@ private slots:
     void programmeCopy_data();
     void programmeCopy();
     void logoRowDrag();
+    void logoRowReleaseLostToADialog();
     void logoRowWheel_data();
     void logoRowWheel();
     void manyTilesCreatedAndRemoved();
@@ -421,6 +423,25 @@ void TestTvGuideIconListItem::logoRowDrag() {
     QCOMPARE(clicked.count(), 0);
     QCOMPARE(logos.currentRow(), -1);
     QCOMPARE(logos.horizontalScrollBar()->value(), 0);
+}
+
+// A dialog that blocks the window takes the release of a drag begun on the logo row: once it is
+// gone, a pointer moving over the row without a button scrolls nothing.
+void TestTvGuideIconListItem::logoRowReleaseLostToADialog() {
+    ChannelsItem *channel = makeChannel("DefaultLogo.png", "Arte", "\x15Tatort", "20:15", "21:45");
+    TvGuideLogoIconList logos;
+    for (int i = 0; i < 4; ++i) logos.AddLogo(channel);
+    release(channel);
+    logos.resize(800, 100);
+    logos.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&logos));
+    QWindow *window = logos.windowHandle();
+    const QPoint at = logos.viewport()->mapTo(&logos, QPoint(300, 50));
+    QSignalSpy moves(&logos, &TvGuideLogoIconList::IconListMouseMoveSig);
+
+    QVERIFY(zeb::uitest::pressWithReleaseLostToADialog(window, at, [] { return true; }));
+    for (int x : {280, 260, 240}) QTest::mouseMove(window, QPoint(x, at.y()));
+    QCOMPARE(moves.count(), 0);
 }
 
 void TestTvGuideIconListItem::logoRowWheel_data() {

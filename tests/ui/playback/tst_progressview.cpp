@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include "ComponentPart.h"
+#include "lost_release.h"
 #include "playlist_entries.h"
 #include "progressview.h"
 #include "settings.h"
@@ -37,6 +38,7 @@ private slots:
     void texts();
     void languageSwitchKeepsTheProgramme_data();
     void languageSwitchKeepsTheProgramme();
+    void moreInfoReleaseLostToADialog();
 };
 
 namespace {
@@ -292,6 +294,20 @@ void TestProgressView::languageSwitchKeepsTheProgramme() {
         QCOMPARE(bar.ui->EndTime->text(), QStringLiteral("21:00"));
         QCOMPARE(bar.ui->progressBar->value(), 40);
     }
+}
+
+// A dialog that blocks the window takes the release of a press on MORE INFO: once it is gone, the
+// button is not left drawn pressed.
+void TestProgressView::moreInfoReleaseLostToADialog() {
+    ProgressView panel;
+    panel.resize(847, 132);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QWindow *window = panel.windowHandle();
+    ZebPushButton *moreInfo = panel.ui->MoreInfo;
+    const QPoint at = moreInfo->mapTo(&panel, moreInfo->rect().center());
+    QVERIFY(zeb::uitest::pressWithReleaseLostToADialog(window, at, [moreInfo] { return moreInfo->isDown(); }));
+    QVERIFY(!moreInfo->isDown());
 }
 
 ZEB_QTEST_MAIN(TestProgressView)
