@@ -201,6 +201,7 @@ void ZebPlayer::StartAutoSearchPro() {
         return;
     }
     SEARCH_SendCmd(SEARCH_CMD_AUTO_LOCK, nullptr, 0);
+    m_bScanCancelled = false;
     m_nFoundChannels = 0;
     ClearAllPlayLists();
     StopPlay();
@@ -208,6 +209,7 @@ void ZebPlayer::StartAutoSearchPro() {
 
 void ZebPlayer::CancelAutoSearchPro() {
     SEARCH_SendCmd(SEARCH_CMD_AUTO_CANCEL, nullptr, 0);
+    m_bScanCancelled = true;
     ZAPPER_SendMsg(ZAPPER_CMD_RESET, nullptr, 0);
 }
 

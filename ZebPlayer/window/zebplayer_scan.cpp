@@ -199,6 +199,7 @@ void ZebPlayer::ChannelSearchClicked() {
     // The found services join the list under the frequency tuned, whatever the field shows later.
     m_dwManualScanFrequency = m_dwManualTunedFrequency;
     m_pManualSearchView->SetSearchState(ManualSearchView::Searching);
+    m_bScanCancelled = false;
     SEARCH_SendCmd(SEARCH_CMD_MANUAL_START, nullptr, 0);
 }
 

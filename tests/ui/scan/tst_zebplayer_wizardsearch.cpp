@@ -1,0 +1,214 @@
+// The wizard's channel search in the whole window against what comes while it runs: reports the
+// scan task sent before it took the user's Cancel. The middleware's command entries
+// are wrapped at link time: they count what the window sends and post nothing, and the scan's
+// reports go through the event bus as the scan task sends them. Each case builds the window in a
+// child process of its own.
+
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QtTest>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "initialview.h"
+#include "layer.h"
+#include "manualsearchview.h"
+#include "mw_event.h"
+#include "programstart.h"
+#include "search.h"
+#include "searchchannelview.h"
+#include "tst_zebplayer_support.h"
+#include "zeb_uitest.h"
+#include "zebcontroller.h"
+#include "zebplayer.h"
+
+// ---- The wrapped command entries ----
+
+namespace {
+
+std::mutex g_sentMutex;
+std::vector<u32> g_scanCommands;
+
+}  // namespace
+
+extern "C" {
+int __wrap_SEARCH_SendCmd(u32 cmd, const void *, u32) {
+    std::lock_guard<std::mutex> lock(g_sentMutex);
+    g_scanCommands.push_back(cmd);
+    return 1;
+}
+
+int __wrap_ZAPPER_SendMsg(u32, const void *, u32) { return 1; }
+}
+
+namespace {
+
+using zeb::uitest::waitFor;
+
+constexpr int kChildTimeoutMs = 120000;
+constexpr int kReportWaitMs = 10000;
+constexpr int kEndReport = -1;
+
+// The scan reports the window has taken from the bridge.
+class ReportCount : public QObject {
+public:
+    explicit ReportCount(ZebPlayer *w) {
+        connect(w->Controller(), &ZebController::SearchProgressChangedSig, this, [this] { ++taken; });
+    }
+    int taken = 0;
+};
+
+// Everything the event loop holds now has run: the window's reports and the page switches they
+// asked for.
+void settle() {
+    bool done = false;
+    QObject context;
+    QTimer::singleShot(0, &context, [&] { done = true; });
+    waitFor([&] { return done; }, kReportWaitMs);
+}
+
+// A report as the scan task sends it: `percent` with `names` TV services named "TV <percent>-<i>",
+// or the end report alone. True once the window has taken it and the event loop has settled.
+bool report(ReportCount &count, int percent, int names) {
+    const int before = count.taken;
+    int sent = 0;
+    if (percent == kEndReport) {
+        sent = EVENT_SendEvent(EVENT_SEARCH_END, nullptr, 0);
+    } else {
+        auto info = std::make_unique<SearchProgressInfo_t>();
+        std::memset(info.get(), 0, sizeof *info);
+        info->m_bPercent = static_cast<u8>(percent);
+        info->m_wTvCount = static_cast<u16>(names);
+        for (int i = 0; i < names; ++i) std::snprintf(info->m_pbTvNames[i], SEARCH_NAME_SIZE, "TV %d-%d", percent, i);
+        sent = EVENT_SendEvent(EVENT_SEARCH_PROGRESS, info.get(), sizeof *info);
+    }
+    if (sent != 1 || !waitFor([&] { return count.taken > before; }, kReportWaitMs)) return false;
+    settle();
+    return true;
+}
+
+QString shownPage(InitialView *wizard) { return wizard->InitialStackedWidget->currentWidget()->objectName(); }
+
+}  // namespace
+
+class TestZebPlayerWizardSearch : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void inChild_data();
+    void inChild();
+
+    void childLateReportsAfterCancel();
+
+private:
+    // The window shown, the first-run wizard left as its timer leaves it.
+    static std::unique_ptr<ZebPlayer> shownWindow();
+    // The wizard shown on its welcome page, as the first report leaves it without a stored list.
+    static void showWelcomePage(ZebPlayer *w);
+    [[noreturn]] static void endChild() { ProgramExit(QTest::currentTestFailed() ? 1 : 0); }
+};
+
+void TestZebPlayerWizardSearch::initTestCase() {
+    if (zeb::uitest::isChild()) return;
+    QVERIFY(zeb::uitest::installBuiltBundle());
+}
+
+void TestZebPlayerWizardSearch::inChild_data() {
+    QTest::addColumn<QString>("function");
+    for (const char *name : {"childLateReportsAfterCancel"}) {
+        QTest::newRow(name) << QString::fromLatin1(name);
+    }
+}
+
+void TestZebPlayerWizardSearch::inChild() {
+    if (zeb::uitest::isChild()) QSKIP("the parent's case");
+    QFETCH(QString, function);
+    QCOMPARE(zeb::uitest::runChild(function, kChildTimeoutMs), 0);
+}
+
+std::unique_ptr<ZebPlayer> TestZebPlayerWizardSearch::shownWindow() {
+    std::unique_ptr<ZebPlayer> window = zeb::uitest::buildWindow();
+    zeb::uitest::leaveFirstRun(window.get());
+    window->resize(1280, 720);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get())) return nullptr;
+    settle();
+    return window;
+}
+
+void TestZebPlayerWizardSearch::showWelcomePage(ZebPlayer *w) {
+    w->m_pInitialView->ShowPage(InitialView::kWelcomePage);
+    w->ShowInitialView();
+    settle();
+}
+
+// ---- Reports after the user's Cancel ----
+
+void TestZebPlayerWizardSearch::childLateReportsAfterCancel() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    std::unique_ptr<ZebPlayer> window = shownWindow();
+    QVERIFY(window);
+    ZebPlayer *w = window.get();
+    InitialView *wizard = w->m_pInitialView;
+    ReportCount count(w);
+    struct Row {
+        const char *name;
+        int percent;
+        int names;
+    };
+    const Row rows[] = {{"progress with channels", 50, 3},
+                        {"100 % with channels", 100, 3},
+                        {"100 % without", 100, 0},
+                        {"end report", kEndReport, 0}};
+    for (const Row &row : rows) {
+        // Searched from the welcome page, two channels found, then cancelled: back on the welcome page.
+        showWelcomePage(w);
+        QTest::mouseClick(wizard->ChannelsearchButton, Qt::LeftButton);
+        settle();
+        QVERIFY2(report(count, 40, 2), row.name);
+        QCOMPARE(wizard->GetCurrentPage(), int(InitialView::kSearchingPage));
+        QTest::mouseClick(wizard->CancelSearchButton, Qt::LeftButton);
+        settle();
+        QCOMPARE(shownPage(wizard), QStringLiteral("welcomePage"));
+        const QString found = wizard->SearchSucceedTitle->text();
+        // Sent before the scan task took the cancel.
+        QVERIFY2(report(count, row.percent, row.names), row.name);
+        QVERIFY2(w->OverlayShown(wizard), row.name);
+        QVERIFY2(wizard->GetCurrentPage() == InitialView::kWelcomePage, row.name);
+        QVERIFY2(shownPage(wizard) == QLatin1String("welcomePage"), row.name);
+        // The result list keeps what the cancelled search had found, and no more.
+        QVERIFY2(wizard->SearchSucceedListWidget->count() == 2, row.name);
+        QVERIFY2(wizard->SearchSucceedTitle->text() == found, row.name);
+    }
+
+    // Searched from the settings menu and cancelled: the wizard is gone and the list in use back.
+    // A late last report is no manual scan's end either.
+    const int manualState = w->m_pManualSearchView->SearchState();
+    w->MenuAoutSearchClickedPro();
+    settle();
+    QVERIFY(report(count, 60, 1));
+    QTest::mouseClick(wizard->CancelSearchButton, Qt::LeftButton);
+    settle();
+    QVERIFY(!w->OverlayShown(wizard));
+    QVERIFY(report(count, 100, 3));
+    QVERIFY(!w->OverlayShown(wizard));
+    QVERIFY(!w->HideManualSearch.isActive());
+    QCOMPARE(w->m_pManualSearchView->SearchState(), manualState);
+
+    // A new search takes its reports again.
+    showWelcomePage(w);
+    QTest::mouseClick(wizard->ChannelsearchButton, Qt::LeftButton);
+    settle();
+    QVERIFY(report(count, 100, 4));
+    QCOMPARE(shownPage(wizard), QStringLiteral("SearchSucceedPage"));
+    QCOMPARE(wizard->SearchSucceedListWidget->count(), 4);
+    endChild();
+}
+
+ZEB_QTEST_MAIN(TestZebPlayerWizardSearch)
+#include "tst_zebplayer_wizardsearch.moc"
