@@ -1,5 +1,5 @@
 // The wizard's channel search in the whole window against what comes while it runs: reports the
-// scan task sent before it took the user's Cancel. The middleware's command entries
+// scan task sent before it took the user's Cancel and the stick's reports. The middleware's command entries
 // are wrapped at link time: they count what the window sends and post nothing, and the scan's
 // reports go through the event bus as the scan task sends them. Each case builds the window in a
 // child process of its own.
@@ -104,6 +104,7 @@ private slots:
     void inChild();
 
     void childLateReportsAfterCancel();
+    void childStickReportsDuringTheSearch();
 
 private:
     // The window shown, the first-run wizard left as its timer leaves it.
@@ -120,7 +121,7 @@ void TestZebPlayerWizardSearch::initTestCase() {
 
 void TestZebPlayerWizardSearch::inChild_data() {
     QTest::addColumn<QString>("function");
-    for (const char *name : {"childLateReportsAfterCancel"}) {
+    for (const char *name : {"childLateReportsAfterCancel", "childStickReportsDuringTheSearch"}) {
         QTest::newRow(name) << QString::fromLatin1(name);
     }
 }
@@ -207,6 +208,33 @@ void TestZebPlayerWizardSearch::childLateReportsAfterCancel() {
     QVERIFY(report(count, 100, 4));
     QCOMPARE(shownPage(wizard), QStringLiteral("SearchSucceedPage"));
     QCOMPARE(wizard->SearchSucceedListWidget->count(), 4);
+    endChild();
+}
+
+// ---- The stick's reports ----
+
+void TestZebPlayerWizardSearch::childStickReportsDuringTheSearch() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    std::unique_ptr<ZebPlayer> window = shownWindow();
+    QVERIFY(window);
+    ZebPlayer *w = window.get();
+    InitialView *wizard = w->m_pInitialView;
+    ReportCount count(w);
+    showWelcomePage(w);
+    QTest::mouseClick(wizard->ChannelsearchButton, Qt::LeftButton);
+    settle();
+    QVERIFY(report(count, 20, 0));
+    // The stick tells that it is stored (it also does after sending its identity): the search
+    // runs on, its page stays.
+    w->StickStoredSlot(true);
+    settle();
+    QCOMPARE(wizard->GetCurrentPage(), int(InitialView::kSearchingPage));
+    QCOMPARE(shownPage(wizard), QStringLiteral("SearchingPage"));
+    QVERIFY(report(count, 60, 2));
+    QVERIFY(report(count, 100, 1));
+    QCOMPARE(shownPage(wizard), QStringLiteral("SearchSucceedPage"));
+    QCOMPARE(w->m_nFoundChannels, qint64(3));
+    QCOMPARE(wizard->SearchSucceedListWidget->count(), 3);
     endChild();
 }
 
