@@ -202,6 +202,8 @@ void ZebPlayer::StartAutoSearchPro() {
     }
     SEARCH_SendCmd(SEARCH_CMD_AUTO_LOCK, nullptr, 0);
     m_bScanCancelled = false;
+    // The get-started page's timer, still running after a list load, would hide the search.
+    WelcomeGetStart.stop();
     m_nFoundChannels = 0;
     ClearAllPlayLists();
     StopPlay();

@@ -1,5 +1,6 @@
 // The wizard's channel search in the whole window against what comes while it runs: reports the
-// scan task sent before it took the user's Cancel and the stick's reports. The middleware's command entries
+// scan task sent before it took the user's Cancel, the stick's reports and the get-started
+// page's timer. The middleware's command entries
 // are wrapped at link time: they count what the window sends and post nothing, and the scan's
 // reports go through the event bus as the scan task sends them. Each case builds the window in a
 // child process of its own.
@@ -105,6 +106,7 @@ private slots:
 
     void childLateReportsAfterCancel();
     void childStickReportsDuringTheSearch();
+    void childGetStartedTimerDuringTheSearch();
 
 private:
     // The window shown, the first-run wizard left as its timer leaves it.
@@ -121,7 +123,7 @@ void TestZebPlayerWizardSearch::initTestCase() {
 
 void TestZebPlayerWizardSearch::inChild_data() {
     QTest::addColumn<QString>("function");
-    for (const char *name : {"childLateReportsAfterCancel", "childStickReportsDuringTheSearch"}) {
+    for (const char *name : {"childLateReportsAfterCancel", "childStickReportsDuringTheSearch", "childGetStartedTimerDuringTheSearch"}) {
         QTest::newRow(name) << QString::fromLatin1(name);
     }
 }
@@ -235,6 +237,35 @@ void TestZebPlayerWizardSearch::childStickReportsDuringTheSearch() {
     QCOMPARE(shownPage(wizard), QStringLiteral("SearchSucceedPage"));
     QCOMPARE(w->m_nFoundChannels, qint64(3));
     QCOMPARE(wizard->SearchSucceedListWidget->count(), 3);
+    endChild();
+}
+
+// ---- The get-started page's timer ----
+
+void TestZebPlayerWizardSearch::childGetStartedTimerDuringTheSearch() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    std::unique_ptr<ZebPlayer> window = shownWindow();
+    QVERIFY(window);
+    ZebPlayer *w = window.get();
+    InitialView *wizard = w->m_pInitialView;
+    // A list loaded from the status layer: its loaded page starts the get-started timer. The user
+    // closes the page and searches from the settings menu.
+    w->m_bPlayStarted = true;
+    w->m_pLayer->ShowPage(Layer::LoadingList);
+    w->ShowlayerView();
+    w->LoadPlayListChannelListStatePro();
+    QVERIFY(w->WelcomeGetStart.isActive());
+    w->LoadSucceedClosePro();
+    w->m_pSearchChannelView->AutomaticBtClickedSlot();
+    settle();
+    QVERIFY(w->OverlayShown(wizard));
+    QCOMPARE(wizard->GetCurrentPage(), int(InitialView::kSearchingPage));
+    // Whatever of the timer's time is left: the search and its page stay.
+    QSignalSpy timeouts(&w->WelcomeGetStart, &QTimer::timeout);
+    if (w->WelcomeGetStart.isActive()) timeouts.wait(w->WelcomeGetStart.remainingTime() + kReportWaitMs);
+    settle();
+    QVERIFY(w->OverlayShown(wizard));
+    QCOMPARE(wizard->GetCurrentPage(), int(InitialView::kSearchingPage));
     endChild();
 }
 
