@@ -264,6 +264,8 @@ void ZebPlayer::MenuAoutSearchClickedPro() {
 }
 
 void ZebPlayer::LayerChannelSearchPro() {
+    // The layer stays a moment after the first click: a second one starts no second search.
+    if (m_pInitialView->SearchRunning()) return;
     m_pInitialView->StartLayerChannelSearch();
     QTimer::singleShot(kLayerHideAfterSearchMs, m_pLayer, &QWidget::hide);
 }

@@ -1,6 +1,6 @@
 // The wizard's channel search in the whole window against what comes while it runs: reports the
-// scan task sent before it took the user's Cancel, the stick's reports and the get-started
-// page's timer. The middleware's command entries
+// scan task sent before it took the user's Cancel, the stick's reports, the get-started page's
+// timer, and a double click on the status layer's search button. The middleware's command entries
 // are wrapped at link time: they count what the window sends and post nothing, and the scan's
 // reports go through the event bus as the scan task sends them. Each case builds the window in a
 // child process of its own.
@@ -33,6 +33,13 @@ namespace {
 
 std::mutex g_sentMutex;
 std::vector<u32> g_scanCommands;
+
+int scanCommandsSent(u32 cmd) {
+    std::lock_guard<std::mutex> lock(g_sentMutex);
+    int n = 0;
+    for (u32 sent : g_scanCommands) n += sent == cmd;
+    return n;
+}
 
 }  // namespace
 
@@ -94,6 +101,14 @@ bool report(ReportCount &count, int percent, int names) {
 
 QString shownPage(InitialView *wizard) { return wizard->InitialStackedWidget->currentWidget()->objectName(); }
 
+// A user's double click on the button: two clicks at its centre, each going to whatever the window
+// shows there by then.
+void doubleClick(ZebPlayer *w, QWidget *button) {
+    const QPoint at = button->mapTo(w, button->rect().center());
+    QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, at);
+    QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, at);
+}
+
 }  // namespace
 
 class TestZebPlayerWizardSearch : public QObject {
@@ -107,6 +122,7 @@ private slots:
     void childLateReportsAfterCancel();
     void childStickReportsDuringTheSearch();
     void childGetStartedTimerDuringTheSearch();
+    void childDoubleClickOnTheLayersSearch();
 
 private:
     // The window shown, the first-run wizard left as its timer leaves it.
@@ -123,7 +139,8 @@ void TestZebPlayerWizardSearch::initTestCase() {
 
 void TestZebPlayerWizardSearch::inChild_data() {
     QTest::addColumn<QString>("function");
-    for (const char *name : {"childLateReportsAfterCancel", "childStickReportsDuringTheSearch", "childGetStartedTimerDuringTheSearch"}) {
+    for (const char *name : {"childLateReportsAfterCancel", "childStickReportsDuringTheSearch",
+                             "childGetStartedTimerDuringTheSearch", "childDoubleClickOnTheLayersSearch"}) {
         QTest::newRow(name) << QString::fromLatin1(name);
     }
 }
@@ -265,6 +282,50 @@ void TestZebPlayerWizardSearch::childGetStartedTimerDuringTheSearch() {
     if (w->WelcomeGetStart.isActive()) timeouts.wait(w->WelcomeGetStart.remainingTime() + kReportWaitMs);
     settle();
     QVERIFY(w->OverlayShown(wizard));
+    QCOMPARE(wizard->GetCurrentPage(), int(InitialView::kSearchingPage));
+    endChild();
+}
+
+// ---- The status layer's search button ----
+
+void TestZebPlayerWizardSearch::childDoubleClickOnTheLayersSearch() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    std::unique_ptr<ZebPlayer> window = shownWindow();
+    QVERIFY(window);
+    ZebPlayer *w = window.get();
+    InitialView *wizard = w->m_pInitialView;
+    // No signal on the get-started page: the layer's no-signal page over it.
+    wizard->ShowPage(InitialView::kGetStartPage);
+    w->ShowInitialView();
+    w->m_pLayer->ShowPage(Layer::NoTVSignal);
+    w->ShowlayerView();
+    settle();
+    QPushButton *search = w->m_pLayer->ChannelsearchButton;
+    QVERIFY(search->isVisible());
+    int starts = scanCommandsSent(SEARCH_CMD_AUTO_LOCK);
+    doubleClick(w, search);
+    settle();
+    QCOMPARE(scanCommandsSent(SEARCH_CMD_AUTO_LOCK) - starts, 1);
+    QCOMPARE(wizard->GetCurrentPage(), int(InitialView::kSearchingPage));
+    QVERIFY(waitFor([&] { return !w->m_pLayer->isVisible(); }, kReportWaitMs));
+
+    // The same on the settings menu's channel search entry "Automatic", the wizard's search
+    // cancelled first.
+    QTest::mouseClick(wizard->CancelSearchButton, Qt::LeftButton);
+    settle();
+    w->WelcomeGetStartPro();
+    w->LoadSucceedClosePro();
+    settle();
+    w->MainButtonClicked();
+    w->ShowSettingView();
+    w->ShowChannelSearchView();
+    settle();
+    QWidget *automatic = w->m_pSearchChannelView->findChild<QPushButton *>(QStringLiteral("AutomaticBt"));
+    QVERIFY(automatic->isVisible());
+    starts = scanCommandsSent(SEARCH_CMD_AUTO_LOCK);
+    doubleClick(w, automatic);
+    settle();
+    QCOMPARE(scanCommandsSent(SEARCH_CMD_AUTO_LOCK) - starts, 1);
     QCOMPARE(wizard->GetCurrentPage(), int(InitialView::kSearchingPage));
     endChild();
 }
