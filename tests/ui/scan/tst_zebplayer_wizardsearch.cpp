@@ -1,6 +1,6 @@
 // The wizard's channel search in the whole window against what comes while it runs: reports the
 // scan task sent before it took the user's Cancel, the stick's reports, the get-started page's
-// timer, and a double click on the status layer's search button. The middleware's command entries
+// timer, a double click on the status layer's search button, and a rebuild of the lists. The middleware's command entries
 // are wrapped at link time: they count what the window sends and post nothing, and the scan's
 // reports go through the event bus as the scan task sends them. Each case builds the window in a
 // child process of its own.
@@ -15,16 +15,19 @@
 #include <mutex>
 #include <vector>
 
+#include "channel.h"
 #include "initialview.h"
 #include "layer.h"
 #include "manualsearchview.h"
 #include "mw_event.h"
+#include "playlistdatabase.h"
 #include "programstart.h"
 #include "search.h"
 #include "searchchannelview.h"
 #include "tst_zebplayer_support.h"
 #include "zeb_uitest.h"
 #include "zebcontroller.h"
+#include "zapper.h"
 #include "zebplayer.h"
 
 // ---- The wrapped command entries ----
@@ -33,11 +36,20 @@ namespace {
 
 std::mutex g_sentMutex;
 std::vector<u32> g_scanCommands;
+std::vector<u32> g_zapperCommands;
 
 int scanCommandsSent(u32 cmd) {
     std::lock_guard<std::mutex> lock(g_sentMutex);
     int n = 0;
     for (u32 sent : g_scanCommands) n += sent == cmd;
+    return n;
+}
+
+// Channel switches sent to the zapper, with or without decoding.
+int switchesSent() {
+    std::lock_guard<std::mutex> lock(g_sentMutex);
+    int n = 0;
+    for (u32 sent : g_zapperCommands) n += sent == ZAPPER_CMD_SWITCH_AND_DECODE || sent == ZAPPER_CMD_SWITCH;
     return n;
 }
 
@@ -50,7 +62,11 @@ int __wrap_SEARCH_SendCmd(u32 cmd, const void *, u32) {
     return 1;
 }
 
-int __wrap_ZAPPER_SendMsg(u32, const void *, u32) { return 1; }
+int __wrap_ZAPPER_SendMsg(u32 cmd, const void *, u32) {
+    std::lock_guard<std::mutex> lock(g_sentMutex);
+    g_zapperCommands.push_back(cmd);
+    return 1;
+}
 }
 
 namespace {
@@ -123,6 +139,7 @@ private slots:
     void childStickReportsDuringTheSearch();
     void childGetStartedTimerDuringTheSearch();
     void childDoubleClickOnTheLayersSearch();
+    void childListRebuildDuringTheSearch();
 
 private:
     // The window shown, the first-run wizard left as its timer leaves it.
@@ -140,7 +157,8 @@ void TestZebPlayerWizardSearch::initTestCase() {
 void TestZebPlayerWizardSearch::inChild_data() {
     QTest::addColumn<QString>("function");
     for (const char *name : {"childLateReportsAfterCancel", "childStickReportsDuringTheSearch",
-                             "childGetStartedTimerDuringTheSearch", "childDoubleClickOnTheLayersSearch"}) {
+                             "childGetStartedTimerDuringTheSearch", "childDoubleClickOnTheLayersSearch",
+                             "childListRebuildDuringTheSearch"}) {
         QTest::newRow(name) << QString::fromLatin1(name);
     }
 }
@@ -327,6 +345,38 @@ void TestZebPlayerWizardSearch::childDoubleClickOnTheLayersSearch() {
     settle();
     QCOMPARE(scanCommandsSent(SEARCH_CMD_AUTO_LOCK) - starts, 1);
     QCOMPARE(wizard->GetCurrentPage(), int(InitialView::kSearchingPage));
+    endChild();
+}
+
+// ---- The lists rebuilt during the search ----
+
+void TestZebPlayerWizardSearch::childListRebuildDuringTheSearch() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    std::unique_ptr<ZebPlayer> window = shownWindow();
+    QVERIFY(window);
+    ZebPlayer *w = window.get();
+    // Watching the list of all services on a ready stick, then searching from the settings menu.
+    w->m_bPlayStarted = true;
+    w->m_nStickState = 2;
+    {
+        std::lock_guard<PlayListMutex> lock(g_PlayListMutex);
+        w->ZebPlayerCreatePlayList(0);
+    }
+    w->m_pSearchChannelView->AutomaticBtClickedSlot();
+    settle();
+    QVERIFY(w->m_pInitialView->SearchRunning());
+    // The scan has found a service when a late report of a list load rebuilds the lists from it:
+    // the stick stays with the scan.
+    service_info_t found = zeb::uitest::namedService(0);
+    found.m_bIsVaild = 1;
+    found.m_bSerType = 1;
+    QCOMPARE(CHANNEL_UpdateServiceInfoToList(&found, SERVICE_LIST_ORIGINAL), 0);
+    const int switches = switchesSent();
+    QCOMPARE(EVENT_SendEvent(EVENT_CHANNEL_LIST_LOADED, nullptr, 0), 1);
+    QVERIFY(waitFor([&] { return w->m_pCurrentList->GetCount() == 1; }, kReportWaitMs));
+    settle();
+    QCOMPARE(switchesSent(), switches);
+    QCOMPARE(w->m_pInitialView->GetCurrentPage(), int(InitialView::kSearchingPage));
     endChild();
 }
 
