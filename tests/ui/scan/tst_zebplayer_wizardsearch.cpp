@@ -1,6 +1,7 @@
 // The wizard's channel search in the whole window against what comes while it runs: reports the
 // scan task sent before it took the user's Cancel, the stick's reports, the get-started page's
-// timer, a double click on the status layer's search button, and a rebuild of the lists. The middleware's command entries
+// timer, a double click on the status layer's search button, a rebuild of the lists, and the
+// pointer while watching after a search from the status layer. The middleware's command entries
 // are wrapped at link time: they count what the window sends and post nothing, and the scan's
 // reports go through the event bus as the scan task sends them. Each case builds the window in a
 // child process of its own.
@@ -140,12 +141,15 @@ private slots:
     void childGetStartedTimerDuringTheSearch();
     void childDoubleClickOnTheLayersSearch();
     void childListRebuildDuringTheSearch();
+    void childWatchingAfterTheLayersSearch();
 
 private:
     // The window shown, the first-run wizard left as its timer leaves it.
     static std::unique_ptr<ZebPlayer> shownWindow();
     // The wizard shown on its welcome page, as the first report leaves it without a stored list.
     static void showWelcomePage(ZebPlayer *w);
+    // No signal on the get-started page: the layer's no-signal page over it.
+    static void showNoSignalLayer(ZebPlayer *w);
     [[noreturn]] static void endChild() { ProgramExit(QTest::currentTestFailed() ? 1 : 0); }
 };
 
@@ -158,7 +162,7 @@ void TestZebPlayerWizardSearch::inChild_data() {
     QTest::addColumn<QString>("function");
     for (const char *name : {"childLateReportsAfterCancel", "childStickReportsDuringTheSearch",
                              "childGetStartedTimerDuringTheSearch", "childDoubleClickOnTheLayersSearch",
-                             "childListRebuildDuringTheSearch"}) {
+                             "childListRebuildDuringTheSearch", "childWatchingAfterTheLayersSearch"}) {
         QTest::newRow(name) << QString::fromLatin1(name);
     }
 }
@@ -182,6 +186,14 @@ std::unique_ptr<ZebPlayer> TestZebPlayerWizardSearch::shownWindow() {
 void TestZebPlayerWizardSearch::showWelcomePage(ZebPlayer *w) {
     w->m_pInitialView->ShowPage(InitialView::kWelcomePage);
     w->ShowInitialView();
+    settle();
+}
+
+void TestZebPlayerWizardSearch::showNoSignalLayer(ZebPlayer *w) {
+    w->m_pInitialView->ShowPage(InitialView::kGetStartPage);
+    w->ShowInitialView();
+    w->m_pLayer->ShowPage(Layer::NoTVSignal);
+    w->ShowlayerView();
     settle();
 }
 
@@ -312,12 +324,7 @@ void TestZebPlayerWizardSearch::childDoubleClickOnTheLayersSearch() {
     QVERIFY(window);
     ZebPlayer *w = window.get();
     InitialView *wizard = w->m_pInitialView;
-    // No signal on the get-started page: the layer's no-signal page over it.
-    wizard->ShowPage(InitialView::kGetStartPage);
-    w->ShowInitialView();
-    w->m_pLayer->ShowPage(Layer::NoTVSignal);
-    w->ShowlayerView();
-    settle();
+    showNoSignalLayer(w);
     QPushButton *search = w->m_pLayer->ChannelsearchButton;
     QVERIFY(search->isVisible());
     int starts = scanCommandsSent(SEARCH_CMD_AUTO_LOCK);
@@ -377,6 +384,29 @@ void TestZebPlayerWizardSearch::childListRebuildDuringTheSearch() {
     settle();
     QCOMPARE(switchesSent(), switches);
     QCOMPARE(w->m_pInitialView->GetCurrentPage(), int(InitialView::kSearchingPage));
+    endChild();
+}
+
+// A search from the layer's no-signal page that found channels, then "Get started": the layer went
+// 200 ms after the search began and the pointer hides again while watching.
+void TestZebPlayerWizardSearch::childWatchingAfterTheLayersSearch() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    std::unique_ptr<ZebPlayer> window = shownWindow();
+    QVERIFY(window);
+    ZebPlayer *w = window.get();
+    InitialView *wizard = w->m_pInitialView;
+    ReportCount count(w);
+    showNoSignalLayer(w);
+    QTest::mouseClick(w->m_pLayer->ChannelsearchButton, Qt::LeftButton);
+    QVERIFY(waitFor([&] { return w->m_pLayer->isHidden(); }, kReportWaitMs));
+    QVERIFY(report(count, 100, 2));
+    QCOMPARE(shownPage(wizard), QStringLiteral("SearchSucceedPage"));
+    QTest::mouseClick(wizard->SearchStartButton, Qt::LeftButton);
+    settle();
+    QVERIFY(!w->OverlayShown(wizard));
+    w->ZebPlayerHideCursor();
+    QVERIFY(w->m_bCursorHidden);
+    w->RestoreCursor();
     endChild();
 }
 
