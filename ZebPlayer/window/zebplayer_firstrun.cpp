@@ -258,6 +258,8 @@ void ZebPlayer::CancelBackToMenuAutoSearchPro() {
 // ---- scans started outside the wizard ----
 
 void ZebPlayer::MenuAoutSearchClickedPro() {
+    // An operator's rescan during the wizard's search: that search runs on, started where it was.
+    if (OverlayShown(m_pInitialView) && m_pInitialView->SearchRunning()) return;
     m_pInitialView->StartMenuAutoSearch();
     ShowInitialView();
     m_pNoSignalLayer->hide();

@@ -1,7 +1,7 @@
 // The wizard's channel search in the whole window against what comes while it runs: reports the
 // scan task sent before it took the user's Cancel, the stick's reports, the get-started page's
-// timer, a double click on the status layer's search button, a rebuild of the lists, and the
-// pointer while watching after a search from the status layer. The middleware's command entries
+// timer, a double click on the status layer's search button, a rebuild of the lists, the pointer
+// while watching after a search from the status layer, and an operator's rescan. The middleware's command entries
 // are wrapped at link time: they count what the window sends and post nothing, and the scan's
 // reports go through the event bus as the scan task sends them. Each case builds the window in a
 // child process of its own.
@@ -142,6 +142,7 @@ private slots:
     void childDoubleClickOnTheLayersSearch();
     void childListRebuildDuringTheSearch();
     void childWatchingAfterTheLayersSearch();
+    void childForcedRescanDuringTheSearch();
 
 private:
     // The window shown, the first-run wizard left as its timer leaves it.
@@ -162,7 +163,8 @@ void TestZebPlayerWizardSearch::inChild_data() {
     QTest::addColumn<QString>("function");
     for (const char *name : {"childLateReportsAfterCancel", "childStickReportsDuringTheSearch",
                              "childGetStartedTimerDuringTheSearch", "childDoubleClickOnTheLayersSearch",
-                             "childListRebuildDuringTheSearch", "childWatchingAfterTheLayersSearch"}) {
+                             "childListRebuildDuringTheSearch", "childWatchingAfterTheLayersSearch",
+                             "childForcedRescanDuringTheSearch"}) {
         QTest::newRow(name) << QString::fromLatin1(name);
     }
 }
@@ -407,6 +409,34 @@ void TestZebPlayerWizardSearch::childWatchingAfterTheLayersSearch() {
     w->ZebPlayerHideCursor();
     QVERIFY(w->m_bCursorHidden);
     w->RestoreCursor();
+    endChild();
+}
+
+// ---- An operator's rescan ----
+
+// The operator's rescan message while the user's first search runs (the scan reads it from the
+// multiplexes it visits): the search runs on as the user started it, and Cancel goes back to the
+// welcome page.
+void TestZebPlayerWizardSearch::childForcedRescanDuringTheSearch() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    std::unique_ptr<ZebPlayer> window = shownWindow();
+    QVERIFY(window);
+    ZebPlayer *w = window.get();
+    InitialView *wizard = w->m_pInitialView;
+    showWelcomePage(w);
+    QTest::mouseClick(wizard->ChannelsearchButton, Qt::LeftButton);
+    settle();
+    const int starts = scanCommandsSent(SEARCH_CMD_AUTO_LOCK);
+    bool taken = false;
+    connect(w->Controller(), &ZebController::ChannelForceSacnSig, w, [&] { taken = true; });
+    QCOMPARE(EVENT_SendEvent(EVENT_CHANNEL_FORCE_SCAN, nullptr, 0), 1);
+    QVERIFY(waitFor([&] { return taken; }, kReportWaitMs));
+    settle();
+    QCOMPARE(scanCommandsSent(SEARCH_CMD_AUTO_LOCK), starts);
+    QTest::mouseClick(wizard->CancelSearchButton, Qt::LeftButton);
+    settle();
+    QVERIFY(w->OverlayShown(wizard));
+    QCOMPARE(shownPage(wizard), QStringLiteral("welcomePage"));
     endChild();
 }
 
