@@ -615,8 +615,8 @@ private:
     int m_nTitleBarHeight = 0;
     int m_nVolumeTop = 0;
     qint64 m_nFoundChannels = 0;
-    // The user cancelled the automatic scan: what it sent before taking the cancel is dropped
-    // until a scan starts again.
+    // The user cancelled the automatic or the manual scan: what it sent before taking the cancel
+    // is dropped until a scan starts again.
     bool m_bScanCancelled = false;
     // Run time on a monotonic clock: the wall clock's low 32 bits would wrap, and it can jump.
     QElapsedTimer m_runTime;

@@ -203,7 +203,10 @@ void ZebPlayer::ChannelSearchClicked() {
     SEARCH_SendCmd(SEARCH_CMD_MANUAL_START, nullptr, 0);
 }
 
-void ZebPlayer::ChannelCancelClicked() { SEARCH_SendCmd(SEARCH_CMD_MANUAL_CANCEL, nullptr, 0); }
+void ZebPlayer::ChannelCancelClicked() {
+    SEARCH_SendCmd(SEARCH_CMD_MANUAL_CANCEL, nullptr, 0);
+    m_bScanCancelled = true;
+}
 
 void ZebPlayer::ChannelExitClicked() {
     SEARCH_SendCmd(SEARCH_CMD_EXIT, nullptr, 0);

@@ -252,6 +252,18 @@ void TestZebPlayerWizardSearch::childLateReportsAfterCancel() {
     QVERIFY(!w->HideManualSearch.isActive());
     QCOMPARE(w->m_pManualSearchView->SearchState(), manualState);
 
+    // The manual page's search cancelled: its last report shows no result and closes no page.
+    ManualSearchView *manual = w->m_pManualSearchView;
+    w->ShowMannualSearchView();
+    manual->SetSearchState(ManualSearchView::Ready);
+    manual->SearchBtClicked();
+    QVERIFY(report(count, 30, 0));
+    manual->CancelBtClicked();
+    QVERIFY(report(count, 100, 2));
+    QCOMPARE(manual->SearchState(), int(ManualSearchView::Cancelled));
+    QVERIFY(!w->HideManualSearch.isActive());
+    w->HideMannualSearchView();
+
     // A new search takes its reports again.
     showWelcomePage(w);
     QTest::mouseClick(wizard->ChannelsearchButton, Qt::LeftButton);
