@@ -475,7 +475,7 @@ void ZebPlayer::ChanageChannel() {
     }
     if (m_bChannelLocked) return;
     // The tuner is the wizard's search's until it ends.
-    if (OverlayShown(m_pInitialView) && m_pInitialView->SearchRunning()) return;
+    if (WizardSearchRuns()) return;
     ui->stackedWidget->setCurrentWidget(ui->ViedeoWidget);
     PlaylistItemInfo *entry = m_pCurrentList->GetItemInfo(m_nCurrentIndex);
     if (entry) {

@@ -446,6 +446,8 @@ private:
     void LoadCurrentChannelList();
     void PrepareVideoView();
     void ShowWizardForReport();
+    // The wizard is shown and its search runs: the stick is the search's.
+    bool WizardSearchRuns() const;
     // Sends the load of the list stored in the folder (command 14; no bytes for an empty folder).
     void SendLoadChannelList(const QString &folder);
     bool HasCurrentService() const;

@@ -113,6 +113,10 @@ void ZebPlayer::ShowWizardForReport() {
     }
 }
 
+bool ZebPlayer::WizardSearchRuns() const {
+    return OverlayShown(m_pInitialView) && m_pInitialView->SearchRunning();
+}
+
 // ---- lists ----
 
 void ZebPlayer::SendLoadChannelList(const QString &folder) {
@@ -259,7 +263,7 @@ void ZebPlayer::CancelBackToMenuAutoSearchPro() {
 
 void ZebPlayer::MenuAoutSearchClickedPro() {
     // An operator's rescan during the wizard's search: that search runs on, started where it was.
-    if (OverlayShown(m_pInitialView) && m_pInitialView->SearchRunning()) return;
+    if (WizardSearchRuns()) return;
     m_pInitialView->StartMenuAutoSearch();
     ShowInitialView();
     m_pNoSignalLayer->hide();
@@ -267,7 +271,7 @@ void ZebPlayer::MenuAoutSearchClickedPro() {
 
 void ZebPlayer::LayerChannelSearchPro() {
     // The layer stays a moment after the first click: a second one starts no second search.
-    if (m_pInitialView->SearchRunning()) return;
+    if (WizardSearchRuns()) return;
     m_pInitialView->StartLayerChannelSearch();
     QTimer::singleShot(kLayerHideAfterSearchMs, m_pLayer, &QWidget::hide);
 }
