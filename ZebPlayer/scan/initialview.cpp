@@ -231,6 +231,7 @@ void InitialView::StartSearch(int fromPage) {
     returnPage = fromPage;
     ClearSearchingList();
     ClearSucceedList();
+    searchRunning = true;
     emit StartSearchSignal();
 }
 
@@ -254,13 +255,15 @@ void InitialView::StartMenuAutoSearch() {
 void InitialView::on_CancelSearchButton_clicked() {
     int page = returnPage;
     if (foundCount == 0 && page == kSearchSucceedPage) page = kSearchFailedPage;
+    searchRunning = false;
     ShowPage(page);
     ClearSearchingList();
     emit CancelSearchSignal();
 }
 
 void InitialView::SearchEndReport(int foundTotal) {
-    if (isVisible() && currentPage == kSearchingPage) ShowPage(foundTotal != 0 ? kSearchSucceedPage : kSearchFailedPage);
+    searchRunning = false;
+    if (!isHidden() && currentPage == kSearchingPage) ShowPage(foundTotal != 0 ? kSearchSucceedPage : kSearchFailedPage);
 }
 
 void InitialView::on_SearchFailed_CancelButton_clicked() {

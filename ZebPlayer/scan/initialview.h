@@ -53,9 +53,11 @@ public:
     void AddSearchChannelNodes(const SearchProgressInfo_t *info);
     void ClearSearchingList();
     void ClearSucceedList();
-    // The scan ended with its end report only (stick pulled, a frequency that cannot be tuned):
-    // while the search page is shown this is the search's end, as a 100 % report would be.
+    // The running search ended, with its 100 % report or its end report alone (stick pulled, a
+    // frequency that cannot be tuned): the result page while the search page is shown.
     void SearchEndReport(int foundTotal);
+    // From a search start to its end or the user's Cancel.
+    bool SearchRunning() const { return searchRunning; }
 
     void SetScale(double scale);
     void ApplyScale(double scale);
@@ -143,6 +145,7 @@ private:
     // kBackToNoSignalView), kept through its repeats; 0 for the wizard's own searches.
     int searchOrigin = 0;
     int currentPage = kLoadingPage;
+    bool searchRunning = false;
     QString skinPath;
     QString savedListName;
     SaveChannelListView *saveListView = nullptr;

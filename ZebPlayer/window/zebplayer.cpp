@@ -474,6 +474,8 @@ void ZebPlayer::ChanageChannel() {
         return;
     }
     if (m_bChannelLocked) return;
+    // The tuner is the wizard's search's until it ends.
+    if (WizardSearchRuns()) return;
     ui->stackedWidget->setCurrentWidget(ui->ViedeoWidget);
     PlaylistItemInfo *entry = m_pCurrentList->GetItemInfo(m_nCurrentIndex);
     if (entry) {
@@ -765,6 +767,8 @@ void ZebPlayer::HideNoStickMessage() { m_pLoadLayer->hide(); }
 
 void ZebPlayer::SearchProgressChangedSlot(SearchProgressInfo_t *) {
     const SearchProgressInfo_t info = ZebController::TakeSearchProgress();
+    // Sent before the scan task took the user's Cancel: no search's report any more.
+    if (m_bScanCancelled) return;
     // A scan that ends without its 100 % report (stick pulled, a frequency that cannot be tuned)
     // would leave the wizard searching for good.
     if (info.m_bKind == 2 && OverlayShown(m_pInitialView)) {
@@ -783,8 +787,7 @@ void ZebPlayer::SearchProgressChangedSlot(SearchProgressInfo_t *) {
     }
     if (info.m_bPercent != 100) return;
     if (OverlayShown(m_pInitialView)) {
-        m_pInitialView->ShowPage(m_nFoundChannels != 0 ? InitialView::kSearchSucceedPage
-                                                       : InitialView::kSearchFailedPage);
+        m_pInitialView->SearchEndReport(static_cast<int>(qMin<qint64>(m_nFoundChannels, INT_MAX)));
         return;
     }
     if (m_bAutoSearchRunning) {
@@ -928,6 +931,7 @@ void ZebPlayer::ForceTuneSlot(dvb_service_t *) {
 
 void ZebPlayer::AutoSearchSearchBtClicked() {
     SEARCH_SendCmd(SEARCH_CMD_AUTO_LOCK, nullptr, 0);
+    m_bScanCancelled = false;
     m_bAutoSearchRunning = true;
     // Changes not yet saved are saved before the scan empties the lists.
     SavePlayListsIfChanged();
@@ -942,6 +946,7 @@ void ZebPlayer::AutoSearchCancelBtclicked() {
 
 void ZebPlayer::AutoSearchScanAgainBtClicked() {
     SEARCH_SendCmd(SEARCH_CMD_AUTO_LOCK, nullptr, 0);
+    m_bScanCancelled = false;
     m_pAutoSearchView->SetSearchState(AutoSearchView::Scanning);
     SavePlayListsIfChanged();
     ClearAllPlayLists();

@@ -446,6 +446,8 @@ private:
     void LoadCurrentChannelList();
     void PrepareVideoView();
     void ShowWizardForReport();
+    // The wizard is shown and its search runs: the stick is the search's.
+    bool WizardSearchRuns() const;
     // Sends the load of the list stored in the folder (command 14; no bytes for an empty folder).
     void SendLoadChannelList(const QString &folder);
     bool HasCurrentService() const;
@@ -615,6 +617,9 @@ private:
     int m_nTitleBarHeight = 0;
     int m_nVolumeTop = 0;
     qint64 m_nFoundChannels = 0;
+    // The user cancelled the automatic or the manual scan: what it sent before taking the cancel
+    // is dropped until a scan starts again.
+    bool m_bScanCancelled = false;
     // Run time on a monotonic clock: the wall clock's low 32 bits would wrap, and it can jump.
     QElapsedTimer m_runTime;
     qint64 m_nLastTimeMs = 0;
@@ -772,6 +777,7 @@ private:
     QPointer<ChannelSortingView> m_pChannelSortingView;
     // The channel search chooser and the scan pages (zebplayer_scan.cpp).
     friend class TestZebPlayerScan;
+    friend class TestZebPlayerWizardSearch;
     void CreateScanViews();
     void RegisterScanViews();
     void ConnectScanViews();

@@ -113,6 +113,10 @@ void ZebPlayer::ShowWizardForReport() {
     }
 }
 
+bool ZebPlayer::WizardSearchRuns() const {
+    return OverlayShown(m_pInitialView) && m_pInitialView->SearchRunning();
+}
+
 // ---- lists ----
 
 void ZebPlayer::SendLoadChannelList(const QString &folder) {
@@ -201,6 +205,9 @@ void ZebPlayer::StartAutoSearchPro() {
         return;
     }
     SEARCH_SendCmd(SEARCH_CMD_AUTO_LOCK, nullptr, 0);
+    m_bScanCancelled = false;
+    // The get-started page's timer, still running after a list load, would hide the search.
+    WelcomeGetStart.stop();
     m_nFoundChannels = 0;
     ClearAllPlayLists();
     StopPlay();
@@ -208,6 +215,7 @@ void ZebPlayer::StartAutoSearchPro() {
 
 void ZebPlayer::CancelAutoSearchPro() {
     SEARCH_SendCmd(SEARCH_CMD_AUTO_CANCEL, nullptr, 0);
+    m_bScanCancelled = true;
     ZAPPER_SendMsg(ZAPPER_CMD_RESET, nullptr, 0);
 }
 
@@ -254,12 +262,16 @@ void ZebPlayer::CancelBackToMenuAutoSearchPro() {
 // ---- scans started outside the wizard ----
 
 void ZebPlayer::MenuAoutSearchClickedPro() {
+    // An operator's rescan during the wizard's search: that search runs on, started where it was.
+    if (WizardSearchRuns()) return;
     m_pInitialView->StartMenuAutoSearch();
     ShowInitialView();
     m_pNoSignalLayer->hide();
 }
 
 void ZebPlayer::LayerChannelSearchPro() {
+    // The layer stays a moment after the first click: a second one starts no second search.
+    if (WizardSearchRuns()) return;
     m_pInitialView->StartLayerChannelSearch();
     QTimer::singleShot(kLayerHideAfterSearchMs, m_pLayer, &QWidget::hide);
 }

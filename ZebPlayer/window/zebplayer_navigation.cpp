@@ -82,7 +82,8 @@ void ZebPlayer::RegisterViews() {
     RegisterSearchViews();
     RegisterOverlay(m_pInitialView, OverlayPlace::FillWindow, KeepsCursor, atStep(20));
     OverlayHooks layer = atStep(20);
-    layer.shown = [this] { return m_bLayerShown; };
+    // Marked shown, the layer is still hidden 200 ms after a search from it has begun.
+    layer.shown = [this] { return m_bLayerShown && !m_pLayer->isHidden(); };
     RegisterOverlay(m_pLayer, OverlayPlace::FillWindow, KeepsCursor, layer);
     RegisterOverlay(m_pLoadLayer, OverlayPlace::FillWindow, KeepsCursor, atStep(20));
     RegisterOverlay(m_pNoSignalLayer, OverlayPlace::FillWindow, pointer | ForwardsKeys | KeepsCursor, atStep(20));

@@ -199,10 +199,14 @@ void ZebPlayer::ChannelSearchClicked() {
     // The found services join the list under the frequency tuned, whatever the field shows later.
     m_dwManualScanFrequency = m_dwManualTunedFrequency;
     m_pManualSearchView->SetSearchState(ManualSearchView::Searching);
+    m_bScanCancelled = false;
     SEARCH_SendCmd(SEARCH_CMD_MANUAL_START, nullptr, 0);
 }
 
-void ZebPlayer::ChannelCancelClicked() { SEARCH_SendCmd(SEARCH_CMD_MANUAL_CANCEL, nullptr, 0); }
+void ZebPlayer::ChannelCancelClicked() {
+    SEARCH_SendCmd(SEARCH_CMD_MANUAL_CANCEL, nullptr, 0);
+    m_bScanCancelled = true;
+}
 
 void ZebPlayer::ChannelExitClicked() {
     SEARCH_SendCmd(SEARCH_CMD_EXIT, nullptr, 0);

@@ -375,7 +375,8 @@ void ZebPlayer::RestoreSetup() {
     emit StickHaveUpdateSig(m_strStickVersion, QString(), QString(), false);
     if (!OverlayShown(m_pInitialView)) return;
     const int page = m_pInitialView->GetCurrentPage();
-    if (page == InitialView::kSearchingPage) {
+    // A search page left without its search's end goes on to the result; a running search keeps it.
+    if (page == InitialView::kSearchingPage && !m_pInitialView->SearchRunning()) {
         m_pInitialView->ShowPage(m_nFoundChannels != 0 ? InitialView::kSearchSucceedPage : InitialView::kSearchFailedPage);
     } else if (page == InitialView::kFirstUpdatePage || page == InitialView::kUpdatePage) {
         m_bRestoreInitialView = true;
