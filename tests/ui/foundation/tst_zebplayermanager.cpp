@@ -70,6 +70,8 @@ private slots:
     void preferenceDefaults();
     void preferencesStayOnDisk();
     void damagedPreferenceLine();
+    void deviceCountersKeptApart_data();
+    void deviceCountersKeptApart();
     void leftoverSavesRemoved();
     void userFilesBesideListsStay_data();
     void userFilesBesideListsStay();
@@ -490,6 +492,32 @@ void TestZebPlayerManager::damagedPreferenceLine() {
     QCOMPARE(readFile(config + QStringLiteral(".bad")), damaged);
     QFile::remove(config);
     QFile::remove(config + QStringLiteral(".bad"));
+}
+
+// Stick identifiers come from the stick: a separator in one must not make two sticks share a
+// counter, or put it where another key is.
+void TestZebPlayerManager::deviceCountersKeptApart_data() {
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::newRow("trailing slash") << QStringLiteral("AB12") << QStringLiteral("AB12/");
+    QTest::newRow("leading slash") << QStringLiteral("AB12") << QStringLiteral("/AB12");
+    QTest::newRow("doubled slash") << QStringLiteral("AB/12") << QStringLiteral("AB//12");
+    QTest::newRow("backslash and slash") << QStringLiteral("AB\\12") << QStringLiteral("AB/12");
+    QTest::newRow("none and a slash") << QString() << QStringLiteral("/");
+}
+
+void TestZebPlayerManager::deviceCountersKeptApart() {
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    const QString config = preferenceFile("com.Brivo Vidlet Player.config.plist");
+    QFile::remove(config);
+    manager_->SetDeviceRegectUpdate(first, 0);
+    QCOMPARE(manager_->GetDeviceRegectUpdate(second), 2);
+    manager_->SetDeviceRegectUpdate(second, -1);
+    QCOMPARE(manager_->GetDeviceRegectUpdate(first), 0);
+    QCOMPARE(manager_->GetDeviceRegectUpdate(second), -1);
+    QCOMPARE(manager_->GetPlayerRegectUpdate(), 2);
+    QFile::remove(config);
 }
 
 ZEB_QTEST_MAIN(TestZebPlayerManager)
