@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QtTest>
 
+#include "ComponentPart.h"
 #include "channellogo.h"
 #include "playlist_entries.h"
 #include "settings.h"
@@ -88,6 +89,10 @@ void TestChannelLogo::logoOrName() {
     // A name that picks no logo of the folder shows the channel's name, as plain text.
     QCOMPARE(label.text(), picture ? QString() : QStringLiteral("Zeb Eins"));
     QCOMPARE(label.textFormat(), Qt::PlainText);
+    // The guide's and the search's logo tiles find their picture the same way.
+    const GuideLogo tile = ChannelLogoOf(ZebPlayerManager::GetInstance()->GetSkinPath(), channel);
+    QCOMPARE(!tile.picture.isEmpty(), picture);
+    if (!outside.isEmpty()) QVERIFY2(!watch.opened(), qPrintable(outside));
 }
 
 ZEB_QTEST_MAIN(TestChannelLogo)
