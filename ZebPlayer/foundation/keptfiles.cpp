@@ -1,5 +1,6 @@
 #include "keptfiles.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -23,6 +24,12 @@ bool copyWhole(const QString &from, const QString &to) {
     return source.open(QIODevice::ReadOnly) && SaveWhole(to, source.readAll());
 }
 
+// A user's copy beside a kept file is never taken for a leftover, even when it has the form of
+// one: one older than the file it would have replaced is a user's.
+bool isQtLeftover(const QString &suffix, const QFileInfo &leftover, const QFileInfo &target) {
+    return IsQtTemporarySuffix(suffix) && (!target.exists() || leftover.lastModified() >= target.lastModified());
+}
+
 bool moveAside(const QString &from, const QString &to) {
     const QFileInfo old(to);
     if (old.isDir() && !old.isSymLink()) QDir(to).removeRecursively();
@@ -31,6 +38,13 @@ bool moveAside(const QString &from, const QString &to) {
 }
 
 }  // namespace
+
+bool IsQtTemporarySuffix(const QString &suffix) {
+    static const QRegularExpression sixLetters(QStringLiteral("^[A-Za-z]{6}$"));
+    const bool word = suffix == suffix.toLower() || suffix == suffix.toUpper() ||
+                      (suffix.at(0).isUpper() && suffix.mid(1) == suffix.mid(1).toLower());
+    return sixLetters.match(suffix).hasMatch() && !word;
+}
 
 bool OpenForSave(QSaveFile &file) { return file.open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
 
@@ -83,14 +97,17 @@ void RemoveLeftoverSaves(const QString &folder, const QStringList &names) {
     for (const QString &name : names) {
         const QString quoted = QRegularExpression::escape(name);
         // QSaveFile's temporary beside its target; the middleware's names its writer's process.
-        static const QString qtPattern = QStringLiteral("^%1\\.[A-Za-z0-9]{6}$");
+        static const QString qtPattern = QStringLiteral("^%1\\.(.{6})$");
         static const QString middlewarePattern = QStringLiteral("^%1\\.tmp\\.(\\d+)\\.\\d+$");
         const QRegularExpression qtTemporary(qtPattern.arg(quoted));
         const QRegularExpression middlewareTemporary(middlewarePattern.arg(quoted));
         for (const QString &entry : dir.entryList({name + QLatin1String(".*")}, QDir::Files | QDir::Hidden)) {
+            const QRegularExpressionMatch ofQt = qtTemporary.match(entry);
             const QRegularExpressionMatch ofMiddleware = middlewareTemporary.match(entry);
-            const bool leftover = qtTemporary.match(entry).hasMatch() ||
-                                  (ofMiddleware.hasMatch() && processIsGone(ofMiddleware.captured(1).toLongLong()));
+            const QFileInfo found(dir.filePath(entry));
+            const bool leftover =
+                (ofQt.hasMatch() && isQtLeftover(ofQt.captured(1), found, QFileInfo(dir.filePath(name)))) ||
+                (ofMiddleware.hasMatch() && processIsGone(ofMiddleware.captured(1).toLongLong()));
             if (leftover && QFile::remove(dir.filePath(entry))) {
                 qDebug("removed %s, left by a save that did not end", qUtf8Printable(dir.filePath(entry)));
             }

@@ -35,6 +35,12 @@ QByteArray ReadKeptFile(const QString &path, bool *exists, QString *problem);
 // store does this for its file when it opens it.
 void MendIniFile(const QString &path);
 
+// Whether the six characters after "<name>." can be those of a QSaveFile temporary: random
+// letters (Qt 5.15 takes no digits), not a word (all small letters, all capitals, or one capital
+// first), which a user may have given a copy of the file.
+bool IsQtTemporarySuffix(const QString &suffix);
+
 // Removes what killed saves left beside each named file of the folder: Qt's "<name>.XXXXXX"
-// temporaries and the middleware's "<name>.tmp.<pid>.<n>" of processes that are gone.
+// temporaries not older than that file and the middleware's "<name>.tmp.<pid>.<n>" of processes
+// that are gone. A user's file lost is worse than a leftover kept.
 void RemoveLeftoverSaves(const QString &folder, const QStringList &names);

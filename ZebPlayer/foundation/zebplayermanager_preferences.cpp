@@ -38,7 +38,14 @@ QVariant readPreference(const QString &file, const QString &key, const QVariant 
     return settings.value(key, missing);
 }
 
-QString deviceRejectKey(const QString &deviceId) { return QLatin1String(kDeviceRejectKeyPrefix) + deviceId; }
+// The identifier is the stick's own text. QSettings takes a "/" in a key as a group separator and
+// drops doubled and trailing ones, so "AB/" and "AB" would share one counter: it is escaped, "%"
+// with it so no two identifiers meet.
+QString deviceRejectKey(const QString &deviceId) {
+    QString escaped = deviceId;
+    escaped.replace(QLatin1Char('%'), QLatin1String("%25")).replace(QLatin1Char('/'), QLatin1String("%2F"));
+    return QLatin1String(kDeviceRejectKeyPrefix) + escaped;
+}
 
 }  // namespace
 

@@ -12,11 +12,18 @@ const char kDefaultLogoMarker[] = "DefaultLogo";
 
 QString SkinMarker() { return ConvertSeparator(QStringLiteral("\\Resources\\skin")); }
 
+// The deleted list brings its logo names back from its file as they stand there: one with a
+// separator would pick a file outside the logo folder.
+bool InLogoFolder(const QString &name) {
+    return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
+}
+
 }  // namespace
 
 QString ChannelLogo::Path(const ChannelsItem &item, const QString &skinPath) {
-    const QString path = item.logPicData
-                             ? QStringLiteral("%1/ChannelLogo/%2").arg(skinPath, QString::fromLocal8Bit(item.logPicData))
+    const QString logo = item.logPicData ? QString::fromLocal8Bit(item.logPicData) : QString();
+    const QString path = item.logPicData && InLogoFolder(logo)
+                             ? QStringLiteral("%1/ChannelLogo/%2").arg(skinPath, logo)
                              : QStringLiteral("%1/ChannelLogo/DefaultLogo.svg.png").arg(skinPath);
     return ConvertSeparator(path);
 }

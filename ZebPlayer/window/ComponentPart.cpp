@@ -27,6 +27,7 @@
 
 #include <cmath>
 
+#include "channellogo.h"
 #include "dvbtext.h"
 #include "epgprogramslistdatabase.h"
 #include "playlistdatabase.h"
@@ -491,17 +492,14 @@ void PlayListView::AddChannelsItem(const ChannelsItem *item, const service_info_
     auto *listItem = new QListWidgetItem(this, 0);
     listItem->setData(Qt::SizeHintRole, row->size());
 
-    QString logo = item->logPicData
-                       ? QStringLiteral("%1/ChannelLogo/%2").arg(m_skinPath, QString::fromLocal8Bit(item->logPicData))
-                       : QStringLiteral("%1/ChannelLogo/DefaultLogo.svg.png").arg(m_skinPath);
-    logo = ConvertSeparator(logo);
+    const QString logo = ChannelLogo::Path(*item, m_skinPath);
     const QString name =
         service ? DvbStringToQString(service->m_pbServiceName, qMin<int>(service->m_bSerNameLen, SERVICE_NAME_MAX))
                 : DvbStringToQString(item->channelsName);
     // The row is a widget over an empty item: the item names it for the accessibility bus.
     listItem->setData(Qt::AccessibleTextRole, name);
     // No broadcaster logos ship: a missing file shows the name, as the default logo does.
-    if (logo.contains(QLatin1String("DefaultLogo")) || !QFileInfo::exists(logo)) {
+    if (ChannelLogo::NamesChannel(logo) || !QFileInfo::exists(logo)) {
         row->SetLogoText(name);
     } else {
         row->SetLogo(logo);
@@ -750,14 +748,12 @@ bool IsSkinPicturePath(const QString &text) {
 }
 
 GuideLogo ChannelLogoOf(const QString &skinPath, const ChannelsItem *item) {
-    const char *file = item ? item->logPicData : nullptr;
-    QString path = file ? QStringLiteral("%1/ChannelLogo/%2").arg(skinPath, QString::fromLocal8Bit(file))
-                        : QStringLiteral("%1/ChannelLogo/DefaultLogo.svg.png").arg(skinPath);
-    path = ConvertSeparator(path);
     GuideLogo logo;
     logo.name = DvbStringToQString(item ? item->channelsName : nullptr);
+    if (!item) return logo;
+    const QString path = ChannelLogo::Path(*item, skinPath);
     // No broadcaster logos ship: a missing file shows the name, as the default logo does.
-    if (!path.contains(QLatin1String("DefaultLogo")) && QFileInfo::exists(path)) logo.picture = path;
+    if (!ChannelLogo::NamesChannel(path) && QFileInfo::exists(path)) logo.picture = path;
     return logo;
 }
 

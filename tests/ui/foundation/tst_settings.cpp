@@ -306,8 +306,17 @@ void TestSettings::staleLockTakenOver() {
 void TestSettings::leftoverTemporaryRemoved() {
     Settings::Close();
     const QString folder = QFileInfo(file()).path() + QLatin1Char('/');
-    const QStringList kept = {"Config.ini.bad", "Config.ini.lockfile", "Config.ini.1234567", "Other.ini.AbC123"};
-    for (const QString &name : kept + QStringList{"Config.ini.AbC123", "Config.ini.zz9ZZ9"}) {
+    // Qt's temporaries are six random letters, written after the file they were to replace; a
+    // name with digits or a word is a user's.
+    QVERIFY(zeb::uitest::writeFile(file(), "[ManualSearch]\nComboBoxIndex=2\n"));
+    {
+        QFile settingsFile(file());
+        QVERIFY(settingsFile.open(QIODevice::ReadWrite));
+        QVERIFY(settingsFile.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+    }
+    const QStringList kept = {"Config.ini.bad",    "Config.ini.lockfile", "Config.ini.1234567", "Other.ini.AbCdEf",
+                              "Config.ini.AbC123", "Config.ini.zz9ZZ9",   "Config.ini.backup"};
+    for (const QString &name : kept + QStringList{"Config.ini.AbCdEf", "Config.ini.zzQZZq"}) {
         QVERIFY(zeb::uitest::writeFile(folder + name, "x"));
     }
     Settings::Open(file());

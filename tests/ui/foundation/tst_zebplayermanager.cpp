@@ -33,6 +33,13 @@ void copyFolder(const QString &from, const QString &to) {
     }
 }
 
+// Sets the file's modification time that many seconds back.
+bool ageFile(const QString &path, int seconds) {
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) &&
+           file.setFileTime(QDateTime::currentDateTime().addSecs(-seconds), QFileDevice::FileModificationTime);
+}
+
 QByteArray plist(const QByteArray &dict, const QByteArray &root = "plist") {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + root + " version=\"1.0\">\n" + dict + "\n</" + root + ">\n";
 }
@@ -63,7 +70,11 @@ private slots:
     void preferenceDefaults();
     void preferencesStayOnDisk();
     void damagedPreferenceLine();
+    void deviceCountersKeptApart_data();
+    void deviceCountersKeptApart();
     void leftoverSavesRemoved();
+    void userFilesBesideListsStay_data();
+    void userFilesBesideListsStay();
 
 private:
     QString dataFolder() const;
@@ -95,7 +106,8 @@ void TestZebPlayerManager::cleanupTestCase() {
 }
 
 // What saves killed in a former run left beside the list files goes at start; the files themselves,
-// their ".bad" copies, and the middleware's temporaries of a process still running stay.
+// their ".bad" copies, and the middleware's temporaries of a process still running stay. Qt names
+// its temporaries with six random letters and writes them after the file they were to replace.
 void TestZebPlayerManager::leftoverSavesRemoved() {
     const pid_t child = fork();
     if (child == 0) _exit(0);
@@ -104,12 +116,12 @@ void TestZebPlayerManager::leftoverSavesRemoved() {
     const QString gone = QString::number(child);
     const QString own = QString::number(QCoreApplication::applicationPid());
     const QString list = dataFolder() + QStringLiteral("ChannelList/2026_01_02_03_04_05_006/");
-    const QStringList removed = {QStringLiteral("Configure/ChannelListName.json.a1B2c3"),
+    const QStringList removed = {QStringLiteral("Configure/ChannelListName.json.kPDGkL"),
                                  QStringLiteral("configfile.txt.tmp.%1.0").arg(gone),
-                                 QStringLiteral("ccamsg.bin.EWts2R"),
-                                 QStringLiteral("ChannelList/2026_01_02_03_04_05_006/CustomPlayList.json.Zz9yY8"),
-                                 QStringLiteral("ChannelList/2026_01_02_03_04_05_006/CustomPlayList.data.q1w2e3"),
-                                 QStringLiteral("ChannelList/2026_01_02_03_04_05_006/DeletePlayList.json.ABCDEF"),
+                                 QStringLiteral("ccamsg.bin.EWtsgR"),
+                                 QStringLiteral("ChannelList/2026_01_02_03_04_05_006/CustomPlayList.json.XOPpTQ"),
+                                 QStringLiteral("ChannelList/2026_01_02_03_04_05_006/CustomPlayList.data.czuEMj"),
+                                 QStringLiteral("ChannelList/2026_01_02_03_04_05_006/DeletePlayList.json.eZHtpY"),
                                  QStringLiteral("ChannelList/2026_01_02_03_04_05_006/channellist.txt.tmp.%1.7").arg(gone)};
     const QStringList kept = {QStringLiteral("Configure/ChannelListName.json"),
                               QStringLiteral("Configure/ChannelListName.json.bad"),
@@ -118,11 +130,54 @@ void TestZebPlayerManager::leftoverSavesRemoved() {
                               QStringLiteral("ChannelList/2026_01_02_03_04_05_006/CustomPlayList.json.bad"),
                               QStringLiteral("ChannelList/2026_01_02_03_04_05_006/CustomPlayList.json.a1"),
                               QStringLiteral("ChannelList/2026_01_02_03_04_05_006/channellist.txt")};
-    for (const QString &file : removed + kept) QVERIFY(writeFile(dataFolder() + file, "x"));
+    const QStringList targets = {QStringLiteral("ccamsg.bin"), QStringLiteral("ChannelList/2026_01_02_03_04_05_006/CustomPlayList.data"),
+                                 QStringLiteral("ChannelList/2026_01_02_03_04_05_006/DeletePlayList.json")};
+    for (const QString &file : kept + targets) QVERIFY(writeFile(dataFolder() + file, "x"));
+    for (const QString &file : kept + targets) QVERIFY(ageFile(dataFolder() + file, 60));
+    for (const QString &file : removed) QVERIFY(writeFile(dataFolder() + file, "x"));
     manager_->RemoveLeftoverListSaves();
     for (const QString &file : removed) QVERIFY2(!QFile::exists(dataFolder() + file), qPrintable(file));
-    for (const QString &file : kept) QVERIFY2(QFile::exists(dataFolder() + file), qPrintable(file));
-    for (const QString &file : kept) QFile::remove(dataFolder() + file);
+    for (const QString &file : kept + targets) QVERIFY2(QFile::exists(dataFolder() + file), qPrintable(file));
+    for (const QString &file : kept + targets) QFile::remove(dataFolder() + file);
+    QDir(list).removeRecursively();
+}
+
+// A user's own copy beside a list file stays: only what has the form of Qt's temporaries (six
+// random letters, no word) and is not older than the file it was to replace goes.
+void TestZebPlayerManager::userFilesBesideListsStay_data() {
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<bool>("fileThere");
+    QTest::addColumn<bool>("copyOlder");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("Qt's temporary") << QStringLiteral("pjTxUb") << true << false << true;
+    QTest::newRow("Qt's temporary, capitals first") << QStringLiteral("CHtkma") << true << false << true;
+    QTest::newRow("Qt's temporary of a first save") << QStringLiteral("kPDGkL") << false << false << true;
+    QTest::newRow("a word") << QStringLiteral("backup") << true << false << false;
+    QTest::newRow("another word") << QStringLiteral("before") << true << false << false;
+    QTest::newRow("a word in capitals") << QStringLiteral("BACKUP") << true << false << false;
+    QTest::newRow("a capitalised word") << QStringLiteral("Backup") << true << false << false;
+    QTest::newRow("a word beside no file") << QStringLiteral("backup") << false << false << false;
+    QTest::newRow("letters and digits") << QStringLiteral("a1B2c3") << true << false << false;
+    QTest::newRow("Qt's form, older than the list file") << QStringLiteral("BackUp") << true << true << false;
+}
+
+void TestZebPlayerManager::userFilesBesideListsStay() {
+    QFETCH(QString, suffix);
+    QFETCH(bool, fileThere);
+    QFETCH(bool, copyOlder);
+    QFETCH(bool, removed);
+    const QString list = dataFolder() + QStringLiteral("ChannelList/2026_01_02_03_04_05_007/");
+    const QString file = list + QStringLiteral("CustomPlayList.json");
+    const QString copy = file + QLatin1Char('.') + suffix;
+    QVERIFY(writeFile(copy, "[]"));
+    QVERIFY(ageFile(copy, copyOlder ? 120 : 0));
+    if (fileThere) {
+        QVERIFY(writeFile(file, "[]"));
+        QVERIFY(ageFile(file, 60));
+    }
+    manager_->RemoveLeftoverListSaves();
+    QCOMPARE(!QFile::exists(copy), removed);
+    QCOMPARE(QFile::exists(file), fileThere);
     QDir(list).removeRecursively();
 }
 
@@ -437,6 +492,32 @@ void TestZebPlayerManager::damagedPreferenceLine() {
     QCOMPARE(readFile(config + QStringLiteral(".bad")), damaged);
     QFile::remove(config);
     QFile::remove(config + QStringLiteral(".bad"));
+}
+
+// Stick identifiers come from the stick: a separator in one must not make two sticks share a
+// counter, or put it where another key is.
+void TestZebPlayerManager::deviceCountersKeptApart_data() {
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::newRow("trailing slash") << QStringLiteral("AB12") << QStringLiteral("AB12/");
+    QTest::newRow("leading slash") << QStringLiteral("AB12") << QStringLiteral("/AB12");
+    QTest::newRow("doubled slash") << QStringLiteral("AB/12") << QStringLiteral("AB//12");
+    QTest::newRow("backslash and slash") << QStringLiteral("AB\\12") << QStringLiteral("AB/12");
+    QTest::newRow("none and a slash") << QString() << QStringLiteral("/");
+}
+
+void TestZebPlayerManager::deviceCountersKeptApart() {
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    const QString config = preferenceFile("com.Brivo Vidlet Player.config.plist");
+    QFile::remove(config);
+    manager_->SetDeviceRegectUpdate(first, 0);
+    QCOMPARE(manager_->GetDeviceRegectUpdate(second), 2);
+    manager_->SetDeviceRegectUpdate(second, -1);
+    QCOMPARE(manager_->GetDeviceRegectUpdate(first), 0);
+    QCOMPARE(manager_->GetDeviceRegectUpdate(second), -1);
+    QCOMPARE(manager_->GetPlayerRegectUpdate(), 2);
+    QFile::remove(config);
 }
 
 ZEB_QTEST_MAIN(TestZebPlayerManager)

@@ -24,6 +24,7 @@
 
 #include "globalapplication.h"
 #include "initialview.h"
+#include "keptfiles.h"
 #include "messagebox.h"
 #include "playlistdatabase.h"
 #include "programstart.h"
@@ -74,14 +75,18 @@ QString shownNames() {
 }
 
 // Files under the folder, relative to it, that a save left half-way: Qt's temporaries, the
-// middleware's, locks.
+// middleware's, locks. A temporary whose random name came out as a word is kept on purpose, as a
+// user's copy would be.
 QStringList leftovers(const QString &folder) {
-    static const QRegularExpression pattern(QStringLiteral("(\\.[A-Za-z0-9]{6}|\\.tmp\\.\\d+\\.\\d+|\\.lock)$"));
+    static const QRegularExpression pattern(QStringLiteral("\\.([A-Za-z0-9]{6})$|\\.tmp\\.\\d+\\.\\d+$|\\.lock$"));
     QStringList found;
     QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        if (pattern.match(it.fileName()).hasMatch() && !path.contains(QLatin1String("SqliteDateBase"))) {
+        const QRegularExpressionMatch match = pattern.match(it.fileName());
+        const QString letters = match.captured(1);
+        const bool wordKept = !letters.isEmpty() && !IsQtTemporarySuffix(letters);
+        if (match.hasMatch() && !wordKept && !path.contains(QLatin1String("SqliteDateBase"))) {
             found << QDir(folder).relativeFilePath(path);
         }
     }
