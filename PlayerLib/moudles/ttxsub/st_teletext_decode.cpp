@@ -139,6 +139,12 @@ void endPagesLocked(u32 magazine, bool serial) {
     }
 }
 
+// The slots of a page, or null when the store (or the fallback page) does not hold it.
+const u8 *pageSlotsLocked(u32 magazine, u32 page) {
+    if (g_store) return slot(magazine, page, 0);
+    return g_fallback.page == magazine * 100 + page ? g_fallback.slots.data() : nullptr;
+}
+
 void clearHeaderLocked(u32 magazine, u32 page) {
     if (g_store) {
         for (u32 packet = 0; packet < TTX_STORED_ROWS; ++packet) {
@@ -204,6 +210,7 @@ struct Header {
     bool c8;   // update indicator
     bool serial;  // C11: a header ends the page of every magazine
     u8 option; // national option C12 C13 C14, C12 the top bit
+    u16 subcode;  // S4 S3 S2 S1
 };
 
 bool decodeHeader(const u8 *unit, Header *header) {
@@ -217,10 +224,18 @@ bool decodeHeader(const u8 *unit, Header *header) {
     header->page = units <= 9 && tens <= 9 ? static_cast<u8>(tens * 10 + units) : TTX_NO_PAGE;
     header->c4 = nibbles[3] & 0x8;
     header->c8 = nibbles[6] & 0x2;
+    header->subcode = static_cast<u16>(nibbles[2] | (nibbles[3] & 0x7) << 4 | nibbles[4] << 8 | (nibbles[5] & 0x3) << 12);
     const u8 c11to14 = nibbles[7];
     header->serial = c11to14 & 1;
     header->option = static_cast<u8>(((c11to14 >> 1) & 1) << 2 | ((c11to14 >> 2) & 1) << 1 | ((c11to14 >> 3) & 1));
     return true;
+}
+
+// A header of another sub-page than the one stored: the rows of that one are not this one's.
+bool otherSubPageLocked(u32 magazine, u32 page, u16 subcode) {
+    const u8 *slots = pageSlotsLocked(magazine, page);
+    Header stored{};
+    return slots && validUnit(slots) && decodeHeader(slots, &stored) && stored.subcode != subcode;
 }
 
 void passToVbiOutput(const std::array<const u8 *, kMaxUnitsPerPacket> &units, u32 count) {
@@ -294,13 +309,17 @@ void decodeUnit(const u8 *unit, u32 mode, u32 selected, StoreHold &store) {
         g_decoder.serial.store(header.serial, std::memory_order_relaxed);
         // A page number with hex digits (a filler) ends pages too.
         endPages(magazine, header.serial, mode, store);
+        // The page it ended goes as it stands, before this header can erase it.
+        handOverIfRequested(mode, store);
         magazinePage.store(header.page, std::memory_order_relaxed);
     }
     const u32 page = magazinePage.load(std::memory_order_relaxed);
 
     if (mode == TELECAPTION_MODE && packet <= kLastStoredRow && page != TTX_NO_PAGE && page < TTX_PAGES) {
         store.hold();
-        if (packet == 0 && (header.c4 || header.c8)) clearHeaderLocked(magazine, page);
+        if (packet == 0 && (header.c4 || header.c8 || otherSubPageLocked(magazine, page, header.subcode))) {
+            clearHeaderLocked(magazine, page);
+        }
         fillLocked(magazine, page, packet, unit);
     }
     handOverIfRequested(mode, store);
@@ -375,12 +394,7 @@ void module_teletextGetPage(u8 *out, u32 magazine, u32 page, u32 *count, u32 *ro
     u32 mask = 0;
     if (out && inStore(magazine, page)) {
         std::lock_guard<std::mutex> store(g_teletextAccess);
-        const u8 *slots = nullptr;
-        if (g_store) {
-            slots = slot(magazine, page, 0);
-        } else if (g_fallback.page == magazine * 100 + page) {
-            slots = g_fallback.slots.data();
-        }
+        const u8 *slots = pageSlotsLocked(magazine, page);
         for (u32 packet = 0; slots && packet < TTX_STORED_ROWS; ++packet) {
             const u8 *unit = slots + packet * TTX_UNIT_SIZE;
             if (!validUnit(unit)) continue;

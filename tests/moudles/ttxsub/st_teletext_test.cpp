@@ -228,20 +228,27 @@ TEST_F(Teletext, OneTransportPacketOfThreeUnitsStoresThree) {
     EXPECT_EQ(s.rows, 0x7u);
 }
 
-TEST_F(Teletext, ErasePageAndUpdateHeadersDropTheOldRows) {
+// The rows of a page stay under a header of the same page, unless it erases or updates the page
+// or is another sub-page of it (a rotating page need not send every row on every sub-page).
+TEST_F(Teletext, ErasePageUpdateAndSubPageHeadersDropTheOldRows) {
     const struct {
         bool c4, c8;
-        u32 rows;  // after the second header and its row 3
-    } cases[] = {{false, false, 0xF}, {true, false, 0x9}, {false, true, 0x9}, {true, true, 0x9}};
+        u16 subcode;  // of the second header; the first has 0001
+        u32 rows;     // after the second header and its row 3
+    } cases[] = {{false, false, 0x0001, 0xF}, {true, false, 0x0001, 0x9}, {false, true, 0x0001, 0x9},
+                 {true, true, 0x0001, 0x9},   {false, false, 0x0002, 0x9}, {false, false, 0x3F7F, 0x9}};
     u8 units = 0;
     for (const auto &c : cases) {
-        send({header(3, 1, units, "first"), row(3, 1, "a"), row(3, 2, "b")});
+        HeaderFlags first;
+        first.subcode = 0x0001;
+        send({header(3, 1, units, "first", first), row(3, 1, "a"), row(3, 2, "b")});
         HeaderFlags flags;
         flags.c4 = c.c4;
         flags.c8 = c.c8;
+        flags.subcode = c.subcode;
         send({header(3, 1, units, "second", flags), row(3, 3, "c")});
         sync();
-        EXPECT_EQ(stored(3, 10 + units).rows, c.rows) << "C4 " << c.c4 << " C8 " << c.c8;
+        EXPECT_EQ(stored(3, 10 + units).rows, c.rows) << "C4 " << c.c4 << " C8 " << c.c8 << " sub-code " << c.subcode;
         ++units;
     }
 }
@@ -330,9 +337,13 @@ TEST_F(Teletext, APageWithoutRow23IsHandedOverWhenAHeaderEndsIt) {
         bool serial;
         int pages;
         size_t damagedByte = 0;
+        bool erase = false;
+        u16 subcode = 0;
     };
     const Case cases[] = {
         {"next page of its magazine", 1, 0, 1, false, 1},
+        {"the same page again, erased", 1, 0, 0, false, 1, 0, true},
+        {"the next sub-page of the page", 1, 0, 0, false, 1, 0, false, 1},
         {"filler page of its magazine", 1, 0x0F, 0x0F, false, 1},
         {"next page of its magazine, page number damaged", 1, 0, 1, false, 1, kPageUnits},
         {"next page of its magazine, row address damaged", 1, 0, 1, false, 1, kRowAddress},
@@ -347,6 +358,8 @@ TEST_F(Teletext, APageWithoutRow23IsHandedOverWhenAHeaderEndsIt) {
         EXPECT_EQ(canvas_.fullPages(), 0) << "the page has not ended";
         HeaderFlags flags;
         flags.serial = c.serial;
+        flags.c4 = c.erase;
+        flags.subcode = c.subcode;
         const Bytes next = header(c.magazine, c.tens, c.units, "next", flags);
         send({c.damagedByte ? damaged(next, c.damagedByte) : next});
         sync();

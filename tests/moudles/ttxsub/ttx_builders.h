@@ -50,14 +50,22 @@ struct HeaderFlags {
     bool c8 = false;
     u8 option = 0;  // C12 C13 C14, C12 the top bit
     bool serial = false;  // C11
+    u16 subcode = 0;  // S4 S3 S2 S1, 13 bits
 };
 
 // Packet 0 of page (magazine, tens, units) with the 32 header characters of columns 8 to 39.
 inline Bytes header(u8 magazine, u8 tens, u8 units, const std::string &text, HeaderFlags flags = {}, u8 id = 0x02) {
     Bytes unit = unitStart(magazine, 0, id);
     const u8 c11to14 = static_cast<u8>(((flags.option >> 2) & 1) << 1 | ((flags.option >> 1) & 1) << 2 | (flags.option & 1) << 3);
-    const u8 nibbles[8] = {units, tens, 0, static_cast<u8>(flags.c4 ? 8 : 0), 0, 0, static_cast<u8>(flags.c8 ? 2 : 0),
-                            static_cast<u8>(c11to14 | (flags.serial ? 1 : 0))};
+    const u16 sub = flags.subcode;
+    const u8 nibbles[8] = {units,
+                           tens,
+                           static_cast<u8>(sub & 0xF),
+                           static_cast<u8>((sub >> 4 & 0x7) | (flags.c4 ? 8 : 0)),
+                           static_cast<u8>(sub >> 8 & 0xF),
+                           static_cast<u8>(sub >> 12 & 0x3),
+                           static_cast<u8>(flags.c8 ? 2 : 0),
+                           static_cast<u8>(c11to14 | (flags.serial ? 1 : 0))};
     for (u8 n : nibbles) unit.push_back(ham(n));
     appendText(unit, text, 32);
     return unit;
