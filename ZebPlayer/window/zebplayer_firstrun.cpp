@@ -214,8 +214,7 @@ void ZebPlayer::StartAutoSearchPro() {
 }
 
 void ZebPlayer::CancelAutoSearchPro() {
-    SEARCH_SendCmd(SEARCH_CMD_AUTO_CANCEL, nullptr, 0);
-    m_bScanCancelled = true;
+    EndScan(SEARCH_CMD_AUTO_CANCEL);
     ZAPPER_SendMsg(ZAPPER_CMD_RESET, nullptr, 0);
 }
 

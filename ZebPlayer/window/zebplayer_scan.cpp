@@ -161,7 +161,7 @@ void ZebPlayer::HideMannualSearchView() {
     m_pManualSearchView->hide();
     m_pManualSearchView->SetSearchState(ManualSearchView::NoStick);
     m_pSearchChannelView->UncheckButtons();
-    SEARCH_SendCmd(SEARCH_CMD_EXIT, nullptr, 0);
+    EndScan(SEARCH_CMD_EXIT);
     ZAPPER_SendMsg(ZAPPER_CMD_RESET, nullptr, 0);
     ChanageChannel();
     setFocus();
@@ -177,9 +177,7 @@ void ZebPlayer::FrequencyChangedSlot(QString Frequency, QString Bnadwidth) {
     m_pManualSearchView->SetFrequencyHint(!tunable);
     if (!tunable) {
         // A scan still running on the old frequency ends: the page no longer offers its Cancel.
-        if (m_pManualSearchView->SearchState() == ManualSearchView::Searching) {
-            SEARCH_SendCmd(SEARCH_CMD_MANUAL_CANCEL, nullptr, 0);
-        }
+        if (m_pManualSearchView->SearchState() == ManualSearchView::Searching) EndScan(SEARCH_CMD_MANUAL_CANCEL);
         m_pManualSearchView->SetSearchState(ManualSearchView::NoStick);
         return;
     }
@@ -203,13 +201,10 @@ void ZebPlayer::ChannelSearchClicked() {
     SEARCH_SendCmd(SEARCH_CMD_MANUAL_START, nullptr, 0);
 }
 
-void ZebPlayer::ChannelCancelClicked() {
-    SEARCH_SendCmd(SEARCH_CMD_MANUAL_CANCEL, nullptr, 0);
-    m_bScanCancelled = true;
-}
+void ZebPlayer::ChannelCancelClicked() { EndScan(SEARCH_CMD_MANUAL_CANCEL); }
 
 void ZebPlayer::ChannelExitClicked() {
-    SEARCH_SendCmd(SEARCH_CMD_EXIT, nullptr, 0);
+    EndScan(SEARCH_CMD_EXIT);
     ZAPPER_SendMsg(ZAPPER_CMD_RESET, nullptr, 0);
     HideMannualSearchView();
 }
@@ -231,6 +226,12 @@ void ZebPlayer::HideAutoSearchView() {
 }
 
 // ---- Reports ----
+
+void ZebPlayer::EndScan(u32 command) {
+    SEARCH_SendCmd(command, nullptr, 0);
+    // Reports the scan task sent before it took the command belong to no search any more.
+    m_bScanCancelled = true;
+}
 
 void ZebPlayer::ScanPagesFollowStick(uint status) {
     if (!m_pManualSearchView) return;

@@ -1,17 +1,19 @@
 // The wizard's channel search in the whole window against what comes while it runs: reports the
-// scan task sent before it took the user's Cancel, the stick's reports, the get-started page's
-// timer, a double click on the status layer's search button, a rebuild of the lists, the pointer
-// while watching after a search from the status layer, and an operator's rescan. The middleware's command entries
-// are wrapped at link time: they count what the window sends and post nothing, and the scan's
-// reports go through the event bus as the scan task sends them. Each case builds the window in a
-// child process of its own.
+// scan task sent before it took the user's Cancel (or the manual page's Exit), the stick's reports,
+// the get-started page's timer, a double click on the status layer's search button, a rebuild of
+// the lists, the pointer while watching after a search from the status layer, and an operator's
+// rescan. The middleware's command entries are wrapped at link time: they count what the window
+// sends and post nothing, and the scan's reports go through the event bus as the scan task sends
+// them. Each case builds the window in a child process of its own.
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QtTest>
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -26,6 +28,7 @@
 #include "search.h"
 #include "searchchannelview.h"
 #include "tst_zebplayer_support.h"
+#include "ui_manualsearchview.h"
 #include "zeb_uitest.h"
 #include "zebcontroller.h"
 #include "zapper.h"
@@ -137,6 +140,7 @@ private slots:
     void inChild();
 
     void childLateReportsAfterCancel();
+    void childLateReportsAfterLeavingTheManualScan();
     void childStickReportsDuringTheSearch();
     void childGetStartedTimerDuringTheSearch();
     void childDoubleClickOnTheLayersSearch();
@@ -161,10 +165,10 @@ void TestZebPlayerWizardSearch::initTestCase() {
 
 void TestZebPlayerWizardSearch::inChild_data() {
     QTest::addColumn<QString>("function");
-    for (const char *name : {"childLateReportsAfterCancel", "childStickReportsDuringTheSearch",
-                             "childGetStartedTimerDuringTheSearch", "childDoubleClickOnTheLayersSearch",
-                             "childListRebuildDuringTheSearch", "childWatchingAfterTheLayersSearch",
-                             "childForcedRescanDuringTheSearch"}) {
+    for (const char *name : {"childLateReportsAfterCancel", "childLateReportsAfterLeavingTheManualScan",
+                             "childStickReportsDuringTheSearch", "childGetStartedTimerDuringTheSearch",
+                             "childDoubleClickOnTheLayersSearch", "childListRebuildDuringTheSearch",
+                             "childWatchingAfterTheLayersSearch", "childForcedRescanDuringTheSearch"}) {
         QTest::newRow(name) << QString::fromLatin1(name);
     }
 }
@@ -271,6 +275,47 @@ void TestZebPlayerWizardSearch::childLateReportsAfterCancel() {
     QVERIFY(report(count, 100, 4));
     QCOMPARE(shownPage(wizard), QStringLiteral("SearchSucceedPage"));
     QCOMPARE(wizard->SearchSucceedListWidget->count(), 4);
+    endChild();
+}
+
+// The manual page's search ended by the user otherwise than with Cancel: "Exit", or the frequency
+// field emptied. The scan's last report, sent before the scan task took that, shows no result on
+// the page and arms no close of it.
+void TestZebPlayerWizardSearch::childLateReportsAfterLeavingTheManualScan() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    std::unique_ptr<ZebPlayer> window = shownWindow();
+    QVERIFY(window);
+    ZebPlayer *w = window.get();
+    ManualSearchView *manual = w->m_pManualSearchView;
+    ReportCount count(w);
+    struct Row {
+        const char *name;
+        std::function<void()> leave;
+        bool pageStays;
+    };
+    const Row rows[] = {
+        {"Exit", [&] { QTest::mouseClick(manual->ui->ExitButton, Qt::LeftButton); }, false},
+        {"frequency emptied", [&] { manual->ui->FrequencyComboBox->lineEdit()->clear(); }, true},
+    };
+    for (const Row &row : rows) {
+        w->ShowMannualSearchView();
+        QLineEdit *frequency = manual->ui->FrequencyComboBox->lineEdit();
+        frequency->clear();
+        QTest::keyClicks(frequency, QStringLiteral("490"));
+        QVERIFY2(manual->SearchState() == ManualSearchView::Ready, row.name);
+        QTest::mouseClick(manual->ui->StartSearchBt, Qt::LeftButton);
+        QVERIFY2(manual->SearchState() == ManualSearchView::Searching, row.name);
+        QVERIFY2(report(count, 30, 0), row.name);
+        row.leave();
+        settle();
+        QVERIFY2(w->OverlayShown(manual) == row.pageStays, row.name);
+        const int state = manual->SearchState();
+        QVERIFY2(report(count, 100, 2), row.name);
+        QVERIFY2(manual->SearchState() == state, row.name);
+        QVERIFY2(!w->HideManualSearch.isActive(), row.name);
+        QVERIFY2(w->OverlayShown(manual) == row.pageStays, row.name);
+        w->HideMannualSearchView();
+    }
     endChild();
 }
 
