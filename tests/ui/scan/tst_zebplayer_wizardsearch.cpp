@@ -1,10 +1,10 @@
 // The wizard's channel search in the whole window against what comes while it runs: reports the
 // scan task sent before it took the user's Cancel (or the manual page's Exit), the stick's reports,
 // the get-started page's timer, a double click on the status layer's search button, a rebuild of
-// the lists, the pointer while watching after a search from the status layer, and an operator's
-// rescan. The middleware's command entries are wrapped at link time: they count what the window
-// sends and post nothing, and the scan's reports go through the event bus as the scan task sends
-// them. Each case builds the window in a child process of its own.
+// the lists, the pointer while watching after a search from the status layer, a Cancel right after
+// that search began, and an operator's rescan. The middleware's command entries are wrapped at link
+// time: they count what the window sends and post nothing, and the scan's reports go through the
+// event bus as the scan task sends them. Each case builds the window in a child process of its own.
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -80,6 +80,8 @@ using zeb::uitest::waitFor;
 constexpr int kChildTimeoutMs = 120000;
 constexpr int kReportWaitMs = 10000;
 constexpr int kEndReport = -1;
+// The window's delay before it hides the status layer after a search from it.
+constexpr int kLayerHideMs = 200;
 
 // The scan reports the window has taken from the bridge.
 class ReportCount : public QObject {
@@ -146,6 +148,7 @@ private slots:
     void childDoubleClickOnTheLayersSearch();
     void childListRebuildDuringTheSearch();
     void childWatchingAfterTheLayersSearch();
+    void childCancelRightAfterTheLayersSearch();
     void childForcedRescanDuringTheSearch();
 
 private:
@@ -168,7 +171,8 @@ void TestZebPlayerWizardSearch::inChild_data() {
     for (const char *name : {"childLateReportsAfterCancel", "childLateReportsAfterLeavingTheManualScan",
                              "childStickReportsDuringTheSearch", "childGetStartedTimerDuringTheSearch",
                              "childDoubleClickOnTheLayersSearch", "childListRebuildDuringTheSearch",
-                             "childWatchingAfterTheLayersSearch", "childForcedRescanDuringTheSearch"}) {
+                             "childWatchingAfterTheLayersSearch", "childCancelRightAfterTheLayersSearch",
+                             "childForcedRescanDuringTheSearch"}) {
         QTest::newRow(name) << QString::fromLatin1(name);
     }
 }
@@ -466,6 +470,29 @@ void TestZebPlayerWizardSearch::childWatchingAfterTheLayersSearch() {
     w->ZebPlayerHideCursor();
     QVERIFY(w->m_bCursorHidden);
     w->RestoreCursor();
+    endChild();
+}
+
+// A search from the layer's no-signal page cancelled at once: the layer's page comes back and
+// stays, though the hide meant for the search falls due after the cancel.
+void TestZebPlayerWizardSearch::childCancelRightAfterTheLayersSearch() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    std::unique_ptr<ZebPlayer> window = shownWindow();
+    QVERIFY(window);
+    ZebPlayer *w = window.get();
+    InitialView *wizard = w->m_pInitialView;
+    showNoSignalLayer(w);
+    QTest::mouseClick(w->m_pLayer->ChannelsearchButton, Qt::LeftButton);
+    // Started after the window's hide: when this one is due, that one has run.
+    bool hideDue = false;
+    QTimer::singleShot(kLayerHideMs, w, [&] { hideDue = true; });
+    settle();
+    QTest::mouseClick(wizard->CancelSearchButton, Qt::LeftButton);
+    QVERIFY(waitFor([&] { return hideDue; }, kReportWaitMs));
+    settle();
+    QCOMPARE(wizard->GetCurrentPage(), int(InitialView::kGetStartPage));
+    QCOMPARE(w->m_pLayer->GetCurrentPage(), int(Layer::NoTVSignal));
+    QVERIFY(w->m_pLayer->isVisible());
     endChild();
 }
 
