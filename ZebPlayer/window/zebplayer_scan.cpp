@@ -175,9 +175,10 @@ void ZebPlayer::FrequencyChangedSlot(QString Frequency, QString Bnadwidth) {
     // Only a band frequency and a channel width are tuned; the hint stays until one is entered.
     const bool tunable = kHz >= kLowestKHz && kHz <= kHighestKHz && mHz >= kNarrowestMHz && mHz <= kWidestMHz;
     m_pManualSearchView->SetFrequencyHint(!tunable);
+    // A scan still running on the old frequency ends: the page no longer offers its Cancel.
+    const bool scanEnds = m_pManualSearchView->SearchState() == ManualSearchView::Searching;
     if (!tunable) {
-        // A scan still running on the old frequency ends: the page no longer offers its Cancel.
-        if (m_pManualSearchView->SearchState() == ManualSearchView::Searching) EndScan(SEARCH_CMD_MANUAL_CANCEL);
+        if (scanEnds) EndScan(SEARCH_CMD_MANUAL_CANCEL);
         m_pManualSearchView->SetSearchState(ManualSearchView::NoStick);
         return;
     }
@@ -188,6 +189,8 @@ void ZebPlayer::FrequencyChangedSlot(QString Frequency, QString Bnadwidth) {
     tuning.m_bTunerType = TUNER_TYPE_DVBT2;
     m_pManualSearchView->SetSearchState(ManualSearchView::Ready);
     SEARCH_SendCmd(SEARCH_CMD_MANUAL_LOCK, &tuning, sizeof tuning);
+    // The scan task leaves that scan for the new lock.
+    if (scanEnds) m_bScanCancelled = true;
     m_dwManualTunedFrequency = tuning.m_dwFrqn;
 }
 

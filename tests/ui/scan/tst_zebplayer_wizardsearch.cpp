@@ -6,6 +6,7 @@
 // time: they count what the window sends and post nothing, and the scan's reports go through the
 // event bus as the scan task sends them. Each case builds the window in a child process of its own.
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -282,15 +283,16 @@ void TestZebPlayerWizardSearch::childLateReportsAfterCancel() {
     endChild();
 }
 
-// The manual page's search ended by the user otherwise than with Cancel: "Exit", or the frequency
-// field emptied. The scan's last report, sent before the scan task took that, shows no result on
-// the page and arms no close of it.
+// The manual page's search ended by the user otherwise than with Cancel: "Exit", the frequency
+// field emptied, another channel picked. The scan's last report, sent before the scan task took
+// that, shows no result on the page and arms no close of it.
 void TestZebPlayerWizardSearch::childLateReportsAfterLeavingTheManualScan() {
     if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
     std::unique_ptr<ZebPlayer> window = shownWindow();
     QVERIFY(window);
     ZebPlayer *w = window.get();
     ManualSearchView *manual = w->m_pManualSearchView;
+    QComboBox *channels = manual->ui->ChannelComboBox;
     ReportCount count(w);
     struct Row {
         const char *name;
@@ -300,6 +302,7 @@ void TestZebPlayerWizardSearch::childLateReportsAfterLeavingTheManualScan() {
     const Row rows[] = {
         {"Exit", [&] { QTest::mouseClick(manual->ui->ExitButton, Qt::LeftButton); }, false},
         {"frequency emptied", [&] { manual->ui->FrequencyComboBox->lineEdit()->clear(); }, true},
+        {"next channel picked", [&] { channels->setCurrentIndex(channels->currentIndex() + 1); }, true},
     };
     for (const Row &row : rows) {
         w->ShowMannualSearchView();
