@@ -1,10 +1,11 @@
 // The wizard's channel search in the whole window against what comes while it runs: reports the
-// scan task sent before it took the user's Cancel (or the manual page's Exit), the stick's reports,
-// the get-started page's timer, a double click on the status layer's search button, a rebuild of
-// the lists, the pointer while watching after a search from the status layer, a Cancel right after
-// that search began, and an operator's rescan. The middleware's command entries are wrapped at link
-// time: they count what the window sends and post nothing, and the scan's reports go through the
-// event bus as the scan task sends them. Each case builds the window in a child process of its own.
+// scan task sent before it took the user's Cancel (or, on the manual page, Exit or another
+// frequency), the stick's reports, the get-started page's timer, a double click on the status
+// layer's search button, a rebuild of the lists, the pointer while watching after a search from the
+// status layer, a Cancel right after that search began, and an operator's rescan. The middleware's
+// command entries are wrapped at link time: they count what the window sends and post nothing, and
+// the scan's reports go through the event bus as the scan task sends them. Each case builds the
+// window in a child process of its own.
 
 #include <QComboBox>
 #include <QLineEdit>
