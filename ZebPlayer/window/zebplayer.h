@@ -617,8 +617,8 @@ private:
     int m_nTitleBarHeight = 0;
     int m_nVolumeTop = 0;
     qint64 m_nFoundChannels = 0;
-    // The user cancelled the automatic or the manual scan: what it sent before taking the cancel
-    // is dropped until a scan starts again.
+    // The user cancelled the automatic or the manual scan, or left the manual one: what it sent
+    // before taking that is dropped until a scan starts again.
     bool m_bScanCancelled = false;
     // Run time on a monotonic clock: the wall clock's low 32 bits would wrap, and it can jump.
     QElapsedTimer m_runTime;
@@ -785,6 +785,8 @@ private:
     void PlaceChannelSearchView() const;
     void ScanPagesFollowStick(uint status);
     void ScanPagesFollowSignal(const tuner_status_t &status);
+    // Sends a command that ends the running scan (a cancel, or leaving the manual scan).
+    void EndScan(u32 command);
     // The end report of a manual scan that lost its lock; false when it is not the manual page's.
     bool ManualScanEndReport();
     void AutoScanProgress(const SearchProgressInfo_t &info);

@@ -214,8 +214,7 @@ void ZebPlayer::StartAutoSearchPro() {
 }
 
 void ZebPlayer::CancelAutoSearchPro() {
-    SEARCH_SendCmd(SEARCH_CMD_AUTO_CANCEL, nullptr, 0);
-    m_bScanCancelled = true;
+    EndScan(SEARCH_CMD_AUTO_CANCEL);
     ZAPPER_SendMsg(ZAPPER_CMD_RESET, nullptr, 0);
 }
 
@@ -273,7 +272,10 @@ void ZebPlayer::LayerChannelSearchPro() {
     // The layer stays a moment after the first click: a second one starts no second search.
     if (WizardSearchRuns()) return;
     m_pInitialView->StartLayerChannelSearch();
-    QTimer::singleShot(kLayerHideAfterSearchMs, m_pLayer, &QWidget::hide);
+    QTimer::singleShot(kLayerHideAfterSearchMs, m_pLayer, [this] {
+        // A search cancelled by then has brought the layer's no-signal page back: it stays.
+        if (m_pInitialView->GetCurrentPage() != InitialView::kGetStartPage) m_pLayer->hide();
+    });
 }
 
 // ---- play and message boxes ----

@@ -161,7 +161,7 @@ void ZebPlayer::HideMannualSearchView() {
     m_pManualSearchView->hide();
     m_pManualSearchView->SetSearchState(ManualSearchView::NoStick);
     m_pSearchChannelView->UncheckButtons();
-    SEARCH_SendCmd(SEARCH_CMD_EXIT, nullptr, 0);
+    EndScan(SEARCH_CMD_EXIT);
     ZAPPER_SendMsg(ZAPPER_CMD_RESET, nullptr, 0);
     ChanageChannel();
     setFocus();
@@ -175,11 +175,10 @@ void ZebPlayer::FrequencyChangedSlot(QString Frequency, QString Bnadwidth) {
     // Only a band frequency and a channel width are tuned; the hint stays until one is entered.
     const bool tunable = kHz >= kLowestKHz && kHz <= kHighestKHz && mHz >= kNarrowestMHz && mHz <= kWidestMHz;
     m_pManualSearchView->SetFrequencyHint(!tunable);
+    // A scan still running on the old frequency ends: the page no longer offers its Cancel.
+    const bool scanEnds = m_pManualSearchView->SearchState() == ManualSearchView::Searching;
     if (!tunable) {
-        // A scan still running on the old frequency ends: the page no longer offers its Cancel.
-        if (m_pManualSearchView->SearchState() == ManualSearchView::Searching) {
-            SEARCH_SendCmd(SEARCH_CMD_MANUAL_CANCEL, nullptr, 0);
-        }
+        if (scanEnds) EndScan(SEARCH_CMD_MANUAL_CANCEL);
         m_pManualSearchView->SetSearchState(ManualSearchView::NoStick);
         return;
     }
@@ -190,6 +189,8 @@ void ZebPlayer::FrequencyChangedSlot(QString Frequency, QString Bnadwidth) {
     tuning.m_bTunerType = TUNER_TYPE_DVBT2;
     m_pManualSearchView->SetSearchState(ManualSearchView::Ready);
     SEARCH_SendCmd(SEARCH_CMD_MANUAL_LOCK, &tuning, sizeof tuning);
+    // The scan task leaves that scan for the new lock.
+    if (scanEnds) m_bScanCancelled = true;
     m_dwManualTunedFrequency = tuning.m_dwFrqn;
 }
 
@@ -203,13 +204,10 @@ void ZebPlayer::ChannelSearchClicked() {
     SEARCH_SendCmd(SEARCH_CMD_MANUAL_START, nullptr, 0);
 }
 
-void ZebPlayer::ChannelCancelClicked() {
-    SEARCH_SendCmd(SEARCH_CMD_MANUAL_CANCEL, nullptr, 0);
-    m_bScanCancelled = true;
-}
+void ZebPlayer::ChannelCancelClicked() { EndScan(SEARCH_CMD_MANUAL_CANCEL); }
 
 void ZebPlayer::ChannelExitClicked() {
-    SEARCH_SendCmd(SEARCH_CMD_EXIT, nullptr, 0);
+    EndScan(SEARCH_CMD_EXIT);
     ZAPPER_SendMsg(ZAPPER_CMD_RESET, nullptr, 0);
     HideMannualSearchView();
 }
@@ -231,6 +229,12 @@ void ZebPlayer::HideAutoSearchView() {
 }
 
 // ---- Reports ----
+
+void ZebPlayer::EndScan(u32 command) {
+    SEARCH_SendCmd(command, nullptr, 0);
+    // Reports the scan task sent before it took the command belong to no search any more.
+    m_bScanCancelled = true;
+}
 
 void ZebPlayer::ScanPagesFollowStick(uint status) {
     if (!m_pManualSearchView) return;

@@ -1,17 +1,21 @@
 // The wizard's channel search in the whole window against what comes while it runs: reports the
-// scan task sent before it took the user's Cancel, the stick's reports, the get-started page's
-// timer, a double click on the status layer's search button, a rebuild of the lists, the pointer
-// while watching after a search from the status layer, and an operator's rescan. The middleware's command entries
-// are wrapped at link time: they count what the window sends and post nothing, and the scan's
-// reports go through the event bus as the scan task sends them. Each case builds the window in a
-// child process of its own.
+// scan task sent before it took the user's Cancel (or, on the manual page, Exit or another
+// frequency), the stick's reports, the get-started page's timer, a double click on the status
+// layer's search button, a rebuild of the lists, the pointer while watching after a search from the
+// status layer, a Cancel right after that search began, and an operator's rescan. The middleware's
+// command entries are wrapped at link time: they count what the window sends and post nothing, and
+// the scan's reports go through the event bus as the scan task sends them. Each case builds the
+// window in a child process of its own.
 
+#include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QtTest>
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -26,6 +30,7 @@
 #include "search.h"
 #include "searchchannelview.h"
 #include "tst_zebplayer_support.h"
+#include "ui_manualsearchview.h"
 #include "zeb_uitest.h"
 #include "zebcontroller.h"
 #include "zapper.h"
@@ -77,6 +82,8 @@ using zeb::uitest::waitFor;
 constexpr int kChildTimeoutMs = 120000;
 constexpr int kReportWaitMs = 10000;
 constexpr int kEndReport = -1;
+// The window's delay before it hides the status layer after a search from it.
+constexpr int kLayerHideMs = 200;
 
 // The scan reports the window has taken from the bridge.
 class ReportCount : public QObject {
@@ -137,11 +144,13 @@ private slots:
     void inChild();
 
     void childLateReportsAfterCancel();
+    void childLateReportsAfterLeavingTheManualScan();
     void childStickReportsDuringTheSearch();
     void childGetStartedTimerDuringTheSearch();
     void childDoubleClickOnTheLayersSearch();
     void childListRebuildDuringTheSearch();
     void childWatchingAfterTheLayersSearch();
+    void childCancelRightAfterTheLayersSearch();
     void childForcedRescanDuringTheSearch();
 
 private:
@@ -161,9 +170,10 @@ void TestZebPlayerWizardSearch::initTestCase() {
 
 void TestZebPlayerWizardSearch::inChild_data() {
     QTest::addColumn<QString>("function");
-    for (const char *name : {"childLateReportsAfterCancel", "childStickReportsDuringTheSearch",
-                             "childGetStartedTimerDuringTheSearch", "childDoubleClickOnTheLayersSearch",
-                             "childListRebuildDuringTheSearch", "childWatchingAfterTheLayersSearch",
+    for (const char *name : {"childLateReportsAfterCancel", "childLateReportsAfterLeavingTheManualScan",
+                             "childStickReportsDuringTheSearch", "childGetStartedTimerDuringTheSearch",
+                             "childDoubleClickOnTheLayersSearch", "childListRebuildDuringTheSearch",
+                             "childWatchingAfterTheLayersSearch", "childCancelRightAfterTheLayersSearch",
                              "childForcedRescanDuringTheSearch"}) {
         QTest::newRow(name) << QString::fromLatin1(name);
     }
@@ -271,6 +281,49 @@ void TestZebPlayerWizardSearch::childLateReportsAfterCancel() {
     QVERIFY(report(count, 100, 4));
     QCOMPARE(shownPage(wizard), QStringLiteral("SearchSucceedPage"));
     QCOMPARE(wizard->SearchSucceedListWidget->count(), 4);
+    endChild();
+}
+
+// The manual page's search ended by the user otherwise than with Cancel: "Exit", the frequency
+// field emptied, another channel picked. The scan's last report, sent before the scan task took
+// that, shows no result on the page and arms no close of it.
+void TestZebPlayerWizardSearch::childLateReportsAfterLeavingTheManualScan() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    std::unique_ptr<ZebPlayer> window = shownWindow();
+    QVERIFY(window);
+    ZebPlayer *w = window.get();
+    ManualSearchView *manual = w->m_pManualSearchView;
+    QComboBox *channels = manual->ui->ChannelComboBox;
+    ReportCount count(w);
+    struct Row {
+        const char *name;
+        std::function<void()> leave;
+        bool pageStays;
+    };
+    const Row rows[] = {
+        {"Exit", [&] { QTest::mouseClick(manual->ui->ExitButton, Qt::LeftButton); }, false},
+        {"frequency emptied", [&] { manual->ui->FrequencyComboBox->lineEdit()->clear(); }, true},
+        {"next channel picked", [&] { channels->setCurrentIndex(channels->currentIndex() + 1); }, true},
+    };
+    for (const Row &row : rows) {
+        w->ShowMannualSearchView();
+        QLineEdit *frequency = manual->ui->FrequencyComboBox->lineEdit();
+        frequency->clear();
+        QTest::keyClicks(frequency, QStringLiteral("490"));
+        QVERIFY2(manual->SearchState() == ManualSearchView::Ready, row.name);
+        QTest::mouseClick(manual->ui->StartSearchBt, Qt::LeftButton);
+        QVERIFY2(manual->SearchState() == ManualSearchView::Searching, row.name);
+        QVERIFY2(report(count, 30, 0), row.name);
+        row.leave();
+        settle();
+        QVERIFY2(w->OverlayShown(manual) == row.pageStays, row.name);
+        const int state = manual->SearchState();
+        QVERIFY2(report(count, 100, 2), row.name);
+        QVERIFY2(manual->SearchState() == state, row.name);
+        QVERIFY2(!w->HideManualSearch.isActive(), row.name);
+        QVERIFY2(w->OverlayShown(manual) == row.pageStays, row.name);
+        w->HideMannualSearchView();
+    }
     endChild();
 }
 
@@ -421,6 +474,29 @@ void TestZebPlayerWizardSearch::childWatchingAfterTheLayersSearch() {
     w->ZebPlayerHideCursor();
     QVERIFY(w->m_bCursorHidden);
     w->RestoreCursor();
+    endChild();
+}
+
+// A search from the layer's no-signal page cancelled at once: the layer's page comes back and
+// stays, though the hide meant for the search falls due after the cancel.
+void TestZebPlayerWizardSearch::childCancelRightAfterTheLayersSearch() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    std::unique_ptr<ZebPlayer> window = shownWindow();
+    QVERIFY(window);
+    ZebPlayer *w = window.get();
+    InitialView *wizard = w->m_pInitialView;
+    showNoSignalLayer(w);
+    QTest::mouseClick(w->m_pLayer->ChannelsearchButton, Qt::LeftButton);
+    // Started after the window's hide: when this one is due, that one has run.
+    bool hideDue = false;
+    QTimer::singleShot(kLayerHideMs, w, [&] { hideDue = true; });
+    settle();
+    QTest::mouseClick(wizard->CancelSearchButton, Qt::LeftButton);
+    QVERIFY(waitFor([&] { return hideDue; }, kReportWaitMs));
+    settle();
+    QCOMPARE(wizard->GetCurrentPage(), int(InitialView::kGetStartPage));
+    QCOMPARE(w->m_pLayer->GetCurrentPage(), int(Layer::NoTVSignal));
+    QVERIFY(w->m_pLayer->isVisible());
     endChild();
 }
 
