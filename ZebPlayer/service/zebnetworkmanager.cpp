@@ -254,6 +254,10 @@ void ZebNetWorkManager::httpFinished() {
         return Finish(QStringLiteral("%1: HTTP status %2 carries no file").arg(m_reply->url().toDisplayString()).arg(status));
     }
     const qint64 written = m_written;
+    // No installer and no firmware is empty: an empty body means the server had nothing to send.
+    if (written == 0) {
+        return Finish(QStringLiteral("%1: no byte of the file came").arg(m_reply->url().toDisplayString()));
+    }
     if (m_check.size >= 0 && written != m_check.size) {
         return Finish(QStringLiteral("size %1, the description says %2").arg(written).arg(m_check.size));
     }

@@ -4,7 +4,7 @@
 // hashed; a transfer over the expected size or its limit, with another announced length, a stall,
 // an unsafe name or a redirect elsewhere is aborted, and only a file whose size and SHA-256 match
 // what the update description says is renamed to "<name>"; a reply that carries no file (a 3xx
-// that leads nowhere, 204, 205) fails. A failure removes only the ".part".
+// that leads nowhere, 204, 205, an empty body) fails. A failure removes only the ".part".
 // Main thread only (the transfer runs asynchronously in the event loop); no lock.
 
 #include <QByteArray>

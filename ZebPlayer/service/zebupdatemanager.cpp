@@ -129,17 +129,18 @@ QString ZebUpdateManager::ParseConfigXml() {
 }
 
 void ZebUpdateManager::Apply(const UpdateDescription &description) {
+    // Each date is stored once, the last entry's: a write per entry rewrote the preference list
+    // thousands of times for a description of repeated entries, with the window frozen meanwhile.
     ZebPlayerManager *manager = ZebPlayerManager::GetInstance();
     for (const UpdateDescription::PlayerEntry &player : description.players) {
         m_playerDate = player.date;
-        manager->SetPlayerUpdateAvailableTime(player.date);
         m_newPlayerVersion = player.version;
         m_playerUrl = player.url;
         m_playerCheck = player.check;
     }
+    if (!description.players.isEmpty()) manager->SetPlayerUpdateAvailableTime(m_playerDate);
     for (const UpdateDescription::StickEntry &stick : description.sticks) {
         m_stickDate = stick.date;
-        manager->SetDeviceUpdateAvailableTime(stick.date);
         for (const UpdateDescription::StickVariant &variant : stick.variants) {
             m_hardwareVersion = variant.hardwareVersion;
             m_hardwareModel = variant.hardwareModel;
@@ -154,6 +155,7 @@ void ZebUpdateManager::Apply(const UpdateDescription &description) {
             m_stickChecks.insert(key, variant.check);
         }
     }
+    if (!description.sticks.isEmpty()) manager->SetDeviceUpdateAvailableTime(m_stickDate);
 }
 
 QString ZebUpdateManager::ReadBundleVersion(const QString &bundlePath) {

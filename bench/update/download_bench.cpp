@@ -2,7 +2,9 @@
 // updating page on the screen: request to checked file (size and SHA-256, as the player checks it
 // before it hands the file on), against curl into the same folder followed by sha256sum, the same
 // work; medians of 5 alternated runs. Then the server paced at 10 MB/s: how often the bar shows a
-// new value and the longest wait between two. Two cores (the process and what it starts are bound
+// new value and the longest wait between two. Then a description of repeated entries up to its
+// size limit: its fetch with everything the manager does with it, against the reading of the same
+// bytes alone. Two cores (the process and what it starts are bound
 // to two of the CPUs it may use); the server is a thread of this process. Run under xvfb-run.
 
 #include <QApplication>
@@ -36,6 +38,7 @@
 #include "zebnetworkmanager.h"
 #include "zebplayer.h"
 #include "zebplayermanager.h"
+#include "zebupdatemanager.h"
 
 namespace {
 
@@ -218,6 +221,37 @@ double curlOnce(const QString &url, const QString &folder, const QByteArray &dig
     return summed && sum.readAllStandardOutput().startsWith(digestHex) ? seconds : -1.0;
 }
 
+// Player entries up to half the description's limit, then stick entries up to the limit.
+QByteArray repeatedEntries() {
+    const QByteArray player = "<e product=\"Brivo Vidlet Player\" date=\"2026/01/02\" version=\"1.0\"/>";
+    const QByteArray stick = "<s product=\"Dongle\" date=\"2026/02/03\"/>";
+    const QByteArray end = "</Stick></osx></r>";
+    QByteArray text = "<r><osx><Player>";
+    while (text.size() + player.size() < UpdateDescription::kMaxBytes / 2) text += player;
+    text += "</Player><Stick>";
+    while (text.size() + stick.size() + end.size() <= UpdateDescription::kMaxBytes) text += stick;
+    return text + end;
+}
+
+// Milliseconds from the start of a fetch of the description at `base` to its success, or negative.
+double fetchDescriptionOnce(const QString &base) {
+    ZebPlayerManager::GetInstance()->SetTestServer(base);
+    ZebUpdateManager updates;
+    QEventLoop loop;
+    bool ok = false;
+    QObject::connect(&updates, &ZebUpdateManager::DownloadConfigFileSucceedSig, &loop, [&] {
+        ok = true;
+        loop.quit();
+    });
+    QObject::connect(&updates, &ZebUpdateManager::DownloadConfigFileErrorSig, &loop, &QEventLoop::quit);
+    QTimer::singleShot(kDownloadTimeoutMs, &loop, &QEventLoop::quit);
+    QElapsedTimer clock;
+    clock.start();
+    updates.DownloadConfigFile();
+    loop.exec();
+    return ok ? double(clock.nsecsElapsed()) / 1e6 : -1.0;
+}
+
 // The player's skin and translations beside this program, where the manager looks for them.
 void linkBundle() {
     const QString from = QStringLiteral(ZEB_BUNDLE_DIR "/Contents/");
@@ -314,6 +348,24 @@ int main(int argc, char **argv) {
     zeb::bench::report("progress_notices_per_s", double(notices) / seconds, "1/s");
     zeb::bench::report("progress_updates_per_s", double(painted.times.size()) / seconds, "1/s");
     zeb::bench::report("progress_max_gap_ms", gap, "ms");
+
+    const QByteArray description = repeatedEntries();
+    BodyServer descriptionServer(description);
+    std::vector<double> fetched, read;
+    for (int run = 0; run < kRuns; ++run) {
+        const double ms = fetchDescriptionOnce(descriptionServer.Url(QString()));
+        if (ms <= 0) {
+            std::fprintf(stderr, "download_bench: description run %d failed\n", run);
+            return 1;
+        }
+        fetched.push_back(ms);
+        read.push_back(1000.0 * zeb::bench::seconds([&description] {
+            UpdateDescription entries;
+            UpdateDescription::Read(description, entries);
+        }));
+    }
+    zeb::bench::report("repeated_entries_fetch_ms", median(fetched), "ms");
+    zeb::bench::report("repeated_entries_read_ms", median(read), "ms");
     QDir(QString::fromUtf8(home)).removeRecursively();
     return 0;
 }

@@ -99,6 +99,7 @@ void TestZebNetWorkManager::initTestCase() {
         QByteArray changed = m_content;
         changed[kFileBytes / 2] = static_cast<char>(changed[kFileBytes / 2] ^ 1);
         QVERIFY(s->put(QStringLiteral("changed.bin"), changed));
+        QVERIFY(s->put(QStringLiteral("empty.bin"), QByteArray()));
     }
 }
 
@@ -134,6 +135,9 @@ void TestZebNetWorkManager::download_data() {
             << "http" << QStringLiteral("status/%1/image.bin").arg(QLatin1String(status)) << qint64(-1) << false << limit << false
             << QStringLiteral("HTTP status %1").arg(QLatin1String(status));
     }
+    // An empty body is no installer and no firmware, whatever the description leaves unsaid.
+    QTest::newRow("an empty body with its length") << "http" << "files/empty.bin" << qint64(-1) << false << limit << false << "no byte";
+    QTest::newRow("an empty body, the connection closed") << "http" << "shortnolen/0/image.bin" << qint64(-1) << false << limit << false << "no byte";
     QTest::newRow("HTTP 404 with a body") << "http" << "status/404/image.bin" << qint64(-1) << false << limit << false << "";
     QTest::newRow("a certificate of another CA") << "other" << "files/image.bin" << qint64(-2) << true << limit << false << "";
     QTest::newRow("name ../x") << "http" << "files/../x" << qint64(-1) << false << limit << false << "no request";
@@ -183,6 +187,7 @@ void TestZebNetWorkManager::download() {
             QCOMPARE(served.requests().size(), requestsBefore);
         }
         QVERIFY(!QFileInfo::exists(ZebNetWorkManager::DownloadFolder() + QStringLiteral("image.bin")));
+        QVERIFY(!QFileInfo::exists(ZebNetWorkManager::DownloadFolder() + QStringLiteral("empty.bin")));
         QVERIFY(!QFileInfo::exists(ZebNetWorkManager::DownloadFolder() + QStringLiteral("changed.bin")));
     }
     QCOMPARE(partFiles(), QStringList());
