@@ -32,8 +32,17 @@ int dt_set_utc_time(const u8 *utcTime);
 // 1 once a TDT or TOT has set the clock (it holds UTC), 0 while it holds the wall clock's local time.
 int dt_utc_time_known(void);
 
-// Stores the local time offset in minutes and the flag (1 = an offset was received); returns 0.
+// Stores the local time offset in minutes and the flag (1 = an offset was received) and forgets any
+// announced change; returns 0.
 int dt_set_local_time_offset(i16 offsetMinutes, i32 flag);
+
+// The change the TOT announces with the offset: from timeOfChangeUtc (seconds since 1970) on,
+// nextOffsetMinutes holds; returns 0.
+int dt_set_local_time_change(u64 timeOfChangeUtc, i16 nextOffsetMinutes);
+
+// 1 when a change is announced, with its time and next offset copied into the non-NULL arguments;
+// 0 otherwise.
+int dt_get_local_time_change(u64 *timeOfChangeUtc, i16 *nextOffsetMinutes);
 
 // Returns the offset; copies offset and flag into the non-NULL arguments.
 int dt_get_local_time_offset(i16 *offsetMinutes, i32 *flag);

@@ -5,6 +5,7 @@
 // Pure: shared by the EIT tasks, the benchmark and the fuzz target.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -55,12 +56,20 @@ struct EitSection {
     std::vector<EitEvent> events;
 };
 
+// The local time offset of the start times: from an announced change on, the next one.
+struct LocalOffset {
+    i64 seconds = 0;
+    u64 changeUtc = UINT64_MAX;  // none announced
+    i64 nextSeconds = 0;
+    i64 at(u64 utc) const { return utc >= changeUtc ? nextSeconds : seconds; }
+};
+
 // The kind of an EIT table_id, 0 for other tables.
 int eitKindOf(u8 tableId);
 
-// Reads the section (CRC already checked by the filter); start times get offsetSeconds added.
+// Reads the section (CRC already checked by the filter); start times get the offset that holds at them added.
 // False, with a trace line, for a table that is not an EIT, a section shorter than its header or a
 // section_length beyond the bytes received. Events past the section's end are not read.
-bool decodeEitSection(const u8 *section, size_t length, i64 offsetSeconds, EitSection &out);
+bool decodeEitSection(const u8 *section, size_t length, const LocalOffset &offset, EitSection &out);
 
 }  // namespace zeb::epg

@@ -185,12 +185,12 @@ protected:
         ASSERT_EQ(PSISI_Init(), 0);
         PSISI_SetTotTableFilter();
     }
-    // A TOT at that local time (+01:00, "CZE" only) through the demultiplexer; returns once the
-    // psisi task has taken it (the host clock moved there).
-    static void tot(u64 local) {
+    // A TOT at that local time (+01:00, "CZE" only unless other entries are given) through the
+    // demultiplexer; returns once the psisi task has taken it (the host clock moved there).
+    static void tot(u64 local, std::vector<desc::LocalTimeOffset> offsets = {}) {
         const zeb::tsgen::UtcSeconds utc = static_cast<i64>(local) - 3600;
-        const Bytes section =
-            zeb::tsgen::buildTot(utc, {desc::localTimeOffset({{"CZE", 0, 60, utc + 100 * 86400, 120}})});
+        if (offsets.empty()) offsets.push_back({"CZE", 0, 60, utc + 100 * 86400, 120});
+        const Bytes section = zeb::tsgen::buildTot(utc, {desc::localTimeOffset(offsets)});
         for (const auto &packet : zeb::tsgen::TsPacketizer(0x14).sections({section})) {
             TSPacketCallbackDataGet(static_cast<u32>(packet.size()), packet.data());
         }
@@ -229,6 +229,22 @@ TEST_F(HousekeepingByTot, TheFirstTotOfADayCleansOnceAndEveryTotTicks) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(count("eit_Schedule_table"), "3");
     EPG_RegisterDateTimeChangeCallback(nullptr, nullptr);
+}
+
+// Schedules reach days ahead and a section is not read again while its version stays: an event after
+// the change of offset that the TOT announces is stored with the offset it will start under.
+TEST_F(HousekeepingByTot, EventsAfterAnAnnouncedChangeOfOffsetKeepTheirLocalTime) {
+    const zeb::tsgen::UtcSeconds change = static_cast<i64>(midnight_) + 2 * 86400 + 7200 - 3600;  // 02:00 becomes 03:00
+    tot(midnight_ + 12 * 3600, {{"DEU", 0, 60, change, 120}});
+    const zeb::tsgen::UtcSeconds before = change - 7200, after = change + 86400;
+    collect({EitEvent{1, before, 3600, 4, false, {desc::shortEvent("deu", "Davor", "")}},
+             EitEvent{2, change, 3600, 4, false, {desc::shortEvent("deu", "Ab dem Wechsel", "")}},
+             EitEvent{3, after, 3600, 4, false, {desc::shortEvent("deu", "Danach", "")}}});
+    const std::vector<std::string> local{std::to_string(before + 3600), std::to_string(change + 7200),
+                                         std::to_string(after + 7200)};
+    EXPECT_EQ(rawRows("SELECT start_time FROM eit_Schedule_table ORDER BY start_time"), local);
+    EXPECT_EQ(rawRows("SELECT start_time FROM eit_pf_table ORDER BY start_time"),
+              (std::vector<std::string>{local[0], local[1]}));
 }
 
 // From 2038-01-12 the week's horizon, and from 2038-01-19 the day's start, no longer fit 32 bits.
