@@ -281,6 +281,41 @@ TEST_F(Scanning, NamesWhoseSelectorHoldsAZeroByteAreStoredAsUtf8AndOthersAsBroad
     EXPECT_EQ(providerOf(third), utf8);
 }
 
+// A name longer than its field is cut after the last whole character of its table: a cut letter
+// would show as a broken last character.
+TEST_F(Scanning, LongNamesAreCutAtAWholeCharacter) {
+    struct Row {
+        const char *what;
+        std::string name;
+        std::string stored;
+    };
+    std::string utf8 = "\x15";
+    for (int i = 0; i < 70; ++i) utf8 += "\xC5\xBD";  // Ž
+    std::string gb2312 = "\x13";
+    for (int i = 0; i < 70; ++i) gb2312 += "\xD6\xD0";  // 中
+    const std::string gb2312Mixed = "\x13" "A" + gb2312.substr(1);
+    const std::string iso6937 = std::string(127, 'a') + "\xC2" "a" + std::string(10, 'b');  // á across the cut
+    const std::vector<Row> rows{
+        {"UTF-8", utf8, utf8.substr(0, 127)},
+        {"two-byte table", gb2312, gb2312.substr(0, 127)},
+        {"two-byte table after a one-byte letter", gb2312Mixed, gb2312Mixed.substr(0, 128)},
+        {"default table, diacritic before its letter", iso6937, iso6937.substr(0, 127)},
+        {"default table, whole letters", std::string(140, 'c'), std::string(128, 'c')},
+    };
+    std::vector<SdtEntry> services;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        services.push_back({static_cast<u16>(i + 1), 0, 4, false, serviceDescriptor(1, "", rows[i].name)});
+    }
+    PSISI_SetSdtTableFilter(0);
+    feedSections(0x11, {psiSection(0x42, kTsid, sdtBody(kOnid, services))});
+    ASSERT_EQ(settle().size(), 1u);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const service_info_t record = recordOf(kOnid, kTsid, static_cast<u16>(i + 1));
+        EXPECT_EQ(nameOf(record), rows[i].stored) << rows[i].what;
+        EXPECT_EQ(record.m_bSerNameLen, rows[i].stored.size()) << rows[i].what;
+    }
+}
+
 TEST_F(Scanning, ASectionThatDoesNotFitIsDroppedWholeAndCollectedAgain) {
     PSISI_SetSdtTableFilter(0);
     const Bytes good = serviceDescriptor(0x01, "P", "One");
