@@ -132,7 +132,13 @@ bool decodeEitSection(const u8 *section, size_t length, const LocalOffset &offse
         return false;
     }
     out.serviceId = reader.u16();
-    out.version = static_cast<u8>((reader.u8() >> 1) & 0x1F);
+    const u8 versionByte = reader.u8();
+    out.version = static_cast<u8>((versionByte >> 1) & 0x1F);
+    if (!(versionByte & 0x01)) {
+        // current_next_indicator 0: the next sub-table, sent ahead, is not valid yet.
+        diag_printf_call(kTrace, "EPG_ProcessEitTable()- version %d not yet valid. \r\n", out.version);
+        return false;
+    }
     reader.skip(2);  // section_number, last_section_number
     out.transportStreamId = reader.u16();
     out.originalNetworkId = reader.u16();
