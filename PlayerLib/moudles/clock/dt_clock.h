@@ -36,13 +36,12 @@ int dt_utc_time_known(void);
 // announced change; returns 0.
 int dt_set_local_time_offset(i16 offsetMinutes, i32 flag);
 
-// The change the TOT announces with the offset: from timeOfChangeUtc (seconds since 1970) on,
-// nextOffsetMinutes holds; returns 0.
-int dt_set_local_time_change(u64 timeOfChangeUtc, i16 nextOffsetMinutes);
+// The change of offset the TOT names with the offset, announced or passed: before timeOfChangeUtc
+// (seconds since 1970) offsetBeforeMinutes holds, from then on offsetAfterMinutes; returns 0.
+int dt_set_local_time_change(u64 timeOfChangeUtc, i16 offsetBeforeMinutes, i16 offsetAfterMinutes);
 
-// 1 when a change is announced, with its time and next offset copied into the non-NULL arguments;
-// 0 otherwise.
-int dt_get_local_time_change(u64 *timeOfChangeUtc, i16 *nextOffsetMinutes);
+// 1 when a change is known, with its time and offsets copied into the non-NULL arguments; 0 otherwise.
+int dt_get_local_time_change(u64 *timeOfChangeUtc, i16 *offsetBeforeMinutes, i16 *offsetAfterMinutes);
 
 // Returns the offset; copies offset and flag into the non-NULL arguments.
 int dt_get_local_time_offset(i16 *offsetMinutes, i32 *flag);

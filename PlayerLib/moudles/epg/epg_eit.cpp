@@ -304,8 +304,11 @@ void EPG_ProcessEitSections(Connection &connection, const std::vector<const u8 *
     dt_get_local_time_offset(&offsetMinutes, &known);
     if (!known) return;
     LocalOffset offset{i64{offsetMinutes} * 60};
-    i16 nextMinutes = 0;
-    if (dt_get_local_time_change(&offset.changeUtc, &nextMinutes)) offset.nextSeconds = i64{nextMinutes} * 60;
+    i16 beforeMinutes = 0, afterMinutes = 0;
+    if (dt_get_local_time_change(&offset.changeUtc, &beforeMinutes, &afterMinutes)) {
+        offset.seconds = i64{beforeMinutes} * 60;
+        offset.afterSeconds = i64{afterMinutes} * 60;
+    }
 
     std::vector<Outcome> outcomes;
     outcomes.reserve(sections.size());

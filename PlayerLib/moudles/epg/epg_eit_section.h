@@ -56,12 +56,13 @@ struct EitSection {
     std::vector<EitEvent> events;
 };
 
-// The local time offset of the start times: from an announced change on, the next one.
+// The local time offset of the start times: before a known change of offset the one before it,
+// from then on the one after it.
 struct LocalOffset {
     i64 seconds = 0;
-    u64 changeUtc = UINT64_MAX;  // none announced
-    i64 nextSeconds = 0;
-    i64 at(u64 utc) const { return utc >= changeUtc ? nextSeconds : seconds; }
+    u64 changeUtc = UINT64_MAX;  // none known
+    i64 afterSeconds = 0;
+    i64 at(u64 utc) const { return utc >= changeUtc ? afterSeconds : seconds; }
 };
 
 // The kind of an EIT table_id, 0 for other tables.

@@ -659,18 +659,17 @@ void ProcessTotTable(const u8 *section, u32 length) {
     }
     const psi::LocalTimeOffset *chosen = german ? german : (tot.offsets.empty() ? nullptr : &tot.offsets.front());
     int minutes = 0;
-    int nextMinutes = 0;
     if (chosen) {
         minutes = tot.utcSeconds > chosen->timeOfChangeSeconds ? chosen->nextOffsetMinutes : chosen->offsetMinutes;
-        nextMinutes = chosen->nextOffsetMinutes;
-        if (chosen->negative) {
-            minutes = -minutes;
-            nextMinutes = -nextMinutes;
-        }
+        if (chosen->negative) minutes = -minutes;
     }
     dt_set_local_time_offset(static_cast<i16>(minutes), 1);
-    // Schedules reach days ahead: their events after the change are turned to local time with the next offset.
-    if (chosen) dt_set_local_time_change(chosen->timeOfChangeSeconds, static_cast<i16>(nextMinutes));
+    if (chosen) {
+        // Schedules reach days past the change: each event is turned to local time with the offset of its side.
+        const int sign = chosen->negative ? -1 : 1;
+        dt_set_local_time_change(chosen->timeOfChangeSeconds, static_cast<i16>(sign * chosen->offsetMinutes),
+                                 static_cast<i16>(sign * chosen->nextOffsetMinutes));
+    }
     notifyDateTimeChange();
     diag_printf_call(kTrace, "ProcessTotTable()- return,isFind = 0x%x\r\n", german ? 1 : 0);
 }

@@ -186,7 +186,7 @@ protected:
         PSISI_SetTotTableFilter();
     }
     // A TOT at that local time (+01:00, "CZE" only unless other entries are given) through the
-    // demultiplexer; returns once the psisi task has taken it (the host clock moved there).
+    // demultiplexer; returns once the psisi task has set the host clock's UTC (its offset follows).
     static void tot(u64 local, std::vector<desc::LocalTimeOffset> offsets = {}) {
         const zeb::tsgen::UtcSeconds utc = static_cast<i64>(local) - 3600;
         if (offsets.empty()) offsets.push_back({"CZE", 0, 60, utc + 100 * 86400, 120});
@@ -194,7 +194,8 @@ protected:
         for (const auto &packet : zeb::tsgen::TsPacketizer(0x14).sections({section})) {
             TSPacketCallbackDataGet(static_cast<u32>(packet.size()), packet.data());
         }
-        ASSERT_TRUE(eventually([&] { return dt_get_local_time() + 1 >= local && dt_get_local_time() <= local + 2; }));
+        const u64 utcNow = static_cast<u64>(utc);
+        ASSERT_TRUE(eventually([&] { return dt_get_current_time() + 1 >= utcNow && dt_get_current_time() <= utcNow + 2; }));
     }
 };
 
@@ -231,20 +232,34 @@ TEST_F(HousekeepingByTot, TheFirstTotOfADayCleansOnceAndEveryTotTicks) {
     EPG_RegisterDateTimeChangeCallback(nullptr, nullptr);
 }
 
-// Schedules reach days ahead and a section is not read again while its version stays: an event after
-// the change of offset that the TOT announces is stored with the offset it will start under.
-TEST_F(HousekeepingByTot, EventsAfterAnAnnouncedChangeOfOffsetKeepTheirLocalTime) {
+// Schedules reach days ahead and a section is not read again while its version stays: an event is
+// stored with the offset it starts under, whether the TOT announces the change or has passed it.
+TEST_F(HousekeepingByTot, EventsAroundAChangeOfOffsetKeepTheirLocalTime) {
+    struct Row {
+        const char *what;
+        i64 totFromChange;
+        u16 sid;
+    };
     const zeb::tsgen::UtcSeconds change = static_cast<i64>(midnight_) + 2 * 86400 + 7200 - 3600;  // 02:00 becomes 03:00
-    tot(midnight_ + 12 * 3600, {{"DEU", 0, 60, change, 120}});
-    const zeb::tsgen::UtcSeconds before = change - 7200, after = change + 86400;
-    collect({EitEvent{1, before, 3600, 4, false, {desc::shortEvent("deu", "Davor", "")}},
-             EitEvent{2, change, 3600, 4, false, {desc::shortEvent("deu", "Ab dem Wechsel", "")}},
-             EitEvent{3, after, 3600, 4, false, {desc::shortEvent("deu", "Danach", "")}}});
-    const std::vector<std::string> local{std::to_string(before + 3600), std::to_string(change + 7200),
-                                         std::to_string(after + 7200)};
-    EXPECT_EQ(rawRows("SELECT start_time FROM eit_Schedule_table ORDER BY start_time"), local);
-    EXPECT_EQ(rawRows("SELECT start_time FROM eit_pf_table ORDER BY start_time"),
-              (std::vector<std::string>{local[0], local[1]}));
+    const zeb::tsgen::UtcSeconds before = change - 1800, after = change + 86400;
+    Ticks ticks;
+    EPG_RegisterDateTimeChangeCallback(&ticks, tick);
+    for (const Row &row : {Row{"change announced", -14 * 3600, 0x201}, Row{"change passed", 3600, 0x202}}) {
+        const int seen = ticks.calls;
+        tot(static_cast<u64>(change + row.totFromChange + 3600), {{"DEU", 0, 60, change, 120}});
+        ASSERT_TRUE(eventually([&] { return ticks.calls > seen; })) << "the offsets are set before the tick";
+        collect({EitEvent{1, before, 1800, 4, false, {desc::shortEvent("deu", "Davor", "")}},
+                 EitEvent{2, change, 3600, 4, false, {desc::shortEvent("deu", "Ab dem Wechsel", "")}},
+                 EitEvent{3, after, 3600, 4, false, {desc::shortEvent("deu", "Danach", "")}}},
+                row.sid);
+        const std::vector<std::string> local{std::to_string(before + 3600), std::to_string(change + 7200),
+                                             std::to_string(after + 7200)};
+        const std::string ofService = " WHERE service_id = '" + std::to_string(row.sid) + "' ORDER BY start_time";
+        EXPECT_EQ(rawRows("SELECT start_time FROM eit_Schedule_table" + ofService), local) << row.what;
+        EXPECT_EQ(rawRows("SELECT start_time FROM eit_pf_table" + ofService), (std::vector<std::string>{local[0], local[1]}))
+            << row.what;
+    }
+    EPG_RegisterDateTimeChangeCallback(nullptr, nullptr);
 }
 
 // From 2038-01-12 the week's horizon, and from 2038-01-19 the day's start, no longer fit 32 bits.

@@ -606,7 +606,7 @@ TEST_F(PsisiTest, TimeTablesSetTheHostClock) {
     dt_get_local_time_offset(&offset, &known);
     EXPECT_EQ(known, 1);
     EXPECT_EQ(offset, 0);
-    EXPECT_EQ(dt_get_local_time_change(nullptr, nullptr), 0) << "no change announced";
+    EXPECT_EQ(dt_get_local_time_change(nullptr, nullptr, nullptr), 0) << "no change of offset";
     EXPECT_EQ(changes, 2);
 }
 
@@ -619,8 +619,9 @@ struct OffsetCase {
     u16 changeMjd;
     u32 changeTime;
     i16 minutes;
-    u64 changeSeconds;  // the announced change, UTC
-    i16 nextMinutes;
+    u64 changeSeconds;  // the change of offset, UTC
+    i16 beforeMinutes;
+    i16 afterMinutes;
 };
 
 class TotOffset : public PsisiTest, public ::testing::WithParamInterface<OffsetCase> {};
@@ -639,19 +640,20 @@ TEST_P(TotOffset, TheGermanEntryGivesTheLocalOffset) {
     EXPECT_EQ(known, 1) << c.what;
     EXPECT_EQ(offset, c.minutes) << c.what;
     u64 change = 0;
-    i16 next = 0;
-    EXPECT_EQ(dt_get_local_time_change(&change, &next), 1) << c.what;
+    i16 before = 0, after = 0;
+    EXPECT_EQ(dt_get_local_time_change(&change, &before, &after), 1) << c.what;
     EXPECT_EQ(change, c.changeSeconds) << c.what;
-    EXPECT_EQ(next, c.nextMinutes) << c.what;
+    EXPECT_EQ(before, c.beforeMinutes) << c.what;
+    EXPECT_EQ(after, c.afterMinutes) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TotOffset,
-    ::testing::Values(OffsetCase{"ChangePast", "time_of_change past: next offset", 0xC079, 0x124500, false, 0xC079, 0x010000, 120, 750474000, 120},
-                      OffsetCase{"ChangeAhead", "time_of_change ahead: current offset", 0xC079, 0x124500, false, 0xC079, 0x130000, 60, 750517200, 120},
-                      OffsetCase{"Negative", "negative polarity", 0xC079, 0x124500, true, 0xC079, 0x010000, -120, 750474000, -120},
-                      OffsetCase{"ChangeBeforeMjdWrap", "change before the MJD wrap, TOT after it", 0x0000, 0x000100, false, 0xFFFF, 0x235900, 120, 2155593540, 120},
-                      OffsetCase{"ChangeAfterMjdWrap", "change after the MJD wrap, TOT before it", 0xFFFF, 0x235900, false, 0x0000, 0x000100, 60, 2155593660, 120}),
+    ::testing::Values(OffsetCase{"ChangePast", "time_of_change past: next offset", 0xC079, 0x124500, false, 0xC079, 0x010000, 120, 750474000, 60, 120},
+                      OffsetCase{"ChangeAhead", "time_of_change ahead: current offset", 0xC079, 0x124500, false, 0xC079, 0x130000, 60, 750517200, 60, 120},
+                      OffsetCase{"Negative", "negative polarity", 0xC079, 0x124500, true, 0xC079, 0x010000, -120, 750474000, -60, -120},
+                      OffsetCase{"ChangeBeforeMjdWrap", "change before the MJD wrap, TOT after it", 0x0000, 0x000100, false, 0xFFFF, 0x235900, 120, 2155593540, 60, 120},
+                      OffsetCase{"ChangeAfterMjdWrap", "change after the MJD wrap, TOT before it", 0xFFFF, 0x235900, false, 0x0000, 0x000100, 60, 2155593660, 60, 120}),
     [](const ::testing::TestParamInfo<OffsetCase> &info) { return std::string(info.param.name); });
 
 }  // namespace
