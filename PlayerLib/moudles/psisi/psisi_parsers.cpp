@@ -148,7 +148,7 @@ size_t wholeCharacters(const psi::Span &name, size_t room) {
     } else if (selector >= 0x12 && selector <= 0x14) {
         n = 1;
         while (true) {
-            const size_t next = n + (name.data[n] >= 0x80 ? 2 : 1);
+            const size_t next = n + (name.data[n] >= 0x81 ? 2 : 1);  // a byte from 0x81 on leads a letter
             if (next > room) break;
             n = next;
         }
