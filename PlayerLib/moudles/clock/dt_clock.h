@@ -33,7 +33,7 @@ int dt_set_utc_time(const u8 *utcTime);
 int dt_utc_time_known(void);
 
 // Stores the local time offset in minutes and the flag (1 = an offset was received) and forgets any
-// announced change; returns 0.
+// change of offset; returns 0.
 int dt_set_local_time_offset(i16 offsetMinutes, i32 flag);
 
 // The change of offset the TOT names with the offset, announced or passed: before timeOfChangeUtc

@@ -68,9 +68,10 @@ struct LocalOffset {
 // The kind of an EIT table_id, 0 for other tables.
 int eitKindOf(u8 tableId);
 
-// Reads the section (CRC already checked by the filter); start times get the offset that holds at them added.
-// False, with a trace line, for a table that is not an EIT, a section shorter than its header, a
-// section_length beyond the bytes received or a section of the next version sent ahead. Events past the section's end are not read.
+// Reads the section (CRC already checked by the filter); each start time gets the offset that holds
+// at it added. False, with a trace line, for a table that is not an EIT, a section shorter than its
+// header, a section_length beyond the bytes received or a section of the next version sent ahead.
+// Events past the section's end are not read.
 bool decodeEitSection(const u8 *section, size_t length, const LocalOffset &offset, EitSection &out);
 
 }  // namespace zeb::epg
