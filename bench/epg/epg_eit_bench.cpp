@@ -37,7 +37,7 @@ double insertStraight(const std::vector<Section> &sections, const std::string &p
     std::vector<zeb::epg::EitSection> decoded;
     for (const Section &s : sections) {
         zeb::epg::EitSection section;
-        if (zeb::epg::decodeEitSection(s.bytes.data(), s.bytes.size(), kOffsetMinutes * 60, section)) {
+        if (zeb::epg::decodeEitSection(s.bytes.data(), s.bytes.size(), {kOffsetMinutes * 60}, section)) {
             decoded.push_back(std::move(section));
         }
     }

@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     zeb::epg::EitSection section;
-    if (!zeb::epg::decodeEitSection(data, size, 3600, section)) return 0;
+    if (!zeb::epg::decodeEitSection(data, size, {3600}, section)) return 0;
     for (const zeb::epg::EitEvent &event : section.events) {
         if (event.shortEvents.size() > zeb::epg::kMaxShortEvents ||
             event.extendedEvents.size() > zeb::epg::kMaxExtendedEvents ||

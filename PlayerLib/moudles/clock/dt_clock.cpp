@@ -11,13 +11,17 @@ namespace {
 
 constexpr u32 kTraceModule = KS_TRACE_MOD_SYSTEM;
 
-// Guards the five fields below, which are always changed and read together. Taken alone.
+// Guards the nine fields below, which are always changed and read together. Taken alone.
 std::mutex s_semDT;
 dt_DateTime_t s_baseDateTime{1970, 1, 1, 0, 0, 0};
 u64 s_baseSeconds = 0;  // whole seconds of the monotonic count at the last setting
 bool s_baseIsUtc = false;
 i16 s_localOffset = 0;  // minutes
 i32 s_offsetFlag = 0;
+bool s_changeKnown = false;
+u64 s_timeOfChange = 0;  // UTC seconds since 1970
+i16 s_offsetBefore = 0;  // minutes
+i16 s_offsetAfter = 0;   // minutes
 
 u64 wholeSecondsNow() { return KS_GetMsecCount() / 1000; }
 
@@ -95,7 +99,26 @@ int dt_set_local_time_offset(i16 offsetMinutes, i32 flag) {
     std::lock_guard<std::mutex> guard(s_semDT);
     s_localOffset = offsetMinutes;
     s_offsetFlag = flag;
+    s_changeKnown = false;
     return 0;
+}
+
+int dt_set_local_time_change(u64 timeOfChangeUtc, i16 offsetBeforeMinutes, i16 offsetAfterMinutes) {
+    std::lock_guard<std::mutex> guard(s_semDT);
+    s_changeKnown = true;
+    s_timeOfChange = timeOfChangeUtc;
+    s_offsetBefore = offsetBeforeMinutes;
+    s_offsetAfter = offsetAfterMinutes;
+    return 0;
+}
+
+int dt_get_local_time_change(u64 *timeOfChangeUtc, i16 *offsetBeforeMinutes, i16 *offsetAfterMinutes) {
+    std::lock_guard<std::mutex> guard(s_semDT);
+    if (!s_changeKnown) return 0;
+    if (timeOfChangeUtc) *timeOfChangeUtc = s_timeOfChange;
+    if (offsetBeforeMinutes) *offsetBeforeMinutes = s_offsetBefore;
+    if (offsetAfterMinutes) *offsetAfterMinutes = s_offsetAfter;
+    return 1;
 }
 
 int dt_get_local_time_offset(i16 *offsetMinutes, i32 *flag) {

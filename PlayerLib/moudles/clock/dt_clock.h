@@ -32,8 +32,16 @@ int dt_set_utc_time(const u8 *utcTime);
 // 1 once a TDT or TOT has set the clock (it holds UTC), 0 while it holds the wall clock's local time.
 int dt_utc_time_known(void);
 
-// Stores the local time offset in minutes and the flag (1 = an offset was received); returns 0.
+// Stores the local time offset in minutes and the flag (1 = an offset was received) and forgets any
+// change of offset; returns 0.
 int dt_set_local_time_offset(i16 offsetMinutes, i32 flag);
+
+// The change of offset the TOT names with the offset, announced or passed: before timeOfChangeUtc
+// (seconds since 1970) offsetBeforeMinutes holds, from then on offsetAfterMinutes; returns 0.
+int dt_set_local_time_change(u64 timeOfChangeUtc, i16 offsetBeforeMinutes, i16 offsetAfterMinutes);
+
+// 1 when a change is known, with its time and offsets copied into the non-NULL arguments; 0 otherwise.
+int dt_get_local_time_change(u64 *timeOfChangeUtc, i16 *offsetBeforeMinutes, i16 *offsetAfterMinutes);
 
 // Returns the offset; copies offset and flag into the non-NULL arguments.
 int dt_get_local_time_offset(i16 *offsetMinutes, i32 *flag);

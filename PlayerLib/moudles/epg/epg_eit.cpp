@@ -303,6 +303,12 @@ void EPG_ProcessEitSections(Connection &connection, const std::vector<const u8 *
     i32 known = 0;
     dt_get_local_time_offset(&offsetMinutes, &known);
     if (!known) return;
+    LocalOffset offset{i64{offsetMinutes} * 60};
+    i16 beforeMinutes = 0, afterMinutes = 0;
+    if (dt_get_local_time_change(&offset.changeUtc, &beforeMinutes, &afterMinutes)) {
+        offset.seconds = i64{beforeMinutes} * 60;
+        offset.afterSeconds = i64{afterMinutes} * 60;
+    }
 
     std::vector<Outcome> outcomes;
     outcomes.reserve(sections.size());
@@ -312,7 +318,7 @@ void EPG_ProcessEitSections(Connection &connection, const std::vector<const u8 *
             continue;
         }
         Outcome outcome;
-        if (decodeEitSection(sections[i], lengths[i], static_cast<i64>(offsetMinutes) * 60, outcome.section)) {
+        if (decodeEitSection(sections[i], lengths[i], offset, outcome.section)) {
             outcomes.push_back(std::move(outcome));
         }
     }

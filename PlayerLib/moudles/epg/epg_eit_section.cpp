@@ -115,7 +115,7 @@ int eitKindOf(u8 tableId) {
     return 0;
 }
 
-bool decodeEitSection(const u8 *section, size_t length, i64 offsetSeconds, EitSection &out) {
+bool decodeEitSection(const u8 *section, size_t length, const LocalOffset &offset, EitSection &out) {
     out = EitSection{};
     if (!section || length <= 17) return false;
     ByteReader reader(section, length);
@@ -132,7 +132,13 @@ bool decodeEitSection(const u8 *section, size_t length, i64 offsetSeconds, EitSe
         return false;
     }
     out.serviceId = reader.u16();
-    out.version = static_cast<u8>((reader.u8() >> 1) & 0x1F);
+    const u8 versionByte = reader.u8();
+    out.version = static_cast<u8>((versionByte >> 1) & 0x1F);
+    if (!(versionByte & 0x01)) {
+        // current_next_indicator 0: the next sub-table, sent ahead, is not valid yet.
+        diag_printf_call(kTrace, "EPG_ProcessEitTable()- version %d not yet valid. \r\n", out.version);
+        return false;
+    }
     reader.skip(2);  // section_number, last_section_number
     out.transportStreamId = reader.u16();
     out.originalNetworkId = reader.u16();
@@ -147,8 +153,8 @@ bool decodeEitSection(const u8 *section, size_t length, i64 offsetSeconds, EitSe
         const u8 *start = loop.bytes(5);
         const u8 *duration = loop.bytes(3);
         const u16 flags = loop.u16();
-        const i64 utc = static_cast<i64>(EPG_GetTimeStamp(start, 5));
-        event.start = static_cast<u64>(utc + offsetSeconds);
+        const u64 utc = EPG_GetTimeStamp(start, 5);
+        event.start = static_cast<u64>(static_cast<i64>(utc) + offset.at(utc));
         event.duration = EPG_GetBCDTimestamp(duration, 3);
         event.runningStatus = static_cast<u8>(flags >> 13);
         event.freeCaMode = static_cast<u8>((flags >> 12) & 1);

@@ -5,6 +5,7 @@
 // Pure: shared by the EIT tasks, the benchmark and the fuzz target.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -55,12 +56,22 @@ struct EitSection {
     std::vector<EitEvent> events;
 };
 
+// The local time offset of the start times: before a known change of offset the one before it,
+// from then on the one after it.
+struct LocalOffset {
+    i64 seconds = 0;
+    u64 changeUtc = UINT64_MAX;  // none known
+    i64 afterSeconds = 0;
+    i64 at(u64 utc) const { return utc >= changeUtc ? afterSeconds : seconds; }
+};
+
 // The kind of an EIT table_id, 0 for other tables.
 int eitKindOf(u8 tableId);
 
-// Reads the section (CRC already checked by the filter); start times get offsetSeconds added.
-// False, with a trace line, for a table that is not an EIT, a section shorter than its header or a
-// section_length beyond the bytes received. Events past the section's end are not read.
-bool decodeEitSection(const u8 *section, size_t length, i64 offsetSeconds, EitSection &out);
+// Reads the section (CRC already checked by the filter); each start time gets the offset that holds
+// at it added. False, with a trace line, for a table that is not an EIT, a section shorter than its
+// header, a section_length beyond the bytes received or a section of the next version sent ahead.
+// Events past the section's end are not read.
+bool decodeEitSection(const u8 *section, size_t length, const LocalOffset &offset, EitSection &out);
 
 }  // namespace zeb::epg

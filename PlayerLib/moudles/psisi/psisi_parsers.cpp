@@ -134,6 +134,30 @@ size_t toUtf8(const char *charset, const u8 *text, size_t size, size_t unitLengt
     return room - outLeft;
 }
 
+bool isUtf8Continuation(u8 byte) { return (byte & 0xC0) == 0x80; }
+
+// How many of the name's bytes fit into `room` without cutting a character of its table: a letter
+// of UTF-8 or of the two-byte tables (0x12 to 0x14), or a diacritic of the default table and the
+// letter it stands before.
+size_t wholeCharacters(const psi::Span &name, size_t room) {
+    if (name.size <= room) return name.size;
+    const u8 selector = name.data[0];
+    size_t n = room;
+    if (selector == kUtf8Selector) {
+        for (int back = 0; back < 3 && n > 1 && isUtf8Continuation(name.data[n]); ++back) --n;
+    } else if (selector >= 0x12 && selector <= 0x14) {
+        n = 1;
+        while (true) {
+            const size_t next = n + (name.data[n] >= 0x81 ? 2 : 1);  // a byte from 0x81 on leads a letter
+            if (next > room) break;
+            n = next;
+        }
+    } else if (selector >= 0x20 && name.data[n - 1] >= 0xC1 && name.data[n - 1] <= 0xCF) {
+        --n;
+    }
+    return n;
+}
+
 // Name fields hold up to 128 bytes and need not end in a terminator; the length says how many count.
 // A name whose selector holds a zero byte would read as empty wherever names are taken as terminated
 // text, so it is kept as 0x15 and its UTF-8; every other name is kept as broadcast.
@@ -147,7 +171,7 @@ void setName(char (&field)[SERVICE_NAME_MAX], u8 &length, const psi::Span &name)
         length = static_cast<u8>(1 + n);
         return;
     }
-    const size_t n = name.size < sizeof field ? name.size : sizeof field;
+    const size_t n = wholeCharacters(name, sizeof field);
     std::memcpy(field, name.data, n);
     length = static_cast<u8>(n);
 }
@@ -640,6 +664,12 @@ void ProcessTotTable(const u8 *section, u32 length) {
         if (chosen->negative) minutes = -minutes;
     }
     dt_set_local_time_offset(static_cast<i16>(minutes), 1);
+    if (chosen) {
+        // Schedules reach days past the change: each event is turned to local time with the offset of its side.
+        const int sign = chosen->negative ? -1 : 1;
+        dt_set_local_time_change(chosen->timeOfChangeSeconds, static_cast<i16>(sign * chosen->offsetMinutes),
+                                 static_cast<i16>(sign * chosen->nextOffsetMinutes));
+    }
     notifyDateTimeChange();
     diag_printf_call(kTrace, "ProcessTotTable()- return,isFind = 0x%x\r\n", german ? 1 : 0);
 }

@@ -66,6 +66,21 @@ TEST(HostClock, OffsetSurvivesLaterTimeTables) {
     expectJustAfter(dt_get_local_time(), kSpecExampleSeconds - 5400);
 }
 
+TEST(HostClock, AChangeOfOffsetLastsUntilTheNextOffset) {
+    ASSERT_EQ(dt_set_local_time_offset(60, 1), 0);
+    EXPECT_EQ(dt_get_local_time_change(nullptr, nullptr, nullptr), 0);
+    ASSERT_EQ(dt_set_local_time_change(1711846800, 60, 120), 0);
+    u64 change = 0;
+    i16 before = 0, after = 0;
+    EXPECT_EQ(dt_get_local_time_change(&change, &before, &after), 1);
+    EXPECT_EQ(change, 1711846800u);
+    EXPECT_EQ(before, 60);
+    EXPECT_EQ(after, 120);
+    EXPECT_EQ(dt_get_local_time_offset(nullptr, nullptr), 60) << "the current offset stays";
+    ASSERT_EQ(dt_set_local_time_offset(60, 1), 0);
+    EXPECT_EQ(dt_get_local_time_change(&change, &before, &after), 0) << "a TOT without a change forgets the old one";
+}
+
 TEST(HostClock, RunsOnInWholeSecondsBetweenSettings) {
     ASSERT_EQ(dt_set_utc_time(kSpecExample), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(2100));

@@ -160,6 +160,20 @@ TEST_F(EitCollection, PresentFollowingRepeatsWriteOnceAndANewVersionReplacesEver
     EXPECT_EQ(seen[0].type, EPG_CHANGE_PF);
 }
 
+// A sub-table sent ahead (current_next_indicator 0) is not yet valid: taking it would show the next
+// programme now, and the current version sent after it would be written again.
+TEST_F(EitCollection, ASectionSentAheadIsNotTaken) {
+    const u64 t = midnight_ + 45000;
+    sendPf(1, event(7, t, 3600, "Jetzt"), std::nullopt);
+    Bytes ahead = zeb::tsgen::buildEitPresentFollowing({kSid, kTsid, kOnid, 2, true}, event(8, t, 3600, "Bald"),
+                                                       std::nullopt)[0];
+    ahead[5] = static_cast<u8>(ahead[5] & ~0x01);
+    changes_.take();
+    send(EPG_EIT_PF_ACTUAL, {ahead});
+    EXPECT_EQ(rows("eit_pf_short_event_table", "event_name"), (std::vector<std::string>{"Jetzt"}));
+    EXPECT_TRUE(changes_.take().empty());
+}
+
 TEST_F(EitCollection, AMovedPresentEventLeavesOneRow) {
     const u64 t = midnight_ + 50000;
     sendPf(1, event(9, t, 3600, "Film"), event(10, t + 3600, 1800, "Danach"));

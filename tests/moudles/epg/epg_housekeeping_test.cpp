@@ -185,16 +185,17 @@ protected:
         ASSERT_EQ(PSISI_Init(), 0);
         PSISI_SetTotTableFilter();
     }
-    // A TOT at that local time (+01:00, "CZE" only) through the demultiplexer; returns once the
-    // psisi task has taken it (the host clock moved there).
-    static void tot(u64 local) {
+    // A TOT at that local time (+01:00, "CZE" only unless other entries are given) through the
+    // demultiplexer; returns once the psisi task has set the host clock's UTC (its offset follows).
+    static void tot(u64 local, std::vector<desc::LocalTimeOffset> offsets = {}) {
         const zeb::tsgen::UtcSeconds utc = static_cast<i64>(local) - 3600;
-        const Bytes section =
-            zeb::tsgen::buildTot(utc, {desc::localTimeOffset({{"CZE", 0, 60, utc + 100 * 86400, 120}})});
+        if (offsets.empty()) offsets.push_back({"CZE", 0, 60, utc + 100 * 86400, 120});
+        const Bytes section = zeb::tsgen::buildTot(utc, {desc::localTimeOffset(offsets)});
         for (const auto &packet : zeb::tsgen::TsPacketizer(0x14).sections({section})) {
             TSPacketCallbackDataGet(static_cast<u32>(packet.size()), packet.data());
         }
-        ASSERT_TRUE(eventually([&] { return dt_get_local_time() + 1 >= local && dt_get_local_time() <= local + 2; }));
+        const u64 utcNow = static_cast<u64>(utc);
+        ASSERT_TRUE(eventually([&] { return dt_get_current_time() + 1 >= utcNow && dt_get_current_time() <= utcNow + 2; }));
     }
 };
 
@@ -228,6 +229,36 @@ TEST_F(HousekeepingByTot, TheFirstTotOfADayCleansOnceAndEveryTotTicks) {
     EXPECT_EQ(EPG_SendDBManageCmd(3, "x", 1), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(count("eit_Schedule_table"), "3");
+    EPG_RegisterDateTimeChangeCallback(nullptr, nullptr);
+}
+
+// Schedules reach days ahead and a section is not read again while its version stays: an event is
+// stored with the offset it starts under, whether the TOT announces the change or has passed it.
+TEST_F(HousekeepingByTot, EventsAroundAChangeOfOffsetKeepTheirLocalTime) {
+    struct Row {
+        const char *what;
+        i64 totFromChange;
+        u16 sid;
+    };
+    const zeb::tsgen::UtcSeconds change = static_cast<i64>(midnight_) + 2 * 86400 + 7200 - 3600;  // 02:00 becomes 03:00
+    const zeb::tsgen::UtcSeconds before = change - 1800, after = change + 86400;
+    Ticks ticks;
+    EPG_RegisterDateTimeChangeCallback(&ticks, tick);
+    for (const Row &row : {Row{"change announced", -14 * 3600, 0x201}, Row{"change passed", 3600, 0x202}}) {
+        const int seen = ticks.calls;
+        tot(static_cast<u64>(change + row.totFromChange + 3600), {{"DEU", 0, 60, change, 120}});
+        ASSERT_TRUE(eventually([&] { return ticks.calls > seen; })) << "the offsets are set before the tick";
+        collect({EitEvent{1, before, 1800, 4, false, {desc::shortEvent("deu", "Davor", "")}},
+                 EitEvent{2, change, 3600, 4, false, {desc::shortEvent("deu", "Ab dem Wechsel", "")}},
+                 EitEvent{3, after, 3600, 4, false, {desc::shortEvent("deu", "Danach", "")}}},
+                row.sid);
+        const std::vector<std::string> local{std::to_string(before + 3600), std::to_string(change + 7200),
+                                             std::to_string(after + 7200)};
+        const std::string ofService = " WHERE service_id = '" + std::to_string(row.sid) + "' ORDER BY start_time";
+        EXPECT_EQ(rawRows("SELECT start_time FROM eit_Schedule_table" + ofService), local) << row.what;
+        EXPECT_EQ(rawRows("SELECT start_time FROM eit_pf_table" + ofService), (std::vector<std::string>{local[0], local[1]}))
+            << row.what;
+    }
     EPG_RegisterDateTimeChangeCallback(nullptr, nullptr);
 }
 

@@ -281,6 +281,41 @@ TEST_F(Scanning, NamesWhoseSelectorHoldsAZeroByteAreStoredAsUtf8AndOthersAsBroad
     EXPECT_EQ(providerOf(third), utf8);
 }
 
+// A name longer than its field is cut after the last whole character of its table: a cut letter
+// would show as a broken last character.
+TEST_F(Scanning, LongNamesAreCutAtAWholeCharacter) {
+    struct Row {
+        const char *what;
+        std::string name;
+        std::string stored;
+    };
+    std::string utf8 = "\x15";
+    for (int i = 0; i < 70; ++i) utf8 += "\xC5\xBD";  // Ž
+    std::string gb2312 = "\x13";
+    for (int i = 0; i < 70; ++i) gb2312 += "\xD6\xD0";  // 中
+    const std::string gb2312Mixed = "\x13" "A" + gb2312.substr(1);
+    const std::string iso6937 = std::string(127, 'a') + "\xC2" "a" + std::string(10, 'b');  // á across the cut
+    const std::vector<Row> rows{
+        {"UTF-8", utf8, utf8.substr(0, 127)},
+        {"two-byte table", gb2312, gb2312.substr(0, 127)},
+        {"two-byte table after a one-byte letter", gb2312Mixed, gb2312Mixed.substr(0, 128)},
+        {"default table, diacritic before its letter", iso6937, iso6937.substr(0, 127)},
+        {"default table, whole letters", std::string(140, 'c'), std::string(128, 'c')},
+    };
+    std::vector<SdtEntry> services;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        services.push_back({static_cast<u16>(i + 1), 0, 4, false, serviceDescriptor(1, "", rows[i].name)});
+    }
+    PSISI_SetSdtTableFilter(0);
+    feedSections(0x11, {psiSection(0x42, kTsid, sdtBody(kOnid, services))});
+    ASSERT_EQ(settle().size(), 1u);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const service_info_t record = recordOf(kOnid, kTsid, static_cast<u16>(i + 1));
+        EXPECT_EQ(nameOf(record), rows[i].stored) << rows[i].what;
+        EXPECT_EQ(record.m_bSerNameLen, rows[i].stored.size()) << rows[i].what;
+    }
+}
+
 TEST_F(Scanning, ASectionThatDoesNotFitIsDroppedWholeAndCollectedAgain) {
     PSISI_SetSdtTableFilter(0);
     const Bytes good = serviceDescriptor(0x01, "P", "One");
@@ -571,6 +606,7 @@ TEST_F(PsisiTest, TimeTablesSetTheHostClock) {
     dt_get_local_time_offset(&offset, &known);
     EXPECT_EQ(known, 1);
     EXPECT_EQ(offset, 0);
+    EXPECT_EQ(dt_get_local_time_change(nullptr, nullptr, nullptr), 0) << "no change of offset";
     EXPECT_EQ(changes, 2);
 }
 
@@ -583,6 +619,9 @@ struct OffsetCase {
     u16 changeMjd;
     u32 changeTime;
     i16 minutes;
+    u64 changeSeconds;  // the change of offset, UTC
+    i16 beforeMinutes;
+    i16 afterMinutes;
 };
 
 class TotOffset : public PsisiTest, public ::testing::WithParamInterface<OffsetCase> {};
@@ -600,15 +639,21 @@ TEST_P(TotOffset, TheGermanEntryGivesTheLocalOffset) {
     dt_get_local_time_offset(&offset, &known);
     EXPECT_EQ(known, 1) << c.what;
     EXPECT_EQ(offset, c.minutes) << c.what;
+    u64 change = 0;
+    i16 before = 0, after = 0;
+    EXPECT_EQ(dt_get_local_time_change(&change, &before, &after), 1) << c.what;
+    EXPECT_EQ(change, c.changeSeconds) << c.what;
+    EXPECT_EQ(before, c.beforeMinutes) << c.what;
+    EXPECT_EQ(after, c.afterMinutes) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TotOffset,
-    ::testing::Values(OffsetCase{"ChangePast", "time_of_change past: next offset", 0xC079, 0x124500, false, 0xC079, 0x010000, 120},
-                      OffsetCase{"ChangeAhead", "time_of_change ahead: current offset", 0xC079, 0x124500, false, 0xC079, 0x130000, 60},
-                      OffsetCase{"Negative", "negative polarity", 0xC079, 0x124500, true, 0xC079, 0x010000, -120},
-                      OffsetCase{"ChangeBeforeMjdWrap", "change before the MJD wrap, TOT after it", 0x0000, 0x000100, false, 0xFFFF, 0x235900, 120},
-                      OffsetCase{"ChangeAfterMjdWrap", "change after the MJD wrap, TOT before it", 0xFFFF, 0x235900, false, 0x0000, 0x000100, 60}),
+    ::testing::Values(OffsetCase{"ChangePast", "time_of_change past: next offset", 0xC079, 0x124500, false, 0xC079, 0x010000, 120, 750474000, 60, 120},
+                      OffsetCase{"ChangeAhead", "time_of_change ahead: current offset", 0xC079, 0x124500, false, 0xC079, 0x130000, 60, 750517200, 60, 120},
+                      OffsetCase{"Negative", "negative polarity", 0xC079, 0x124500, true, 0xC079, 0x010000, -120, 750474000, -60, -120},
+                      OffsetCase{"ChangeBeforeMjdWrap", "change before the MJD wrap, TOT after it", 0x0000, 0x000100, false, 0xFFFF, 0x235900, 120, 2155593540, 60, 120},
+                      OffsetCase{"ChangeAfterMjdWrap", "change after the MJD wrap, TOT before it", 0xFFFF, 0x235900, false, 0x0000, 0x000100, 60, 2155593660, 60, 120}),
     [](const ::testing::TestParamInfo<OffsetCase> &info) { return std::string(info.param.name); });
 
 }  // namespace
