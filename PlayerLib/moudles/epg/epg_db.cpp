@@ -243,9 +243,34 @@ constexpr size_t kPfFamily = 2;
 constexpr size_t kScheduleFamily = 7;
 constexpr size_t kContentNibbleTable = 12;
 
+// 0 when the table is missing or has exactly the schema's columns, 1 when its columns differ,
+// otherwise the SQLite code.
+int otherColumns(sqlite3 *db, const TableSchema &table) {
+    Statement stmt;
+    int rc = sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_info(?)", -1, stmt.out(), nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_bind_text(stmt.get(), 1, table.name, -1, SQLITE_STATIC);
+    if (rc != SQLITE_OK) return rc;
+    int found = 0;
+    bool foreign = false;
+    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+        const auto *name = reinterpret_cast<const char *>(sqlite3_column_text(stmt.get(), 0));
+        ++found;
+        if (!name || !zeb::epgdb::hasColumn(table, name)) foreign = true;
+    }
+    if (rc != SQLITE_DONE) return rc;
+    return found && (foreign || found != table.count) ? 1 : 0;
+}
+
 int createTable(sqlite3 *db, size_t index) {
+    if (!db) return -1;
     const TableSchema &table = zeb::epgdb::kTables[index];
-    return DB_CreatTableEx(db, table.name, table.columns, table.count);
+    // A table left by another version with other columns would refuse every row written to it.
+    int rc = otherColumns(db, table);
+    if (rc == 1) {
+        diag_printf_error(kTraceModule, "DB - %s has other columns, made anew\r\n", table.name);
+        rc = execute(db, std::string("DROP TABLE ") + table.name, {});
+    }
+    return rc ? rc : DB_CreatTableEx(db, table.name, table.columns, table.count);
 }
 
 // The five tables of an EIT family: event, content, component, short event, extended event. Each

@@ -511,6 +511,45 @@ TEST_F(StartUp, ALockedFileDelaysTheStartNoLongerThanTheBusyTimeOutAndIsSetUpOnc
     expectEitStored();
 }
 
+// A file from another program or an older version holds a table of the schema with other columns:
+// the tables the EPG writes must take its sections all the same.
+struct ForeignTable {
+    const char *name;
+    const char *sql;
+};
+void PrintTo(const ForeignTable &table, std::ostream *os) { *os << table.name; }
+
+class StartUpOverForeignTable : public StartUp, public ::testing::WithParamInterface<ForeignTable> {};
+
+TEST_P(StartUpOverForeignTable, TheTableIsMadeAnewAndTheFileKept) {
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(dbPath().c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, GetParam().sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE mine(x); INSERT INTO mine VALUES (1);", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    ASSERT_EQ(EPG_Init(), 0);
+    EXPECT_EQ(count("content_nibble_table"), "85");
+    EXPECT_EQ(rawValue("SELECT x FROM mine"), "1") << "the file was kept";
+    expectEitStored();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Columns, StartUpOverForeignTable,
+    ::testing::Values(
+        ForeignTable{"EventTableAColumnShort",
+                     "CREATE TABLE eit_pf_table(column_number TEXT, tansport_stream_id TEXT, original_network_id TEXT, "
+                     "service_id TEXT, version_number TEXT, event_id TEXT, start_time TEXT, duration TEXT, "
+                     "running_status TEXT)"},
+        ForeignTable{"EventTableAMandatoryColumnMore",
+                     "CREATE TABLE eit_pf_table(column_number TEXT, tansport_stream_id TEXT, original_network_id TEXT, "
+                     "service_id TEXT, version_number TEXT, event_id TEXT, start_time TEXT, duration TEXT, "
+                     "running_status TEXT, free_CA_mode TEXT, owner TEXT NOT NULL)"},
+        ForeignTable{"GenreTableWithoutDescription",
+                     "CREATE TABLE content_nibble_table(column_number TEXT, content_nibble_level_1 TEXT, "
+                     "content_nibble_level_2 TEXT, user_nibble_1 TEXT, user_nibble_2 TEXT, ISO_639_language_code TEXT)"}),
+    [](const ::testing::TestParamInfo<ForeignTable> &info) { return std::string(info.param.name); });
+
 // A file-size limit stands for a full disk; in a child process, so only it is limited.
 TEST_F(StartUp, AFullDiskStartsWithoutSpinningAndWritingResumesWithRoom) {
     ASSERT_EQ(initSqliteDB(), 0);
