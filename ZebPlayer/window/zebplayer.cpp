@@ -743,6 +743,8 @@ void ZebPlayer::StickPullOutOrInSlot(uint status) {
     case EVENT_STICK_REMOVE:
         ShowNoStickMessage();
         m_nStickState = 0;
+        // No tuner is left to measure: the antenna dialog must not keep the last report.
+        FeedSignalDialog(tuner_status_t{});
         HideCiViews();
         InfoMessageBox->SetContent(QString());
         InfoMessageBox->hide();

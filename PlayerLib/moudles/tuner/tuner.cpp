@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <mutex>
 #include <new>
 
@@ -26,6 +27,7 @@ constexpr u64 kLockRetryMs = 250;
 // A lock answer not come by then is taken as lost: the zapper and the scan give up on it a second
 // later and ask again, and that request's answer must count.
 constexpr u64 kLockAnswerLostMs = 5000;
+constexpr u32 kHighestFrequencyKhz = std::numeric_limits<u32>::max() / 1000;
 
 constexpr char kWordReset[4] = {'R', 'E', 'S', 'T'};
 constexpr char kWordStandby[4] = {'S', 'T', 'B', 'Y'};
@@ -135,6 +137,13 @@ void processLock(TaskState &task, const KS_QueueMsg_t &msg) {
     const u8 state = status();
     if (!msg.payload || msg.length != sizeof(TunerBaseParam_t)) {
         diag_printf_error(kTraceModule, "ProcessTunerLockCmd()-invalid tuning record, length %u.\r\n", msg.length);
+        return;
+    }
+    TunerBaseParam_t record;
+    std::memcpy(&record, msg.payload, sizeof record);
+    // The request carries the frequency in Hz as 32 bits: a higher one would tune somewhere else.
+    if (record.m_dwFrqn > kHighestFrequencyKhz) {
+        diag_printf_error(kTraceModule, "ProcessTunerLockCmd()-frequency %u kHz out of range.\r\n", record.m_dwFrqn);
         return;
     }
     if (state != TUNER_STATUS_IDLE && state != TUNER_STATUS_LOCKED && state != TUNER_STATUS_LOCKING) {

@@ -134,13 +134,23 @@ protected:
     }
     void TearDown() override { UcamTask_Cancel(); }
 
-    static size_t framesWithTag(u16 tag) {
-        const Bytes sent = commandBytes(BulkWriteSpy::writes());
-        size_t count = 0;
+    // Where the private messages with this tag start in the frames written.
+    static std::vector<size_t> framesAt(const Bytes &sent, u16 tag) {
+        std::vector<size_t> found;
         for (size_t at = 0; at + 18 <= sent.size(); ++at)
-            count += sent[at] == 0x2F && sent[at + 1] == 0x63 && sent[at + 2] == 0xFE && sent[at + 14] == (tag >> 8) &&
-                     sent[at + 15] == (tag & 0xFF);
-        return count;
+            if (sent[at] == 0x2F && sent[at + 1] == 0x63 && sent[at + 2] == 0xFE && sent[at + 14] == (tag >> 8) &&
+                sent[at + 15] == (tag & 0xFF))
+                found.push_back(at);
+        return found;
+    }
+    static size_t framesWithTag(u16 tag) { return framesAt(commandBytes(BulkWriteSpy::writes()), tag).size(); }
+    // The frequencies (Hz) the lock requests written carry.
+    static std::vector<u32> lockFrequencies() {
+        const Bytes sent = commandBytes(BulkWriteSpy::writes());
+        std::vector<u32> hz;
+        for (size_t at : framesAt(sent, SAS_PRIVATE_TAG_TUNER_LOCK))
+            if (at + 22 <= sent.size()) hz.push_back(asnReadInt32(&sent[at + 18]));
+        return hz;
     }
 
     StickFolder folder_{"lock_delay_ms = 400\n[482000]\nlock = 0\n"};
@@ -177,6 +187,19 @@ TEST_F(TunerOverStick, LockCommandTunesAndTheStateFollowsTheAnswer) {
     vstick_violations_t v{};
     vstick_get_violations(&v);
     EXPECT_EQ(v.bad_marker + v.length_mismatch + v.malformed, 0u);
+}
+
+// The stick takes the frequency in Hz as a 32-bit number: a record beyond that (a delivery
+// descriptor's frequency read from a broadcast) would tune somewhere else, 5 GHz to 705.03 MHz.
+TEST_F(TunerOverStick, AFrequencyTheLockRequestCannotCarryIsRefused) {
+    for (unsigned khz : {5000000u, 4294968u}) {
+        const Bytes beyond = record(khz);
+        ASSERT_EQ(TUNER_SendMsg(TUNER_CMD_LOCK, beyond.data(), 16), 1);
+    }
+    const Bytes locked = record(474000);
+    ASSERT_EQ(TUNER_SendMsg(TUNER_CMD_LOCK, locked.data(), 16), 1);
+    ASSERT_TRUE(eventually([] { return Tuner_GetStatus() == TUNER_STATUS_LOCKED; }, 5000));
+    EXPECT_EQ(lockFrequencies(), std::vector<u32>{474000000u});
 }
 
 // A lock request that replaces one still out: the stick answers both in order, and its answers

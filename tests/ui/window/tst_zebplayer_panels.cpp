@@ -385,6 +385,12 @@ void TestZebPlayerPanels::childSignalDialog() {
     QVERIFY(menuWidth > 0);
     QCOMPARE(dialog->pos(), QPoint(origin.x() + menuWidth + (kWidth - menuWidth - dialog->width()) / 2,
                                    origin.y() + (kHeight - dialog->height()) / 2));
+    // The stick pulled out while the dialog is open: no tuner is left to measure, so the bars do not
+    // keep the last report.
+    w->StickPullOutOrInSlot(EVENT_STICK_REMOVE);
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->ui->StrengtPprogressBar->value(), 0);
+    QCOMPARE(dialog->ui->QualityProgressBar->value(), 0);
     dialog->ui->CloseButton->click();
     QVERIFY(!dialog->isVisible());
     endChild();
