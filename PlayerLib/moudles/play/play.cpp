@@ -36,6 +36,7 @@ struct Records {
 // Everything below belongs to the task "play" alone.
 struct PlayState {
     PLAY_Es_t es[PLAY_MAX_ES];                                     // g_stEsStreams
+    bool commentary[PLAY_MAX_ES] = {};                             // of the open audio entries
     Records<TeletextEsInfo_T, PLAY_MAX_TELETEXT> teletext;         // g_stTeletextEsInfo, g_bMaxTeletextEsCnt
     Records<SubtitleEsInfo_T, PLAY_MAX_SUBTITLES> subtitles;       // g_stSubtitleEsInfo, g_bMaxSubtitleEsCnt
     u16 serviceId = 0xFFFF;                                        // s_dwServiceId
@@ -92,19 +93,24 @@ void closeStreams() {
 }
 
 // PLAY_DecodeAllEs: the first video and the audio of the preferred language (else the first
-// audio), in table order.
+// audio), in table order. A commentary for the visually impaired is the language's sound only
+// when the language has no other.
 void decodeAll(u16 serviceId, u32 language) {
     int video = -1;
     int firstAudio = -1;
     int chosenAudio = -1;
+    int commentary = -1;
     for (int i = 0; i < PLAY_MAX_ES && (video < 0 || chosenAudio < 0); ++i) {
         const PLAY_Es_t &entry = g_play.es[i];
         if (!entry.open) continue;
         if (entry.kind == PLAY_ES_VIDEO && video < 0) video = i;
         if (entry.kind != PLAY_ES_AUDIO) continue;
         if (firstAudio < 0) firstAudio = i;
-        if (chosenAudio < 0 && entry.language == language) chosenAudio = i;
+        if (entry.language != language) continue;
+        if (!g_play.commentary[i] && chosenAudio < 0) chosenAudio = i;
+        if (g_play.commentary[i] && commentary < 0) commentary = i;
     }
+    if (chosenAudio < 0) chosenAudio = commentary;
     if (chosenAudio < 0) chosenAudio = firstAudio;
     if (chosenAudio >= 0) g_play.decodeAudioPid = g_play.es[chosenAudio].pid;
 
@@ -149,9 +155,11 @@ void notifyChoices() {
 
 // PLAY_EsOpenAndLock: the first entry not open takes the stream.
 void keepStream(const zeb::play::StreamChoice &stream) {
-    for (PLAY_Es_t &entry : g_play.es) {
+    for (size_t i = 0; i < PLAY_MAX_ES; ++i) {
+        PLAY_Es_t &entry = g_play.es[i];
         if (entry.open) continue;
         entry = PLAY_Es_t{stream.kind, stream.language, stream.pid, stream.streamType, 1};
+        g_play.commentary[i] = stream.commentary;
         return;
     }
     diag_printf_error(kTraceModule, "PLAY_EsOpenAndLock() failed to get the  ES  .\r\n");

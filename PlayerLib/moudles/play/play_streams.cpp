@@ -13,6 +13,10 @@ namespace {
 constexpr u8 kLanguageDescriptor = 0x0A;
 constexpr u8 kTeletextDescriptor = 0x56;
 constexpr u8 kSubtitlingDescriptor = 0x59;
+constexpr u8 kExtensionDescriptor = 0x7F;
+constexpr u8 kSupplementaryAudioExtension = 0x06;
+constexpr u8 kAudioDescriptionClassification = 0x01;
+constexpr u8 kVisualImpairedCommentary = 0x03;
 constexpr size_t kLanguageEntry = 4;
 constexpr size_t kTeletextEntry = 5;
 constexpr size_t kSubtitlingEntry = 8;
@@ -65,13 +69,24 @@ u32 kindOfStreamType(u8 streamType) {
     }
 }
 
-// The index of the first entry whose code is in the table; "uncoded" when none is.
-u32 languageOfEntries(zeb::ByteReader entries) {
+// The index of the first entry whose code is in the table, "uncoded" when none is; and whether
+// that entry says visually impaired commentary.
+void readLanguage(zeb::ByteReader entries, zeb::play::StreamChoice &stream) {
+    stream.language = PLAY_LANG_UNCODED;
     while (entries.remaining() >= kLanguageEntry) {
         const u8 *entry = entries.bytes(kLanguageEntry);
-        if (const u32 index = PLAY_LanguageIndex(entry)) return index;
+        if (const u32 index = PLAY_LanguageIndex(entry)) {
+            stream.language = index;
+            stream.commentary = stream.commentary || entry[3] == kVisualImpairedCommentary;
+            return;
+        }
     }
-    return PLAY_LANG_UNCODED;
+}
+
+// A supplementary_audio_descriptor whose editorial_classification says audio description.
+bool isAudioDescription(u8 tag, zeb::ByteReader body) {
+    if (tag != kExtensionDescriptor || body.remaining() < 2 || body.u8() != kSupplementaryAudioExtension) return false;
+    return ((body.u8() >> 2) & 0x1F) == kAudioDescriptionClassification;
 }
 
 void addTeletextRecord(const zeb::play::StreamChoice &stream, zeb::ByteReader entries,
@@ -116,23 +131,29 @@ void addSubtitleRecords(const zeb::play::StreamChoice &stream, zeb::ByteReader e
 }
 
 // The first deciding descriptor of an audio or other stream sets its language or turns it into
-// teletext or subtitles.
+// teletext or subtitles. An audio stream's loop is read on after its language for an audio
+// description, which may come on either side of it.
 void classify(zeb::play::StreamChoice &stream, const zeb::psi::Span &loop, zeb::play::PmtStreams &out) {
     if (loop.size < 2) {
         diag_printf_info(PLAY_DESCRIPTOR_TRACE_MODULE, "ProcessMoreInfoDescriptors()- invalid parameters. \r\n");
         return;
     }
     zeb::ByteReader descriptors(loop.data, loop.size);
+    bool languageRead = false;
     while (descriptors.remaining() >= 2) {
         const u8 tag = descriptors.u8();
         const u8 length = descriptors.u8();
         if (length > descriptors.remaining()) return;
         zeb::ByteReader body = descriptors.sub(length);
-        if (stream.kind == PLAY_ES_AUDIO && tag == kLanguageDescriptor && length >= kLanguageEntry) {
-            stream.language = languageOfEntries(body);
-            return;
+        if (stream.kind == PLAY_ES_AUDIO) {
+            if (isAudioDescription(tag, body)) {
+                stream.commentary = true;
+            } else if (tag == kLanguageDescriptor && length >= kLanguageEntry && !languageRead) {
+                readLanguage(body, stream);
+                languageRead = true;
+            }
         }
-        if (stream.streamType != zeb::psi::stream_type::kPrivateData) continue;
+        if (languageRead || stream.streamType != zeb::psi::stream_type::kPrivateData) continue;
         if (tag == kTeletextDescriptor) {
             stream.kind = PLAY_ES_TELETEXT;
             addTeletextRecord(stream, body, out.teletext);

@@ -15,6 +15,7 @@ struct StreamChoice {
     u32 language = PLAY_LANG_NONE;
     u16 pid = PLAY_NO_PID;
     u8 streamType = 0;
+    bool commentary = false;  // audio for the visually impaired, not the main sound
 };
 
 struct PmtStreams {

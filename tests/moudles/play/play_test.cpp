@@ -264,6 +264,52 @@ TEST_F(Play, StreamKindsAndLanguagesFromTheDescriptors) {
     EXPECT_EQ(streamsOf(log_->payloads(EVENT_SET_DECODER_PLAY_START, from).back())[1].pid, 0x0203);
 }
 
+// The main sound of the preferred language: a visually impaired commentary (audio_type 3, or a
+// supplementary audio descriptor saying audio description) only when the language has no other
+// track; AC-3 and E-AC-3 in private data are audio; tracks without language fall back to the first.
+TEST_F(Play, MainSoundOfThePreferredLanguage) {
+    const Bytes adDeu = descriptor(0x0A, {'d', 'e', 'u', 0x03});
+    const Bytes supplementaryAd = descriptor(0x7F, {0x06, 0x06});  // mix_type 0, editorial_classification 1
+    const Bytes cleanAudio = descriptor(0x7F, {0x06, 0x0A});       // editorial_classification 2
+    const Bytes ac3 = descriptor(0x6A, {0x00});
+    const Bytes eac3 = descriptor(0x7A, {0x00});
+    const struct {
+        const char *name;
+        std::vector<PmtStream> audio;
+        u16 decoded;
+    } cases[] = {
+        {"commentary listed first", {{0x03, 0x0501, adDeu}, {0x03, 0x0502, languageDescriptor("deu")}}, 0x0502},
+        {"supplementary descriptor after the language",
+         {{0x03, 0x0501, join({languageDescriptor("deu"), supplementaryAd})}, {0x03, 0x0502, languageDescriptor("deu")}},
+         0x0502},
+        {"supplementary descriptor before the language",
+         {{0x06, 0x0501, join({supplementaryAd, ac3, languageDescriptor("deu")})},
+          {0x06, 0x0502, join({ac3, languageDescriptor("deu")})}},
+         0x0502},
+        {"clean audio is no commentary",
+         {{0x03, 0x0501, join({languageDescriptor("deu"), cleanAudio})}, {0x03, 0x0502, languageDescriptor("deu")}},
+         0x0501},
+        {"the only track of the language", {{0x03, 0x0501, languageDescriptor("eng")}, {0x03, 0x0502, adDeu}}, 0x0502},
+        {"no language descriptors", {{0x03, 0x0501, {}}, {0x04, 0x0502, {}}}, 0x0501},
+        {"AC-3 only", {{0x06, 0x0501, join({ac3, languageDescriptor("deu")})}}, 0x0501},
+        {"E-AC-3 without language", {{0x06, 0x0501, eac3}}, 0x0501},
+    };
+    SetDefaultAudioLanguage(PLAY_LANG_GERMAN);
+    PLAY_SendMsg(PLAY_CMD_DECODE_START, nullptr, 0);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<PmtStream> streams{{0x1B, 0x0500, {}}};
+        streams.insert(streams.end(), c.audio.begin(), c.audio.end());
+        const size_t from = log_->mark();
+        sendPmt(pmtSection(0x0505, 0, {}, streams));
+        ASSERT_TRUE(log_->waitFor(EVENT_SET_DECODER_PLAY_START, 1, from));
+        const std::vector<Es> got = streamsOf(log_->payloads(EVENT_SET_DECODER_PLAY_START, from).back());
+        ASSERT_EQ(got.size(), 2u);
+        EXPECT_EQ(got[1].pid, c.decoded);
+        EXPECT_EQ(module_GetAudioPid(), c.decoded);
+    }
+}
+
 TEST(PlayLanguage, CodesOfTheTable) {
     const struct {
         const char code[3];
