@@ -289,6 +289,20 @@ void TestZebPlayerCi::childEnquiry() {
     QVERIFY(!box->isVisible());
     QVERIFY(input->text().isEmpty());
 
+    // Closing the box (the window manager's close) cancels the question as Exit does: the module
+    // hears one answer and the typed PIN goes.
+    ci.sendApdu(mmi, enquiryApdu(true, 4, "Enter PIN"));
+    QVERIFY(waitFor([&] { return box->isVisible(); }, kWaitMs));
+    QTest::keyClicks(input, QStringLiteral("4711"));
+    box->close();
+    sent = sentOn(mmi, 3);
+    QCOMPARE(sent.size(), size_t(3));
+    QCOMPARE(sent.back(), apdu(0x9F8808, {0x00}));
+    QVERIFY(!box->isVisible());
+    QVERIFY(input->text().isEmpty());
+    ci.settle();
+    QCOMPARE(sentOn(mmi, 0).size(), size_t(3));
+
     // The prompt is DVB text, as the menus are: the default table and a selected one.
     const struct {
         std::string prompt;
