@@ -142,9 +142,12 @@ void ZebPlayer::callBackCloseMmiDisplayProSlot() {
 }
 
 void ZebPlayer::CiMenuItemClickedSlot(int index) {
-    // The row's menu item, read from the dialog clicked before the CI menu's rows go.
-    const auto *dialog = qobject_cast<const CiMenu *>(sender());
-    const int item = (dialog ? dialog : m_pCiMenu)->ItemNumber(index);
+    // The row's menu item, read from the dialog clicked before its rows and the CI menu's go: a
+    // second click on the answered menu would answer the module's next one with this item.
+    auto *dialog = qobject_cast<CiMenu *>(sender());
+    if (!dialog) dialog = m_pCiMenu;
+    const int item = dialog->ItemNumber(index);
+    dialog->ClearMenu();
     m_pCiMenu->ClearMenu();
     if (item > 0) mmi_enter_choice(item);
 }

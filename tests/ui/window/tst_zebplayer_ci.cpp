@@ -199,6 +199,11 @@ void TestZebPlayerCi::childMenusAndAnswers() {
     auto sent = sentOn(mmi, 1);
     QCOMPARE(sent.size(), size_t(1));
     QCOMPARE(sent.back(), apdu(kMenuAnsw, {3}));
+    // The answered menu's rows go: a second click cannot answer the module's next menu with this
+    // one's item before the next one shows.
+    QVERIFY(rowsOf(w->m_pCiListMenu).isEmpty());
+    ci.settle();
+    QCOMPARE(sentOn(mmi, 0).size(), size_t(1));
 
     // The user's CI menu, opened by the service page's CA Menu: Back and Exit; the next menu fills
     // it, not the dialog.
