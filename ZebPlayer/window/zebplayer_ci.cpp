@@ -126,6 +126,8 @@ void ZebPlayer::CallBackCiMenuUpadtaProSlot(menu_t *) {
     // A menu queued before the window closed arrives after its bridge has gone.
     if (!m_pController) return;
     const ZebController::MenuCopy menu = m_pController->GetCiMenu();
+    // The module's menu replaces its question: an answer typed now would reach no question.
+    HideEnquiry();
     if (OverlayShown(m_pCiMenu)) {
         m_pCiMenu->UpdateMenu(menu.get());
         return;

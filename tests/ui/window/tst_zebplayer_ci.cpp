@@ -324,6 +324,20 @@ void TestZebPlayerCi::childEnquiry() {
         box->findChild<QPushButton *>(QStringLiteral("ExitPushButton"))->click();
         QVERIFY(!box->isVisible());
     }
+
+    // A menu in place of the question: the module asks no longer, so the box goes with what was
+    // typed, and nothing answers the question the menu replaced.
+    ci.settle();
+    const size_t answered = sentOn(mmi, 0).size();
+    ci.sendApdu(mmi, enquiryApdu(true, 4, "Enter PIN"));
+    QVERIFY(waitFor([&] { return box->isVisible(); }, kWaitMs));
+    QTest::keyClicks(input, QStringLiteral("1234"));
+    ci.sendApdu(mmi, menuApdu({"Main menu", "", "", "Status"}));
+    QVERIFY(waitFor([&] { return w->OverlayShown(w->m_pCiListMenu); }, kWaitMs));
+    QVERIFY(!box->isVisible());
+    QVERIFY(input->text().isEmpty());
+    ci.settle();
+    QCOMPARE(sentOn(mmi, 0).size(), answered);
     endChild();
 }
 
