@@ -173,6 +173,9 @@ void ZebPlayer::CiMenuOkButtonClickedSlot() {
 void ZebPlayer::EnqInputMessageBoxEnqInputSlot(mmiEnq_t *) {
     if (!m_pController) return;
     const ZebController::MmiEnqCopy enquiry = m_pController->GetMmiEnq();
+    // The question replaces the module's menu: a row clicked after it would answer no menu.
+    m_pCiMenu->ClearMenu();
+    m_pCiListMenu->ClearMenu();
     m_pEnqInputMessageBox->SetTitleText(QString::fromLatin1(kEnquiryTitle));
     m_pEnqInputMessageBox->SetInputMaxLength(enquiry.answerLength);
     m_pEnqInputMessageBox->SetInputEchoMode(enquiry.blindAnswer);

@@ -338,6 +338,18 @@ void TestZebPlayerCi::childEnquiry() {
     QVERIFY(input->text().isEmpty());
     ci.settle();
     QCOMPARE(sentOn(mmi, 0).size(), answered);
+
+    // A question in place of that menu: its rows go, so no click after the question answers the
+    // menu the module replaced.
+    QCOMPARE(rowsOf(w->m_pCiListMenu), QStringList{"Status"});
+    ci.sendApdu(mmi, enquiryApdu(false, 4, "Code"));
+    QVERIFY(waitFor([&] { return box->isVisible(); }, kWaitMs));
+    QVERIFY(rowsOf(w->m_pCiListMenu).isEmpty());
+    QVERIFY(rowsOf(w->m_pCiMenu).isEmpty());
+    box->findChild<QPushButton *>(QStringLiteral("ExitPushButton"))->click();
+    sent = sentOn(mmi, answered + 1);
+    QCOMPARE(sent.size(), answered + 1);
+    QCOMPARE(sent.back(), apdu(0x9F8808, {0x00}));
     endChild();
 }
 
