@@ -1,5 +1,6 @@
 #include "enqinputmessagebox.h"
 
+#include <QCloseEvent>
 #include <QEvent>
 
 #include "ui_enqinputmessagebox.h"
@@ -64,6 +65,16 @@ void EnqInputMessageBox::ClearInput() {
 void EnqInputMessageBox::OKButtonClicked() { emit OKButtonClickedSig(); }
 
 void EnqInputMessageBox::ExitPushButtonClicked() { emit ExitPushButtonClickedSig(); }
+
+void EnqInputMessageBox::closeEvent(QCloseEvent *event) {
+    if (!isVisible()) {
+        QWidget::closeEvent(event);
+        return;
+    }
+    // The window hides the box when it sends the cancel.
+    event->ignore();
+    emit ExitPushButtonClickedSig();
+}
 
 void EnqInputMessageBox::changeEvent(QEvent *event) {
     if (event->type() == QEvent::LanguageChange) {

@@ -41,6 +41,8 @@ public slots:
 
 protected:
     void changeEvent(QEvent *event) override;
+    // Closing the shown box is Exit: the module waits for an answer to its question.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void InitDialog();

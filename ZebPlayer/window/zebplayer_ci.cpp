@@ -126,6 +126,8 @@ void ZebPlayer::CallBackCiMenuUpadtaProSlot(menu_t *) {
     // A menu queued before the window closed arrives after its bridge has gone.
     if (!m_pController) return;
     const ZebController::MenuCopy menu = m_pController->GetCiMenu();
+    // The module's menu replaces its question: an answer typed now would reach no question.
+    HideEnquiry();
     if (OverlayShown(m_pCiMenu)) {
         m_pCiMenu->UpdateMenu(menu.get());
         return;
@@ -142,9 +144,12 @@ void ZebPlayer::callBackCloseMmiDisplayProSlot() {
 }
 
 void ZebPlayer::CiMenuItemClickedSlot(int index) {
-    // The row's menu item, read from the dialog clicked before the CI menu's rows go.
-    const auto *dialog = qobject_cast<const CiMenu *>(sender());
-    const int item = (dialog ? dialog : m_pCiMenu)->ItemNumber(index);
+    // The row's menu item, read from the dialog clicked before its rows and the CI menu's go: a
+    // second click on the answered menu would answer the module's next one with this item.
+    auto *dialog = qobject_cast<CiMenu *>(sender());
+    if (!dialog) dialog = m_pCiMenu;
+    const int item = dialog->ItemNumber(index);
+    dialog->ClearMenu();
     m_pCiMenu->ClearMenu();
     if (item > 0) mmi_enter_choice(item);
 }
@@ -168,6 +173,9 @@ void ZebPlayer::CiMenuOkButtonClickedSlot() {
 void ZebPlayer::EnqInputMessageBoxEnqInputSlot(mmiEnq_t *) {
     if (!m_pController) return;
     const ZebController::MmiEnqCopy enquiry = m_pController->GetMmiEnq();
+    // The question replaces the module's menu: a row clicked after it would answer no menu.
+    m_pCiMenu->ClearMenu();
+    m_pCiListMenu->ClearMenu();
     m_pEnqInputMessageBox->SetTitleText(QString::fromLatin1(kEnquiryTitle));
     m_pEnqInputMessageBox->SetInputMaxLength(enquiry.answerLength);
     m_pEnqInputMessageBox->SetInputEchoMode(enquiry.blindAnswer);

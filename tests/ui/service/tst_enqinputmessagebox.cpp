@@ -1,5 +1,5 @@
 // The CA module's enquiry dialog: its form, the echo modes by the blind flag, the answer length,
-// Return as OK, the prompt as plain text and the button texts after each language change.
+// Return as OK, closing as Exit, the prompt as plain text and the button texts after each language change.
 
 #include <QLabel>
 #include <QLineEdit>
@@ -26,6 +26,8 @@ private slots:
     void returnPressesOk_data();
     void returnPressesOk();
     void buttonsSignal();
+    void closingIsExit_data();
+    void closingIsExit();
     void clearInputTakesTheFocus();
     void promptIsPlainText();
     void languageTexts_data();
@@ -150,6 +152,32 @@ void TestEnqInputMessageBox::buttonsSignal() {
     QCOMPARE(ok.count(), 0);
     child<QPushButton>(box, "OKButton")->click();
     QCOMPARE(ok.count(), 1);
+}
+
+void TestEnqInputMessageBox::closingIsExit_data() {
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<int>("exits");
+    QTest::addColumn<bool>("stillShown");
+    // Shown, the question waits for its cancel; the window hides the box when it sends it.
+    QTest::newRow("shown") << true << 1 << true;
+    QTest::newRow("hidden") << false << 0 << false;
+}
+
+void TestEnqInputMessageBox::closingIsExit() {
+    QFETCH(bool, shown);
+    QFETCH(int, exits);
+    QFETCH(bool, stillShown);
+    EnqInputMessageBox box;
+    if (shown) {
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+    }
+    QSignalSpy ok(&box, &EnqInputMessageBox::OKButtonClickedSig);
+    QSignalSpy exit(&box, &EnqInputMessageBox::ExitPushButtonClickedSig);
+    box.close();
+    QCOMPARE(exit.count(), exits);
+    QCOMPARE(ok.count(), 0);
+    QCOMPARE(box.isVisible(), stillShown);
 }
 
 void TestEnqInputMessageBox::clearInputTakesTheFocus() {

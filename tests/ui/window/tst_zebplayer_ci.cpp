@@ -199,6 +199,11 @@ void TestZebPlayerCi::childMenusAndAnswers() {
     auto sent = sentOn(mmi, 1);
     QCOMPARE(sent.size(), size_t(1));
     QCOMPARE(sent.back(), apdu(kMenuAnsw, {3}));
+    // The answered menu's rows go: a second click cannot answer the module's next menu with this
+    // one's item before the next one shows.
+    QVERIFY(rowsOf(w->m_pCiListMenu).isEmpty());
+    ci.settle();
+    QCOMPARE(sentOn(mmi, 0).size(), size_t(1));
 
     // The user's CI menu, opened by the service page's CA Menu: Back and Exit; the next menu fills
     // it, not the dialog.
@@ -289,6 +294,20 @@ void TestZebPlayerCi::childEnquiry() {
     QVERIFY(!box->isVisible());
     QVERIFY(input->text().isEmpty());
 
+    // Closing the box (the window manager's close) cancels the question as Exit does: the module
+    // hears one answer and the typed PIN goes.
+    ci.sendApdu(mmi, enquiryApdu(true, 4, "Enter PIN"));
+    QVERIFY(waitFor([&] { return box->isVisible(); }, kWaitMs));
+    QTest::keyClicks(input, QStringLiteral("4711"));
+    box->close();
+    sent = sentOn(mmi, 3);
+    QCOMPARE(sent.size(), size_t(3));
+    QCOMPARE(sent.back(), apdu(0x9F8808, {0x00}));
+    QVERIFY(!box->isVisible());
+    QVERIFY(input->text().isEmpty());
+    ci.settle();
+    QCOMPARE(sentOn(mmi, 0).size(), size_t(3));
+
     // The prompt is DVB text, as the menus are: the default table and a selected one.
     const struct {
         std::string prompt;
@@ -305,6 +324,32 @@ void TestZebPlayerCi::childEnquiry() {
         box->findChild<QPushButton *>(QStringLiteral("ExitPushButton"))->click();
         QVERIFY(!box->isVisible());
     }
+
+    // A menu in place of the question: the module asks no longer, so the box goes with what was
+    // typed, and nothing answers the question the menu replaced.
+    ci.settle();
+    const size_t answered = sentOn(mmi, 0).size();
+    ci.sendApdu(mmi, enquiryApdu(true, 4, "Enter PIN"));
+    QVERIFY(waitFor([&] { return box->isVisible(); }, kWaitMs));
+    QTest::keyClicks(input, QStringLiteral("1234"));
+    ci.sendApdu(mmi, menuApdu({"Main menu", "", "", "Status"}));
+    QVERIFY(waitFor([&] { return w->OverlayShown(w->m_pCiListMenu); }, kWaitMs));
+    QVERIFY(!box->isVisible());
+    QVERIFY(input->text().isEmpty());
+    ci.settle();
+    QCOMPARE(sentOn(mmi, 0).size(), answered);
+
+    // A question in place of that menu: its rows go, so no click after the question answers the
+    // menu the module replaced.
+    QCOMPARE(rowsOf(w->m_pCiListMenu), QStringList{"Status"});
+    ci.sendApdu(mmi, enquiryApdu(false, 4, "Code"));
+    QVERIFY(waitFor([&] { return box->isVisible(); }, kWaitMs));
+    QVERIFY(rowsOf(w->m_pCiListMenu).isEmpty());
+    QVERIFY(rowsOf(w->m_pCiMenu).isEmpty());
+    box->findChild<QPushButton *>(QStringLiteral("ExitPushButton"))->click();
+    sent = sentOn(mmi, answered + 1);
+    QCOMPARE(sent.size(), answered + 1);
+    QCOMPARE(sent.back(), apdu(0x9F8808, {0x00}));
     endChild();
 }
 
