@@ -1,8 +1,10 @@
 // The application object, the single-instance guard (one per user's runtime folder) and the
 // system information file. The guard is tested with the built program as well (tst_zebplayer).
 
+#include <QDateTime>
 #include <QDir>
 #include <QMouseEvent>
+#include <QThread>
 #include <QWidget>
 #include <QtTest>
 
@@ -38,6 +40,10 @@ private slots:
     void childGuard();
     void guardsLeftByCrashedInstancesDoNotBlock();
     void childGuardThenCrash();
+    void leftLocksWithoutAHolderDoNotBlock_data();
+    void leftLocksWithoutAHolderDoNotBlock();
+    void childHoldGuard();
+    void childTakeGuard();
     void systemInformationFile();
     void systemInformationFileThatCannotBeWritten();
 };
@@ -94,6 +100,57 @@ void TestGlobalApplication::childGuardThenCrash() {
     if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
     // Ends without releasing the guard, as a crash does.
     ::_exit(SingleApplicationCheck(QStringLiteral("Crash Test")) ? 0 : 1);
+}
+
+// A start killed between creating its lock and writing its process into it leaves a lock that
+// names nobody. Once older than a start takes to write it, and held by no process, it is taken
+// over; a running holder keeps its guard however old its lock file looks.
+void TestGlobalApplication::leftLocksWithoutAHolderDoNotBlock_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("held");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("empty, left by a killed start") << QByteArray() << false << 0;
+    QTest::newRow("no process number") << QByteArrayLiteral("\nZebPlayer\n") << false << 0;
+    QTest::newRow("held by a running instance") << QByteArray() << true << 1;
+}
+
+void TestGlobalApplication::leftLocksWithoutAHolderDoNotBlock() {
+    QFETCH(QByteArray, content);
+    QFETCH(bool, held);
+    QFETCH(int, expected);
+    const QString path = SingleApplicationLockPath(QStringLiteral("Left Test"));
+    QFile::remove(path);
+    zeb::uitest::ChildProcess holder;
+    if (held) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ZEB_GUARD_HOLD"), QStringLiteral("1"));
+        zeb::uitest::startChild(holder, QStringLiteral("childHoldGuard"), environment);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > 0, 20000);
+    } else {
+        QVERIFY(zeb::uitest::writeFile(path, content));
+    }
+    QFile lock(path);
+    QVERIFY(lock.open(QIODevice::ReadWrite));
+    QVERIFY(lock.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3600), QFileDevice::FileModificationTime));
+    lock.close();
+    const int taken = zeb::uitest::runChild(QStringLiteral("childTakeGuard"));
+    if (held) {
+        holder.kill();
+        holder.waitForFinished();
+    }
+    QCOMPARE(taken, expected);
+}
+
+void TestGlobalApplication::childHoldGuard() {
+    if (!zeb::uitest::isChild() || !qEnvironmentVariableIsSet("ZEB_GUARD_HOLD")) QSKIP("runs in its own process");
+    if (!SingleApplicationCheck(QStringLiteral("Left Test"))) ::_exit(1);
+    // Held until the test ends and kills it.
+    for (;;) QThread::sleep(1);
+}
+
+void TestGlobalApplication::childTakeGuard() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    ::_exit(SingleApplicationCheck(QStringLiteral("Left Test")) ? 0 : 1);
 }
 
 void TestGlobalApplication::systemInformationFile() {
