@@ -5,6 +5,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -16,6 +19,7 @@
 #include "customchannellist.h"
 #include "globalapplication.h"
 #include "mainmenu.h"
+#include "messagebox.h"
 #include "originalchannellist.h"
 #include "playlist.h"
 #include "programstart.h"
@@ -51,6 +55,7 @@ private slots:
     void inChild();
     void childOpenEditCloseAndSwitch();
     void childColumnsFollowTheWindow();
+    void childEditsOutliveAFailedSave();
 
 private:
     static std::unique_ptr<ZebPlayer> shownWindow();
@@ -68,7 +73,8 @@ void TestZebPlayerSorting::initTestCase() {
 
 void TestZebPlayerSorting::inChild_data() {
     QTest::addColumn<QString>("function");
-    for (const char *name : {"childOpenEditCloseAndSwitch", "childColumnsFollowTheWindow"}) {
+    for (const char *name :
+         {"childOpenEditCloseAndSwitch", "childColumnsFollowTheWindow", "childEditsOutliveAFailedSave"}) {
         QTest::newRow(name) << QString::fromLatin1(name);
     }
 }
@@ -212,6 +218,46 @@ void TestZebPlayerSorting::childColumnsFollowTheWindow() {
     w->ClearAllPlayLists();
     QCOMPARE(editor->CustomList()->count(), 0);
     QCOMPARE(editor->OriginalList()->count(), 0);
+    endChild();
+}
+
+// The custom list cannot be written (a folder stands where its file goes): closing the panel after a
+// row move and closing the editor after an edit both say so on screen, and once the way is free the
+// program's close writes both edits.
+void TestZebPlayerSorting::childEditsOutliveAFailedSave() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    std::unique_ptr<ZebPlayer> window = shownWindow();
+    QVERIFY(window);
+    ZebPlayer *w = window.get();
+    fillLists(w);
+    const QString json = ZebPlayerManager::GetInstance()->GetCurrentChannelList() + QStringLiteral("CustomPlayList.json");
+    QVERIFY(QFile::remove(json));
+    QVERIFY(QDir().mkpath(json + QStringLiteral("/in-the-way")));
+    const auto saveFailedShown = [w] { return w->SaveFailedBox && w->SaveFailedBox->isVisible(); };
+
+    w->ShowPlayerListView();
+    w->m_pPlayList->ItemMove(0, 4);
+    w->HidePlayerListView();
+    QVERIFY(saveFailedShown());
+    w->SaveFailedBox->hide();
+
+    openEditor(w);
+    w->m_pChannelSortingView->CustomItemsDragOutSlot(QStringLiteral("0"));
+    w->HideChannelSortingView();
+    QVERIFY(saveFailedShown());
+
+    QVERIFY(QDir(json).removeRecursively());
+    ZebPlayerManager::DestroyInstance();
+    QFile file(json);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QJsonArray entries =
+        QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("PlaylistItemInfo")).toArray();
+    QList<int> lcns;
+    for (const QJsonValue &entry : entries) {
+        lcns << entry.toObject().value(QStringLiteral("pChannelsItem")).toObject().value(QStringLiteral("lcnData")).toInt();
+    }
+    // Channel A moved to the end, then Channel B dragged out.
+    QCOMPARE(lcns, (QList<int>{3, 4, 5, 1}));
     endChild();
 }
 
