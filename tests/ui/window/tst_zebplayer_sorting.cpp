@@ -44,6 +44,11 @@ QList<int> numbersOf(PlayListDataBase *list) {
     return numbers;
 }
 
+// Frees the entries too; the shown list's pointers to them go with the rebuild that follows.
+void emptyList(PlayListDataBase *list) {
+    for (int i = list->GetCount() - 1; i >= 0; --i) list->DeleteNodeAndContent(i);
+}
+
 }  // namespace
 
 class TestZebPlayerSorting : public QObject {
@@ -163,10 +168,10 @@ void TestZebPlayerSorting::childOpenEditCloseAndSwitch() {
     // The files hold the new order.
     {
         std::lock_guard<PlayListMutex> lock(g_PlayListMutex);
-        PlayListDataBase::GetCustomPlayList()->ClearNode();
+        emptyList(PlayListDataBase::GetCustomPlayList());
         ZebPlayerManager::GetInstance()->ReadCustomPlayList();
         QCOMPARE(numbersOf(PlayListDataBase::GetCustomPlayList()), (QList<int>{4, 1, 2, 3}));
-        PlayListDataBase::GetDeletePlayList()->ClearNode();
+        emptyList(PlayListDataBase::GetDeletePlayList());
         ZebPlayerManager::GetInstance()->ReadDeletePlayList();
         QCOMPARE(numbersOf(PlayListDataBase::GetDeletePlayList()), (QList<int>{0}));
         w->ZebPlayerCreatePlayList(1);
