@@ -977,4 +977,9 @@ void ZebPlayer::ChannelSortingCustomHaveChanageItem() {
 void ZebPlayer::PlayListHaveChanage() {
     m_bPlayListChanged = true;
     ZebPlayerManager::GetInstance()->SetPlayListChanged(true);
+    // The channel keys step from the watched channel's row, which the move may have shifted.
+    std::lock_guard<PlayListMutex> lock(g_PlayListMutex);
+    if (!HasCurrentService()) return;
+    const int found = m_pCurrentList->GetNodeIndex(m_pCurrentItem);
+    if (found >= 0) m_nCurrentIndex = found;
 }

@@ -164,12 +164,16 @@ void ZebPlayer::HidePlayerListView() {
     setFocus(Qt::OtherFocusReason);
     if (!m_bPlayListChanged) return;
     m_bPlayListChanged = false;
+    ZebPlayerManager *manager = ZebPlayerManager::GetInstance();
+    bool saved = true;
     {
         // The refresher replaces the entries' texts under this mutex while the save reads them.
         std::lock_guard<PlayListMutex> lock(g_PlayListMutex);
-        ZebPlayerManager::GetInstance()->SaveCustomPlayList();
+        saved = manager->GetCurrentChannelList().isEmpty() || manager->SaveCustomPlayList();
     }
-    ZebPlayerManager::GetInstance()->SetPlayListChanged(false);
+    // A move that could not be written stays marked for the save at close.
+    if (saved) manager->SetPlayListChanged(false);
+    else ReportSaveFailure();
 }
 
 void ZebPlayer::PlaylistItemClicked(int index) {

@@ -76,7 +76,8 @@ void ZebPlayer::HideChannelSortingView() {
         std::lock_guard<PlayListMutex> lock(g_PlayListMutex);
         ZebPlayerCreatePlayList(m_ePlayListType);
     }
-    ZebPlayerManager::GetInstance()->SetPlayListChanged(false);
+    // A failed save is tried again at close.
+    if (!m_bSavePending) ZebPlayerManager::GetInstance()->SetPlayListChanged(false);
 }
 
 void ZebPlayer::SwitchSorting(int type) {

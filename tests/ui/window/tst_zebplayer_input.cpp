@@ -231,6 +231,11 @@ void TestZebPlayerInput::childChannelKeys() {
     QKeyEvent left(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
     QApplication::sendEvent(w, &left);
     QCOMPARE(w->m_nCurrentIndex, 3);
+    // The watched channel's row moved to the top in the panel: the keys step from its new row.
+    w->HidePlayerListView();
+    w->m_pPlayList->ItemMove(3, 0);
+    key(w, Qt::Key_Right);
+    QCOMPARE(w->CurrentItem()->pServiceInfo->m_stService.m_dwServiceId, 0x200);
     endChild();
 }
 

@@ -5,6 +5,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -16,6 +19,7 @@
 #include "customchannellist.h"
 #include "globalapplication.h"
 #include "mainmenu.h"
+#include "messagebox.h"
 #include "originalchannellist.h"
 #include "playlist.h"
 #include "programstart.h"
@@ -40,6 +44,11 @@ QList<int> numbersOf(PlayListDataBase *list) {
     return numbers;
 }
 
+// Frees the entries too; the shown list's pointers to them go with the rebuild that follows.
+void emptyList(PlayListDataBase *list) {
+    for (int i = list->GetCount() - 1; i >= 0; --i) list->DeleteNodeAndContent(i);
+}
+
 }  // namespace
 
 class TestZebPlayerSorting : public QObject {
@@ -51,6 +60,7 @@ private slots:
     void inChild();
     void childOpenEditCloseAndSwitch();
     void childColumnsFollowTheWindow();
+    void childEditsOutliveAFailedSave();
 
 private:
     static std::unique_ptr<ZebPlayer> shownWindow();
@@ -68,7 +78,8 @@ void TestZebPlayerSorting::initTestCase() {
 
 void TestZebPlayerSorting::inChild_data() {
     QTest::addColumn<QString>("function");
-    for (const char *name : {"childOpenEditCloseAndSwitch", "childColumnsFollowTheWindow"}) {
+    for (const char *name :
+         {"childOpenEditCloseAndSwitch", "childColumnsFollowTheWindow", "childEditsOutliveAFailedSave"}) {
         QTest::newRow(name) << QString::fromLatin1(name);
     }
 }
@@ -157,10 +168,10 @@ void TestZebPlayerSorting::childOpenEditCloseAndSwitch() {
     // The files hold the new order.
     {
         std::lock_guard<PlayListMutex> lock(g_PlayListMutex);
-        PlayListDataBase::GetCustomPlayList()->ClearNode();
+        emptyList(PlayListDataBase::GetCustomPlayList());
         ZebPlayerManager::GetInstance()->ReadCustomPlayList();
         QCOMPARE(numbersOf(PlayListDataBase::GetCustomPlayList()), (QList<int>{4, 1, 2, 3}));
-        PlayListDataBase::GetDeletePlayList()->ClearNode();
+        emptyList(PlayListDataBase::GetDeletePlayList());
         ZebPlayerManager::GetInstance()->ReadDeletePlayList();
         QCOMPARE(numbersOf(PlayListDataBase::GetDeletePlayList()), (QList<int>{0}));
         w->ZebPlayerCreatePlayList(1);
@@ -212,6 +223,46 @@ void TestZebPlayerSorting::childColumnsFollowTheWindow() {
     w->ClearAllPlayLists();
     QCOMPARE(editor->CustomList()->count(), 0);
     QCOMPARE(editor->OriginalList()->count(), 0);
+    endChild();
+}
+
+// The custom list cannot be written (a folder stands where its file goes): closing the panel after a
+// row move and closing the editor after an edit both say so on screen, and once the way is free the
+// program's close writes both edits.
+void TestZebPlayerSorting::childEditsOutliveAFailedSave() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    std::unique_ptr<ZebPlayer> window = shownWindow();
+    QVERIFY(window);
+    ZebPlayer *w = window.get();
+    fillLists(w);
+    const QString json = ZebPlayerManager::GetInstance()->GetCurrentChannelList() + QStringLiteral("CustomPlayList.json");
+    QVERIFY(QFile::remove(json));
+    QVERIFY(QDir().mkpath(json + QStringLiteral("/in-the-way")));
+    const auto saveFailedShown = [w] { return w->SaveFailedBox && w->SaveFailedBox->isVisible(); };
+
+    w->ShowPlayerListView();
+    w->m_pPlayList->ItemMove(0, 4);
+    w->HidePlayerListView();
+    QVERIFY(saveFailedShown());
+    w->SaveFailedBox->hide();
+
+    openEditor(w);
+    w->m_pChannelSortingView->CustomItemsDragOutSlot(QStringLiteral("0"));
+    w->HideChannelSortingView();
+    QVERIFY(saveFailedShown());
+
+    QVERIFY(QDir(json).removeRecursively());
+    ZebPlayerManager::DestroyInstance();
+    QFile file(json);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QJsonArray entries =
+        QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("PlaylistItemInfo")).toArray();
+    QList<int> lcns;
+    for (const QJsonValue &entry : entries) {
+        lcns << entry.toObject().value(QStringLiteral("pChannelsItem")).toObject().value(QStringLiteral("lcnData")).toInt();
+    }
+    // Channel A moved to the end, then Channel B dragged out.
+    QCOMPARE(lcns, (QList<int>{3, 4, 5, 1}));
     endChild();
 }
 
