@@ -526,8 +526,9 @@ void ZebPlayer::ZebPlayerCreatePlayList(int type) {
     if (HasCurrentService()) {
         const int found = m_pCurrentList->GetNodeIndex(m_pCurrentItem);
         if (found >= 0) m_nCurrentIndex = found;
-        m_nCurrentIndex = ClampToShownList(m_nCurrentIndex);
     }
+    // Also the row restored at start, which may lie outside the list now.
+    m_nCurrentIndex = ClampToShownList(m_nCurrentIndex);
     emit UpdateTvguidViewSig();
     m_pPlayList->SetCurrentIndex(m_nCurrentIndex);
     FillPanels();

@@ -1,6 +1,7 @@
 // The settings' effects on the virtual stick serving the demo set, in processes that play: the
-// aspect ratio measured on the video view's picture, and the preferred audio language heard in the
-// capture of the sound after a channel change, before and after a kill and a new start.
+// aspect ratio measured on the video view's picture, the preferred audio language heard in the
+// capture of the sound after a channel change, before and after a kill and a new start, and the
+// stored row played at start.
 
 #include <QDir>
 #include <QFile>
@@ -124,6 +125,9 @@ private slots:
     void preferredAudioHeard();
     void childChooseAudio();
     void childAudioAfterTheKill();
+    void storedRowOutsideTheList_data();
+    void storedRowOutsideTheList();
+    void childStoredRow();
 
 private:
     // The program on the virtual stick serving the demo set with its list stored, the wizard left,
@@ -334,6 +338,46 @@ void TestZebPlayerMenusEffects::childAudioAfterTheKill() {
     const CaptureMark mark = captureMark();
     QVERIFY(zapTo(w, QStringLiteral("Zeb Eins")));
     writeReport({{QStringLiteral("afterTheKill"), QString::number(toneHeard(mark))}});
+    QTimer::singleShot(0, w, &QWidget::close);
+    qApp->exec();
+    ProgramStop(window);
+    endChild();
+}
+
+// ---- the stored row ----
+
+// A row outside the list, from a hand-edited file or a list that shrank: the nearest row plays.
+void TestZebPlayerMenusEffects::storedRowOutsideTheList_data() {
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("played");  // -1: the last row
+    QTest::newRow("beyond the end") << 99 << -1;
+    QTest::newRow("negative") << -2 << 0;
+}
+
+void TestZebPlayerMenusEffects::storedRowOutsideTheList() {
+    QFETCH(int, stored);
+    QFETCH(int, played);
+    QVERIFY(zeb::uitest::menus::storeDemoList(QStringLiteral(ZEB_E2E_CHANNELLIST "/channellist.txt")));
+    QSettings settings(zeb::uitest::menus::configFile(), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("ZebPlayer/CurrentPlayListIndex"), stored);
+    settings.sync();
+    QCOMPARE(zeb::uitest::runChild(QStringLiteral("childStoredRow"), kChildTimeoutMs), 0);
+    const int count = readReport().value(QStringLiteral("count")).toInt();
+    QVERIFY(count > 1);
+    QCOMPARE(readReport().value(QStringLiteral("playing")).toInt(), played < 0 ? count - 1 : played);
+}
+
+void TestZebPlayerMenusEffects::childStoredRow() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    std::unique_ptr<ZebPlayer> window;
+    QVERIFY(startPlaying(window));
+    ZebPlayer *w = window.get();
+    QVERIFY(waitFor([w] { return w->HasCurrentService(); }, kStickWaitMs));
+    const PlaylistItemInfo *row = PlayListDataBase::GetCurrentPlayList()->GetItemInfo(w->m_nCurrentIndex);
+    QVERIFY(row);
+    QCOMPARE(row->pServiceInfo->m_stService.m_dwServiceId, w->m_pCurrentItem->pServiceInfo->m_stService.m_dwServiceId);
+    writeReport({{QStringLiteral("count"), QString::number(PlayListDataBase::GetCurrentPlayList()->GetCount())},
+                 {QStringLiteral("playing"), QString::number(w->m_nCurrentIndex)}});
     QTimer::singleShot(0, w, &QWidget::close);
     qApp->exec();
     ProgramStop(window);
