@@ -22,6 +22,8 @@ constexpr int kMaxDisplaySide = 4096;
 
 }  // namespace
 
+const char *const ZebSubtitleDrawPixmap::kGenerationKey = "ZebSubtitleGeneration";
+
 ZebSubtitleDrawPixmap::ZebSubtitleDrawPixmap(QObject *parent) : QThread(parent) {}
 
 ZebSubtitleDrawPixmap::~ZebSubtitleDrawPixmap() = default;
@@ -45,7 +47,13 @@ void ZebSubtitleDrawPixmap::ClearBitmaps() {
     std::memset(pending_.header.clut, 0, sizeof pending_.header.clut);
     // The working copy is the thread's own: it blanks it between renders.
     clearRequested_ = true;
+    ++generation_;
     wake_.notify_one();
+}
+
+quint64 ZebSubtitleDrawPixmap::Generation() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return generation_;
 }
 
 void ZebSubtitleDrawPixmap::Stop() {
@@ -78,6 +86,7 @@ void ZebSubtitleDrawPixmap::CopyBitmap(const Bitmap_T *source, int width, int he
 void ZebSubtitleDrawPixmap::run() {
     while (run_) {
         bool render = false;
+        quint64 generation = 0;
         {
             // Sleeps until there is work: an idle program wakes for nothing.
             std::unique_lock<std::mutex> lock(mutex_);
@@ -91,15 +100,16 @@ void ZebSubtitleDrawPixmap::run() {
             if (pending_flag_) {
                 working_ = pending_;
                 pending_flag_ = 0;
+                generation = generation_;
                 render = true;
             }
         }
-        if (render) RenderBitmap();
+        if (render) RenderBitmap(generation);
     }
 }
 
 // At the size the working copy was made with, whatever the canvas size is by now.
-void ZebSubtitleDrawPixmap::RenderBitmap() {
+void ZebSubtitleDrawPixmap::RenderBitmap(quint64 generation) {
     const Canvas &canvas = working_;
     QImage picture(canvas.width, canvas.height, QImage::Format_ARGB32);
     picture.fill(Qt::transparent);
@@ -117,6 +127,7 @@ void ZebSubtitleDrawPixmap::RenderBitmap() {
             line[col] = qRgba(clut[4 * c], clut[4 * c + 1], clut[4 * c + 2], alpha);
         }
     }
+    picture.setText(QLatin1String(kGenerationKey), QString::number(generation));
     emit UpdateSubtitlePixmap(picture, static_cast<int>(canvas.header.x), static_cast<int>(canvas.header.y),
                               canvas.width, canvas.height);
 }
@@ -140,6 +151,10 @@ void ZebUpMediaView::ShowSubtitle() { show_ = true; }
 void ZebUpMediaView::SetLanguageTexts() {}
 
 void ZebUpMediaView::DrawPixmapDone(QImage m_pix, int, int, int, int) {
+    // A page rendered before a close (a zap, a stop) arrives after it: the old service's page.
+    bool ok = false;
+    const quint64 generation = m_pix.text(QLatin1String(ZebSubtitleDrawPixmap::kGenerationKey)).toULongLong(&ok);
+    if (!ok || generation != drawThread_->Generation()) return;
     {
         std::lock_guard<std::mutex> lock(pictureMutex_);
         subtitlePicture_ = m_pix;

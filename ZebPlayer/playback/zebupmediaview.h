@@ -47,6 +47,11 @@ public:
     void Stop();
     // Alpha of canvas pixels no region wrote; 0 counts as 1.
     void SetBlankAlpha(int alpha);
+    // Counts the clears. Each picture carries, under kGenerationKey, the count its canvas was taken
+    // at: one rendered before the last clear is stale.
+    quint64 Generation();
+
+    static const char *const kGenerationKey;
 
 signals:
     void UpdateSubtitlePixmap(QImage viewPix, int x, int y, int width, int height);
@@ -65,7 +70,7 @@ private:
     };
 
     void CopyBitmap(const Bitmap_T *source, int width, int height, Canvas *target);
-    void RenderBitmap();
+    void RenderBitmap(quint64 generation);
 
     Bitmap_T *lastBitmap_ = nullptr;
     Canvas pending_;
@@ -74,6 +79,7 @@ private:
     int canvasHeight_ = 0;
     int pending_flag_ = 0;
     bool clearRequested_ = false;
+    quint64 generation_ = 0;
     std::atomic<bool> run_{true};
     std::atomic<int> blankAlpha_{1};
     std::mutex mutex_;

@@ -141,6 +141,7 @@ private slots:
     void regionPixels();
     void regionCanvasLargerThanTheBridgesIsRefused();
     void regionSizesChangeWhileCleared();
+    void regionPictureRenderedBeforeACloseStaysAway();
     void picturesAndBoxesWhileTheMainThreadPaintsAndCloses();
 };
 
@@ -310,6 +311,31 @@ void TestZebUpMediaView::regionSizesChangeWhileCleared() {
     engine.join();
     QTRY_VERIFY(!rendered.pictures.isEmpty());
     for (const Rendered::Picture &p : rendered.pictures) QCOMPARE(p.image.size(), QSize(p.width, p.height));
+}
+
+// A zap closes the subtitles while the old service's page is already on its way to the main thread:
+// that page must not show over the new service.
+void TestZebUpMediaView::regionPictureRenderedBeforeACloseStaysAway() {
+    Stack stack;
+    std::vector<u8> index(static_cast<size_t>(kDisplay.width() * kDisplay.height()), 1);
+    std::vector<u8> flag(index.size(), 1);
+    Bitmap_T bitmap = regionBitmap(kDisplay.width(), kDisplay.height(), index, flag);
+    QSemaphore emitted;
+    connect(drawThreadOf(stack.overlay), &ZebSubtitleDrawPixmap::UpdateSubtitlePixmap, stack.overlay,
+            [&emitted] { emitted.release(); }, Qt::DirectConnection);
+    // The old service's page and, after the close, the next one: each handed over as the bridge does.
+    const auto page = [&] {
+        onEngineThread([&] {
+            stack.overlay->DrawBitmapSlot(ushort(kDisplay.width()), ushort(kDisplay.height()), 0, 0, &bitmap);
+        });
+    };
+    page();
+    QVERIFY(emitted.tryAcquire(1, 5000));
+    stack.overlay->CloseTeleTextObject();
+    QCOMPARE(at(stack.shown(), 100, 100).name(), kBackground.name());
+    page();
+    QVERIFY(emitted.tryAcquire(1, 5000));
+    QTRY_COMPARE(at(stack.shown(), 100, 100).name(), QColor(Qt::red).name());
 }
 
 void TestZebUpMediaView::picturesAndBoxesWhileTheMainThreadPaintsAndCloses() {
