@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -68,7 +69,13 @@ TEST_F(Guide, AfterAScanAndAZapEveryServiceHasItsPlanWithinTheWeek) {
         dt_get_local_time_offset(&offsetMinutes, &known);
         return known == 1;
     }, kZapWaitMs));
-    const i64 offset = offsetMinutes * 60;
+    // Each start takes the offset of its side of the change the time table announces, if any.
+    u64 change = UINT64_MAX;
+    i16 beforeMinutes = offsetMinutes, afterMinutes = offsetMinutes;
+    dt_get_local_time_change(&change, &beforeMinutes, &afterMinutes);
+    const auto localOf = [&](i64 utc) {
+        return static_cast<u64>(utc + (static_cast<u64>(utc) >= change ? afterMinutes : beforeMinutes) * 60);
+    };
     const i64 utcNow = static_cast<i64>(dt_get_current_time());
     const zeb::tsgen::UtcSeconds planStart = zeb::tsgen::utcMidnight(utcNow);
     u64 midnight = 0, horizon = 0;
@@ -87,7 +94,7 @@ TEST_F(Guide, AfterAScanAndAZapEveryServiceHasItsPlanWithinTheWeek) {
         std::map<u64, const zeb::tsgen::PlannedEvent *> expected;
         const auto plan = zeb::tsgen::planEvents(s, planStart, planStart + zeb::tsgen::kScheduleDays * 86400);
         for (const auto &e : plan) {
-            const u64 local = static_cast<u64>(e.start + offset);
+            const u64 local = localOf(e.start);
             if (local + e.durationSeconds > midnight && local <= horizon) expected[local] = &e;
         }
         ASSERT_FALSE(expected.empty());
