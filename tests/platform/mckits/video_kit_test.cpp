@@ -165,11 +165,11 @@ std::string selector(uint16_t pid) {
 
 std::vector<FfmpegFrame> ffmpegFrames(const std::string &path, uint16_t pid) {
     const std::string map = "0:" + selector(pid);
-    // The kit runs a frame thread a usable processor; the first pictures of a stream that starts
-    // mid-GOP depend on the count.
+    // The kit runs a frame thread a usable processor, at most two; the first pictures of a stream
+    // that starts mid-GOP depend on the count (three, five or seven processors gave other ones).
     cpu_set_t set;
     sched_getaffinity(0, sizeof set, &set);
-    const std::string threads = std::to_string(std::clamp(CPU_COUNT(&set), 1, 16));
+    const std::string threads = std::to_string(std::clamp(CPU_COUNT(&set), 1, 2));
     const std::string text = kittest::run("ffmpeg -v quiet -threads " + threads + " -copyts -i '" + path + "' -map " + map +
                                           " -pix_fmt yuv420p -fps_mode passthrough -f framemd5 - 2>/dev/null");
     std::vector<FfmpegFrame> out;
