@@ -18,6 +18,8 @@ constexpr int kKeptDepth = 5;
 // A node of the part of the document the reader looks at. Text of blanks only is not a node.
 struct Node {
     bool element = false;
+    // Its end tag was read: a document that breaks off inside an element leaves it open.
+    bool closed = false;
     QString name;
     QXmlStreamAttributes attributes;
     std::vector<size_t> children;
@@ -50,7 +52,10 @@ public:
                 }
                 break;
             case QXmlStreamReader::EndElement:
-                if (depth <= kKeptDepth) open.pop_back();
+                if (depth <= kKeptDepth) {
+                    nodes_[open.back()].closed = true;
+                    open.pop_back();
+                }
                 --depth;
                 break;
             case QXmlStreamReader::Characters:
@@ -191,13 +196,16 @@ bool UpdateDescription::ReadInto(const QByteArray &text, UpdateDescription &out,
             if (sameName(group.name, "Player")) {
                 for (size_t e : group.children) {
                     const Node &entry = tree.At(e);
-                    if (sameName(attribute(entry, "product"), kPlayerProduct)) out.players << playerEntry(tree, entry);
+                    // An entry the document breaks off in would offer a version without its file.
+                    if (entry.closed && sameName(attribute(entry, "product"), kPlayerProduct)) {
+                        out.players << playerEntry(tree, entry);
+                    }
                 }
             }
             if (sameName(group.name, "Stick")) {
                 for (size_t s : group.children) {
                     const Node &entry = tree.At(s);
-                    if (!sameName(attribute(entry, "product"), kStickProduct)) continue;
+                    if (!entry.closed || !sameName(attribute(entry, "product"), kStickProduct)) continue;
                     StickEntry stick;
                     stick.date = attribute(entry, "date");
                     for (size_t d : entry.children) stick.variants << stickVariant(tree.At(d));

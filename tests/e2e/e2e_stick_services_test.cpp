@@ -268,12 +268,18 @@ TEST_F(StickServicesE2E, AStickPulledBeforeItsResultFailsTheUpgrade) {
     EXPECT_EQ(log_.count(EVENT_STICK_UPGRADE_STATUS, from), 1u);
 }
 
+// The short answer is handed in as the command reader would, ahead of the stick's own, which is
+// held back and then awaited by no file.
 TEST_F(StickServicesE2E, ADownloadResultTooShortToReadIsAFailure) {
-    startWith();
+    startWith("reply_delay_ms = 3000\n");
+    const std::string path = writeImage("fw.bin", zeb::test::checkedFirmwareImage(409600, "V3.0"));
     const size_t from = log_.mark();
+    postText(SAS_UPGRADE_CMD_UPDATE_DONGLE, path);
+    ASSERT_TRUE(zeb::test::eventually([] { return vstick_firmware_block_count() >= 100; }, kUpgradeWaitMs));
     const u8 shortResult[3] = {0, 0, 0};
-    ASSERT_EQ(vstick_send_private(SAS_PRIVATE_TAG_REPLY_FIRMWARE_BLOCK, shortResult, sizeof shortResult), 0);
+    ASSERT_EQ(SAS_UPGRADE_Process(SAS_PRIVATE_TAG_REPLY_FIRMWARE_BLOCK, shortResult, sizeof shortResult), 0);
     EXPECT_EQ(nextEvent(from, EVENT_STICK_UPGRADE_STATUS), kBlockFailed);
+    EXPECT_FALSE(zeb::test::eventually([&] { return log_.count(EVENT_STICK_UPGRADE_STATUS, from) > 1; }, 5000));
 }
 
 TEST_F(StickServicesE2E, LoaderCommandsReachTheNewSoftwareQuestion) {

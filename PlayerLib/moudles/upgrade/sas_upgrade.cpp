@@ -63,9 +63,14 @@ void sendUpgradeFailure(u32 code) {
 }
 
 // The stick's answer to a download ends it: one it cannot be read from is a failure, or the
-// window would wait for a result for ever.
+// window would wait for a result for ever. An answer no sent file awaits (none sent, the upgrade
+// already failed, a second answer) is dropped: it would report a failed upgrade as a success.
 void downloadResult(const u8 *data, u32 length) {
-    g_resultOwed = false;
+    if (!g_resultOwed.exchange(false)) {
+        diag_printf_error(kTraceModule, "SAS_UPGRADE_Process()- download result of %u bytes awaited by no file, dropped\r\n",
+                          length);
+        return;
+    }
     zeb::ByteReader in(data, length);
     const u32 result = in.u32();
     if (!in.ok()) {

@@ -92,6 +92,21 @@ protected:
         ::close(fd);
         return path;
     }
+    // A firmware file of the smallest size sent whole to the stick, its download result now owed.
+    void sendFirmware() {
+        const std::string path = firmwareFile("fw.bin", SAS_SDL_MIN_FILE_SIZE);
+        BulkWriteSpy::clear();
+        post(SAS_UPGRADE_CMD_UPDATE_DONGLE, pathBytes(path));
+        ASSERT_TRUE(BulkWriteSpy::waitForCommandWrites(100, 10000));
+    }
+    // What event 17 reported since `from`, read once a reset behind it has been handled.
+    std::vector<Bytes> statusesUpToAReset(size_t from) {
+        const size_t reset = log_.mark();
+        post(SAS_UPGRADE_CMD_RESET);
+        EXPECT_GE(log_.waitForEvent(reset, EVENT_STICK_RUN_LOADER, 5000), 0);
+        return log_.payloads(EVENT_STICK_UPGRADE_STATUS, from);
+    }
+    static Bytes pathBytes(const std::string &path) { return Bytes(path.begin(), path.end()); }
     // Event 17 of a refused firmware file, and no block sent for it.
     void expectFileRefused(const Bytes &path) {
         const size_t from = log_.mark();
@@ -105,8 +120,6 @@ protected:
     TempDir files_;
     UiEventLog &log_ = UiEventLog::instance();
 };
-
-Bytes pathBytes(const std::string &path) { return Bytes(path.begin(), path.end()); }
 
 TEST(UpgradeInit, CommandsNeedTheTaskAndItStartsOnce) {
     UiEventLog::instance();
@@ -181,8 +194,8 @@ TEST_F(UpgradeTask, RepliesAreReadOnlyWithinTheirBytes) {
     }
 }
 
-// Every download result ends the download with one event 17: one too short for its word (nothing
-// else will come) as a failure, never as a success.
+// Every download result of a sent file ends the download with one event 17: one too short for its
+// word (nothing else will come) as a failure, never as a success.
 TEST_F(UpgradeTask, EveryDownloadResultIsReported) {
     const Bytes lost = {0, 0x60, 0, 0, 2};
     struct Case {
@@ -196,10 +209,43 @@ TEST_F(UpgradeTask, EveryDownloadResultIsReported) {
     const u8 none[1] = {};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.result.size());
+        sendFirmware();
         const size_t from = log_.mark();
         SAS_UPGRADE_Process(SAS_PRIVATE_TAG_REPLY_FIRMWARE_BLOCK, c.result.empty() ? none : c.result.data(),
                             static_cast<u32>(c.result.size()));
         EXPECT_EQ(nextEvent(from, EVENT_STICK_UPGRADE_STATUS), c.status);
+    }
+}
+
+// A download result that no sent file awaits (none sent, its upgrade already failed, or a second
+// answer) reports nothing: it would turn a failed or never-run upgrade into a success.
+TEST_F(UpgradeTask, ADownloadResultNoFileAwaitsReportsNothing) {
+    const Bytes done = {0, 0, 0, 0};
+    struct Case {
+        const char *name;
+        bool sent;
+        bool stickLeft;
+        bool answered;
+        std::vector<Bytes> statuses;
+    };
+    const std::vector<Case> cases = {
+        {"nothing sent", false, false, false, {}},
+        {"the stick left before the result", true, true, false, {{0, 0x60, 0, 0, 2}}},
+        {"a second result", true, false, true, {{1}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t from = log_.mark();
+        if (c.sent) sendFirmware();
+        if (c.stickLeft) post(SAS_UPGRADE_CMD_RESET);
+        if (c.answered) {
+            ASSERT_EQ(SAS_UPGRADE_Process(SAS_PRIVATE_TAG_REPLY_FIRMWARE_BLOCK, done.data(), 4), 0);
+        }
+        if (c.stickLeft) {
+            ASSERT_GE(log_.waitForEvent(from, EVENT_STICK_RUN_LOADER, 5000), 0);
+        }
+        ASSERT_EQ(SAS_UPGRADE_Process(SAS_PRIVATE_TAG_REPLY_FIRMWARE_BLOCK, done.data(), 4), 0);
+        EXPECT_EQ(statusesUpToAReset(from), c.statuses);
     }
 }
 

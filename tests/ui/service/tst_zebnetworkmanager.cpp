@@ -61,6 +61,8 @@ private slots:
     void download_data();
     void download();
     void stall();
+    void cancelWhileTrickling_data();
+    void cancelWhileTrickling();
     void fileNames_data();
     void fileNames();
     void verifyFile();
@@ -216,6 +218,39 @@ void TestZebNetWorkManager::stall() {
     QVERIFY(zeb::uitest::waitFor([&] { return failed.count() > 0; }, 5000));
     QVERIFY(!downloader.IsDownloading());
     QCOMPARE(partFiles(), QStringList());
+}
+
+void TestZebNetWorkManager::cancelWhileTrickling_data() {
+    QTest::addColumn<bool>("destroy");
+    QTest::newRow("the window's cancel") << false;
+    QTest::newRow("the window closed") << true;
+}
+
+// A server trickling bytes never trips the stall check: the window's cancel, or its close, ends the
+// transfer at once, with its part, and nothing reports a finished file later.
+void TestZebNetWorkManager::cancelWhileTrickling() {
+    QFETCH(bool, destroy);
+    auto downloader = std::make_unique<ZebNetWorkManager>();
+    QSignalSpy succeeded(downloader.get(), &ZebNetWorkManager::DownLoadSucceed);
+    QSignalSpy failed(downloader.get(), &ZebNetWorkManager::DownLoadError);
+    UpdateFileCheck check;
+    check.size = m_content.size();
+    QString saved;
+    downloader->downloadFile(m_http->url(QStringLiteral("paced/65536/image.bin")), saved, check);
+    QVERIFY(zeb::uitest::waitFor([&] { return downloader->m_bytesReceived > 0; }, kWaitMs));
+    QCOMPARE(partFiles(), QStringList({QStringLiteral("image.bin.part")}));
+    if (destroy) {
+        downloader.reset();
+    } else {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("update download: .*")));
+        downloader->timeOutSlot();
+        QVERIFY(!downloader->IsDownloading());
+        QVERIFY(zeb::uitest::waitFor([&] { return failed.count() > 0; }, kWaitMs));
+    }
+    QCOMPARE(partFiles(), QStringList());
+    QTest::qWait(300);
+    QCOMPARE(succeeded.count(), 0);
+    QVERIFY(!QFileInfo::exists(saved));
 }
 
 void TestZebNetWorkManager::fileNames_data() {

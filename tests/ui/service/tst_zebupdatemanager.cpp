@@ -142,6 +142,31 @@ void TestZebUpdateManager::fetch_data() {
     QTest::newRow("cut off after the first osx") << "http" << "files/"
         << QByteArray("<r><osx><Player><a product=\"Brivo Vidlet Player\" date=\"cut\" version=\"0.5\"><f url=\"c\"/></a></Player></osx><osx><Pla")
         << "newPlayer=0.5;playerDate=cut;playerUrl=c;playerCheck=/-1/0" << 1 << true << "line 1, column";
+    // A connection that closes mid-file without a length looks whole on the wire: an entry the
+    // document breaks off in carries none of its values, an entry closed before the break does.
+    const QByteArray stickCut = "<r><osx><Player><a product=\"Brivo Vidlet Player\" date=\"whole\" version=\"0.0.8\"><f url=\"w\"/></a></Player>"
+                                "<Stick><s product=\"Dongle\" date=\"cut\"><v load_sequence=\"5\" url=\"s5\" version=\"v5\" OUI=\"1\"/>"
+                                "<v load_sequence=\"6\" url=\"s6\" version=\"v6\"/>";
+    struct Cut {
+        const char *name;
+        QByteArray description;
+        QString path;
+        QString expected;
+        bool succeeds;
+        QString logged;
+    };
+    const QList<Cut> cuts = {
+        {"cut inside the player entry", newer, QStringLiteral("shortnolen/%1/").arg(newer.indexOf("<f url") + 12), "", true,
+         "line 1, column"},
+        {"cut inside the player entry's start tag", newer, QStringLiteral("shortnolen/%1/").arg(newer.indexOf(" version")), "",
+         true, "line 1, column"},
+        {"cut inside a stick entry after a whole player entry", stickCut, QStringLiteral("shortnolen/%1/").arg(stickCut.size()),
+         "newPlayer=0.0.8;playerDate=whole;playerUrl=w;playerCheck=/-1/0;url5=https://h/base.bin", true, "line 1, column"},
+        {"cut before its announced length", newer, QStringLiteral("short/%1/").arg(newer.size() - 10), "", false, ""},
+    };
+    for (const Cut &cut : cuts) {
+        QTest::newRow(cut.name) << "http" << cut.path << cut.description << cut.expected << 0 << cut.succeeds << cut.logged;
+    }
     QTest::newRow("a digest that is not 64 hex digits") << "http" << "files/"
         << QByteArray("<r><osx><Player><a product=\"Brivo Vidlet Player\" date=\"x\" version=\"0.0.2\"><f url=\"c\" sha256=\"zz\" size=\"-1\"/></a></Player></osx></r>")
         << "newPlayer=0.0.2;playerDate=x;playerUrl=c;playerCheck=/-1/1" << 0 << true << "";
