@@ -28,6 +28,8 @@ int vstick_is_plugged(void) { return stick().plugged() ? 1 : 0; }
 
 unsigned vstick_generation(void) { return stick().generation(); }
 
+int vstick_halt_endpoint(unsigned endpoint) { return stick().halt(static_cast<int>(endpoint)) ? 0 : -1; }
+
 int vstick_read_status_tuning(const void *answer, size_t length, vstick_status_tuning_t *out) {
     uint32_t khz = 0;
     uint8_t bandwidth = 0, type = 0, plpId = 0;

@@ -305,11 +305,21 @@ void Stick::resetSession() {
     download_ = Download{};
     standby_ = false;
     claimedBy_[0] = claimedBy_[1] = nullptr;
+    std::fill(std::begin(halted_), std::end(halted_), false);
     reenumeratePending_ = false;
 }
 
 bool Stick::live(const usb_dev_handle *handle) const {
     return handle && !handle->closed && present_ && handle->generation == generation_;
+}
+
+int Stick::endpointIndex(int endpoint) {
+    switch (endpoint) {
+    case kCommandOut: return 0;
+    case kCommandIn: return 1;
+    case kStreamIn: return 2;
+    default: return -1;
+    }
 }
 
 Clock::time_point Stick::nextTransition() const {
@@ -392,6 +402,25 @@ int Stick::control(usb_dev_handle *handle, int requestType, int request, int siz
     return 0;
 }
 
+int Stick::clearHalt(usb_dev_handle *handle, int endpoint) {
+    std::lock_guard<std::mutex> lock(stateLock_);
+    refresh(Clock::now());
+    if (!live(handle)) return -ENODEV;
+    const int index = endpointIndex(endpoint);
+    if (index < 0 || claimedBy_[index == 2 ? 1 : 0] != handle) return -ENOENT;
+    halted_[index] = false;
+    return 0;
+}
+
+bool Stick::halt(int endpoint) {
+    std::lock_guard<std::mutex> lock(stateLock_);
+    const int index = endpointIndex(endpoint);
+    if (index < 0) return false;
+    halted_[index] = true;
+    stateChanged_.notify_all();
+    return true;
+}
+
 int Stick::bulkWrite(usb_dev_handle *handle, int endpoint, const uint8_t *bytes, int size) {
     if (size < 0 || (!bytes && size > 0)) return -EINVAL;
     std::lock_guard<std::mutex> lock(stateLock_);
@@ -399,6 +428,7 @@ int Stick::bulkWrite(usb_dev_handle *handle, int endpoint, const uint8_t *bytes,
     refresh(now);
     if (!live(handle)) return -ENODEV;
     if (endpoint != kCommandOut || claimedBy_[0] != handle) return -ENOENT;
+    if (halted_[0]) return -EPIPE;
     reader_.feed(bytes, static_cast<size_t>(size), [&](const HostMessage &msg) { onHostMessage(msg, now); });
     stateChanged_.notify_all();
     return size;
@@ -413,8 +443,10 @@ int Stick::bulkRead(usb_dev_handle *handle, int endpoint, uint8_t *bytes, int si
         const Clock::time_point now = Clock::now();
         refresh(now);
         if (!live(handle)) return -ENODEV;
-        if (endpoint != kCommandIn && endpoint != kStreamIn) return -ENOENT;
-        if (claimedBy_[endpoint == kCommandIn ? 0 : 1] != handle) return -ENOENT;
+        const int index = endpointIndex(endpoint);
+        if (index != 1 && index != 2) return -ENOENT;
+        if (claimedBy_[index - 1] != handle) return -ENOENT;
+        if (halted_[index]) return -EPIPE;
         const Wait wait = endpoint == kCommandIn ? readReplies(bytes, size, now) : readStream(bytes, size, now);
         if (wait.result != 0) return wait.result;
         if (now >= deadline) return -ETIMEDOUT;

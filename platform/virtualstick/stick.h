@@ -64,6 +64,11 @@ public:
     int bulkWrite(usb_dev_handle *handle, int endpoint, const uint8_t *bytes, int size);
     int bulkRead(usb_dev_handle *handle, int endpoint, uint8_t *bytes, int size, int timeoutMs);
     int control(usb_dev_handle *handle, int requestType, int request, int size);
+    int clearHalt(usb_dev_handle *handle, int endpoint);
+
+    // The endpoint stalls, as a stick's does on an overflow: every transfer on it fails with -EPIPE
+    // until the host clears the halt. false for an address that is not one of the stick's.
+    bool halt(int endpoint);
 
     void plug();
     void unplug();
@@ -149,6 +154,9 @@ private:
     void vanish();
     void resetSession();
     bool live(const usb_dev_handle *handle) const;
+    // 0, 1, 2 for 0x01, 0x82, 0x84 (interface 0 owns the first two, interface 1 the last); -1 for
+    // an address that is not one of the stick's.
+    static int endpointIndex(int endpoint);
     Clock::time_point nextTransition() const;
 
     void onHostMessage(const HostMessage &msg, Clock::time_point now);
@@ -201,6 +209,7 @@ private:
     std::deque<DeviceRecord> records_;  // one per generation, kept: the host may hold old ones
     std::deque<usb_dev_handle> handles_;  // kept for the same reason; closed ones are marked
     usb_dev_handle *claimedBy_[2] = {nullptr, nullptr};
+    bool halted_[3] = {false, false, false};  // 0x01, 0x82, 0x84
 
     HostFrameReader reader_;
     std::deque<Reply> replies_;

@@ -67,6 +67,8 @@ int usb_control_msg(usb_dev_handle *dev, int requesttype, int request, int, int,
     return outcome(stick().control(dev, requesttype, request, size));
 }
 
+int usb_clear_halt(usb_dev_handle *dev, unsigned int ep) { return outcome(stick().clearHalt(dev, static_cast<int>(ep))); }
+
 char *usb_strerror(void) { return lastError; }
 
 // The rest of the 0.1 API, so that a preloaded stick never leaves the real library one of its
@@ -83,7 +85,6 @@ int usb_interrupt_read(usb_dev_handle *, int, char *, int, int) { return outcome
 int usb_set_configuration(usb_dev_handle *, int configuration) { return outcome(configuration == 1 ? 0 : -EINVAL); }
 int usb_set_altinterface(usb_dev_handle *, int alternate) { return outcome(alternate == 0 ? 0 : -EINVAL); }
 int usb_resetep(usb_dev_handle *, unsigned int) { return 0; }
-int usb_clear_halt(usb_dev_handle *, unsigned int) { return 0; }
 int usb_reset(usb_dev_handle *) { return outcome(-ENOSYS); }
 int usb_get_driver_np(usb_dev_handle *, int, char *, unsigned int) { return outcome(-ENODATA); }
 int usb_detach_kernel_driver_np(usb_dev_handle *, int) { return outcome(-ENODATA); }

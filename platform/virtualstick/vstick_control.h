@@ -24,6 +24,11 @@ int vstick_is_plugged(void);
 /* Counts every arrival of the device (plug, return after a reset, firmware re-enumeration). */
 unsigned vstick_generation(void);
 
+/* The endpoint (0x01, 0x82 or 0x84) stalls, as a stick's does on an overflow: every transfer on it,
+ * including a blocked read, fails with -32 (EPIPE) until the host calls usb_clear_halt on it. The
+ * halt ends with the device generation. 0, or -1 for another address. */
+int vstick_halt_endpoint(unsigned endpoint);
+
 /* How long the stick stays away after the hot-reset request or a firmware download. */
 void vstick_set_reset_absence_ms(unsigned ms);
 

@@ -63,11 +63,13 @@ public:
         const u64 now = KS_OsMsecCountGet();
         dropLost(now);
         due_.push_back({++lastId_, now});
+        unwritten_ = false;
         return lastId_;
     }
-    // The request did not leave.
+    // The request did not leave; it is written again later.
     void withdraw(u64 id) {
         std::lock_guard<std::mutex> guard(lock_);
+        unwritten_ = true;
         for (auto it = due_.begin(); it != due_.end(); ++it) {
             if (it->id == id) {
                 due_.erase(it);
@@ -75,19 +77,20 @@ public:
             }
         }
     }
-    // True for an answer to a request that a later one replaced. An answer none is due for is
-    // taken as the current one's, as before any request was counted.
+    // True for an answer to a request that a later one replaced, written or still to be written.
+    // An answer none is due for is taken as the current one's, as before any request was counted.
     bool replaced() {
         std::lock_guard<std::mutex> guard(lock_);
         dropLost(KS_OsMsecCountGet());
         if (due_.empty()) return false;
         due_.pop_front();
-        return !due_.empty();
+        return !due_.empty() || unwritten_;
     }
     // Removal, reset and standby: no answer to an earlier request is waited for any more.
     void forget() {
         std::lock_guard<std::mutex> guard(lock_);
         due_.clear();
+        unwritten_ = false;
     }
 
 private:
@@ -101,6 +104,7 @@ private:
     std::mutex lock_;  // taken alone
     std::deque<Request> due_;
     u64 lastId_ = 0;
+    bool unwritten_ = false;  // the newest request waits to be written again
 };
 
 LockAnswersDue &lockAnswersDue() {

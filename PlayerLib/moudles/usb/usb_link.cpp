@@ -201,6 +201,11 @@ void closeLocked() {
     for (int waited = 0; old && old.use_count() > 1 && waited < kCloseWaitMs; waited += 5) KS_OsThreadSleep(5);
 }
 
+// A stalled endpoint stays halted, and every later transfer on it fails, until the host clears it.
+void clearStall(const HandleRef &handle, int endpoint, int result) {
+    if (result == -EPIPE) usb_clear_halt(handle->dev(), static_cast<unsigned>(endpoint));
+}
+
 void sendEvent(u32 event) { EVENT_SendEvent(event, nullptr, 0); }
 
 void callStatusCallback(u32 state) {
@@ -289,6 +294,7 @@ int readCmd(u8 *buffer, u32 *length, u32 timeoutMs, u32 *serial) {
         if (serial) *serial = handle->serial();
         result = usb_bulk_read(handle->dev(), UCAM_EP_CMD_IN, reinterpret_cast<char *>(buffer),
                                static_cast<int>(*length), static_cast<int>(timeoutMs));
+        clearStall(handle, UCAM_EP_CMD_IN, result);
     }
     if (result >= 0) {
         *length = static_cast<u32>(result);
@@ -335,6 +341,7 @@ void UsbData_Task(void *) {
             }
             result = usb_bulk_read(handle->dev(), UCAM_EP_TS_IN, reinterpret_cast<char *>(s_bReadDataBuffer[index]),
                                    UCAM_TS_CHUNK_SIZE, kTsReadTimeoutMs);
+            clearStall(handle, UCAM_EP_TS_IN, result);
         }
         if (result == -ETIMEDOUT) continue;  // it has waited already
         if (result < 0) {
@@ -406,6 +413,7 @@ int CamUsbWriteCmd(const u8 *buffer, u32 length, u32 timeoutMs) {
             const int zlp = usb_bulk_write(handle->dev(), UCAM_EP_CMD_OUT, bytes, 0, static_cast<int>(timeoutMs));
             if (zlp < 0) failure = zlp;
         }
+        clearStall(handle, UCAM_EP_CMD_OUT, failure);
     }
     if (failure) {
         diag_printf_error(kTraceModule, "CamUsbWriteCmd error writing:\n%s\n", usb_strerror());

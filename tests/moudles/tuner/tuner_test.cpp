@@ -247,6 +247,38 @@ TEST_F(TunerOverStick, OnlyTheAnswerToTheNewestLockRequestCounts) {
     ClearUsbCacheFifo();
 }
 
+// The newest request did not leave (the stick stalled it) and waits to be written again; the answer
+// to the earlier one, coming meanwhile, is not the newest one's, and the newest still goes out.
+TEST_F(TunerOverStick, AnAnswerWhileTheNewestRequestWaitsToBeWrittenAgainIsNotItsAnswer) {
+    vstick_hold_tune(474000);
+    const Bytes earlier = record(474000);
+    ASSERT_EQ(TUNER_SendMsg(TUNER_CMD_LOCK, earlier.data(), 16), 1);
+    ASSERT_TRUE(eventually([] { return vstick_held_tune() == 474000; }, 5000));
+
+    ASSERT_EQ(vstick_halt_endpoint(UCAM_EP_CMD_OUT), 0);
+    const Bytes newest = record(482000);
+    ASSERT_EQ(TUNER_SendMsg(TUNER_CMD_LOCK, newest.data(), 16), 1);
+    ASSERT_TRUE(eventually(
+        [] {
+            for (const BulkWrite &w : BulkWriteSpy::writes())
+                if (w.endpoint == UCAM_EP_CMD_OUT && w.result == -EPIPE) return true;
+            return false;
+        },
+        5000));
+    // The link pauses a second after a failed write; the tuner writes the request again 250 ms
+    // after that. The earlier answer comes in between.
+    std::this_thread::sleep_for(milliseconds(1100));
+    vstick_release_tune();
+
+    EXPECT_TRUE(eventually([] { return lockFrequencies() == std::vector<u32>{474000000u, 482000000u}; }, 5000))
+        << "the newest request went out";
+    EXPECT_TRUE(eventually([] { return Tuner_GetStatus() == TUNER_STATUS_IDLE; }, 5000))
+        << "482000 cannot lock: the newest answer says so";
+    unsigned khz = 0;
+    EXPECT_EQ(vstick_current_tune(&khz, nullptr), 1);
+    EXPECT_EQ(khz, 482000u);
+}
+
 // A request the stick never answers (one it finds malformed: a PLP word with a low half) must not
 // make the tuner drop the answers to the requests after it for good.
 TEST_F(TunerOverStick, ALostLockAnswerDoesNotHoldBackLaterAnswers) {

@@ -16,6 +16,7 @@
 #include "ks_trace.h"
 #include "mw_event.h"
 #include "stick_cmd_channel.h"
+#include "stick_info.h"
 #include "stick_test_support.h"
 #include "ts_packet.h"
 #include "tuner.h"
@@ -402,6 +403,39 @@ TEST_F(StickLink, PartOfAFrameFromAStickThatLeftIsNotJoinedToTheNextStick) {
     ASSERT_TRUE(log_->waitFor(before, {EVENT_STICK_REMOVE, EVENT_STICK_INSERT, EVENT_STICK_READY}, 3000));
     EXPECT_TRUE(eventually([] { return g_stickInfos.load() >= 2; }, 3000))
         << "the new stick's answer to GCIN is read whole";
+}
+
+TEST_F(StickLink, AStalledEndpointIsClearedAndTheLinkGoesOn) {
+    EVENT_RegisterNotifyCallback(countStickInfo, nullptr, EVENT_MODULE_UI, EVENT_STICK_INFO);
+    folder_.addMultiplex(kFixtureKhz);
+    UCAM_RegisterNotifyCallback(onChunk);
+    startWithStick();
+    ASSERT_TRUE(eventually([] { return g_stickInfos.load() == 1; }, 3000)) << "the answer to the first GCIN";
+    const TunerBaseParam_t t = tuning(kFixtureKhz);
+    ASSERT_EQ(sas_send_tuner_lock(&t, sizeof t), 0);
+    const auto chunks = [] {
+        std::lock_guard<std::mutex> guard(g_stream.lock);
+        return g_stream.chunks;
+    };
+    ASSERT_TRUE(eventually([&] { return chunks() > 0; }, 5000));
+
+    // The stream endpoint, the command answers, the command requests.
+    for (const unsigned endpoint : {UCAM_EP_TS_IN, UCAM_EP_CMD_IN, UCAM_EP_CMD_OUT}) {
+        SCOPED_TRACE(::testing::Message() << "endpoint 0x" << std::hex << endpoint);
+        ASSERT_EQ(vstick_halt_endpoint(endpoint), 0);
+        std::this_thread::sleep_for(milliseconds(100));  // the link meets the stall
+        const size_t streamed = chunks();
+        const int infos = g_stickInfos.load();
+        EXPECT_TRUE(eventually([&] { return chunks() > streamed + 2; }, 5000)) << "the stream flows again";
+        EXPECT_TRUE(eventually(
+            [&] {
+                GetDongleInfo();
+                return eventually([&] { return g_stickInfos.load() > infos; }, 300);
+            },
+            5000))
+            << "the stick's answers come again";
+    }
+    EXPECT_EQ(UsbStick_CheckStatus(), 1) << "the stick stays open";
 }
 
 TEST_F(StickLink, ReadsAndWritesWithoutAStickFailAtOnce) {

@@ -191,3 +191,40 @@ TEST_F(UsbLinkTest, OtherControlRequestsStall) {
     EXPECT_EQ(usb_control_msg(host.handle(), 0x40, 0xA1, 0, 0, nullptr, 0, 100), -EPIPE);
     EXPECT_TRUE(vstick_is_plugged());
 }
+
+TEST_F(UsbLinkTest, AHaltedEndpointStallsUntilTheHostClearsIt) {
+    EXPECT_EQ(vstick_halt_endpoint(0x83), -1) << "not one of the stick's endpoints";
+    char buf[188];
+    for (const int endpoint : {0x01, 0x82, 0x84}) {
+        SCOPED_TRACE(endpoint);
+        TestHost host;
+        ASSERT_TRUE(host.open());
+        const auto transfer = [&] {
+            return endpoint == 0x01 ? usb_bulk_write(host.handle(), endpoint, buf, 0, 100)
+                                    : usb_bulk_read(host.handle(), endpoint, buf, sizeof buf, 10);
+        };
+        const int idle = transfer();
+        ASSERT_EQ(vstick_halt_endpoint(static_cast<unsigned>(endpoint)), 0);
+        EXPECT_EQ(transfer(), -EPIPE);
+        EXPECT_EQ(transfer(), -EPIPE) << "the halt stays";
+        usb_dev_handle *other = usb_open(findStick());
+        EXPECT_EQ(usb_clear_halt(other, static_cast<unsigned>(endpoint)), -ENOENT)
+            << "a handle without the endpoint's interface";
+        usb_close(other);
+        EXPECT_EQ(usb_clear_halt(host.handle(), static_cast<unsigned>(endpoint)), 0);
+        EXPECT_EQ(transfer(), idle);
+    }
+
+    // A blocked read wakes with the stall; the halt ends with the device.
+    TestHost host;
+    ASSERT_TRUE(host.open());
+    auto read = std::async(std::launch::async, [&] { return usb_bulk_read(host.handle(), 0x82, buf, sizeof buf, 5000); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_EQ(vstick_halt_endpoint(0x82), 0);
+    EXPECT_EQ(read.get(), -EPIPE);
+    vstick_unplug();
+    vstick_plug();
+    TestHost again;
+    ASSERT_TRUE(again.open());
+    EXPECT_EQ(usb_bulk_read(again.handle(), 0x82, buf, sizeof buf, 10), -ETIMEDOUT);
+}
