@@ -35,6 +35,8 @@ void set_ddsdisplay_width_heigth(u16 width, u16 height);
 int module_dvbsubInit(void);
 // The segment task's stage: one segment of the current PES packet.
 void module_SubtitleSegment(const u8 *segment, u64 size, i64 pts);
+// The segment task's stage after the last segment of a PES packet.
+void module_SubtitlePacketEnd(void);
 // Back to state 0: decoding restarts at the next acquisition point (object close).
 void module_dvbsubReset(void);
 
@@ -86,6 +88,8 @@ public:
     void segment(const u8 *data, size_t size, i64 pts);
     // The segments of the two pages in one PES packet; false when the packet fails its checks.
     bool pes(const u8 *packet, size_t length, u16 compositionPageId, u16 ancillaryPageId);
+    // After the last segment of a PES packet fed through segment().
+    void packetEnd();
     // State 0: nothing decodes before the next acquisition point.
     void reset();
     // 0 starting, 1 acquiring, 3 normal case.

@@ -411,6 +411,10 @@ struct Decoder::Impl {
     std::array<Memory, 2> pairs;
     Memory *memory = &pairs[0];
     u32 state = kStarting;
+    // Streams coded before the end-of-display-set segment end a display set with its packet: until
+    // this stream sends one, the end of a packet that changed the display set shows it.
+    bool endSegmentsSeen = false;
+    bool displaySetChanged = false;
     u64 epochs = 0;
     i64 packetPts = 0;
     u16 displayWidth = ST_DISPLAY_WIDTH;
@@ -673,9 +677,20 @@ struct Decoder::Impl {
     }
 
     void module_edsprocessor() {
+        endSegmentsSeen = true;
         if (state == kStarting) return;
         if (state == kAcquiring) page.planning = memory->regions.size();
         state = kNormalCase;
+        exportDisplaySet();
+    }
+
+    // The state is left alone: the rest of an acquisition's display set may follow in a packet of
+    // the same PTS, and then shows the set again, whole.
+    void packetEnd() {
+        const bool show = !endSegmentsSeen && displaySetChanged && state != kStarting;
+        displaySetChanged = false;
+        if (!show) return;
+        if (state == kAcquiring) page.planning = memory->regions.size();
         exportDisplaySet();
     }
 
@@ -746,6 +761,8 @@ struct Decoder::Impl {
             }
         }
         if (!ok) state = kStarting;
+        const bool composes = type >= kPageComposition && type <= kObjectData;
+        displaySetChanged = displaySetChanged || (composes && state != kStarting);
     }
 };
 
@@ -761,10 +778,18 @@ bool Decoder::pes(const u8 *packet, size_t length, u16 compositionPageId, u16 an
         static_cast<Impl *>(ctx)->segment(segment, static_cast<size_t>(size), pts);
         return 0;
     };
-    return module_subtitleWalkPes(packet, length, compositionPageId, ancillaryPageId, visit, impl_.get()) >= 0;
+    const bool walked = module_subtitleWalkPes(packet, length, compositionPageId, ancillaryPageId, visit, impl_.get()) >= 0;
+    impl_->packetEnd();
+    return walked;
 }
 
-void Decoder::reset() { impl_->state = kStarting; }
+void Decoder::packetEnd() { impl_->packetEnd(); }
+
+void Decoder::reset() {
+    impl_->state = kStarting;
+    impl_->endSegmentsSeen = false;
+    impl_->displaySetChanged = false;
+}
 
 u32 Decoder::state() const { return impl_->state; }
 
@@ -835,6 +860,10 @@ int module_dvbsubInit(void) {
 
 void module_SubtitleSegment(const u8 *segment, u64 size, i64 pts) {
     if (ComponentDecoder *d = g_decoder.load()) d->decoder.segment(segment, static_cast<size_t>(size), pts);
+}
+
+void module_SubtitlePacketEnd(void) {
+    if (ComponentDecoder *d = g_decoder.load()) d->decoder.packetEnd();
 }
 
 void module_dvbsubReset(void) {

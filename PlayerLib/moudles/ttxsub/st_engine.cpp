@@ -40,6 +40,7 @@ struct Stages {
     std::atomic<int (*)()> showLink{nullptr};
     std::atomic<int (*)()> displayTick{nullptr};
     std::atomic<void (*)(const u8 *, u64, i64)> subtitleSegment{nullptr};
+    std::atomic<void (*)()> subtitlePacketEnd{nullptr};
 };
 Stages g_stages;
 
@@ -159,11 +160,16 @@ void ProcessSegment() {
     for (;;) {
         ST_SegmentMsg_T msg{};
         nextMessage(g_segmentQueue.load(), &msg);
+        void *lock = g_decoderLock.load();
         if (!msg.segment) {
+            if (auto stage = g_stages.subtitlePacketEnd.load()) {
+                module_SemaphoreGet(lock, -1);
+                stage();
+                module_SemaphoreRelease(lock);
+            }
             if (msg.sizeOrIndex < ST_SUBTITLE_PES_BUFFERS) g_pesBufferInUse[msg.sizeOrIndex].store(0);
             continue;
         }
-        void *lock = g_decoderLock.load();
         module_SemaphoreGet(lock, -1);
         if (msg.epoch == g_segmentEpoch.load()) {
             if (auto stage = g_stages.subtitleSegment.load()) stage(msg.segment, msg.sizeOrIndex, msg.pts);
@@ -242,6 +248,7 @@ void module_SetEngineStages(const ST_EngineStages_T *stages) {
     g_stages.showLink = s.showLink;
     g_stages.displayTick = s.displayTick;
     g_stages.subtitleSegment = s.subtitleSegment;
+    g_stages.subtitlePacketEnd = s.subtitlePacketEnd;
     module_WakeLinkTask();
     module_WakeDisplayTask();
 }
@@ -327,6 +334,7 @@ int subtitleInit(void) {
     if (module_SemaphoreCreate(1, &side.decoderLock) != 0 || !side.decoderLock) return undo();
     if (module_dvbsubInit() != 0) return undo();
     g_stages.subtitleSegment = module_SubtitleSegment;
+    g_stages.subtitlePacketEnd = module_SubtitlePacketEnd;
     side.pesBuffers = static_cast<u8 *>(module_MemoryAllocate(kPesBufferSize * ST_SUBTITLE_PES_BUFFERS));
     if (!side.pesBuffers) return undo();
     std::memset(side.pesBuffers, 0, kPesBufferSize * ST_SUBTITLE_PES_BUFFERS);

@@ -127,6 +127,7 @@ typedef struct {
     int (*showLink)(void);
     int (*displayTick)(void);
     void (*subtitleSegment)(const u8 *segment, u64 size, i64 pts);  // task 4, under the decoder lock
+    void (*subtitlePacketEnd)(void);  // task 4, under the decoder lock, after a packet's segments
 } ST_EngineStages_T;
 // Sets the stages and wakes tasks 2 and 3.
 void module_SetEngineStages(const ST_EngineStages_T *stages);

@@ -72,6 +72,7 @@ protected:
         // The test runs the display rounds itself.
         ST_EngineStages_T stages{};
         stages.subtitleSegment = module_SubtitleSegment;
+        stages.subtitlePacketEnd = module_SubtitlePacketEnd;
         module_SetEngineStages(&stages);
         ASSERT_EQ(ST_SubtitleOpen(subtitles()), 0);
         Screen::get().take();
@@ -124,6 +125,18 @@ TEST_F(DvbSubComponent, CloseRestartsDecodingAndReopenResetsTheDisplaySize) {
     send(subtitle(3 * kSecond, 2, 1));
     tickAt(3 * kSecond);
     EXPECT_EQ(Screen::get().take(), (std::vector<std::string>{"clear 720x576", "draw 16x4 at 40,500 on 720x576"}));
+}
+
+// A stream without end-of-display-set segments: each packet's display set shows at its PTS.
+TEST_F(DvbSubComponent, AStreamWithoutEndSegmentsShowsEachDisplaySetAtItsTime) {
+    send(pes(10 * kSecond, {pcs(0, 1, {{0, 40, 500}}), rcs({0, 16, 4, 2, 0, true, 1})}));
+    tickAt(10 * kSecond - 4500);
+    EXPECT_TRUE(Screen::get().take().empty());
+    tickAt(10 * kSecond);
+    EXPECT_EQ(Screen::get().take(), (std::vector<std::string>{"clear 720x576", "draw 16x4 at 40,500 on 720x576"}));
+    send(pes(12 * kSecond, {pcs(1, 0, {})}));
+    tickAt(12 * kSecond);
+    EXPECT_EQ(Screen::get().take(), std::vector<std::string>{"clear 720x576"});
 }
 
 // A region wider than the 1920 x 1080 RGBA frame is not exported; its display set still clears.

@@ -309,6 +309,40 @@ TEST_F(DvbSubDecoder, TheFirstClutDefinitionAppliesWhateverItsVersion) {
     }
 }
 
+// A stream coded without end-of-display-set segments ends each display set with its packet, at
+// that set's own PTS; a set carried in two packets shows whole after the second. Once the stream
+// has sent that segment, only it ends a display set.
+TEST_F(DvbSubDecoder, APacketEndsTheDisplaySetOfAStreamWithoutEndSegments) {
+    auto send = [this](i64 pts, const std::vector<Bytes> &segments) {
+        const Bytes packet = pes(pts, segments);
+        ASSERT_TRUE(decoder_.pes(packet.data(), packet.size(), kPage, kPage));
+    };
+    send(1000, {pcs(0, 1, {{0, 0, 0}}), rcs({0, 2, 1, 2, 0, true, 1})});
+    ASSERT_EQ(capture_.sets.size(), 1u);
+    EXPECT_EQ(last().timing.pts, 1000);
+    EXPECT_EQ(last().regions.size(), 1u);
+    send(2000, {pcs(1, 0, {})});
+    ASSERT_EQ(capture_.sets.size(), 2u);
+    EXPECT_EQ(last().timing.pts, 2000);
+    EXPECT_TRUE(last().regions.empty());
+
+    send(3000, {pcs(2, 1, {{0, 0, 0}}), rcs({0, 2, 1, 8}, {{5, 0, 0}})});
+    send(3000, {ods(5, field(8, {{3, 4}}), {})});
+    ASSERT_FALSE(capture_.sets.empty());
+    EXPECT_EQ(last().timing.pts, 3000);
+    ASSERT_EQ(last().regions.size(), 1u);
+    EXPECT_EQ(last().regions[0].codes, (std::vector<u8>{3, 4}));
+
+    send(4000, {pcs(3, 0, {{0, 0, 0}}), eds()});
+    const size_t sets = capture_.sets.size();
+    send(5000, {pcs(4, 0, {})});
+    EXPECT_EQ(capture_.sets.size(), sets) << "the end segment is awaited again";
+    send(5000, {eds()});
+    ASSERT_EQ(capture_.sets.size(), sets + 1);
+    EXPECT_EQ(last().timing.pts, 5000);
+    EXPECT_TRUE(last().regions.empty());
+}
+
 TEST_F(DvbSubDecoder, NothingDecodesBeforeTheFirstAcquisitionPoint) {
     feed({pcs(0, 0, {{0, 0, 0}}), rcs({0, 2, 1, 2, 0, true, 1}), eds()});
     EXPECT_TRUE(capture_.sets.empty());

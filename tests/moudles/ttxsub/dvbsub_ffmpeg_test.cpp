@@ -176,8 +176,8 @@ struct Comparison {
 };
 
 // Feeds both decoders packet by packet from the first acquisition point on and compares the display
-// set each packet ends.
-Comparison compare(const std::vector<Bytes> &packets, u16 page) {
+// set each packet ends; ours gets `oursPackets` where given (the same packets recoded).
+Comparison compare(const std::vector<Bytes> &packets, u16 page, const std::vector<Bytes> *oursPackets = nullptr) {
     Comparison result;
     PngSink sink;
     zeb::dvbsub::Decoder ours(&sink);
@@ -188,7 +188,8 @@ Comparison compare(const std::vector<Bytes> &packets, u16 page) {
         const Bytes &pes = packets[n];
         acquired = acquired || isAcquisitionPoint(pes);
         const size_t before = sink.sets.size();
-        ours.pes(pes.data(), pes.size(), page, page);
+        const Bytes &oursPes = oursPackets ? (*oursPackets)[n] : pes;
+        ours.pes(oursPes.data(), oursPes.size(), page, page);
         DisplaySet theirs;
         const int got = reference.decode(pes, &theirs);
         if (!acquired) continue;
@@ -215,6 +216,40 @@ TEST_F(DvbSubAgainstFfmpeg, TerrestrialSdPesMatchesDisplaySetByDisplaySet) {
     const std::vector<Bytes> packets = pesPackets(zeb::test::readFile(path));
     ASSERT_EQ(packets.size(), 106u);
     const Comparison c = compare(packets, static_cast<u16>(firstPage(packets[0])));
+    EXPECT_EQ(c.compared, 105);
+    EXPECT_TRUE(c.oursOnly.empty()) << "first " << (c.oursOnly.empty() ? 0 : c.oursOnly[0]);
+    EXPECT_TRUE(c.ffmpegOnly.empty()) << "first " << (c.ffmpegOnly.empty() ? 0 : c.ffmpegOnly[0]);
+}
+
+// The packet without its end-of-display-set segments, as encoders that never send them code it.
+Bytes withoutEndSegments(const Bytes &pes) {
+    Bytes out(pes.begin(), pes.begin() + static_cast<long>(zeb::test::firstSegment(pes)));
+    size_t at = out.size();
+    while (at + 6 <= pes.size() && pes[at] == 0x0F) {
+        const size_t size = 6 + (size_t{pes[at + 4]} << 8 | pes[at + 5]);
+        if (at + size > pes.size()) break;
+        const auto segment = pes.begin() + static_cast<long>(at);
+        if (pes[at + 1] != 0x80) out.insert(out.end(), segment, segment + static_cast<long>(size));
+        at += size;
+    }
+    out.insert(out.end(), pes.begin() + static_cast<long>(std::min(at, pes.size())), pes.end());
+    const size_t length = out.size() - 6;
+    out[4] = static_cast<u8>(length >> 8);
+    out[5] = static_cast<u8>(length);
+    return out;
+}
+
+TEST_F(DvbSubAgainstFfmpeg, TerrestrialSdPesWithoutEndSegmentsShowsTheSameDisplaySets) {
+    ZEB_REQUIRE_STREAM(path, "pes/dvbsub-terrestrial-sd.pes");
+    const std::vector<Bytes> packets = pesPackets(zeb::test::readFile(path));
+    std::vector<Bytes> stripped;
+    size_t removed = 0;
+    for (const Bytes &pes : packets) {
+        stripped.push_back(withoutEndSegments(pes));
+        removed += pes.size() - stripped.back().size();
+    }
+    ASSERT_EQ(removed, 6 * packets.size()) << "one end segment a packet";
+    const Comparison c = compare(packets, static_cast<u16>(firstPage(packets[0])), &stripped);
     EXPECT_EQ(c.compared, 105);
     EXPECT_TRUE(c.oursOnly.empty()) << "first " << (c.oursOnly.empty() ? 0 : c.oursOnly[0]);
     EXPECT_TRUE(c.ffmpegOnly.empty()) << "first " << (c.ffmpegOnly.empty() ? 0 : c.ffmpegOnly[0]);
