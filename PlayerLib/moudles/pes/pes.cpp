@@ -13,6 +13,10 @@ constexpr u32 kTraceFilterStart = KS_TRACE_MOD_SEARCH;
 
 PES_PesInfo_t g_stPesInfo[PES_MAX_FILTERS];
 std::atomic<u32> s_PesTaskid{0};
+// Serialises starts and closes: a slot's lock is let go around each demultiplexer call, and a
+// start or close of the same PID in that gap left a filter running with no slot to close it.
+// Taken before any slot lock; the packet path never takes it.
+std::mutex g_openCloseLock;
 
 void resetSlot(PES_PesInfo_t &slot) {
     slot.inUse = 0;
@@ -108,6 +112,7 @@ int PES_Init(void) {
 }
 
 int PES_StartPesFilter(u16 pid, PesType_e kind) {
+    std::lock_guard<std::mutex> serial(g_openCloseLock);
     PES_PesInfo_t *slot = PES_PesInfoGetAndLockById(pid);
     if (slot) {
         PES_StopPesFilter(slot);
@@ -148,6 +153,7 @@ int PES_StopPesFilter(PES_PesInfo_t *slot) {
 }
 
 int PES_ClosePesFilter(u16 pid) {
+    std::lock_guard<std::mutex> serial(g_openCloseLock);
     PES_PesInfo_t *slot = PES_PesInfoGetAndLockById(pid);
     if (!slot) return 0;
     PES_StopPesFilter(slot);

@@ -30,6 +30,9 @@ bool enabled(u32 module, i32 threshold) {
 // Writes one finished text; the caller holds g_printLock.
 long emitLocked(const char *text) {
     std::fputs(text, stdout);
+    // Out at once, as on a terminal: redirected, the text waited for a full block, so a log that
+    // merges standard error got lines cut in two, and a process that died lost its last texts.
+    std::fflush(stdout);
     if (!g_file) {
         char path[1024];
         const int n = std::snprintf(path, sizeof path, "%s%s", g_directory ? g_directory : "", g_fileName);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -100,6 +101,27 @@ TEST_F(PesService, PacketsTravelFromTheStreamToThePesTask) {
     UcamTsDataNotify(stream.data(), static_cast<u32>(stream.size()));
     EXPECT_TRUE(waitForTrace(traces_, "PES_task receive teletext pes, stream_id=0xbd", 2));
     EXPECT_TRUE(waitForTrace(traces_, "PES_task receive subtitle pes, stream_id=0xbd", 1));
+}
+
+// The engine opens and closes from more than one task: whatever the order a start and a close of
+// one PID take, once the PID is closed for good no demultiplexer filter of it is left running.
+TEST_F(PesService, RacingStartsAndClosesLeaveNoFilterBehind) {
+    for (int round = 0; round < 2000; ++round) {
+        std::atomic<int> ready{0};
+        auto onCue = [&ready](auto call) {
+            ++ready;
+            while (ready.load() < 2) std::this_thread::yield();
+            call();
+        };
+        std::thread starter(onCue, [] { PES_StartPesFilter(kPid, PES_TYPE_TELETEXT); });
+        std::thread closer(onCue, [round] {
+            if (round % 2) PES_StartPesFilter(kPid, PES_TYPE_TELETEXT); else PES_ClosePesFilter(kPid);
+        });
+        starter.join();
+        closer.join();
+        PES_ClosePesFilter(kPid);
+        ASSERT_EQ(freeDemuxSlots(kPid), FILTER_SLOTS_PER_PID) << "round " << round;
+    }
 }
 
 TEST(PesSendCmd, WithoutTheTaskNothingIsQueued) {

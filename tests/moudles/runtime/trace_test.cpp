@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -97,6 +99,29 @@ TEST(TraceFile, SecondRunTruncatesTheLog) {
         ASSERT_TRUE(WIFEXITED(status));
     }
     EXPECT_EQ(zeb::test::readFile(dir.file("trace.log")), "run two\r\n");
+}
+
+// Standard output and standard error often go to one log; a process that ends without a clean
+// exit (a crash, a kill) must still have its finished trace texts there, in the order written.
+TEST(TraceStdout, TextIsOutBeforeTheNextWriterAndAnAbruptEnd) {
+    zeb::test::TempDir dir;
+    const std::string log = dir.file("out.log");
+    const std::string path = dir.withSlash();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(fd, STDOUT_FILENO);
+        dup2(fd, STDERR_FILENO);
+        KS_SetPrintFilePath(path.c_str());
+        KS_Printf("KS_SendQueue() - queue is full, type %d.\r\n", 0);
+        std::fputs("from stderr\n", stderr);
+        std::_Exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(zeb::test::readFile(log), "KS_SendQueue() - queue is full, type 0.\r\nfrom stderr\n");
 }
 
 TEST(Version, FormatsBuildDateAndTime) {
