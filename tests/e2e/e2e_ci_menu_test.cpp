@@ -666,8 +666,22 @@ TEST_F(CiMenuSasE2E, SasARefusedApplicationGivesWayToTheNextRegistered) {
     // The module's messages now go to the test's application, whole.
     ASSERT_EQ(vstick_ci_sas_private(4100, "\x01", 1), 0);
     ASSERT_TRUE(eventually([] { return appCallCount() == 2; }, kWaitMs));
+    {
+        std::lock_guard<std::mutex> lock(appCalls().lock);
+        EXPECT_EQ(appCalls().calls[1], std::make_pair(u8{SAS_DATA_MESSAGE}, privateMessage(4100, Bytes{0x01})));
+    }
+
+    // Two SAS_async_msg in one message of the session: both, in order.
+    const Bytes first = privateMessage(4100, Bytes{0x02});
+    const Bytes second = privateMessage(4100, Bytes{0x03});
+    const Bytes both = cat({asyncMsg(1, first), asyncMsg(2, second)});
+    ASSERT_EQ(vstick_ci_send(CI_RESS_SAS, both.data(), both.size()), 0);
+    ASSERT_TRUE(eventually([] { return appCallCount() >= 4; }, kWaitMs));
+    settle();
     std::lock_guard<std::mutex> lock(appCalls().lock);
-    EXPECT_EQ(appCalls().calls[1], std::make_pair(u8{SAS_DATA_MESSAGE}, privateMessage(4100, Bytes{0x01})));
+    ASSERT_EQ(appCalls().calls.size(), 4u);
+    EXPECT_EQ(appCalls().calls[2], std::make_pair(u8{SAS_DATA_MESSAGE}, first));
+    EXPECT_EQ(appCalls().calls[3], std::make_pair(u8{SAS_DATA_MESSAGE}, second));
 }
 
 TEST_F(CiMenuSasE2E, SasWithOneApplicationARefusalEndsTheSession) {
