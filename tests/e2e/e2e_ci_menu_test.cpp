@@ -256,6 +256,15 @@ protected:
         settle();
     }
 
+    // The stick's CA module with an MMI script of stick.ini, its sessions to the host standing.
+    void startWithMmiScript(const std::string &pages) {
+        demoFolderWithCi(folder_, E2E_DEMO_FOLDER, pages);
+        start(folder_.path());
+        ci_ = &zeb::test::startCiStack();
+        ASSERT_TRUE(eventually([&] { return ci_->moduleSession(CI_RESS_AI) != 0; }, kWaitMs));
+        ci_->settle();
+    }
+
     // The test's own session to the resource (the module opens none).
     void startWithTestSession(bool withTestApp = false) {
         startMiddleware(E2E_DEMO_FOLDER, withTestApp);
@@ -834,14 +843,9 @@ TEST_F(CiMenuSasE2E, TheModulesMenuScriptFromBothEntries) {
     register_ci_mmi_menu_display(onMenu, nullptr);
     register_ci_mmi_enq_display(onEnquiry, nullptr);
     register_ci_mmi_close_display(onClose, nullptr);
-    demoFolderWithCi(folder_, E2E_DEMO_FOLDER,
-                     "mmi_page = menu|Main menu|Smart card|Press OK|Menu CI+ Setup|Status\n"
-                     "mmi_page = list|Status|Card 1|Back|Card inserted|Entitlements valid\n"
-                     "mmi_page = enq|yes|4|Enter PIN\n");
-    start(folder_.path());
-    ci_ = &zeb::test::startCiStack();
-    ASSERT_TRUE(eventually([&] { return ci_->moduleSession(CI_RESS_AI) != 0; }, kWaitMs));
-    ci_->settle();
+    startWithMmiScript("mmi_page = menu|Main menu|Smart card|Press OK|Menu CI+ Setup|Status\n"
+                       "mmi_page = list|Status|Card 1|Back|Card inserted|Entitlements valid\n"
+                       "mmi_page = enq|yes|4|Enter PIN\n");
 
     const auto moduleMmi = [] {
         std::vector<Bytes> out;
@@ -924,6 +928,34 @@ TEST_F(CiMenuSasE2E, TheModulesMenuScriptFromBothEntries) {
         EXPECT_EQ(mmi_enter_choice(1), -1);
         EXPECT_EQ(mmi_enter_input(1, "1", 1), -4);
     }
+}
+
+// The user opens the CI menu twice before the module's MMI session stands: the module asks for a
+// second session, which the host refuses as busy; the script goes on on the first and its menu
+// stays until the user answers. (When the first session stands before the second enter_menu, the
+// module shows its first page again on it.)
+TEST_F(CiMenuSasE2E, ASecondEnterMenuWhileTheSessionOpensKeepsTheScript) {
+    register_ci_mmi_menu_display(onMenu, nullptr);
+    register_ci_mmi_close_display(onClose, nullptr);
+    startWithMmiScript("mmi_page = menu|Main menu|Smart card|Press OK|Status\n"
+                       "mmi_page = list|Status|Card 1|Back|Card inserted\n");
+
+    ASSERT_EQ(enterDongleMainMenu(), 0);
+    ASSERT_EQ(enterDongleMainMenu(), 0);
+    ASSERT_TRUE(eventually([] { return menusShown() >= 1; }, kWaitMs));
+    ci_->settle();
+    ::usleep(300 * 1000);
+    ci_->settle();
+    EXPECT_NE(ci_->moduleSession(CI_RESS_MMI), 0) << "the module keeps its MMI session";
+    {
+        std::lock_guard<std::mutex> lock(display().lock);
+        EXPECT_EQ(display().closes, 0);
+    }
+    const size_t shown = menusShown();
+    EXPECT_EQ(lastMenu().title, "Main menu");
+    EXPECT_EQ(mmi_enter_choice(1), 0);
+    ASSERT_TRUE(eventually([shown] { return menusShown() == shown + 1; }, kWaitMs)) << menusShown();
+    EXPECT_EQ(lastMenu().title, "Status");
 }
 
 }  // namespace
