@@ -51,10 +51,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         on_menu_last(block.empty() ? nullptr : block.data(), static_cast<u32>(block.size()), data[0] & 0x80);
         return 0;
     }
-    if (data[0] % 6 == 4) {
-        HcAPDURecv(0, kSession, block.data(), static_cast<u32>(block.size()));
-        return 0;
-    }
     if (block.empty()) return 0;
     xmsg_t msg{};
     msg.type = APP_APDU;
@@ -62,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     msg.m_bd.m_app_apdu.ssnb = kSession;
     msg.m_bd.m_app_apdu.length = block.size();
     msg.m_bd.m_app_apdu.m_pbApdu = block.data();
-    const Handler handlers[] = {rm_on_message, ai_on_message, cas_on_message, dt_on_message};
+    const Handler handlers[] = {rm_on_message, ai_on_message, cas_on_message, dt_on_message, hc_on_message};
     handlers[data[0] % 6](&msg);
     return 0;
 }

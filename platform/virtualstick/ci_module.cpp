@@ -184,7 +184,8 @@ bool CaModule::nextRequest(CiRequest &out, unsigned waitMs) {
 void CaModule::sessionAnswer(uint32_t resource, unsigned session, int status) {
     std::lock_guard<std::mutex> lock(lock_);
     statuses_[resource] = status;
-    if (resource == kMmi && status != 0) mmiPage_ = kNoMmiPage;
+    // A second open refused while the first stands leaves the script running on the first.
+    if (resource == kMmi && status != 0 && sessions_.count(kMmi) == 0) mmiPage_ = kNoMmiPage;
     if (status != 0 || !connected_) return;
     sessions_[resource] = session;
     if (resource == kMmi && mmiPage_ != kNoMmiPage) startMmiLocked();

@@ -256,6 +256,15 @@ protected:
         settle();
     }
 
+    // The stick's CA module with an MMI script of stick.ini, its sessions to the host standing.
+    void startWithMmiScript(const std::string &pages) {
+        demoFolderWithCi(folder_, E2E_DEMO_FOLDER, pages);
+        start(folder_.path());
+        ci_ = &zeb::test::startCiStack();
+        ASSERT_TRUE(eventually([&] { return ci_->moduleSession(CI_RESS_AI) != 0; }, kWaitMs));
+        ci_->settle();
+    }
+
     // The test's own session to the resource (the module opens none).
     void startWithTestSession(bool withTestApp = false) {
         startMiddleware(E2E_DEMO_FOLDER, withTestApp);
@@ -666,8 +675,22 @@ TEST_F(CiMenuSasE2E, SasARefusedApplicationGivesWayToTheNextRegistered) {
     // The module's messages now go to the test's application, whole.
     ASSERT_EQ(vstick_ci_sas_private(4100, "\x01", 1), 0);
     ASSERT_TRUE(eventually([] { return appCallCount() == 2; }, kWaitMs));
+    {
+        std::lock_guard<std::mutex> lock(appCalls().lock);
+        EXPECT_EQ(appCalls().calls[1], std::make_pair(u8{SAS_DATA_MESSAGE}, privateMessage(4100, Bytes{0x01})));
+    }
+
+    // Two SAS_async_msg in one message of the session: both, in order.
+    const Bytes first = privateMessage(4100, Bytes{0x02});
+    const Bytes second = privateMessage(4100, Bytes{0x03});
+    const Bytes both = cat({asyncMsg(1, first), asyncMsg(2, second)});
+    ASSERT_EQ(vstick_ci_send(CI_RESS_SAS, both.data(), both.size()), 0);
+    ASSERT_TRUE(eventually([] { return appCallCount() >= 4; }, kWaitMs));
+    settle();
     std::lock_guard<std::mutex> lock(appCalls().lock);
-    EXPECT_EQ(appCalls().calls[1], std::make_pair(u8{SAS_DATA_MESSAGE}, privateMessage(4100, Bytes{0x01})));
+    ASSERT_EQ(appCalls().calls.size(), 4u);
+    EXPECT_EQ(appCalls().calls[2], std::make_pair(u8{SAS_DATA_MESSAGE}, first));
+    EXPECT_EQ(appCalls().calls[3], std::make_pair(u8{SAS_DATA_MESSAGE}, second));
 }
 
 TEST_F(CiMenuSasE2E, SasWithOneApplicationARefusalEndsTheSession) {
@@ -820,14 +843,9 @@ TEST_F(CiMenuSasE2E, TheModulesMenuScriptFromBothEntries) {
     register_ci_mmi_menu_display(onMenu, nullptr);
     register_ci_mmi_enq_display(onEnquiry, nullptr);
     register_ci_mmi_close_display(onClose, nullptr);
-    demoFolderWithCi(folder_, E2E_DEMO_FOLDER,
-                     "mmi_page = menu|Main menu|Smart card|Press OK|Menu CI+ Setup|Status\n"
-                     "mmi_page = list|Status|Card 1|Back|Card inserted|Entitlements valid\n"
-                     "mmi_page = enq|yes|4|Enter PIN\n");
-    start(folder_.path());
-    ci_ = &zeb::test::startCiStack();
-    ASSERT_TRUE(eventually([&] { return ci_->moduleSession(CI_RESS_AI) != 0; }, kWaitMs));
-    ci_->settle();
+    startWithMmiScript("mmi_page = menu|Main menu|Smart card|Press OK|Menu CI+ Setup|Status\n"
+                       "mmi_page = list|Status|Card 1|Back|Card inserted|Entitlements valid\n"
+                       "mmi_page = enq|yes|4|Enter PIN\n");
 
     const auto moduleMmi = [] {
         std::vector<Bytes> out;
@@ -910,6 +928,34 @@ TEST_F(CiMenuSasE2E, TheModulesMenuScriptFromBothEntries) {
         EXPECT_EQ(mmi_enter_choice(1), -1);
         EXPECT_EQ(mmi_enter_input(1, "1", 1), -4);
     }
+}
+
+// The user opens the CI menu twice before the module's MMI session stands: the module asks for a
+// second session, which the host refuses as busy; the script goes on on the first and its menu
+// stays until the user answers. (When the first session stands before the second enter_menu, the
+// module shows its first page again on it.)
+TEST_F(CiMenuSasE2E, ASecondEnterMenuWhileTheSessionOpensKeepsTheScript) {
+    register_ci_mmi_menu_display(onMenu, nullptr);
+    register_ci_mmi_close_display(onClose, nullptr);
+    startWithMmiScript("mmi_page = menu|Main menu|Smart card|Press OK|Status\n"
+                       "mmi_page = list|Status|Card 1|Back|Card inserted\n");
+
+    ASSERT_EQ(enterDongleMainMenu(), 0);
+    ASSERT_EQ(enterDongleMainMenu(), 0);
+    ASSERT_TRUE(eventually([] { return menusShown() >= 1; }, kWaitMs));
+    ci_->settle();
+    ::usleep(300 * 1000);
+    ci_->settle();
+    EXPECT_NE(ci_->moduleSession(CI_RESS_MMI), 0) << "the module keeps its MMI session";
+    {
+        std::lock_guard<std::mutex> lock(display().lock);
+        EXPECT_EQ(display().closes, 0);
+    }
+    const size_t shown = menusShown();
+    EXPECT_EQ(lastMenu().title, "Main menu");
+    EXPECT_EQ(mmi_enter_choice(1), 0);
+    ASSERT_TRUE(eventually([shown] { return menusShown() == shown + 1; }, kWaitMs)) << menusShown();
+    EXPECT_EQ(lastMenu().title, "Status");
 }
 
 }  // namespace

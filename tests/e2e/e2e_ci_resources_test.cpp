@@ -388,6 +388,21 @@ TEST_F(CiResourcesE2E, TuneCallsTheRegisteredFunction) {
         EXPECT_EQ(tuneCalls().calls[0], std::make_tuple(u16{1}, u16{0x217C}, u16{0x000F}, u16{0x6D66}));
     }
 
+    // Two tunes in one message of the session: both, in order.
+    const Bytes secondTune{0x9F, 0x84, 0x00, 0x08, 0x00, 0x02, 0x21, 0x7C, 0x00, 0x10, 0x6D, 0x67};
+    Bytes both = tune;
+    both.insert(both.end(), secondTune.begin(), secondTune.end());
+    ASSERT_EQ(vstick_ci_send(CI_RESS_HC, both.data(), both.size()), 0);
+    ASSERT_TRUE(eventually([] { return tuneCallCount() >= 3; }, kWaitMs));
+    ci_->settle();
+    ::usleep(200 * 1000);
+    {
+        std::lock_guard<std::mutex> lock(tuneCalls().lock);
+        ASSERT_EQ(tuneCalls().calls.size(), 3u);
+        EXPECT_EQ(tuneCalls().calls[1], tuneCalls().calls[0]);
+        EXPECT_EQ(tuneCalls().calls[2], std::make_tuple(u16{2}, u16{0x217C}, u16{0x0010}, u16{0x6D67}));
+    }
+
     // Refused: a 7-byte body, an APDU claiming more than it carries, a tune on slot 2.
     const Bytes shortTune{0x9F, 0x84, 0x00, 0x07, 0x00, 0x01, 0x21, 0x7C, 0x00, 0x0F, 0x6D};
     const Bytes cut{0x9F, 0x84, 0x00, 0x08, 0x00, 0x01, 0x21, 0x7C};
@@ -403,7 +418,7 @@ TEST_F(CiResourcesE2E, TuneCallsTheRegisteredFunction) {
     ASSERT_EQ(vstick_ci_send(CI_RESS_HC, tune.data(), tune.size()), 0);
     ci_->settle();
     ::usleep(200 * 1000);
-    EXPECT_EQ(tuneCallCount(), 1u);
+    EXPECT_EQ(tuneCallCount(), 3u);
 }
 
 TEST_F(CiResourcesE2E, TuneToAServiceOnAnotherMultiplexSwitchesToIt) {

@@ -37,4 +37,18 @@ inline u32 wholeApduLength(const u8 *apdu, u32 length) {
     return total <= length ? static_cast<u32>(total) : 0;
 }
 
+// Calls visit(apdu, apduLength) for each whole APDU of the block, head and body; false when one does
+// not lie within what remains (the walk stops there, that APDU is not visited).
+template <typename Visit>
+bool splitApdus(const u8 *data, u32 length, Visit visit) {
+    while (data && length > 0) {
+        const u32 one = wholeApduLength(data, length);
+        if (one == 0) return false;
+        visit(data, one);
+        data += one;
+        length -= one;
+    }
+    return true;
+}
+
 }  // namespace zeb::ci

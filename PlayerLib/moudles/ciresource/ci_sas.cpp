@@ -398,9 +398,15 @@ int SAS_on_message(const xmsg_t *msg) {
         case APP_SS_BROKEN:
             SASSessionCloseReq(0, msg->m_bd.session.ssnb);
             break;
-        case APP_APDU:
-            SASAPDURecv(0, msg->m_bd.m_app_apdu.ssnb, msg->m_bd.m_app_apdu.m_pbApdu, app_apdu_length(msg));
+        case APP_APDU: {
+            // A message may carry several APDUs: each is handled on its own, in order.
+            const u16 ssnb = msg->m_bd.m_app_apdu.ssnb;
+            const auto handOn = [&](const u8 *apdu, u32 length) { SASAPDURecv(0, ssnb, apdu, length); };
+            if (!zeb::ci::splitApdus(msg->m_bd.m_app_apdu.m_pbApdu, app_apdu_length(msg), handOn)) {
+                diag_printf_error(kTraceModule, "SAS_on_message() - length error in apdu\r\n");
+            }
             break;
+        }
         case APP_TMPEND: {
             const u16 ssnb = static_cast<u16>(msg->m_bd.timer.param);
             proxy_request_close(ssnb);

@@ -21,6 +21,9 @@ constexpr u32 kTimerTraceModule = KS_TRACE_MOD_MONITOR;
 constexpr u32 kTimerIdLimit = 33;
 
 dongle_info st_dongleInfo;
+// Guards st_dongleInfo: the command channel's thread and task "sas" both fill it. Taken alone; held
+// while the record goes out with event 13, so each event carries one text's record whole.
+std::mutex g_dongleInfoLock;
 char st_solvaneInfo[SOLVANE_INFO_FIELDS][SOLVANE_INFO_FIELD_SIZE];
 // Guards st_solvaneInfo between the command thread and a waiting reader.
 std::mutex g_solvaneLock;
@@ -111,6 +114,7 @@ int SAS_Dongle_SaveDongleInfo(const u8 *text, u32 length) {
         return -1;
     }
     std::string_view rest = textOf(text, length);
+    std::lock_guard<std::mutex> guard(g_dongleInfoLock);
     st_dongleInfo = dongle_info{};
     for (int field = 0; field < 3; ++field) {
         const size_t end = rest.find('#');

@@ -101,6 +101,33 @@ TEST(StickInfo, TextGivesTheFiveStrings) {
     EXPECT_EQ(log.count(EVENT_STICK_INFO, from), 1u) << "refused texts raise nothing";
 }
 
+// The command channel's thread and task "sas" both hand the stick's text over: each event 13 holds
+// one text's record whole.
+TEST(StickInfo, TextsFromTwoThreadsGiveWholeRecords) {
+    KS_OSInitialise();
+    UiEventLog &log = UiEventLog::instance();
+    const std::string texts[] = {"AAAA#AA#A#11111111", "BB#BBBB#BBB#22222222"};
+    const Strings records[] = {{"AAAA", "AA", "A", "11111111", "45812984495"},
+                               {"BB", "BBBB", "BBB", "22222222", "48676296022"}};
+    constexpr size_t kRounds = 200;
+    const size_t from = log.mark();
+    std::vector<std::thread> senders;
+    for (const std::string &text : texts) {
+        senders.emplace_back([&text] {
+            const std::vector<u8> bytes(text.begin(), text.end());
+            for (size_t i = 0; i < kRounds; ++i) SAS_Dongle_SaveDongleInfo(bytes.data(), static_cast<u32>(bytes.size()));
+        });
+    }
+    for (std::thread &sender : senders) sender.join();
+    ASSERT_TRUE(log.waitFor(EVENT_STICK_INFO, 2 * kRounds, from));
+    size_t torn = 0;
+    for (const std::vector<u8> &payload : log.payloads(EVENT_STICK_INFO, from)) {
+        const Strings fields = fieldsOf(payload);
+        torn += fields == records[0] || fields == records[1] ? 0 : 1;
+    }
+    EXPECT_EQ(torn, 0u);
+}
+
 using Solvane = std::array<std::string, SOLVANE_INFO_FIELDS>;
 
 // The record as solvane_MenuEnter hands it over after the text arrives on another thread. The
