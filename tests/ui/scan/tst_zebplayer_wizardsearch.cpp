@@ -8,6 +8,8 @@
 // window in a child process of its own.
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -25,6 +27,7 @@
 #include "layer.h"
 #include "manualsearchview.h"
 #include "mw_event.h"
+#include "playlist.h"
 #include "playlistdatabase.h"
 #include "programstart.h"
 #include "search.h"
@@ -35,6 +38,7 @@
 #include "zebcontroller.h"
 #include "zapper.h"
 #include "zebplayer.h"
+#include "zebplayermanager.h"
 
 // ---- The wrapped command entries ----
 
@@ -152,6 +156,7 @@ private slots:
     void childWatchingAfterTheLayersSearch();
     void childCancelRightAfterTheLayersSearch();
     void childForcedRescanDuringTheSearch();
+    void childForcedRescanKeepsAMovedRow();
 
 private:
     // The window shown, the first-run wizard left as its timer leaves it.
@@ -174,7 +179,7 @@ void TestZebPlayerWizardSearch::inChild_data() {
                              "childStickReportsDuringTheSearch", "childGetStartedTimerDuringTheSearch",
                              "childDoubleClickOnTheLayersSearch", "childListRebuildDuringTheSearch",
                              "childWatchingAfterTheLayersSearch", "childCancelRightAfterTheLayersSearch",
-                             "childForcedRescanDuringTheSearch"}) {
+                             "childForcedRescanDuringTheSearch", "childForcedRescanKeepsAMovedRow"}) {
         QTest::newRow(name) << QString::fromLatin1(name);
     }
 }
@@ -525,6 +530,51 @@ void TestZebPlayerWizardSearch::childForcedRescanDuringTheSearch() {
     settle();
     QVERIFY(w->OverlayShown(wizard));
     QCOMPARE(shownPage(wizard), QStringLiteral("welcomePage"));
+    endChild();
+}
+
+// The operator's rescan while the channel panel shows a row the user has just moved, then Cancel:
+// the list in use comes back from its files with the row where the user put it.
+void TestZebPlayerWizardSearch::childForcedRescanKeepsAMovedRow() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    std::unique_ptr<ZebPlayer> window = shownWindow();
+    QVERIFY(window);
+    ZebPlayer *w = window.get();
+    InitialView *wizard = w->m_pInitialView;
+    const QString folder = zeb::uitest::homePath() + QStringLiteral("/list/");
+    QVERIFY(QDir().mkpath(folder));
+    ZebPlayerManager *manager = ZebPlayerManager::GetInstance();
+    manager->SetCurrentChannelList(folder);
+    {
+        std::lock_guard<PlayListMutex> lock(g_PlayListMutex);
+        for (int i = 0; i < 4; ++i) {
+            const service_info_t service = zeb::uitest::namedService(i);
+            PlayListDataBase::GetAllServicePlayList()->AddNode(w->NewEntry(service));
+            PlayListDataBase::GetCustomPlayList()->AddNode(w->NewEntry(service));
+        }
+        w->ZebPlayerCreatePlayList(1);
+    }
+    w->m_bPlayStarted = true;
+    w->ShowPlayerListView();
+    w->m_pPlayList->ItemMove(0, 3);
+    QVERIFY(w->m_bPlayListChanged);
+    // What the panel's close would write for the moved row.
+    const QString json = folder + QStringLiteral("CustomPlayList.json");
+    QVERIFY(manager->SaveCustomPlayList());
+    const QByteArray moved = zeb::uitest::readFile(json);
+    QVERIFY(!moved.isEmpty());
+    QVERIFY(QFile::remove(json));
+
+    bool taken = false;
+    connect(w->Controller(), &ZebController::ChannelForceSacnSig, w, [&] { taken = true; });
+    QCOMPARE(EVENT_SendEvent(EVENT_CHANNEL_FORCE_SCAN, nullptr, 0), 1);
+    QVERIFY(waitFor([&] { return taken; }, kReportWaitMs));
+    settle();
+    QVERIFY(wizard->SearchRunning());
+    QTest::mouseClick(wizard->CancelSearchButton, Qt::LeftButton);
+    settle();
+    QVERIFY(!w->OverlayShown(wizard));
+    QCOMPARE(zeb::uitest::readFile(json), moved);
     endChild();
 }
 
