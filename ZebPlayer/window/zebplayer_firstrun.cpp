@@ -269,6 +269,8 @@ void ZebPlayer::MenuAoutSearchClickedPro() {
     m_pInitialView->StartMenuAutoSearch();
     ShowInitialView();
     m_pNoSignalLayer->hide();
+    // An operator's rescan may come while the manual page is open: it would stay over the search.
+    HideMannualSearchView();
 }
 
 void ZebPlayer::LayerChannelSearchPro() {

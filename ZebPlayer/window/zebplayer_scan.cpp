@@ -161,8 +161,11 @@ void ZebPlayer::HideMannualSearchView() {
     m_pManualSearchView->hide();
     m_pManualSearchView->SetSearchState(ManualSearchView::NoStick);
     m_pSearchChannelView->UncheckButtons();
-    EndScan(SEARCH_CMD_EXIT);
-    ZAPPER_SendMsg(ZAPPER_CMD_RESET, nullptr, 0);
+    // A search of the wizard that began meanwhile has the tuner: it runs on.
+    if (!WizardSearchRuns()) {
+        EndScan(SEARCH_CMD_EXIT);
+        ZAPPER_SendMsg(ZAPPER_CMD_RESET, nullptr, 0);
+    }
     ChanageChannel();
     setFocus();
 }

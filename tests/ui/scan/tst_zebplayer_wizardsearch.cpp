@@ -157,6 +157,7 @@ private slots:
     void childCancelRightAfterTheLayersSearch();
     void childForcedRescanDuringTheSearch();
     void childForcedRescanKeepsAMovedRow();
+    void childForcedRescanOverTheManualScan();
 
 private:
     // The window shown, the first-run wizard left as its timer leaves it.
@@ -179,7 +180,8 @@ void TestZebPlayerWizardSearch::inChild_data() {
                              "childStickReportsDuringTheSearch", "childGetStartedTimerDuringTheSearch",
                              "childDoubleClickOnTheLayersSearch", "childListRebuildDuringTheSearch",
                              "childWatchingAfterTheLayersSearch", "childCancelRightAfterTheLayersSearch",
-                             "childForcedRescanDuringTheSearch", "childForcedRescanKeepsAMovedRow"}) {
+                             "childForcedRescanDuringTheSearch", "childForcedRescanKeepsAMovedRow",
+                             "childForcedRescanOverTheManualScan"}) {
         QTest::newRow(name) << QString::fromLatin1(name);
     }
 }
@@ -575,6 +577,56 @@ void TestZebPlayerWizardSearch::childForcedRescanKeepsAMovedRow() {
     settle();
     QVERIFY(!w->OverlayShown(wizard));
     QCOMPARE(zeb::uitest::readFile(json), moved);
+    endChild();
+}
+
+// The operator's rescan while the manual page shows a scan that found channels: the page's close
+// 5 s later, or its Exit while it is still there, leaves the wizard's search running and its
+// reports taken.
+void TestZebPlayerWizardSearch::childForcedRescanOverTheManualScan() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    std::unique_ptr<ZebPlayer> window = shownWindow();
+    QVERIFY(window);
+    ZebPlayer *w = window.get();
+    InitialView *wizard = w->m_pInitialView;
+    ManualSearchView *manual = w->m_pManualSearchView;
+    ReportCount count(w);
+    bool taken = false;
+    connect(w->Controller(), &ZebController::ChannelForceSacnSig, w, [&] { taken = true; });
+    struct Row {
+        const char *name;
+        std::function<void()> leave;
+    };
+    const Row rows[] = {
+        {"close after 5 s",
+         [&] {
+             QSignalSpy closes(&w->HideManualSearch, &QTimer::timeout);
+             if (w->HideManualSearch.isActive()) closes.wait(w->HideManualSearch.remainingTime() + kReportWaitMs);
+         }},
+        {"Exit", [&] { if (manual->ui->ExitButton->isVisible()) QTest::mouseClick(manual->ui->ExitButton, Qt::LeftButton); }},
+    };
+    for (const Row &row : rows) {
+        w->ShowMannualSearchView();
+        manual->SetSearchState(ManualSearchView::Ready);
+        QTest::mouseClick(manual->ui->StartSearchBt, Qt::LeftButton);
+        QVERIFY2(report(count, 100, 2), row.name);
+        QVERIFY2(w->HideManualSearch.isActive(), row.name);
+        taken = false;
+        QVERIFY2(EVENT_SendEvent(EVENT_CHANNEL_FORCE_SCAN, nullptr, 0) == 1, row.name);
+        QVERIFY2(waitFor([&] { return taken; }, kReportWaitMs), row.name);
+        settle();
+        QVERIFY2(wizard->SearchRunning(), row.name);
+        const int exits = scanCommandsSent(SEARCH_CMD_EXIT);
+        row.leave();
+        settle();
+        QVERIFY2(!w->OverlayShown(manual), row.name);
+        QVERIFY2(scanCommandsSent(SEARCH_CMD_EXIT) == exits, row.name);
+        QVERIFY2(report(count, 100, 3), row.name);
+        QVERIFY2(shownPage(wizard) == QLatin1String("SearchSucceedPage"), row.name);
+        QVERIFY2(wizard->SearchSucceedListWidget->count() == 3, row.name);
+        QTest::mouseClick(wizard->SearchStartButton, Qt::LeftButton);
+        settle();
+    }
     endChild();
 }
 
