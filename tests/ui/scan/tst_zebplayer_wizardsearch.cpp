@@ -129,6 +129,19 @@ bool report(ReportCount &count, int percent, int names) {
 
 QString shownPage(InitialView *wizard) { return wizard->InitialStackedWidget->currentWidget()->objectName(); }
 
+// The operator's rescan message as the scan reads it from a multiplex. True once the window has
+// taken it and the event loop has settled.
+bool operatorRescan(ZebPlayer *w) {
+    bool taken = false;
+    QObject context;
+    QObject::connect(w->Controller(), &ZebController::ChannelForceSacnSig, &context, [&] { taken = true; });
+    if (EVENT_SendEvent(EVENT_CHANNEL_FORCE_SCAN, nullptr, 0) != 1 || !waitFor([&] { return taken; }, kReportWaitMs)) {
+        return false;
+    }
+    settle();
+    return true;
+}
+
 // A user's double click on the button: two clicks at its centre, each going to whatever the window
 // shows there by then.
 void doubleClick(ZebPlayer *w, QWidget *button) {
@@ -522,11 +535,7 @@ void TestZebPlayerWizardSearch::childForcedRescanDuringTheSearch() {
     QTest::mouseClick(wizard->ChannelsearchButton, Qt::LeftButton);
     settle();
     const int starts = scanCommandsSent(SEARCH_CMD_AUTO_LOCK);
-    bool taken = false;
-    connect(w->Controller(), &ZebController::ChannelForceSacnSig, w, [&] { taken = true; });
-    QCOMPARE(EVENT_SendEvent(EVENT_CHANNEL_FORCE_SCAN, nullptr, 0), 1);
-    QVERIFY(waitFor([&] { return taken; }, kReportWaitMs));
-    settle();
+    QVERIFY(operatorRescan(w));
     QCOMPARE(scanCommandsSent(SEARCH_CMD_AUTO_LOCK), starts);
     QTest::mouseClick(wizard->CancelSearchButton, Qt::LeftButton);
     settle();
@@ -567,11 +576,7 @@ void TestZebPlayerWizardSearch::childForcedRescanKeepsAMovedRow() {
     QVERIFY(!moved.isEmpty());
     QVERIFY(QFile::remove(json));
 
-    bool taken = false;
-    connect(w->Controller(), &ZebController::ChannelForceSacnSig, w, [&] { taken = true; });
-    QCOMPARE(EVENT_SendEvent(EVENT_CHANNEL_FORCE_SCAN, nullptr, 0), 1);
-    QVERIFY(waitFor([&] { return taken; }, kReportWaitMs));
-    settle();
+    QVERIFY(operatorRescan(w));
     QVERIFY(wizard->SearchRunning());
     QTest::mouseClick(wizard->CancelSearchButton, Qt::LeftButton);
     settle();
@@ -591,8 +596,6 @@ void TestZebPlayerWizardSearch::childForcedRescanOverTheManualScan() {
     InitialView *wizard = w->m_pInitialView;
     ManualSearchView *manual = w->m_pManualSearchView;
     ReportCount count(w);
-    bool taken = false;
-    connect(w->Controller(), &ZebController::ChannelForceSacnSig, w, [&] { taken = true; });
     struct Row {
         const char *name;
         std::function<void()> leave;
@@ -611,10 +614,7 @@ void TestZebPlayerWizardSearch::childForcedRescanOverTheManualScan() {
         QTest::mouseClick(manual->ui->StartSearchBt, Qt::LeftButton);
         QVERIFY2(report(count, 100, 2), row.name);
         QVERIFY2(w->HideManualSearch.isActive(), row.name);
-        taken = false;
-        QVERIFY2(EVENT_SendEvent(EVENT_CHANNEL_FORCE_SCAN, nullptr, 0) == 1, row.name);
-        QVERIFY2(waitFor([&] { return taken; }, kReportWaitMs), row.name);
-        settle();
+        QVERIFY2(operatorRescan(w), row.name);
         QVERIFY2(wizard->SearchRunning(), row.name);
         const int exits = scanCommandsSent(SEARCH_CMD_EXIT);
         row.leave();
