@@ -294,7 +294,8 @@ void ZebPlayer::ManualScanFinished(const SearchProgressInfo_t &info) {
 // ---- The folder a search from the wizard scans into ----
 
 bool ZebPlayer::ScanBesideListInUse() {
-    if (!m_strScanFolder.isEmpty()) return true;
+    // A cancelled search reloads its folder: the one before it must not have saved there.
+    LeaveScanFolder();
     const QString inUse = CheckedChannelListFolder(ZebPlayerManager::GetInstance()->GetCurrentChannelList());
     if (inUse.isEmpty()) return true;
     // A folder of its own that no list names: the scan task saves what it finds there, and the
