@@ -209,6 +209,9 @@ void ZebPlayer::StartAutoSearchPro() {
     // The get-started page's timer, still running after a list load, would hide the search.
     WelcomeGetStart.stop();
     m_nFoundChannels = 0;
+    // A row moved while the channel panel is still open is kept: a cancelled search reloads the
+    // list in use from its files.
+    SavePlayListsIfChanged();
     ClearAllPlayLists();
     StopPlay();
 }
@@ -266,6 +269,8 @@ void ZebPlayer::MenuAoutSearchClickedPro() {
     m_pInitialView->StartMenuAutoSearch();
     ShowInitialView();
     m_pNoSignalLayer->hide();
+    // An operator's rescan may come while the manual page is open: it would stay over the search.
+    HideMannualSearchView();
 }
 
 void ZebPlayer::LayerChannelSearchPro() {

@@ -161,8 +161,11 @@ void ZebPlayer::HideMannualSearchView() {
     m_pManualSearchView->hide();
     m_pManualSearchView->SetSearchState(ManualSearchView::NoStick);
     m_pSearchChannelView->UncheckButtons();
-    EndScan(SEARCH_CMD_EXIT);
-    ZAPPER_SendMsg(ZAPPER_CMD_RESET, nullptr, 0);
+    // A search of the wizard that began meanwhile has the tuner: it runs on.
+    if (!WizardSearchRuns()) {
+        EndScan(SEARCH_CMD_EXIT);
+        ZAPPER_SendMsg(ZAPPER_CMD_RESET, nullptr, 0);
+    }
     ChanageChannel();
     setFocus();
 }
@@ -291,7 +294,8 @@ void ZebPlayer::ManualScanFinished(const SearchProgressInfo_t &info) {
 // ---- The folder a search from the wizard scans into ----
 
 bool ZebPlayer::ScanBesideListInUse() {
-    if (!m_strScanFolder.isEmpty()) return true;
+    // A cancelled search reloads its folder: the one before it must not have saved there.
+    LeaveScanFolder();
     const QString inUse = CheckedChannelListFolder(ZebPlayerManager::GetInstance()->GetCurrentChannelList());
     if (inUse.isEmpty()) return true;
     // A folder of its own that no list names: the scan task saves what it finds there, and the

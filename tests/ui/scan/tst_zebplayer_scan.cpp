@@ -16,8 +16,10 @@
 #include <QtTest>
 
 #include <csignal>
+#include <iterator>
 
 #include "../menus/tst_menus_support.h"
+#include "channel.h"
 #include "chnanellistdatabase.h"
 #include "dvbtext.h"
 #include "initialview.h"
@@ -128,6 +130,8 @@ private slots:
     void childSearchFoundThenKilled();
     void childListInUseAfterTheKill();
     void childSearchFoundAndGetStarted();
+    void searchAgainCancelledThenGetStarted();
+    void childSearchAgainCancelledThenGetStarted();
 
 private:
     static bool startPlaying(std::unique_ptr<ZebPlayer> &window);
@@ -517,6 +521,55 @@ void TestZebPlayerScan::childSearchFoundAndGetStarted() {
     QVERIFY(waitFor([&] { return QFileInfo(QDir::fromNativeSeparators(reserved) + QStringLiteral("/channellist.txt")).size() > 0; }, kScanWaitMs));
     QVERIFY2(waitFor([] { return scanFolders().isEmpty(); }, kScanWaitMs), qPrintable(scanFolders().join(", ")));
     QCOMPARE(describe(listFiles()), files);
+    QTimer::singleShot(0, w, &QWidget::close);
+    qApp->exec();
+    ProgramStop(window);
+    endChild();
+}
+
+void TestZebPlayerScan::searchAgainCancelledThenGetStarted() {
+    QCOMPARE(zeb::uitest::runChild(QStringLiteral("childSearchAgainCancelledThenGetStarted"), kChildTimeoutMs), 0);
+}
+
+// A search that found every channel, then "Channel search" on its result page cancelled part-way:
+// the page shows what the cancelled search found, and "Get started" keeps those channels, not the
+// first search's.
+void TestZebPlayerScan::childSearchAgainCancelledThenGetStarted() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    std::unique_ptr<ZebPlayer> window;
+    QVERIFY(startPlaying(window));
+    ZebPlayer *w = window.get();
+    InitialView *wizard = w->m_pInitialView;
+    startAutomaticSearch(w);
+    QVERIFY(waitFor([&] { return wizard->GetCurrentPage() == InitialView::kSearchSucceedPage; }, kAutoScanWaitMs));
+    const qint64 everything = w->m_nFoundChannels;
+
+    // Held on the last frequency that locks: the two before it are found.
+    const unsigned last = kDemoKHz[std::size(kDemoKHz) - 1];
+    vstick_hold_tune(last);
+    const int reports = MiddlewareReports::trail().size();
+    QTest::mouseClick(wizard->Search_ChannelSearchButton, Qt::LeftButton);
+    QVERIFY(waitFor([&] { return vstick_held_tune() == last; }, kAutoScanWaitMs));
+    const auto foundSoFar = [reports] {
+        const QStringList trail = MiddlewareReports::trail().mid(reports);
+        qint64 tv = 0;
+        for (const QString &report : trail) tv += report.section(QLatin1Char(':'), 1).section(QLatin1Char('@'), 0, 0).toInt();
+        return tv;
+    };
+    QVERIFY(waitFor([&] { return MiddlewareReports::trail().mid(reports).join(QLatin1Char(' ')).contains(QStringLiteral("@482000")); }, kScanWaitMs));
+    QVERIFY(waitFor([&] { return w->m_nFoundChannels == foundSoFar(); }, kScanWaitMs));
+    const qint64 found = w->m_nFoundChannels;
+    QVERIFY2(found > 0 && found < everything, qPrintable(QStringLiteral("%1 of %2").arg(found).arg(everything)));
+    QTest::mouseClick(wizard->CancelSearchButton, Qt::LeftButton);
+    vstick_release_tune();
+    QVERIFY(waitFor([&] { return wizard->GetCurrentPage() == InitialView::kSearchSucceedPage; }, kScanWaitMs));
+    QCOMPARE(qint64(wizard->SearchSucceedListWidget->count()), found);
+
+    QTest::mouseClick(wizard->SearchStartButton, Qt::LeftButton);
+    QVERIFY(waitFor([&] { return !w->OverlayShown(wizard); }, kScanWaitMs));
+    const QString reserved = ChnanelListDataBase::GetInstance()->GetChannelListPath(QString::fromLatin1(InitialView::kReservedListName));
+    QVERIFY(waitFor([&] { return QFileInfo(QDir::fromNativeSeparators(reserved) + QStringLiteral("/channellist.txt")).size() > 0; }, kScanWaitMs));
+    QCOMPARE(qint64(CHANNEL_GetTVServiceCount(SERVICE_LIST_ORIGINAL)), found);
     QTimer::singleShot(0, w, &QWidget::close);
     qApp->exec();
     ProgramStop(window);

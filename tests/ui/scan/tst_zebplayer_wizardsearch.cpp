@@ -8,6 +8,8 @@
 // window in a child process of its own.
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -25,6 +27,7 @@
 #include "layer.h"
 #include "manualsearchview.h"
 #include "mw_event.h"
+#include "playlist.h"
 #include "playlistdatabase.h"
 #include "programstart.h"
 #include "search.h"
@@ -35,6 +38,7 @@
 #include "zebcontroller.h"
 #include "zapper.h"
 #include "zebplayer.h"
+#include "zebplayermanager.h"
 
 // ---- The wrapped command entries ----
 
@@ -125,6 +129,19 @@ bool report(ReportCount &count, int percent, int names) {
 
 QString shownPage(InitialView *wizard) { return wizard->InitialStackedWidget->currentWidget()->objectName(); }
 
+// The operator's rescan message as the scan reads it from a multiplex. True once the window has
+// taken it and the event loop has settled.
+bool operatorRescan(ZebPlayer *w) {
+    bool taken = false;
+    QObject context;
+    QObject::connect(w->Controller(), &ZebController::ChannelForceSacnSig, &context, [&] { taken = true; });
+    if (EVENT_SendEvent(EVENT_CHANNEL_FORCE_SCAN, nullptr, 0) != 1 || !waitFor([&] { return taken; }, kReportWaitMs)) {
+        return false;
+    }
+    settle();
+    return true;
+}
+
 // A user's double click on the button: two clicks at its centre, each going to whatever the window
 // shows there by then.
 void doubleClick(ZebPlayer *w, QWidget *button) {
@@ -152,6 +169,8 @@ private slots:
     void childWatchingAfterTheLayersSearch();
     void childCancelRightAfterTheLayersSearch();
     void childForcedRescanDuringTheSearch();
+    void childForcedRescanKeepsAMovedRow();
+    void childForcedRescanOverTheManualScan();
 
 private:
     // The window shown, the first-run wizard left as its timer leaves it.
@@ -174,7 +193,8 @@ void TestZebPlayerWizardSearch::inChild_data() {
                              "childStickReportsDuringTheSearch", "childGetStartedTimerDuringTheSearch",
                              "childDoubleClickOnTheLayersSearch", "childListRebuildDuringTheSearch",
                              "childWatchingAfterTheLayersSearch", "childCancelRightAfterTheLayersSearch",
-                             "childForcedRescanDuringTheSearch"}) {
+                             "childForcedRescanDuringTheSearch", "childForcedRescanKeepsAMovedRow",
+                             "childForcedRescanOverTheManualScan"}) {
         QTest::newRow(name) << QString::fromLatin1(name);
     }
 }
@@ -515,16 +535,98 @@ void TestZebPlayerWizardSearch::childForcedRescanDuringTheSearch() {
     QTest::mouseClick(wizard->ChannelsearchButton, Qt::LeftButton);
     settle();
     const int starts = scanCommandsSent(SEARCH_CMD_AUTO_LOCK);
-    bool taken = false;
-    connect(w->Controller(), &ZebController::ChannelForceSacnSig, w, [&] { taken = true; });
-    QCOMPARE(EVENT_SendEvent(EVENT_CHANNEL_FORCE_SCAN, nullptr, 0), 1);
-    QVERIFY(waitFor([&] { return taken; }, kReportWaitMs));
-    settle();
+    QVERIFY(operatorRescan(w));
     QCOMPARE(scanCommandsSent(SEARCH_CMD_AUTO_LOCK), starts);
     QTest::mouseClick(wizard->CancelSearchButton, Qt::LeftButton);
     settle();
     QVERIFY(w->OverlayShown(wizard));
     QCOMPARE(shownPage(wizard), QStringLiteral("welcomePage"));
+    endChild();
+}
+
+// The operator's rescan while the channel panel shows a row the user has just moved, then Cancel:
+// the list in use comes back from its files with the row where the user put it.
+void TestZebPlayerWizardSearch::childForcedRescanKeepsAMovedRow() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    std::unique_ptr<ZebPlayer> window = shownWindow();
+    QVERIFY(window);
+    ZebPlayer *w = window.get();
+    InitialView *wizard = w->m_pInitialView;
+    const QString folder = zeb::uitest::homePath() + QStringLiteral("/list/");
+    QVERIFY(QDir().mkpath(folder));
+    ZebPlayerManager *manager = ZebPlayerManager::GetInstance();
+    manager->SetCurrentChannelList(folder);
+    {
+        std::lock_guard<PlayListMutex> lock(g_PlayListMutex);
+        for (int i = 0; i < 4; ++i) {
+            const service_info_t service = zeb::uitest::namedService(i);
+            PlayListDataBase::GetAllServicePlayList()->AddNode(w->NewEntry(service));
+            PlayListDataBase::GetCustomPlayList()->AddNode(w->NewEntry(service));
+        }
+        w->ZebPlayerCreatePlayList(1);
+    }
+    w->m_bPlayStarted = true;
+    w->ShowPlayerListView();
+    w->m_pPlayList->ItemMove(0, 3);
+    QVERIFY(w->m_bPlayListChanged);
+    // What the panel's close would write for the moved row.
+    const QString json = folder + QStringLiteral("CustomPlayList.json");
+    QVERIFY(manager->SaveCustomPlayList());
+    const QByteArray moved = zeb::uitest::readFile(json);
+    QVERIFY(!moved.isEmpty());
+    QVERIFY(QFile::remove(json));
+
+    QVERIFY(operatorRescan(w));
+    QVERIFY(wizard->SearchRunning());
+    QTest::mouseClick(wizard->CancelSearchButton, Qt::LeftButton);
+    settle();
+    QVERIFY(!w->OverlayShown(wizard));
+    QCOMPARE(zeb::uitest::readFile(json), moved);
+    endChild();
+}
+
+// The operator's rescan while the manual page shows a scan that found channels: the page's close
+// 5 s later, or its Exit while it is still there, leaves the wizard's search running and its
+// reports taken.
+void TestZebPlayerWizardSearch::childForcedRescanOverTheManualScan() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    std::unique_ptr<ZebPlayer> window = shownWindow();
+    QVERIFY(window);
+    ZebPlayer *w = window.get();
+    InitialView *wizard = w->m_pInitialView;
+    ManualSearchView *manual = w->m_pManualSearchView;
+    ReportCount count(w);
+    struct Row {
+        const char *name;
+        std::function<void()> leave;
+    };
+    const Row rows[] = {
+        {"close after 5 s",
+         [&] {
+             QSignalSpy closes(&w->HideManualSearch, &QTimer::timeout);
+             if (w->HideManualSearch.isActive()) closes.wait(w->HideManualSearch.remainingTime() + kReportWaitMs);
+         }},
+        {"Exit", [&] { if (manual->ui->ExitButton->isVisible()) QTest::mouseClick(manual->ui->ExitButton, Qt::LeftButton); }},
+    };
+    for (const Row &row : rows) {
+        w->ShowMannualSearchView();
+        manual->SetSearchState(ManualSearchView::Ready);
+        QTest::mouseClick(manual->ui->StartSearchBt, Qt::LeftButton);
+        QVERIFY2(report(count, 100, 2), row.name);
+        QVERIFY2(w->HideManualSearch.isActive(), row.name);
+        QVERIFY2(operatorRescan(w), row.name);
+        QVERIFY2(wizard->SearchRunning(), row.name);
+        const int exits = scanCommandsSent(SEARCH_CMD_EXIT);
+        row.leave();
+        settle();
+        QVERIFY2(!w->OverlayShown(manual), row.name);
+        QVERIFY2(scanCommandsSent(SEARCH_CMD_EXIT) == exits, row.name);
+        QVERIFY2(report(count, 100, 3), row.name);
+        QVERIFY2(shownPage(wizard) == QLatin1String("SearchSucceedPage"), row.name);
+        QVERIFY2(wizard->SearchSucceedListWidget->count() == 3, row.name);
+        QTest::mouseClick(wizard->SearchStartButton, Qt::LeftButton);
+        settle();
+    }
     endChild();
 }
 
