@@ -196,6 +196,20 @@ QString decodeDvbText(QByteArray bytes) {
     return text;
 }
 
+// The two-byte table 0x11 (high byte first), up to a zero character; a last odd byte is half a
+// letter and dropped.
+QString decodeTwoByteTable(const QByteArray &bytes) {
+    QString text;
+    for (int i = 1; i + 1 < bytes.size(); i += 2) {
+        const auto unit = static_cast<ushort>((static_cast<unsigned char>(bytes[i]) << 8) |
+                                              static_cast<unsigned char>(bytes[i + 1]));
+        if (unit == 0) break;
+        text.append(QChar(unit));
+    }
+    cleanControlCodePoints(text);
+    return text;
+}
+
 // One character in the default table: a byte, or a diacritic byte and its letter; empty when none.
 QByteArray iso6937Of(ushort u) {
     if (u < 0x80) return QByteArray(1, static_cast<char>(u));
@@ -238,6 +252,7 @@ QString DvbStringToQString(const char *text, int length) {
         const QByteArray name = part == 11 ? QByteArray("TIS-620") : "ISO-8859-" + QByteArray::number(part);
         return codecOrLatin1(name)->toUnicode(body);
     }
+    if (bytes[0] == 0x11) return decodeTwoByteTable(bytes);
     return decodeDvbText(upToNul(bytes));
 }
 

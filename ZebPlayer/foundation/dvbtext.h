@@ -11,8 +11,8 @@
 QString DvbStringToQString(const char *text);
 
 // The same for a text whose length is known (service records carry it, and their name fields have
-// no terminator when full): reads at most `length` bytes, and decodes the three-byte selector
-// 0x10 0x00 n with ISO 8859-n.
+// no terminator when full): reads at most `length` bytes, decodes the three-byte selector
+// 0x10 0x00 n with ISO 8859-n, and the two-byte table 0x11, whose letters hold zero bytes.
 QString DvbStringToQString(const char *text, int length);
 
 // Converts NUL-terminated ISO/IEC 6937 text into `output` (never more than `size` bytes, NUL

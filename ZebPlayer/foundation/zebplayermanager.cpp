@@ -278,6 +278,12 @@ void ZebPlayerManager::SetOSDLanguage(int language) {
         m_osdLanguage = language;
     }
     QCoreApplication::installTranslator(m_translator);
+    // Qt announces only a translator that holds translations; without its file the chosen language
+    // shows the texts as written, and the views must still set theirs again.
+    if (language >= 0 && language < 4 && m_translator->isEmpty()) {
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(QCoreApplication::instance(), &change);
+    }
 }
 
 int ZebPlayerManager::GetOSDLanguage() const { return m_osdLanguage; }

@@ -142,6 +142,17 @@ void TestDvbText::withLength_data() {
         << bytes({0x10, 0x00, 0x02, 'A', 0x8A, 'B'}) << 6 << QStringLiteral("A\nB");
     QTest::newRow("unknown part decodes as Latin-1") << bytes({0x10, 0x00, 0x0C, 0xE9}) << 4
                                                      << QString::fromUtf16(u"\u00E9");
+    // 0x11: two bytes a character, high byte first; a zero byte is half a letter, not the end.
+    QTest::newRow("0x11 Latin letters") << bytes({0x11, 0x00, 'Z', 0x00, 'D', 0x00, 'F'}) << 7 << QStringLiteral("ZDF");
+    QTest::newRow("0x11 Cyrillic and euro") << bytes({0x11, 0x04, 0x16, 0x20, 0xAC}) << 5
+                                            << QString::fromUtf16(u"\u0416\u20AC");
+    QTest::newRow("0x11 line break, emphasis and C1 tab")
+        << bytes({0x11, 0x00, 'A', 0xE0, 0x8A, 0x00, 'B', 0xE0, 0x86, 0x00, 'C', 0x00, 0x88, 0x00, 'D'}) << 15
+        << QStringLiteral("A\nB C\tD");
+    QTest::newRow("0x11 odd byte count drops the half letter") << bytes({0x11, 0x00, 'A', 0x00}) << 4
+                                                              << QStringLiteral("A");
+    QTest::newRow("0x11 ends at a zero character") << bytes({0x11, 0x00, 'A', 0x00, 0x00, 0x00, 'x'}) << 7
+                                                   << QStringLiteral("A");
     QTest::newRow("length cuts the text") << QByteArray("ZDF HD") << 3 << QStringLiteral("ZDF");
     QTest::newRow("NUL inside the length") << QByteArray("ZDF\0xx", 6) << 6 << QStringLiteral("ZDF");
     QTest::newRow("0x10 followed by text") << QByteArray("\x10" "Caf\xe9") << 5 << QString::fromUtf16(u"Caf\u00E9");

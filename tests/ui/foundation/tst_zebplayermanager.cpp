@@ -63,6 +63,7 @@ private slots:
     void osdLanguage_data();
     void osdLanguage();
     void osdLanguageOutOfRange();
+    void osdLanguageWithoutTranslation();
     void fonts();
     void channelTables_data();
     void channelTables();
@@ -362,6 +363,30 @@ void TestZebPlayerManager::osdLanguageOutOfRange() {
         QCOMPARE(manager_->m_translator->filePath(), loaded);
         QCOMPARE(readFile(settingsFile()), before);
     }
+}
+
+// A language whose translation file is missing falls back to the texts as written; the views must be
+// told, or they keep the texts of the language before.
+void TestZebPlayerManager::osdLanguageWithoutTranslation() {
+    struct LanguageChanges : QObject {
+        int count = 0;
+        bool eventFilter(QObject *watched, QEvent *event) override {
+            if (watched == qApp && event->type() == QEvent::LanguageChange) ++count;
+            return false;
+        }
+    } changes;
+    const QString czech = contentsFolder() + QStringLiteral("/Language/zebplayer_cs.qm");
+    const QString away = czech + QStringLiteral(".away");
+    manager_->SetOSDLanguage(0);
+    QVERIFY(!manager_->m_translator->isEmpty());
+    QVERIFY(QFile::rename(czech, away));
+    qApp->installEventFilter(&changes);
+    manager_->SetOSDLanguage(2);
+    qApp->removeEventFilter(&changes);
+    QVERIFY(QFile::rename(away, czech));
+    QVERIFY(manager_->m_translator->isEmpty());
+    QCOMPARE(manager_->GetOSDLanguage(), 2);
+    QCOMPARE(changes.count, 1);
 }
 
 void TestZebPlayerManager::fonts() {
