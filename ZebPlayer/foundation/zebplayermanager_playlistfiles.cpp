@@ -450,10 +450,20 @@ bool ZebPlayerManager::SaveCustomPlayList() {
     if (!jsonOpened || !namesOpened) return false;
     QByteArray nameBytes;
     const QByteArray document = listDocument(PlayListDataBase::GetCustomPlayList(), &nameBytes);
-    if (!CommitWhole(names, nameBytes)) return false;
+    // Both written before either replaces its file: a disk that fills part-way keeps the old pair.
+    // New names under the old counts could not be told apart when only the order changed.
+    if (names.write(nameBytes) != nameBytes.size() || json.write(document) != document.size()) {
+        names.cancelWriting();
+        json.cancelWriting();
+        return false;
+    }
+    if (!names.commit()) {
+        json.cancelWriting();
+        return false;
+    }
     // Between the two renames the names file is ahead of its counts; the reader tells that by the
     // length and takes the names again from the service list.
-    return CommitWhole(json, document);
+    return json.commit();
 }
 
 bool ZebPlayerManager::SaveDeletePlayList() {

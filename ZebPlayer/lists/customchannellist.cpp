@@ -96,6 +96,8 @@ void CustomChannelList::dragEnterEvent(QDragEnterEvent *event) {
     QListWidget::dragEnterEvent(event);
     AcceptFromThisApplication(event);
     m_left = false;
+    // Another drag: a press on this list whose release went elsewhere no longer makes a drag out.
+    if (event->source() != this) m_pressActive = false;
 }
 
 void CustomChannelList::dragMoveEvent(QDragMoveEvent *event) {

@@ -718,10 +718,10 @@ void ZebPlayer::ClearAllPlayLists() {
 }
 
 void ZebPlayer::SavePlayListsIfChanged() {
-    if (m_bPlayListChanged && m_bStoredListsInMemory) {
-        ZebPlayerManager::GetInstance()->SaveCustomPlayList();
-        ZebPlayerManager::GetInstance()->SaveDeletePlayList();
-    }
+    // A save that failed was kept for the close, which the lists emptied after this never reach.
+    if (!m_bPlayListChanged && !m_bSavePending) return;
+    std::lock_guard<PlayListMutex> lock(g_PlayListMutex);
+    SaveStoredLists();
 }
 
 // ---- Middleware events ----

@@ -257,6 +257,8 @@ void ZebPlayer::mouseMoveEvent(QMouseEvent *event) {
     if (HideCursor.isActive()) HideCursor.stop();
     if (m_bFullScreen) HideCursor.start(kCursorHideMs);
     RestoreCursor();
+    // No button held: the release went elsewhere (a dialog that blocked the window took it).
+    if (event->buttons() == Qt::NoButton) m_bMousePressed = false;
     const int x = qRound(event->localPos().x());
     const int y = qRound(event->localPos().y());
     const int right = width() - 1;

@@ -6,7 +6,10 @@
 #include <QJsonObject>
 #include <QtTest>
 
+#include <csignal>
 #include <cstring>
+
+#include <sys/resource.h>
 
 #include "playlist_entries.h"
 #include "playlistdatabase.h"
@@ -110,6 +113,7 @@ private slots:
     void namesFileBounds_data();
     void namesFileBounds();
     void unopenableNamesFile();
+    void fullDiskKeepsThePair();
     void missingFiles();
     void damagedFile_data();
     void damagedFile();
@@ -334,6 +338,35 @@ void TestPlayListFiles::unopenableNamesFile() {
     QCOMPARE(readFile(file("CustomPlayList.json")), oldJson);
     QVERIFY(QFileInfo(file("CustomPlayList.data")).isDir());
     QCOMPARE(QDir(folder()).entryList(QDir::Files), QStringList{"CustomPlayList.json"});
+}
+
+// A save of a new order that runs out of room part-way (the names fit, the records do not) keeps
+// the old pair: read back, every entry has its own name, in the old order.
+void TestPlayListFiles::fullDiskKeepsThePair() {
+    fill(PlayListDataBase::GetCustomPlayList(), {makeEntry({"ARD", 8468, 1, 1}), makeEntry({"ZDFHD", 8468, 1, 2})});
+    QVERIFY(manager_->SaveCustomPlayList());
+    PlayListDataBase::GetCustomPlayList()->MoveNode(1, 0);
+    // Files written by this process are cut at 200 bytes: room for the names, not for the records.
+    rlimit before{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = 200;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool saved = manager_->SaveCustomPlayList();
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+    QVERIFY(!saved);
+
+    fill(PlayListDataBase::GetCustomPlayList(), {});
+    manager_->ReadCustomPlayList();
+    QVERIFY(!manager_->CustomNamesLost());
+    QByteArrayList names;
+    for (const PlaylistItemInfo *entry : entriesOf(PlayListDataBase::GetCustomPlayList())) {
+        names << QByteArray(entry->pChannelsItem->channelsName) + '/' + QByteArray(entry->pServiceInfo->m_pbServiceName);
+    }
+    QCOMPARE(names, (QByteArrayList{"ARD/ARD", "ZDFHD/ZDFHD"}));
+    QCOMPARE(QDir(folder()).entryList(QDir::Files), (QStringList{"CustomPlayList.data", "CustomPlayList.json"}));
 }
 
 // A list not saved yet reads as none, and says nothing a user would take for an error.

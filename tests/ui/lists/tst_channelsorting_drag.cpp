@@ -58,6 +58,7 @@ private slots:
     void outOfRight_data();
     void outOfRight();
     void altDropChangesNothing();
+    void lostReleaseThenOtherDragChangesNothing();
     void refillDuringDragChangesNothing_data();
     void refillDuringDragChangesNothing();
 
@@ -235,6 +236,28 @@ void TestChannelSortingDrag::altDropChangesNothing() {
     QCOMPARE(moved.count(), 0);
     QCOMPARE(changed.count(), 0);
     QCOMPARE(numbersOf(PlayListDataBase::GetCustomPlayList()), (QList<int>{0, 1, 3, 5}));
+    verifyInStep();
+}
+
+// A press on a right row whose release went elsewhere (a popup took it), then a drag from the left
+// column over the right one and out, dropped on the page: the right column's rows stay.
+void TestChannelSortingDrag::lostReleaseThenOtherDragChangesNothing() {
+    OriginalChannelList *left = view_->OriginalList();
+    CustomChannelList *right = view_->CustomList();
+    QSignalSpy out(right, &CustomChannelList::CustomItemsDragOutSig);
+    QSignalSpy changed(view_.get(), &ChannelSortingView::ChannelSortingCustomHaveChanage);
+    QMouseEvent press(QEvent::MouseButtonPress, rowPoint(right, 1), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(right->viewport(), &press);
+    QWindow *window = view_->windowHandle();
+    const QPoint overRight = right->viewport()->mapTo(view_.get(), rowPoint(right, 2));
+    drag(left, rowPoint(left, 2), view_.get(), QPoint(10, 10), [&] {
+        QTest::mouseMove(window, overRight);
+        QTest::qWait(50);
+    });
+    QCOMPARE(out.count(), 0);
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(numbersOf(PlayListDataBase::GetCustomPlayList()), (QList<int>{0, 1, 3, 5}));
+    QCOMPARE(PlayListDataBase::GetDeletePlayList()->GetCount(), 0);
     verifyInStep();
 }
 

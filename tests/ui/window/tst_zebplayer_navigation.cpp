@@ -178,6 +178,16 @@ void TestZebPlayerNavigation::childZones() {
     QVERIFY(!tab->isVisible());
     moveTo(w, QPoint(100, 376));
     QVERIFY(tab->isVisible());
+
+    // A press whose release went elsewhere (a dialog that blocked the window took it): the next
+    // move with no button held brings the zones up again.
+    moveTo(w, QPoint(600, 376));
+    QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, QPoint(600, 376));
+    for (const QPoint &at : {QPoint(650, 376), QPoint(100, 376)}) {
+        QMouseEvent hover(QEvent::MouseMove, QPointF(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &hover);
+    }
+    QVERIFY(tab->isVisible());
     endChild();
 }
 

@@ -61,6 +61,7 @@ private slots:
     void childOpenEditCloseAndSwitch();
     void childColumnsFollowTheWindow();
     void childEditsOutliveAFailedSave();
+    void childSearchWritesAFailedSave();
 
 private:
     static std::unique_ptr<ZebPlayer> shownWindow();
@@ -68,6 +69,13 @@ private:
     // files in a folder of the home.
     static void fillLists(ZebPlayer *w);
     static void openEditor(ZebPlayer *w);
+    // The custom list file of the list in use.
+    static QString customListFile();
+    // Puts a folder where the custom list file `json` goes, then moves the panel's first row to its
+    // end and closes the panel; true when the failed save was told on screen (the box is hidden again).
+    static bool moveWithBlockedSave(ZebPlayer *w, const QString &json);
+    // The LCNs of the custom list file's entries, in order.
+    static QList<int> storedLcns(const QString &json);
     [[noreturn]] static void endChild();
 };
 
@@ -79,7 +87,8 @@ void TestZebPlayerSorting::initTestCase() {
 void TestZebPlayerSorting::inChild_data() {
     QTest::addColumn<QString>("function");
     for (const char *name :
-         {"childOpenEditCloseAndSwitch", "childColumnsFollowTheWindow", "childEditsOutliveAFailedSave"}) {
+         {"childOpenEditCloseAndSwitch", "childColumnsFollowTheWindow", "childEditsOutliveAFailedSave",
+          "childSearchWritesAFailedSave"}) {
         QTest::newRow(name) << QString::fromLatin1(name);
     }
 }
@@ -235,35 +244,64 @@ void TestZebPlayerSorting::childEditsOutliveAFailedSave() {
     QVERIFY(window);
     ZebPlayer *w = window.get();
     fillLists(w);
-    const QString json = ZebPlayerManager::GetInstance()->GetCurrentChannelList() + QStringLiteral("CustomPlayList.json");
-    QVERIFY(QFile::remove(json));
-    QVERIFY(QDir().mkpath(json + QStringLiteral("/in-the-way")));
-    const auto saveFailedShown = [w] { return w->SaveFailedBox && w->SaveFailedBox->isVisible(); };
-
-    w->ShowPlayerListView();
-    w->m_pPlayList->ItemMove(0, 4);
-    w->HidePlayerListView();
-    QVERIFY(saveFailedShown());
-    w->SaveFailedBox->hide();
+    const QString json = customListFile();
+    QVERIFY(moveWithBlockedSave(w, json));
 
     openEditor(w);
     w->m_pChannelSortingView->CustomItemsDragOutSlot(QStringLiteral("0"));
     w->HideChannelSortingView();
-    QVERIFY(saveFailedShown());
+    QVERIFY(w->SaveFailedBox->isVisible());
 
     QVERIFY(QDir(json).removeRecursively());
     ZebPlayerManager::DestroyInstance();
+    // Channel A moved to the end, then Channel B dragged out.
+    QCOMPARE(storedLcns(json), (QList<int>{3, 4, 5, 1}));
+    endChild();
+}
+
+// A row move whose save failed is written when a channel search starts, once the way is free: the
+// search empties the lists, so the close no longer has the move to write.
+void TestZebPlayerSorting::childSearchWritesAFailedSave() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    std::unique_ptr<ZebPlayer> window = shownWindow();
+    QVERIFY(window);
+    ZebPlayer *w = window.get();
+    fillLists(w);
+    const QString json = customListFile();
+    QCOMPARE(storedLcns(json), (QList<int>{1, 2, 3, 4, 5}));
+    QVERIFY(moveWithBlockedSave(w, json));
+
+    QVERIFY(QDir(json).removeRecursively());
+    w->AutoSearchSearchBtClicked();
+    QCOMPARE(PlayListDataBase::GetCustomPlayList()->GetCount(), 0);
+    QCOMPARE(storedLcns(json), (QList<int>{2, 3, 4, 5, 1}));
+    endChild();
+}
+
+QString TestZebPlayerSorting::customListFile() {
+    return ZebPlayerManager::GetInstance()->GetCurrentChannelList() + QStringLiteral("CustomPlayList.json");
+}
+
+bool TestZebPlayerSorting::moveWithBlockedSave(ZebPlayer *w, const QString &json) {
+    if (!QFile::remove(json) || !QDir().mkpath(json + QStringLiteral("/in-the-way"))) return false;
+    w->ShowPlayerListView();
+    w->m_pPlayList->ItemMove(0, 4);
+    w->HidePlayerListView();
+    if (!w->SaveFailedBox || !w->SaveFailedBox->isVisible()) return false;
+    w->SaveFailedBox->hide();
+    return true;
+}
+
+QList<int> TestZebPlayerSorting::storedLcns(const QString &json) {
     QFile file(json);
-    QVERIFY(file.open(QIODevice::ReadOnly));
+    if (!file.open(QIODevice::ReadOnly)) return {};
     const QJsonArray entries =
         QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("PlaylistItemInfo")).toArray();
     QList<int> lcns;
     for (const QJsonValue &entry : entries) {
         lcns << entry.toObject().value(QStringLiteral("pChannelsItem")).toObject().value(QStringLiteral("lcnData")).toInt();
     }
-    // Channel A moved to the end, then Channel B dragged out.
-    QCOMPARE(lcns, (QList<int>{3, 4, 5, 1}));
-    endChild();
+    return lcns;
 }
 
 int main(int argc, char **argv) {
