@@ -154,6 +154,8 @@ void ZebPlayer::LoadPlayListChannelListPro(const QString &name) {
     ChnanelListDataBase *lists = ChnanelListDataBase::GetInstance();
     const QString folder = CheckedChannelListFolder(lists ? lists->GetChannelListPath(name) : QString());
     ZebPlayerManager *manager = ZebPlayerManager::GetInstance();
+    // An edit whose save failed belongs to the list in use until now: written there first.
+    SavePlayListsIfChanged();
     manager->SetCurrentChannelList(folder);
     ClearAllPlayLists();
     m_bPlayListChanged = false;

@@ -62,6 +62,7 @@ private slots:
     void childColumnsFollowTheWindow();
     void childEditsOutliveAFailedSave();
     void childSearchWritesAFailedSave();
+    void childListLoadWritesAFailedSave();
 
 private:
     static std::unique_ptr<ZebPlayer> shownWindow();
@@ -88,7 +89,7 @@ void TestZebPlayerSorting::inChild_data() {
     QTest::addColumn<QString>("function");
     for (const char *name :
          {"childOpenEditCloseAndSwitch", "childColumnsFollowTheWindow", "childEditsOutliveAFailedSave",
-          "childSearchWritesAFailedSave"}) {
+          "childSearchWritesAFailedSave", "childListLoadWritesAFailedSave"}) {
         QTest::newRow(name) << QString::fromLatin1(name);
     }
 }
@@ -274,6 +275,22 @@ void TestZebPlayerSorting::childSearchWritesAFailedSave() {
     QVERIFY(QDir(json).removeRecursively());
     w->AutoSearchSearchBtClicked();
     QCOMPARE(PlayListDataBase::GetCustomPlayList()->GetCount(), 0);
+    QCOMPARE(storedLcns(json), (QList<int>{2, 3, 4, 5, 1}));
+    endChild();
+}
+
+// The same when another named list is loaded: the edit belongs to the list in use before it.
+void TestZebPlayerSorting::childListLoadWritesAFailedSave() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    std::unique_ptr<ZebPlayer> window = shownWindow();
+    QVERIFY(window);
+    ZebPlayer *w = window.get();
+    fillLists(w);
+    const QString json = customListFile();
+    QVERIFY(moveWithBlockedSave(w, json));
+
+    QVERIFY(QDir(json).removeRecursively());
+    w->LoadPlayListChannelListPro(QStringLiteral("another list"));
     QCOMPARE(storedLcns(json), (QList<int>{2, 3, 4, 5, 1}));
     endChild();
 }
