@@ -499,3 +499,37 @@ TEST_F(ZapperTest, TheLocalTimeIsReportedEveryThirtySecondsFromTheFirstSwitch) {
 }
 
 }  // namespace
+
+// A switch to a service that is not in the list (dropped by the last scan) while an earlier switch
+// is still under way leaves nothing playing: the earlier service does not start behind it.
+TEST_F(ZapperTest, ASwitchToAnUnknownServiceEndsTheSwitchUnderWay) {
+    struct Case {
+        const char *what;
+        int step;  // 0 lock answer, 1 PAT, 2 PMT still to come
+    } const cases[] = {
+        {"while the lock answer is awaited", 0},
+        {"while the PAT is awaited", 1},
+        {"while the PMT is awaited", 2},
+    };
+    service_info_t unknown = kDvbt;
+    unknown.m_stService.m_dwServiceId = 0x999;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        send(ZAPPER_CMD_RESET);
+        const size_t before = eventsOf(EVENT_CUR_SERVICE);
+        const size_t notInList = eventsOf(EVENT_SERVICE_NOT_IN_LIST);
+        zap(kDvbt2);
+        nextLock();
+        if (c.step >= 1) send(ZAPPER_CMD_LOCK_RSP, kLocked);
+        if (c.step >= 2) send(ZAPPER_CMD_FILTER_DATA, {0x02, 0x10});  // the PAT's PMT PID
+        zap(unknown);
+        ASSERT_TRUE(zeb::test::eventually([&] { return eventsOf(EVENT_SERVICE_NOT_IN_LIST) > notInList; }, 5000));
+        if (c.step == 0) send(ZAPPER_CMD_LOCK_RSP, kLocked);
+        int rounds = 0;
+        broadcastUntil(2, {{0x201, 0x210}}, [&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            return ++rounds > 100;
+        });
+        EXPECT_EQ(eventsOf(EVENT_CUR_SERVICE), before) << "the earlier service started";
+    }
+}
