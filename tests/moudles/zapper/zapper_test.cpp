@@ -533,3 +533,43 @@ TEST_F(ZapperTest, ASwitchToAnUnknownServiceEndsTheSwitchUnderWay) {
         EXPECT_EQ(eventsOf(EVENT_CUR_SERVICE), before) << "the earlier service started";
     }
 }
+
+// A service whose PMT PID stays silent keeps the switch reading its PAT and PMT again; a switch to
+// another service, of the same multiplex or of another, plays at once all the same.
+TEST_F(ZapperTest, ASwitchAwayFromAServiceWhosePmtNeverComesPlays) {
+    struct Case {
+        const char *what;
+        const service_info_t &away;
+        bool tunes;
+    } const cases[] = {
+        {"to a service of the same multiplex", kSameMux, false},
+        {"to another multiplex", kDvbt, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        send(ZAPPER_CMD_RESET);
+        zap(kSameMux);
+        nextLock();
+        send(ZAPPER_CMD_LOCK_RSP, kLocked);
+        ASSERT_TRUE(sameKey(broadcastUntilPlaying(2, {{0x202, 0x220}}), kSameMux.m_stService));
+        const size_t played = eventsOf(EVENT_CUR_SERVICE);
+        zap(kDvbt2);
+        // The PAT names 0x201's PMT PID, which carries nothing: two PMT time-outs go by.
+        const auto silentUntil = Clock::now() + std::chrono::milliseconds(2 * PSISI_GetTableTimeoutMs(PSISI_PMT_TABLE) + 500);
+        while (Clock::now() < silentUntil) {
+            ts_.packets().clear();
+            ts_.sections(0x0000, {zeb::test::psiSection(0x00, 2, patBody({{0x201, 0x210}, {0x202, 0x220}}))});
+            ts_.sections(0x0220, {pmtSection(0x202)});
+            for (const Bytes &packet : ts_.packets()) TSPacketCallbackDataGet(static_cast<u32>(packet.size()), packet.data());
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_EQ(eventsOf(EVENT_CUR_SERVICE), played);
+        const dvb_service_t &key = c.away.m_stService;
+        zap(c.away);
+        if (c.tunes) {
+            EXPECT_EQ(nextLock().m_dwFrqn, key.m_dwFrqn);
+            send(ZAPPER_CMD_LOCK_RSP, kLocked);
+        }
+        EXPECT_TRUE(sameKey(broadcastUntilPlaying(key.m_dwTsId, {{key.m_dwServiceId, 0x220}}), key));
+    }
+}
