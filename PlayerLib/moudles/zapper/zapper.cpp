@@ -141,6 +141,8 @@ private:
         deadline_.clear();
     }
     void forgetServices();
+    // Ends a switch under way without starting its service; the keys stay.
+    void abandonSwitch();
     TunerT2Param_t sideRecordOf(const service_info_t &service) const {
         return TunerT2Param_t{service.m_bPlpId, service.m_bProfileType, 0};
     }
@@ -249,6 +251,27 @@ void Zapper::forgetServices() {
     resetRetry_.reset();
 }
 
+// The end of a switch lets the PSI/SI module go only while the switch still drives it: a scan that
+// took it meanwhile (started right behind the switch's decoder start) keeps it, or its tables would
+// go to the version monitor the switch starts next and the scan would wait for them for good.
+void releasePsisiModule() {
+    if (PSISI_GetPsisiTaskStatusAndLock() == PSISI_STATUS_ZAPPING) PSISI_SetPsisiTaskStatusWithoutLock(PSISI_STATUS_IDLE);
+    PSISI_PsisiTaskStatusUnlock();
+}
+
+// A switch left under way would start its service behind the one asked for next, which may not be
+// in the list: the viewer would get the earlier service under the later one's name.
+void Zapper::abandonSwitch() {
+    if (g_ZapperStatus == ZAPPER_STATUS_IDLE) return;
+    if (g_ZapperStatus == ZAPPER_STATUS_WAIT_PAT) PSISI_CloseTableFilter(PSISI_PAT_PID, PSISI_PAT_TABLE);
+    if (g_ZapperStatus == ZAPPER_STATUS_WAIT_PMT) PSISI_CloseTableFilter(s_wCurPmtPid, PSISI_PMT_TABLE);
+    g_ZapperStatus = ZAPPER_STATUS_IDLE;
+    s_wCurPmtPid = kNoPmtPid;
+    tableCheck_.clear();
+    stopWaiting();
+    releasePsisiModule();
+}
+
 // ---- switch ----
 
 bool Zapper::sameStream(const service_info_t &service, bool force) const {
@@ -281,6 +304,7 @@ bool Zapper::switchTo(const dvb_service_t &key, bool force) {
     if (CHANNEL_ServiceInfoGet(&key, &service, SERVICE_LIST_ORIGINAL) != 0) {
         diag_printf_error(kTrace, "ProcessSwithCmd()- failed to get service. \r\n");
         PLAY_SendMsg(PLAY_CMD_CLOSE, nullptr, 0);
+        abandonSwitch();
         EVENT_SendEvent(EVENT_SERVICE_NOT_IN_LIST, nullptr, 0);
         startVersionMonitor(kNoPmtPid, MONITOR_PSISI_NO_VERSION, nullptr, key);
         return false;
@@ -394,14 +418,6 @@ void Zapper::ProcessZapperTunerResetRspCmd(const u8 *data, u32 length) {
 }
 
 // ---- tables ----
-
-// The end of a switch lets the PSI/SI module go only while the switch still drives it: a scan that
-// took it meanwhile (started right behind the switch's decoder start) keeps it, or its tables would
-// go to the version monitor the switch starts next and the scan would wait for them for good.
-void releasePsisiModule() {
-    if (PSISI_GetPsisiTaskStatusAndLock() == PSISI_STATUS_ZAPPING) PSISI_SetPsisiTaskStatusWithoutLock(PSISI_STATUS_IDLE);
-    PSISI_PsisiTaskStatusUnlock();
-}
 
 void Zapper::ProcessFilterDataCmd(const u8 *data, u32 length) {
     if (!data || length == 0) {

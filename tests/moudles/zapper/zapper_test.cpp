@@ -499,3 +499,77 @@ TEST_F(ZapperTest, TheLocalTimeIsReportedEveryThirtySecondsFromTheFirstSwitch) {
 }
 
 }  // namespace
+
+// A switch to a service that is not in the list (dropped by the last scan) while an earlier switch
+// is still under way leaves nothing playing: the earlier service does not start behind it.
+TEST_F(ZapperTest, ASwitchToAnUnknownServiceEndsTheSwitchUnderWay) {
+    struct Case {
+        const char *what;
+        int step;  // 0 lock answer, 1 PAT, 2 PMT still to come
+    } const cases[] = {
+        {"while the lock answer is awaited", 0},
+        {"while the PAT is awaited", 1},
+        {"while the PMT is awaited", 2},
+    };
+    service_info_t unknown = kDvbt;
+    unknown.m_stService.m_dwServiceId = 0x999;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        send(ZAPPER_CMD_RESET);
+        const size_t before = eventsOf(EVENT_CUR_SERVICE);
+        const size_t notInList = eventsOf(EVENT_SERVICE_NOT_IN_LIST);
+        zap(kDvbt2);
+        nextLock();
+        if (c.step >= 1) send(ZAPPER_CMD_LOCK_RSP, kLocked);
+        if (c.step >= 2) send(ZAPPER_CMD_FILTER_DATA, {0x02, 0x10});  // the PAT's PMT PID
+        zap(unknown);
+        ASSERT_TRUE(zeb::test::eventually([&] { return eventsOf(EVENT_SERVICE_NOT_IN_LIST) > notInList; }, 5000));
+        if (c.step == 0) send(ZAPPER_CMD_LOCK_RSP, kLocked);
+        int rounds = 0;
+        broadcastUntil(2, {{0x201, 0x210}}, [&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            return ++rounds > 100;
+        });
+        EXPECT_EQ(eventsOf(EVENT_CUR_SERVICE), before) << "the earlier service started";
+    }
+}
+
+// A service whose PMT PID stays silent keeps the switch reading its PAT and PMT again; a switch to
+// another service, of the same multiplex or of another, plays at once all the same.
+TEST_F(ZapperTest, ASwitchAwayFromAServiceWhosePmtNeverComesPlays) {
+    struct Case {
+        const char *what;
+        const service_info_t &away;
+        bool tunes;
+    } const cases[] = {
+        {"to a service of the same multiplex", kSameMux, false},
+        {"to another multiplex", kDvbt, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        send(ZAPPER_CMD_RESET);
+        zap(kSameMux);
+        nextLock();
+        send(ZAPPER_CMD_LOCK_RSP, kLocked);
+        ASSERT_TRUE(sameKey(broadcastUntilPlaying(2, {{0x202, 0x220}}), kSameMux.m_stService));
+        const size_t played = eventsOf(EVENT_CUR_SERVICE);
+        zap(kDvbt2);
+        // The PAT names 0x201's PMT PID, which carries nothing: two PMT time-outs go by.
+        const auto silentUntil = Clock::now() + std::chrono::milliseconds(2 * PSISI_GetTableTimeoutMs(PSISI_PMT_TABLE) + 500);
+        while (Clock::now() < silentUntil) {
+            ts_.packets().clear();
+            ts_.sections(0x0000, {zeb::test::psiSection(0x00, 2, patBody({{0x201, 0x210}, {0x202, 0x220}}))});
+            ts_.sections(0x0220, {pmtSection(0x202)});
+            for (const Bytes &packet : ts_.packets()) TSPacketCallbackDataGet(static_cast<u32>(packet.size()), packet.data());
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_EQ(eventsOf(EVENT_CUR_SERVICE), played);
+        const dvb_service_t &key = c.away.m_stService;
+        zap(c.away);
+        if (c.tunes) {
+            EXPECT_EQ(nextLock().m_dwFrqn, key.m_dwFrqn);
+            send(ZAPPER_CMD_LOCK_RSP, kLocked);
+        }
+        EXPECT_TRUE(sameKey(broadcastUntilPlaying(key.m_dwTsId, {{key.m_dwServiceId, 0x220}}), key));
+    }
+}
