@@ -764,6 +764,9 @@ void ZebPlayer::ShowNoStickMessage() {
     HideChildrenWindow();
     HideChannelsBt();
     HideViocecontral();
+    // Neither the programme bar nor a warning box (an own window, above the page) outlives the stick.
+    HideProgress();
+    HideMessageBox();
 }
 
 void ZebPlayer::HideNoStickMessage() { m_pLoadLayer->hide(); }

@@ -35,14 +35,17 @@
 #include "channel.h"
 #include "dt_clock.h"
 #include "globalapplication.h"
+#include "layer.h"
 #include "ks_task.h"
 #include "messagebox.h"
 #include "mw_event.h"
 #include "playlistdatabase.h"
 #include "programstart.h"
+#include "progressview.h"
 #include "refreshepgdatethread.h"
 #include "settings.h"
 #include "singleapplicationcheck.h"
+#include "viocecontralbt.h"
 #include "vstick_control.h"
 #include "zeb_uitest.h"
 #include "zebcontroller.h"
@@ -114,6 +117,8 @@ private slots:
     void childRunTime();
     void stickTextsAreReadWithinTheirFields();
     void childStickTexts();
+    void stickRemovalClearsTheWindow();
+    void childStickRemoval();
     void secondInstanceIsRefused();
     void wakeResetsTheStick();
     void childWake();
@@ -559,6 +564,30 @@ void TestZebPlayer::childStickTexts() {
     writeReport({QStringLiteral("version=") + window->m_strStickVersion,
                  QStringLiteral("loadSequence=") + window->m_strStickLoadSequence,
                  QStringLiteral("deviceId=") + window->m_strStickDeviceId});
+    endChild();
+}
+
+// The no-stick page takes the whole window: what was up over the picture, the own-window warning
+// included, goes with the stick.
+void TestZebPlayer::stickRemovalClearsTheWindow() {
+    QCOMPARE(zeb::uitest::runChild(QStringLiteral("childStickRemoval")), 0);
+}
+
+void TestZebPlayer::childStickRemoval() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    std::unique_ptr<ZebPlayer> window = buildWindow();
+    zeb::uitest::leaveFirstRun(window.get());
+    window->ShowStickNotReadyMessageBox();
+    window->ShowProgress();
+    window->Showviocecontral();
+    QVERIFY(window->DeviceNotReadyBox->isVisible());
+    QVERIFY(window->OverlayShown(window->m_pProgressView));
+    QVERIFY(window->OverlayShown(window->m_pVioceContralBt));
+    window->StickPullOutOrInSlot(EVENT_STICK_REMOVE);
+    QVERIFY(window->OverlayShown(window->m_pLoadLayer));
+    QVERIFY(!window->DeviceNotReadyBox->isVisible());
+    QVERIFY(!window->OverlayShown(window->m_pProgressView));
+    QVERIFY(!window->OverlayShown(window->m_pVioceContralBt));
     endChild();
 }
 
