@@ -219,6 +219,8 @@ void MediaInfoView::ShowEntry(const PlaylistItemInfo &item) {
 
 void MediaInfoView::SetPlaylistItemInfo(PlaylistItemInfo *item) {
     ClearInfo();
+    // The blanked panel no longer shows the kept programme: the next refresh draws it in full.
+    m_keptItem.reset();
     if (!item || !item->pChannelsItem) return;
     ShowEntry(*item);
 }

@@ -101,7 +101,7 @@ private:
     SubTitleLanguageView *m_pAudioPopup = nullptr;
     QString m_strSkinPath;
     MoreInfo_t m_moreInfo{};
-    // The entry last shown by a refresh, for the same-event check.
+    // The entry last shown by a refresh, for the same-event check; a fill drops it.
     PlaylistItemCopy m_keptItem;
     // The following programme's span, which its line names again in a new language.
     QString m_strNextSpan;

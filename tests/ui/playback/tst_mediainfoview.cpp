@@ -126,6 +126,8 @@ private slots:
     void fillWithoutProgrammeData();
     void storedTimesShownAsText();
     void sameEventMovesOnlyTheProgress();
+    void blankedPanelShowsTheSameProgrammeAgain_data();
+    void blankedPanelShowsTheSameProgrammeAgain();
     void newTitleEndsTheHoverMarquee_data();
     void newTitleEndsTheHoverMarquee();
     void incompleteEntryChangesNothing_data();
@@ -375,6 +377,29 @@ void TestMediaInfoView::sameEventMovesOnlyTheProgress() {
     panel.RefreshPlaylistItemInfo(entry.item);
     QCOMPARE(panel.ui->TitleLabel->GetLabelText(), QStringLiteral("Weather"));
     QCOMPARE(panel.ui->CurrTimeLabel->text(), QStringLiteral("20:20 - 21:00"));
+}
+
+// A fill blanks the panel: the programme shown before it, once the refresher names it again (a
+// channel list cleared and rebuilt, an entry whose programme was not known yet), is drawn anew,
+// not only its bar moved over the blank panel.
+void TestMediaInfoView::blankedPanelShowsTheSameProgrammeAgain_data() {
+    QTest::addColumn<bool>("withoutEntry");
+    QTest::newRow("lists cleared") << true;
+    QTest::newRow("entry without programme") << false;
+}
+
+void TestMediaInfoView::blankedPanelShowsTheSameProgrammeAgain() {
+    QFETCH(bool, withoutEntry);
+    EntryOwner entry(programmeEntry(QByteArrayLiteral("News"), 1700000000, 40));
+    EntryOwner unknown(programmeEntry(QByteArray(), 0, 0));
+    MediaInfoView panel;
+    panel.RefreshPlaylistItemInfo(entry.item);
+    panel.SetPlaylistItemInfo(withoutEntry ? nullptr : unknown.item);
+    QVERIFY(panel.ui->TitleLabel->text().trimmed().isEmpty());
+    panel.RefreshPlaylistItemInfo(entry.item);
+    QCOMPARE(panel.ui->LogoLabel->text(), QStringLiteral("<i>Zeb</i> Eins"));
+    QCOMPARE(panel.ui->TitleLabel->text(), QStringLiteral("News"));
+    QCOMPARE(panel.ui->CurrTimeLabel->text(), QStringLiteral("20:15 - 21:00"));
 }
 
 // The pointer rests on the long title, which scrolls; a new programme (another channel, or the
