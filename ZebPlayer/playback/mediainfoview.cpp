@@ -181,6 +181,13 @@ void MediaInfoView::changeEvent(QEvent *event) {
     QWidget::changeEvent(event);
 }
 
+void MediaInfoView::hideEvent(QHideEvent *event) {
+    // The popups are windows of their own, which a hidden parent leaves on the screen.
+    m_pSubtitlePopup->hide();
+    m_pAudioPopup->hide();
+    QWidget::hideEvent(event);
+}
+
 // ---- Programme data ----
 
 void MediaInfoView::ClearInfo() {

@@ -77,6 +77,7 @@ public slots:
 
 protected:
     void changeEvent(QEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     friend class TestMediaInfoView;

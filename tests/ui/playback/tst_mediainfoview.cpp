@@ -122,6 +122,8 @@ private slots:
     void streamList();
     void openSubtitleAgain();
     void popupsSitOverTheirButtons();
+    void popupClosesWithThePanel_data();
+    void popupClosesWithThePanel();
     void logoClick();
     void fillWithoutProgrammeData();
     void storedTimesShownAsText();
@@ -314,6 +316,32 @@ void TestMediaInfoView::popupsSitOverTheirButtons() {
     popup->hide();
     panel->ui->SubtitleBt->click();
     QVERIFY(panel->SubtitlePopup()->isVisible());
+}
+
+// The window hides the panel on its own (the stick pulled, a scan or update page): an open
+// language popup, a window of its own, goes with it rather than float over the page with rows
+// that would still send play commands.
+void TestMediaInfoView::popupClosesWithThePanel_data() {
+    QTest::addColumn<bool>("audio");
+    QTest::newRow("audio") << true;
+    QTest::newRow("subtitle") << false;
+}
+
+void TestMediaInfoView::popupClosesWithThePanel() {
+    QFETCH(bool, audio);
+    QWidget window;
+    window.resize(1338, 753);
+    auto *panel = new MediaInfoView(&window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    deliver(*panel, makeStreams(QStringLiteral("1:8 1:1 4:8 4:1")));
+    (audio ? panel->ui->audioBt : panel->ui->SubtitleBt)->click();
+    SubTitleLanguageView *popup = audio ? panel->AudioPopup() : panel->SubtitlePopup();
+    QVERIFY(popup->isVisible());
+    g_sent.clear();
+    panel->hide();
+    QVERIFY(!popup->isVisible());
+    QVERIFY(g_sent.isEmpty());
 }
 
 void TestMediaInfoView::logoClick() {
