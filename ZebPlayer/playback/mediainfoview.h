@@ -83,6 +83,7 @@ private:
     friend class TestMediaInfoView;
 
     void ClearInfo();
+    void ClearNextLine();
     void ShowEntry(const PlaylistItemInfo &item);
     void UpdateNowNext(const PlaylistItemInfo &item);
     void UpdateDescription(const PlaylistItemInfo &item, qint64 nowStart);
