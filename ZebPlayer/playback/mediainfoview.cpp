@@ -181,6 +181,13 @@ void MediaInfoView::changeEvent(QEvent *event) {
     QWidget::changeEvent(event);
 }
 
+void MediaInfoView::hideEvent(QHideEvent *event) {
+    // The popups are windows of their own, which a hidden parent leaves on the screen.
+    m_pSubtitlePopup->hide();
+    m_pAudioPopup->hide();
+    QWidget::hideEvent(event);
+}
+
 // ---- Programme data ----
 
 void MediaInfoView::ClearInfo() {
@@ -189,14 +196,18 @@ void MediaInfoView::ClearInfo() {
     ui->progressBar->setValue(0);
     // A marquee under the pointer would go on with the old title over the emptied label.
     ui->TitleLabel->StopSorll();
-    ui->NextTitleLabel->StopSorll();
     // The plain clear: the label keeps its stored text.
     ui->TitleLabel->clear();
     ui->KindLabel->clear();
+    ClearNextLine();
+    ui->DescriptionLabel->clear();
+}
+
+void MediaInfoView::ClearNextLine() {
+    ui->NextTitleLabel->StopSorll();
     ui->NextTimeLabel->clear();
     m_strNextSpan.clear();
     ui->NextTitleLabel->ClearLabelText();
-    ui->DescriptionLabel->clear();
 }
 
 void MediaInfoView::SetTitle(const QString &text) { SetMarqueeText(ui->TitleLabel, text); }
@@ -219,6 +230,8 @@ void MediaInfoView::ShowEntry(const PlaylistItemInfo &item) {
 
 void MediaInfoView::SetPlaylistItemInfo(PlaylistItemInfo *item) {
     ClearInfo();
+    // The blanked panel no longer shows the kept programme: the next refresh draws it in full.
+    m_keptItem.reset();
     if (!item || !item->pChannelsItem) return;
     ShowEntry(*item);
 }
@@ -255,13 +268,12 @@ void MediaInfoView::UpdateNowNext(const PlaylistItemInfo &item) {
     const ChannelsItem &channel = *item.pChannelsItem;
     ServiceCondition condition(item.pServiceInfo->m_stService);
     qint64 nowStart = 0;
+    bool nextFound = false;
     {
         const EPG_InputEventInfo_t request = condition.Request(EPG_REQ_SHORT_EVENT);
         QueryOutput result;
         EPG_GetEventInfoEX(&request, &result.output);
-        if (result.output.count < 1) return;
         bool nowFound = false;
-        bool nextFound = false;
         ForEachEntry(result.output, [&](const EPG_ResultEntry_t &entry) {
             if (entry.valueType != EPG_VALUE_SHORT_EVENT || !entry.value) return true;
             const auto &shortEvent = *static_cast<const EPG_ShortEvent_t *>(entry.value);
@@ -288,7 +300,10 @@ void MediaInfoView::UpdateNowNext(const PlaylistItemInfo &item) {
             return !(nowFound && nextFound);
         });
     }
+    // The panel is not blanked for a new programme: what the tables said of the one before goes.
+    if (!nextFound) ClearNextLine();
     if (nowStart != 0) UpdateDescription(item, nowStart);
+    else SetDescription(QString());
 }
 
 void MediaInfoView::UpdateDescription(const PlaylistItemInfo &item, qint64 nowStart) {
@@ -297,14 +312,16 @@ void MediaInfoView::UpdateDescription(const PlaylistItemInfo &item, qint64 nowSt
     const EPG_InputEventInfo_t request = condition.Request(EPG_REQ_EXTENDED_EVENT);
     QueryOutput result;
     EPG_GetEventInfoEX(&request, &result.output);
+    QString description;
     ForEachEntry(result.output, [&](const EPG_ResultEntry_t &entry) {
         if (entry.valueType != EPG_VALUE_EXTENDED_EVENT || !entry.value) return true;
         const auto &extended = *static_cast<const EPG_ExtendedEvent_t *>(entry.value);
         if (extended.textLength == 0) return true;
         const int length = qMin<int>(extended.textLength, static_cast<int>(sizeof extended.text));
-        SetDescription(DvbStringToQString(extended.text, length));
+        description = DvbStringToQString(extended.text, length);
         return false;
     });
+    SetDescription(description);
 }
 
 // ---- Stream list ----

@@ -77,11 +77,13 @@ public slots:
 
 protected:
     void changeEvent(QEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     friend class TestMediaInfoView;
 
     void ClearInfo();
+    void ClearNextLine();
     void ShowEntry(const PlaylistItemInfo &item);
     void UpdateNowNext(const PlaylistItemInfo &item);
     void UpdateDescription(const PlaylistItemInfo &item, qint64 nowStart);
@@ -101,7 +103,7 @@ private:
     SubTitleLanguageView *m_pAudioPopup = nullptr;
     QString m_strSkinPath;
     MoreInfo_t m_moreInfo{};
-    // The entry last shown by a refresh, for the same-event check.
+    // The entry last shown by a refresh, for the same-event check; a fill drops it.
     PlaylistItemCopy m_keptItem;
     // The following programme's span, which its line names again in a new language.
     QString m_strNextSpan;

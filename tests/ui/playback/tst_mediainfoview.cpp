@@ -122,10 +122,14 @@ private slots:
     void streamList();
     void openSubtitleAgain();
     void popupsSitOverTheirButtons();
+    void popupClosesWithThePanel_data();
+    void popupClosesWithThePanel();
     void logoClick();
     void fillWithoutProgrammeData();
     void storedTimesShownAsText();
     void sameEventMovesOnlyTheProgress();
+    void blankedPanelShowsTheSameProgrammeAgain_data();
+    void blankedPanelShowsTheSameProgrammeAgain();
     void newTitleEndsTheHoverMarquee_data();
     void newTitleEndsTheHoverMarquee();
     void incompleteEntryChangesNothing_data();
@@ -314,6 +318,32 @@ void TestMediaInfoView::popupsSitOverTheirButtons() {
     QVERIFY(panel->SubtitlePopup()->isVisible());
 }
 
+// The window hides the panel on its own (the stick pulled, a scan or update page): an open
+// language popup, a window of its own, goes with it rather than float over the page with rows
+// that would still send play commands.
+void TestMediaInfoView::popupClosesWithThePanel_data() {
+    QTest::addColumn<bool>("audio");
+    QTest::newRow("audio") << true;
+    QTest::newRow("subtitle") << false;
+}
+
+void TestMediaInfoView::popupClosesWithThePanel() {
+    QFETCH(bool, audio);
+    QWidget window;
+    window.resize(1338, 753);
+    auto *panel = new MediaInfoView(&window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    deliver(*panel, makeStreams(QStringLiteral("1:8 1:1 4:8 4:1")));
+    (audio ? panel->ui->audioBt : panel->ui->SubtitleBt)->click();
+    SubTitleLanguageView *popup = audio ? panel->AudioPopup() : panel->SubtitlePopup();
+    QVERIFY(popup->isVisible());
+    g_sent.clear();
+    panel->hide();
+    QVERIFY(!popup->isVisible());
+    QVERIFY(g_sent.isEmpty());
+}
+
 void TestMediaInfoView::logoClick() {
     MediaInfoView panel;
     QSignalSpy clicked(&panel, &MediaInfoView::LogoLabelClickedSignal);
@@ -375,6 +405,29 @@ void TestMediaInfoView::sameEventMovesOnlyTheProgress() {
     panel.RefreshPlaylistItemInfo(entry.item);
     QCOMPARE(panel.ui->TitleLabel->GetLabelText(), QStringLiteral("Weather"));
     QCOMPARE(panel.ui->CurrTimeLabel->text(), QStringLiteral("20:20 - 21:00"));
+}
+
+// A fill blanks the panel: the programme shown before it, once the refresher names it again (a
+// channel list cleared and rebuilt, an entry whose programme was not known yet), is drawn anew,
+// not only its bar moved over the blank panel.
+void TestMediaInfoView::blankedPanelShowsTheSameProgrammeAgain_data() {
+    QTest::addColumn<bool>("withoutEntry");
+    QTest::newRow("lists cleared") << true;
+    QTest::newRow("entry without programme") << false;
+}
+
+void TestMediaInfoView::blankedPanelShowsTheSameProgrammeAgain() {
+    QFETCH(bool, withoutEntry);
+    EntryOwner entry(programmeEntry(QByteArrayLiteral("News"), 1700000000, 40));
+    EntryOwner unknown(programmeEntry(QByteArray(), 0, 0));
+    MediaInfoView panel;
+    panel.RefreshPlaylistItemInfo(entry.item);
+    panel.SetPlaylistItemInfo(withoutEntry ? nullptr : unknown.item);
+    QVERIFY(panel.ui->TitleLabel->text().trimmed().isEmpty());
+    panel.RefreshPlaylistItemInfo(entry.item);
+    QCOMPARE(panel.ui->LogoLabel->text(), QStringLiteral("<i>Zeb</i> Eins"));
+    QCOMPARE(panel.ui->TitleLabel->text(), QStringLiteral("News"));
+    QCOMPARE(panel.ui->CurrTimeLabel->text(), QStringLiteral("20:15 - 21:00"));
 }
 
 // The pointer rests on the long title, which scrolls; a new programme (another channel, or the
