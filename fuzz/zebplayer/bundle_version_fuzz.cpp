@@ -7,34 +7,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <unistd.h>
 
+#include "scratch_folder.h"
 #include "zebplayermanager.h"
 
 namespace {
 
-// In memory where there is such a folder: the property list is written for every input, which on
-// disk took most of each run.
-char g_inMemory[] = "/dev/shm/bundle-version-fuzz-XXXXXX";
-char g_onDisk[] = "/tmp/bundle-version-fuzz-XXXXXX";
-char *g_bundle = nullptr;
-
-char *makeFolder() {
-    if (access("/dev/shm", W_OK) == 0) g_bundle = mkdtemp(g_inMemory);
-    if (!g_bundle) g_bundle = mkdtemp(g_onDisk);
-    return g_bundle;
-}
-
-void removeBundle() { QDir(QString::fromLocal8Bit(g_bundle)).removeRecursively(); }
-
-void quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
-
 QString bundle() {
     static const QString path = [] {
-        if (!makeFolder()) std::abort();
-        std::atexit(removeBundle);
-        qInstallMessageHandler(quiet);
-        const QString folder = QString::fromLocal8Bit(g_bundle);
+        const QString folder = zeb::fuzz::ScratchFolder("bundle-version-fuzz");
         QDir(folder).mkdir(QStringLiteral("Contents"));
         return folder;
     }();

@@ -3,7 +3,6 @@
 // as "DeletePlayList.json". Every restored name must end inside its 128-byte field.
 
 #include <QByteArray>
-#include <QDir>
 #include <QFile>
 #include <QString>
 
@@ -11,39 +10,20 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 
 #include "playlistdatabase.h"
+#include "scratch_folder.h"
 #include "zebplayermanager.h"
 
 namespace {
 
-void quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
-
-// In memory where there is such a folder: the three files are written (and damaged ones kept aside) for every input, which on
-// disk took most of each run.
-char g_inMemory[] = "/dev/shm/playlist-files-fuzz-XXXXXX";
-char g_onDisk[] = "/tmp/playlist-files-fuzz-XXXXXX";
-char *g_folder = nullptr;
-
-char *makeFolder() {
-    if (access("/dev/shm", W_OK) == 0) g_folder = mkdtemp(g_inMemory);
-    if (!g_folder) g_folder = mkdtemp(g_onDisk);
-    return g_folder;
-}
-
-void removeFolder() { QDir(QString::fromLocal8Bit(g_folder)).removeRecursively(); }
-
 QString folder() {
     static const QString path = [] {
-        const char *made = makeFolder();
-        if (!made) std::abort();
-        std::atexit(removeFolder);
-        qInstallMessageHandler(quiet);
+        const QString made = zeb::fuzz::ScratchFolder("playlist-files-fuzz") + QLatin1Char('/');
         ZebPlayerManager *manager = ZebPlayerManager::GetInstance();
         manager->InitLizeChannelLogo();
-        manager->SetCurrentChannelList(QString::fromLocal8Bit(made) + QLatin1Char('/'));
-        return QString::fromLocal8Bit(made) + QLatin1Char('/');
+        manager->SetCurrentChannelList(made);
+        return made;
     }();
     return path;
 }
