@@ -451,6 +451,10 @@ bool heardClockLocked(i64 &clock) {
     return true;
 }
 
+// The output gathered its first frame but its queue plays nothing yet: the clock stands at that
+// frame's time. Under the output lock.
+bool notHeardYetLocked() { return g_AudioQueueData && !g_AudioQueueData->started; }
+
 void clockTimerCallback(u64) {
     const u64 ends = g_clockEnds.load();
     i64 clock = -1;
@@ -461,6 +465,7 @@ void clockTimerCallback(u64) {
         // ran dry meanwhile (its thread held back): the output's own position is what is heard.
         i64 heard = -1;
         if (clock != -1 && heardClockLocked(heard)) clock = heard;
+        else if (clock != -1 && notHeardYetLocked()) clock = g_cachedPts;
     }
     {
         zeb::SemLock lock(&g_clockLock);
@@ -813,6 +818,7 @@ i64 _codec_GetAudioQueuePts(void) {
         std::lock_guard<std::mutex> lock(g_outputLock);
         i64 heard = -1;
         if (heardClockLocked(heard)) return heard;
+        if (notHeardYetLocked()) return published;
     }
     const auto age = std::chrono::steady_clock::now() - at;
     return published + std::chrono::duration_cast<std::chrono::microseconds>(age).count() * (kTicksPerMs / 1000);

@@ -858,8 +858,9 @@ i64 pictureTime(const i64 *decoderTime, bool hevc) {
         g_firstTick = KS_OsTickCountGet();
         return time;
     }
-    g_lastPts += duration;
-    return g_lastPts;
+    // The picture's own time: counted on from the last one, a picture lost before it would shift it.
+    g_lastPts = time;
+    return time;
 }
 
 }  // namespace codec_video

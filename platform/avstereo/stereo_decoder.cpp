@@ -21,10 +21,10 @@ void StereoDecoder::close() {
     av_channel_layout_uninit(&inLayout_);
     inRate_ = 0;
     inFormat_ = -1;
-    outRate_ = 0;
 }
 
 bool StereoDecoder::open(AVCodecID id, const uint8_t *extradata, size_t extradataSize) {
+    // The output rate stays: a reopen is another codec of the same stream, played at that rate.
     close();
     const AVCodec *codec = avcodec_find_decoder(id);
     if (!codec) return false;

@@ -1,7 +1,8 @@
 #pragma once
 // One compressed audio stream decoded by libavcodec and turned into 16-bit interleaved stereo by
 // libswresample with its default downmix matrix (what `ffmpeg -ac 2 -f s16le` does), at the rate of
-// the first decoded frame. Not for concurrent use.
+// the first decoded frame, kept when the decoder is opened again for another codec. Not for
+// concurrent use.
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -224,6 +224,30 @@ TEST_F(AudioPlayback, TheClockReadBetweenRefreshesIsTheClockOfThatMoment) {
     EXPECT_LT(spreads[spreads.size() / 2], 2.5) << "median spread of the clock within 10 ms";
 }
 
+// Before the queue plays its first sample nothing is heard: the clock stands at the first frame's
+// time. Carried on by the wall clock from the first frame's arrival, it ran 100 to 200 ms ahead
+// while the queue filled its first buffer and started, then stepped back, and the pictures it had
+// let through early stood still until it caught up.
+TEST_F(AudioPlayback, TheClockNeverStepsBackAtTheStart) {
+    for (const char *codec : {"mp2", "aac"}) {
+        SCOPED_TRACE(codec);
+        std::filesystem::remove_all(captures_);
+        std::filesystem::create_directory(captures_);
+        const std::string es = encodeTone(dir_.path(), codec, 2, 2, 192);
+        ASSERT_FALSE(es.empty());
+        const std::vector<Capture> captures = play(audioTrackOfEs(es, kFirstPts).chunks, 100);
+        ASSERT_EQ(1u, captures.size());
+        int64_t highest = -1, worstStepBack = 0;
+        for (const auto &[us, clock] : sampler_->samples()) {
+            if (clock < 0) continue;
+            worstStepBack = std::max(worstStepBack, highest - clock);
+            highest = std::max(highest, clock);
+        }
+        EXPECT_GE(highest, kFirstPts);
+        EXPECT_LE(worstStepBack, 5 * 27000) << "the clock stepped back " << worstStepBack / 27000 << " ms";
+    }
+}
+
 TEST_F(AudioPlayback, VolumeFiftyHalvesTheSamples) {
     const std::string es = encodeTone(dir_.path(), "mp2", 2, 2, 192);
     std::vector<int16_t> halved = ffmpegStereoPcm(es, dir_.path());

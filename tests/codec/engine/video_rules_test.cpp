@@ -98,6 +98,37 @@ TEST(VideoRules, PictureTimesFollowTheRules) {
     _codec_SetVideoState(CODEC_VIDEO_PAUSED);
 }
 
+// A picture lost to a reception error leaves a gap in the decoder's times: the next picture keeps
+// its own time. Counted on from the last one it was shown a frame early, and with every further
+// loss earlier still, up to a second ahead of the sound, until the store was emptied.
+TEST(VideoRules, APictureAfterALostOneKeepsItsOwnTime) {
+    struct Row {
+        const char *name;
+        u32 num, den;
+        int lostEvery;  // one picture in so many never comes out of the decoder
+    };
+    for (const Row row : {Row{"25 fps, one in ten lost", 25, 1, 10}, Row{"29.97 fps, every other lost", 30000, 1001, 2},
+                          Row{"50 fps, one in three lost", 50, 1, 3}}) {
+        SCOPED_TRACE(row.name);
+        _codec_FreeFrame(CODEC_FRAME_SLOTS);
+        codec_video::setFrameRate(row.num, row.den);
+        _codec_VideoStarted(1);
+        const i64 duration = _codec_FrameDuration(row.num, row.den);
+        std::vector<u8> picture(16 * 16 * 3 / 2, 1);
+        i64 decoder = 900000000;
+        for (int i = 0; i < 200; ++i, decoder += duration) {
+            if (i % row.lostEvery == row.lostEvery - 1) continue;
+            ASSERT_EQ(codec_video::pictureTime(&decoder, false), decoder) << "picture " << i;
+            if (i % 20 == 0) {
+                ASSERT_EQ(_codec_PutFrame(picture.data(), 16, 16, decoder), 0);
+            }
+        }
+        EXPECT_TRUE(_codec_HasFrame()) << "the store was emptied";
+    }
+    _codec_FreeFrame(CODEC_FRAME_SLOTS);
+    _codec_SetVideoState(CODEC_VIDEO_PAUSED);
+}
+
 TEST(FrameStore, SixteenSlotsOldestFirstAndNoOversizedPicture) {
     _codec_FreeFrame(CODEC_FRAME_SLOTS);
     std::vector<u8> picture(16 * 16 * 3 / 2);

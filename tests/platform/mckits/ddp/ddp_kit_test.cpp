@@ -166,6 +166,33 @@ TEST(DdpKit, OutputNeverExceedsTheGivenSize) {
     EXPECT_EQ(frames.size() * 6144, total);
 }
 
+// A programme change may bring another rate, or E-AC-3 after AC-3, on the same PID: the kit goes on
+// at the rate it began with, the new frames resampled to it. The PCM queue plays at that rate; PCM
+// at another would sound at the wrong pitch and move the clock at the wrong speed.
+TEST(DdpKit, ARateOrCodecChangeKeepsTheFirstRate) {
+    struct Row {
+        const char *before, *after;
+        int rate;
+    };
+    for (const Row row : {Row{"ac3", "ac3", 32000}, Row{"eac3", "ac3", 44100}, Row{"ac3", "eac3", 32000}}) {
+        SCOPED_TRACE(std::string(row.before) + " to " + row.after + " at " + std::to_string(row.rate));
+        zeb::test::TempDir dir;
+        const std::string before = zeb::test::encodeTone(dir.path(), row.before, 2, 1, 192);
+        const std::string after = zeb::test::encodeTone(dir.path(), row.after, 2, 2, 192, row.rate);
+        ASSERT_FALSE(before.empty());
+        ASSERT_FALSE(after.empty());
+        Kit kit;
+        kit.setUp();
+        mc_ddp_pcm_format_t format{};
+        const size_t first = decodeAll(kit, framesOf(before), &format).size() / 2;
+        EXPECT_EQ(48000u, format.sample_rate);
+        const size_t second = decodeAll(kit, framesOf(after), &format).size() / 2;
+        EXPECT_EQ(48000u, format.sample_rate);
+        // Two seconds at 48 kHz, give or take the resampler's delay and a frame at either end.
+        EXPECT_NEAR(static_cast<double>(first + second), 3.0 * 48000, 2 * 1536.0);
+    }
+}
+
 // A frame cut anywhere, garbage before and between frames, and bytes that are no frame at all.
 TEST(DdpKit, SplitFramesAndGarbageDecodeLikeWholeFrames) {
     zeb::test::TempDir dir;
