@@ -256,6 +256,14 @@ QString DvbStringToQString(const char *text, int length) {
     return decodeDvbText(upToNul(bytes));
 }
 
+QByteArray TerminatedServiceName(const char *text, int length) {
+    if (!text || length <= 0) return {};
+    const QByteArray bytes(text, length);
+    const bool holdsZeros = bytes[0] == 0x11 || (bytes.size() >= 2 && bytes[0] == 0x10 && bytes[1] == 0);
+    if (!holdsZeros) return upToNul(bytes);
+    return '\x15' + DvbStringToQString(text, length).toUtf8();
+}
+
 QByteArray ConvertToIso6937(const QString &text, int maxBytes) {
     QByteArray out;
     for (const QChar c : text) {

@@ -79,13 +79,10 @@ char *mallocText(const QByteArray &text) {
     return copy;
 }
 
-// A name copied into 129 bytes, NUL-terminated whatever the record holds.
+// The entry's name is read as a terminated text, so a name whose form holds zero bytes is kept in
+// one without.
 char *mallocServiceName(const service_info_t &service) {
-    auto *copy = static_cast<char *>(KS_Malloc(SERVICE_NAME_MAX + 1));
-    if (!copy) return nullptr;
-    std::memcpy(copy, service.m_pbServiceName, SERVICE_NAME_MAX);
-    copy[SERVICE_NAME_MAX] = '\0';
-    return copy;
+    return mallocText(TerminatedServiceName(service.m_pbServiceName, SERVICE_NAME_MAX));
 }
 
 // An empty text of its own is freed too: only the shared one stays.
