@@ -66,9 +66,10 @@ constexpr u32 kServiceKeyBytes = sizeof(dvb_service_t);
 enum { kCustomKeep = 0, kCustomReplaceAndTakeFirst = 1, kCustomMergeScanned = 2, kCustomMergeCurrent = 3,
        kCustomReplace = 4, kCustomComplete = 5 };
 
-// The middleware's service name carries no terminator when it fills all 128 bytes.
+// The middleware's service name carries no terminator when it fills all 128 bytes, and some of its
+// forms hold zero bytes: entries keep a terminated text that reads as the same name.
 QByteArray boundedName(const service_info_t &service) {
-    return QByteArray(service.m_pbServiceName, static_cast<int>(qstrnlen(service.m_pbServiceName, SERVICE_NAME_MAX)));
+    return TerminatedServiceName(service.m_pbServiceName, SERVICE_NAME_MAX);
 }
 
 char *mallocText(const QByteArray &text) {
@@ -79,11 +80,7 @@ char *mallocText(const QByteArray &text) {
     return copy;
 }
 
-// The entry's name is read as a terminated text, so a name whose form holds zero bytes is kept in
-// one without.
-char *mallocServiceName(const service_info_t &service) {
-    return mallocText(TerminatedServiceName(service.m_pbServiceName, SERVICE_NAME_MAX));
-}
+char *mallocServiceName(const service_info_t &service) { return mallocText(boundedName(service)); }
 
 // An empty text of its own is freed too: only the shared one stays.
 void freeOwnText(char *&text) {

@@ -457,18 +457,19 @@ void TestZebPlayerPanels::childRefreshUiAgainstTheLoopingRefresher() {
 }
 
 // Names in the forms whose bytes hold zeros (ISO 8859-2 as 0x10 0x00 0x02, and the two-byte table)
-// show in the logo's place and come back from the custom list's files.
+// show in the logo's place, find their logo and default place, and come back from the custom
+// list's files.
 void TestZebPlayerPanels::childNamesHoldingZeroBytes() {
     if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
     std::unique_ptr<ZebPlayer> window = shownWindow();
     QVERIFY(window);
     ZebPlayer *w = window.get();
+    ZebPlayerManager *manager = ZebPlayerManager::GetInstance();
     const QString czech = QString::fromUtf16(u"Nova \u010C\u00EDnema");
     const QList<QPair<QByteArray, QString>> names = {
         {QByteArray("\x10\x00\x02Nova \xC8\xEDnema", 14), czech},
-        {QByteArray("\x11\x00Z\x00" "D\x00" "F\x04\x16", 9), QString::fromUtf16(u"ZDF\u0416")}};
+        {QByteArray("\x11\x00Z\x00" "D\x00" "F\x00 \x00H\x00" "D", 13), QStringLiteral("ZDF HD")}};
     PlayListDataBase *custom = PlayListDataBase::GetCustomPlayList();
-    QList<PlaylistItemInfo *> made;
     for (int i = 0; i < names.size(); ++i) {
         service_info_t service{};
         service.m_stService.m_dwServiceId = static_cast<u16>(0x100 + i);
@@ -477,23 +478,25 @@ void TestZebPlayerPanels::childNamesHoldingZeroBytes() {
         const QByteArray &name = names.at(i).first;
         std::memcpy(service.m_pbServiceName, name.constData(), static_cast<size_t>(name.size()));
         service.m_bSerNameLen = static_cast<u8>(name.size());
-        made.append(w->NewEntry(service));
-        custom->AddNode(made.last());
+        PlaylistItemInfo *entry = w->NewEntry(service);
+        const QByteArray shown = names.at(i).second.toUtf8();
+        QCOMPARE(ChannelLogo::ChannelName(*entry->pChannelsItem), names.at(i).second);
+        QCOMPARE(QString::fromUtf8(entry->pChannelsItem->logPicData), manager->GetChannelLogo(shown.constData()));
+        QCOMPARE(manager->GetChannelDefaultOrder(entry->pChannelsItem->channelsName),
+                 manager->GetChannelDefaultOrder(shown.constData()));
+        custom->AddNode(entry);
     }
+    QCOMPARE(manager->GetChannelDefaultOrder("ZDF HD"), 1);
     {
         std::lock_guard<PlayListMutex> lock(g_PlayListMutex);
         w->ZebPlayerCreatePlayList(1);
     }
+    // The Czech channel has no logo picture: its name stands in the bar.
     QCOMPARE(w->m_pProgressView->ui->MediaLogo->text(), czech);
-    for (int i = 0; i < names.size(); ++i) {
-        QLabel label;
-        ChannelLogo::Show(&label, *made.at(i)->pChannelsItem, ZebPlayerManager::GetInstance()->GetSkinPath());
-        QCOMPARE(label.text(), names.at(i).second);
-    }
     const QString listFolder = zeb::uitest::homePath() + QStringLiteral("/names-list/");
     QVERIFY(QDir().mkpath(listFolder));
-    ZebPlayerManager::GetInstance()->SetCurrentChannelList(listFolder);
-    PlayListDataBase *restored = zeb::uitest::saveAndReadBack(*ZebPlayerManager::GetInstance(), true);
+    manager->SetCurrentChannelList(listFolder);
+    PlayListDataBase *restored = zeb::uitest::saveAndReadBack(*manager, true);
     QCOMPARE(restored->GetCount(), names.size());
     for (int i = 0; i < names.size(); ++i) {
         QCOMPARE(ChannelLogo::ChannelName(*restored->GetItemInfo(i)->pChannelsItem), names.at(i).second);
