@@ -256,11 +256,14 @@ QString DvbStringToQString(const char *text, int length) {
     return decodeDvbText(upToNul(bytes));
 }
 
+bool HoldsZeroBytes(const char *text, int length) {
+    if (!text || length <= 0) return false;
+    return text[0] == 0x11 || (length >= 2 && text[0] == 0x10 && text[1] == 0);
+}
+
 QByteArray TerminatedServiceName(const char *text, int length) {
     if (!text || length <= 0) return {};
-    const QByteArray bytes(text, length);
-    const bool holdsZeros = bytes[0] == 0x11 || (bytes.size() >= 2 && bytes[0] == 0x10 && bytes[1] == 0);
-    if (!holdsZeros) return upToNul(bytes);
+    if (!HoldsZeroBytes(text, length)) return upToNul(QByteArray(text, length));
     return '\x15' + DvbStringToQString(text, length).toUtf8();
 }
 
