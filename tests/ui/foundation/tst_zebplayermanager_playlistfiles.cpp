@@ -255,8 +255,10 @@ void TestPlayListFiles::logoOfTheCustomList() {
 // bytes comes back whole from the custom list's files.
 void TestPlayListFiles::serviceNameHoldingZeroBytes() {
     const QByteArray czech("\x10\x00\x02Nova \xC8\xEDnema", 14);
-    fill(PlayListDataBase::GetCustomPlayList(), {makeEntry({czech})});
+    QList<PlaylistItemInfo *> originals{makeEntry({czech})};
+    fill(PlayListDataBase::GetCustomPlayList(), originals);
     PlayListDataBase *list = zeb::uitest::saveAndReadBack(*manager_, true);
+    zeb::uitest::releaseAll(originals);
     QCOMPARE(list->GetCount(), 1);
     const service_info_t *service = list->GetItemInfo(0)->pServiceInfo;
     QVERIFY(service);

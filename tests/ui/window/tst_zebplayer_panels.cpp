@@ -470,6 +470,8 @@ void TestZebPlayerPanels::childNamesHoldingZeroBytes() {
         {QByteArray("\x10\x00\x02Nova \xC8\xEDnema", 14), czech},
         {QByteArray("\x11\x00Z\x00" "D\x00" "F\x00 \x00H\x00" "D", 13), QStringLiteral("ZDF HD")}};
     PlayListDataBase *custom = PlayListDataBase::GetCustomPlayList();
+    QCOMPARE(custom->GetCount(), 0);
+    QList<PlaylistItemInfo *> made;
     for (int i = 0; i < names.size(); ++i) {
         service_info_t service{};
         service.m_stService.m_dwServiceId = static_cast<u16>(0x100 + i);
@@ -484,6 +486,7 @@ void TestZebPlayerPanels::childNamesHoldingZeroBytes() {
         QCOMPARE(QString::fromUtf8(entry->pChannelsItem->logPicData), manager->GetChannelLogo(shown.constData()));
         QCOMPARE(manager->GetChannelDefaultOrder(entry->pChannelsItem->channelsName),
                  manager->GetChannelDefaultOrder(shown.constData()));
+        made.append(entry);
         custom->AddNode(entry);
     }
     QCOMPARE(manager->GetChannelDefaultOrder("ZDF HD"), 1);
@@ -492,6 +495,7 @@ void TestZebPlayerPanels::childNamesHoldingZeroBytes() {
         w->ZebPlayerCreatePlayList(1);
     }
     // The Czech channel has no logo picture: its name stands in the bar.
+    w->m_pProgressView->SetPlaylistItemInfo(made.first());
     QCOMPARE(w->m_pProgressView->ui->MediaLogo->text(), czech);
     const QString listFolder = zeb::uitest::homePath() + QStringLiteral("/names-list/");
     QVERIFY(QDir().mkpath(listFolder));
