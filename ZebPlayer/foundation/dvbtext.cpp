@@ -256,6 +256,17 @@ QString DvbStringToQString(const char *text, int length) {
     return decodeDvbText(upToNul(bytes));
 }
 
+bool HoldsZeroBytes(const char *text, int length) {
+    if (!text || length <= 0) return false;
+    return text[0] == 0x11 || (length >= 2 && text[0] == 0x10 && text[1] == 0);
+}
+
+QByteArray TerminatedServiceName(const char *text, int length) {
+    if (!text || length <= 0) return {};
+    if (!HoldsZeroBytes(text, length)) return upToNul(QByteArray(text, length));
+    return '\x15' + DvbStringToQString(text, length).toUtf8();
+}
+
 QByteArray ConvertToIso6937(const QString &text, int maxBytes) {
     QByteArray out;
     for (const QChar c : text) {

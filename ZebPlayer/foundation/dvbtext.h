@@ -15,6 +15,15 @@ QString DvbStringToQString(const char *text);
 // 0x10 0x00 n with ISO 8859-n, and the two-byte table 0x11, whose letters hold zero bytes.
 QString DvbStringToQString(const char *text, int length);
 
+// Whether a text is in a form whose characters hold zero bytes (0x10 0x00 n, the two-byte table
+// 0x11), so that it does not end at its first NUL.
+bool HoldsZeroBytes(const char *text, int length);
+
+// A service name of at most `length` bytes as a NUL-terminated DVB text that reads as the same
+// name: the forms that hold zero bytes (0x10 0x00 n and the two-byte table 0x11) become UTF-8
+// under 0x15; any other name is kept byte for byte up to its NUL.
+QByteArray TerminatedServiceName(const char *text, int length);
+
 // Converts NUL-terminated ISO/IEC 6937 text into `output` (never more than `size` bytes, NUL
 // included); returns the bytes written before the NUL, or 0 when the text needed no conversion
 // (pure ASCII, or UTF-8 already) or did not fit at all.

@@ -48,6 +48,14 @@ QJsonValue byteCharacter(u8 value) { return QString(QChar(value)); }
 // The bytes of a 128-byte name field up to its NUL; the middleware leaves a full field unterminated.
 QByteArray fieldBytes(const char *field) { return QByteArray(field, static_cast<int>(qstrnlen(field, SERVICE_NAME_MAX))); }
 
+// The names file keeps raw bytes: a name whose form holds zero bytes is kept to its length, so
+// the rows read it whole again.
+QByteArray rawServiceName(const service_info_t &service) {
+    const int length = qMin<int>(service.m_bSerNameLen, SERVICE_NAME_MAX);
+    if (!HoldsZeroBytes(service.m_pbServiceName, length)) return fieldBytes(service.m_pbServiceName);
+    return QByteArray(service.m_pbServiceName, length);
+}
+
 QByteArray cutAtCharacter(const QByteArray &utf8, int limit) {
     if (utf8.size() <= limit) return utf8;
     int end = limit;
@@ -212,7 +220,7 @@ QByteArray listDocument(PlayListDataBase *list, QByteArray *names) {
             }
             QJsonObject service;
             if (const service_info_t *record = item->pServiceInfo) {
-                const QByteArray name = fieldBytes(record->m_pbServiceName);
+                const QByteArray name = names ? rawServiceName(*record) : fieldBytes(record->m_pbServiceName);
                 if (names) names->append(name);
                 service = serviceObject(*record, names ? QJsonValue(name.size()) : QJsonValue(QString::fromUtf8(name)));
             }

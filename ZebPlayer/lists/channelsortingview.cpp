@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "customchannellist.h"
+#include "dvbtext.h"
 #include "ks_task.h"
 #include "originalchannellist.h"
 #include "settings.h"
@@ -155,8 +156,10 @@ PlaylistItemInfo *ChannelSortingView::CopyEntry(const PlaylistItemInfo &source) 
     const char *logo = source.pChannelsItem ? source.pChannelsItem->logPicData : nullptr;
     if (logo) channel->logPicData = mallocCopy(logo, std::strlen(logo));
     channel->lcnData = service->m_dwLcn;
-    // A full name field has no terminator: the copy gets one beyond it.
-    channel->channelsName = mallocCopy(service->m_pbServiceName, SERVICE_NAME_MAX);
+    // A full name field has no terminator, and some name forms hold zero bytes: the copy is a
+    // terminated text that reads as the same name.
+    const QByteArray name = TerminatedServiceName(service->m_pbServiceName, SERVICE_NAME_MAX);
+    channel->channelsName = mallocCopy(name.constData(), static_cast<size_t>(name.size()));
     return new PlaylistItemInfo{service, channel};
 }
 

@@ -66,9 +66,10 @@ constexpr u32 kServiceKeyBytes = sizeof(dvb_service_t);
 enum { kCustomKeep = 0, kCustomReplaceAndTakeFirst = 1, kCustomMergeScanned = 2, kCustomMergeCurrent = 3,
        kCustomReplace = 4, kCustomComplete = 5 };
 
-// The middleware's service name carries no terminator when it fills all 128 bytes.
+// The middleware's service name carries no terminator when it fills all 128 bytes, and some of its
+// forms hold zero bytes: entries keep a terminated text that reads as the same name.
 QByteArray boundedName(const service_info_t &service) {
-    return QByteArray(service.m_pbServiceName, static_cast<int>(qstrnlen(service.m_pbServiceName, SERVICE_NAME_MAX)));
+    return TerminatedServiceName(service.m_pbServiceName, SERVICE_NAME_MAX);
 }
 
 char *mallocText(const QByteArray &text) {
@@ -79,14 +80,7 @@ char *mallocText(const QByteArray &text) {
     return copy;
 }
 
-// A name copied into 129 bytes, NUL-terminated whatever the record holds.
-char *mallocServiceName(const service_info_t &service) {
-    auto *copy = static_cast<char *>(KS_Malloc(SERVICE_NAME_MAX + 1));
-    if (!copy) return nullptr;
-    std::memcpy(copy, service.m_pbServiceName, SERVICE_NAME_MAX);
-    copy[SERVICE_NAME_MAX] = '\0';
-    return copy;
-}
+char *mallocServiceName(const service_info_t &service) { return mallocText(boundedName(service)); }
 
 // An empty text of its own is freed too: only the shared one stays.
 void freeOwnText(char *&text) {

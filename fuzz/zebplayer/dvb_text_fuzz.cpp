@@ -1,5 +1,6 @@
-// DVB text from the service information: both forms of DvbStringToQString and the ISO/IEC 6937
-// converter with small and large output areas, every buffer exactly as large as it claims.
+// DVB text from the service information: both forms of DvbStringToQString, the terminated form
+// play-list entries keep of a service name, and the ISO/IEC 6937 converter with small and large
+// output areas, every buffer exactly as large as it claims.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // Without a terminator behind it: the length form must stay inside.
     const std::vector<char> field(data, data + size);
     DvbStringToQString(field.data(), static_cast<int>(field.size()));
+    // Entries read their name up to the first NUL: none may stand inside it.
+    if (TerminatedServiceName(field.data(), static_cast<int>(field.size())).contains('\0')) std::abort();
 
     std::vector<char> text(data, data + size);
     text.push_back('\0');

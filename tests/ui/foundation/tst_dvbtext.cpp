@@ -65,6 +65,8 @@ private slots:
     void nulTerminated();
     void withLength_data();
     void withLength();
+    void terminatedServiceName_data();
+    void terminatedServiceName();
     void defaultTableMatchesIconv();
     void defaultTableWhereBroadcastDiffers_data();
     void defaultTableWhereBroadcastDiffers();
@@ -169,6 +171,33 @@ void TestDvbText::withLength() {
     // The field is copied so the decoder cannot lean on a terminator behind it.
     std::vector<char> copy(field.begin(), field.begin() + length);
     QCOMPARE(DvbStringToQString(copy.data(), length), expected);
+    // Play-list entries keep the name as a terminated text: it must read as the same name.
+    const QByteArray name = TerminatedServiceName(copy.data(), length);
+    QVERIFY(!name.contains('\0'));
+    QCOMPARE(DvbStringToQString(name.constData()), expected);
+}
+
+void TestDvbText::terminatedServiceName_data() {
+    QTest::addColumn<QByteArray>("field");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("Czech 0x10 0x00 0x02 becomes UTF-8")
+        << bytes({0x10, 0x00, 0x02, 'N', 'o', 'v', 'a', ' ', 0xC8, 0xED, 'n', 'e', 'm', 'a', 0x00, 0x00})
+        << QByteArray("\x15Nova \xC4\x8C\xC3\xADnema");
+    QTest::newRow("0x11 becomes UTF-8") << bytes({0x11, 0x00, 'Z', 0x04, 0x16, 0x00, 0x00}) << QByteArray("\x15Z\xD0\x96");
+    QTest::newRow("bare 0x10 0x00") << bytes({0x10, 0x00}) << QByteArray("\x15");
+    QTest::newRow("default table kept") << bytes({'S', 't', 'r', 'a', 0xFB, 'e', 0x00, 'x'})
+                                        << bytes({'S', 't', 'r', 'a', 0xFB, 'e'});
+    QTest::newRow("0x05 kept") << bytes({0x05, 'A', 0xDD, 0x00}) << bytes({0x05, 'A', 0xDD});
+    QTest::newRow("0x10 followed by text kept") << QByteArray("\x10" "Caf\xe9") << QByteArray("\x10" "Caf\xe9");
+    QTest::newRow("UTF-8 kept") << QByteArray("\x15\xC4\x8C") << QByteArray("\x15\xC4\x8C");
+    QTest::newRow("full field without terminator") << QByteArray(128, 'x') << QByteArray(128, 'x');
+}
+
+void TestDvbText::terminatedServiceName() {
+    QFETCH(QByteArray, field);
+    QFETCH(QByteArray, expected);
+    std::vector<char> copy(field.begin(), field.end());
+    QCOMPARE(TerminatedServiceName(copy.data(), static_cast<int>(copy.size())), expected);
 }
 
 void TestDvbText::defaultTableMatchesIconv() {

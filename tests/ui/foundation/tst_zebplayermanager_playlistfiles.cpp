@@ -11,6 +11,7 @@
 
 #include <sys/resource.h>
 
+#include "dvbtext.h"
 #include "playlist_entries.h"
 #include "playlistdatabase.h"
 #include "settings.h"
@@ -107,6 +108,7 @@ private slots:
     void roundTrip();
     void readingTwiceDoublesTheList();
     void logoOfTheCustomList();
+    void serviceNameHoldingZeroBytes();
     void emptyList();
     void numbers_data();
     void numbers();
@@ -247,6 +249,22 @@ void TestPlayListFiles::logoOfTheCustomList() {
              QByteArray("ZDF_HD.png"));
     QCOMPARE(QByteArray(PlayListDataBase::GetDeletePlayList()->GetItemInfo(0)->pChannelsItem->logPicData),
              QByteArray("Edited.png"));
+}
+
+// The list rows read the service record's name with its length: a name whose form holds zero
+// bytes comes back whole from the custom list's files.
+void TestPlayListFiles::serviceNameHoldingZeroBytes() {
+    const QByteArray czech("\x10\x00\x02Nova \xC8\xEDnema", 14);
+    QList<PlaylistItemInfo *> originals{makeEntry({czech})};
+    fill(PlayListDataBase::GetCustomPlayList(), originals);
+    PlayListDataBase *list = zeb::uitest::saveAndReadBack(*manager_, true);
+    zeb::uitest::releaseAll(originals);
+    QCOMPARE(list->GetCount(), 1);
+    const service_info_t *service = list->GetItemInfo(0)->pServiceInfo;
+    QVERIFY(service);
+    QCOMPARE(QByteArray(service->m_pbServiceName, service->m_bSerNameLen), czech);
+    QCOMPARE(DvbStringToQString(service->m_pbServiceName, service->m_bSerNameLen),
+             QString::fromUtf16(u"Nova \u010C\u00EDnema"));
 }
 
 void TestPlayListFiles::emptyList() {

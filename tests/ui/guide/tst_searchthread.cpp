@@ -44,7 +44,7 @@ struct Programme {
 
 // The services' SDT rows: a Latin name, a UTF-8 name after its 0x15 byte, names with digits, a name
 // in the default table (ISO/IEC 6937, "ü" as the diaeresis byte and the letter) and one in ISO 8859-15
-// after its one-byte selector.
+// after its one-byte selector, and one in ISO 8859-2 after 0x10 0x00 0x02, whose bytes hold a zero.
 const QList<QPair<u16, QByteArray>> kServices = {
     {0x101, "Zeb Eins"},
     {0x102, "\x15Zeb Radio S\xc3\xbc" "d"},
@@ -52,6 +52,7 @@ const QList<QPair<u16, QByteArray>> kServices = {
     {0x104, "Kanal mit einem sehr langen Namen ABC"},
     {0x105, "Zeb M\xc8" "unchen"},
     {0x106, "\x0bZeb K\xfc" "che"},
+    {0x107, QByteArray("\x10\x00\x02Nova \xC8\xEDnema", 14)},
 };
 
 const Programme kProgrammes[] = {
@@ -65,6 +66,7 @@ const Programme kProgrammes[] = {
     {0x103, 0, 11, 0, 30, "Folge 1:2: Anfang", 0x30},
     {0x103, 0, 12, 0, 30, "Ab:12 Uhr", 0x30},
     {0x104, 0, 15, 0, 45, "K\xc3\xa4se aus S\xc3\xbc" "d", 0x30},  // sent in the default table
+    {0x107, 0, 13, 40, 20, "Zpravy dne", 0x20},
 };
 
 QStringList Titles(const SearchResultList &list) {
@@ -253,6 +255,10 @@ void TestSearchThread::finds_data() {
     QTest::newRow("name cut at 31 bytes") << QStringLiteral("Kanal mit einem sehr langen Namen ABC und mehr")
                                           << QStringList{}
                                           << QStringList{QStringLiteral("Kanal mit einem sehr langen Namen ABC")};
+    const QString czech = QString::fromUtf16(u"Nova \u010C\u00EDnema");
+    QTest::newRow("channel of a title in ISO 8859-2") << QStringLiteral("Zpravy")
+                                                      << QStringList{QStringLiteral("Zpravy dne")} << QStringList{czech};
+    QTest::newRow("name in ISO 8859-2") << QStringLiteral("Nova") << QStringList{} << QStringList{czech};
     QTest::newRow("apostrophe") << QStringLiteral("O'Brien") << QStringList{QStringLiteral("Film O'Brien")}
                                 << QStringList{eins};
     QTest::newRow("percent") << QStringLiteral("%") << QStringList{QStringLiteral("50% Rabatt")} << QStringList{sued};

@@ -16,6 +16,7 @@
 
 #include "channelsortingview.h"
 #include "customchannellist.h"
+#include "dvbtext.h"
 #include "globalapplication.h"
 #include "originalchannellist.h"
 #include "playlist_entries.h"
@@ -93,6 +94,7 @@ private slots:
     void dragOut_data();
     void dragOut();
     void editsWithSortingInactive();
+    void entryCopy_data();
     void entryCopy();
 
 private:
@@ -386,9 +388,24 @@ void TestChannelSortingView::editsWithSortingInactive() {
     QCOMPARE(numbersOf(customList()), (QList<int>{0, 5, 2}));
 }
 
+void TestChannelSortingView::entryCopy_data() {
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("full name field") << QByteArray(SERVICE_NAME_MAX, 'N') << QByteArray(SERVICE_NAME_MAX, 'N')
+                                     << QString(SERVICE_NAME_MAX, QLatin1Char('N'));
+    // The entry's name is read up to its NUL: the form with zero bytes is kept as UTF-8.
+    QTest::newRow("ISO 8859-2 after 0x10 0x00 0x02") << QByteArray("\x10\x00\x02Nova \xC8\xEDnema", 14)
+                                                     << QByteArray("\x15Nova \xC4\x8C\xC3\xADnema")
+                                                     << QString::fromUtf16(u"Nova \u010C\u00EDnema");
+}
+
 void TestChannelSortingView::entryCopy() {
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, shown);
     EntrySpec spec;
-    spec.name = QByteArray(SERVICE_NAME_MAX, 'N');
+    spec.name = name;
     spec.lcn = 42;
     PlaylistItemInfo *source = makeEntry(spec);
     source->pChannelsItem->lcnData = 7;
@@ -400,7 +417,8 @@ void TestChannelSortingView::entryCopy() {
     QCOMPARE(std::memcmp(copy->pServiceInfo, source->pServiceInfo, sizeof(service_info_t)), 0);
     const ChannelsItem &channel = *copy->pChannelsItem;
     QCOMPARE(channel.lcnData, qint64(42));
-    QCOMPARE(QByteArray(channel.channelsName), QByteArray(SERVICE_NAME_MAX, 'N'));
+    QCOMPARE(QByteArray(channel.channelsName), stored);
+    QCOMPARE(DvbStringToQString(channel.channelsName), shown);
     QCOMPARE(QByteArray(channel.logPicData), QByteArray(source->pChannelsItem->logPicData));
     QVERIFY(channel.logPicData != source->pChannelsItem->logPicData);
     QCOMPARE(channel.eventName, SharedEmptyText());

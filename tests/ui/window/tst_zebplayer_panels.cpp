@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "ComponentPart.h"
+#include "channellogo.h"
 #include "dvbtext.h"
 #include "globalapplication.h"
 #include "mainmenu.h"
@@ -57,6 +58,7 @@ private slots:
     void childSignalDialog();
     void childStoredSubtitlePreference();
     void childRefreshUiAgainstTheLoopingRefresher();
+    void childNamesHoldingZeroBytes();
 
 private:
     std::unique_ptr<ZebPlayer> shownWindow();
@@ -97,7 +99,7 @@ void TestZebPlayerPanels::inChild_data() {
     for (const char *name : {"childBottomZoneAndMoreInfo", "childChannelKeysShowTheBar",
                              "childRefreshUiFollowsTheCurrentEntry", "childStreamListAndTeletext",
                              "childSignalDialog", "childStoredSubtitlePreference",
-                             "childRefreshUiAgainstTheLoopingRefresher"}) {
+                             "childRefreshUiAgainstTheLoopingRefresher", "childNamesHoldingZeroBytes"}) {
         QTest::newRow(name) << QString::fromLatin1(name);
     }
 }
@@ -451,6 +453,58 @@ void TestZebPlayerPanels::childRefreshUiAgainstTheLoopingRefresher() {
     requests.stop();
     QVERIFY(w->m_pProgressView->isVisible());
     QVERIFY(w->m_pMediaInfoView->isVisible());
+    endChild();
+}
+
+// Names in the forms whose bytes hold zeros (ISO 8859-2 as 0x10 0x00 0x02, and the two-byte table)
+// show in the logo's place, find their logo and default place, and come back from the custom
+// list's files.
+void TestZebPlayerPanels::childNamesHoldingZeroBytes() {
+    if (!zeb::uitest::isChild()) QSKIP("runs in its own process");
+    std::unique_ptr<ZebPlayer> window = shownWindow();
+    QVERIFY(window);
+    ZebPlayer *w = window.get();
+    ZebPlayerManager *manager = ZebPlayerManager::GetInstance();
+    const QString czech = QString::fromUtf16(u"Nova \u010C\u00EDnema");
+    const QList<QPair<QByteArray, QString>> names = {
+        {QByteArray("\x10\x00\x02Nova \xC8\xEDnema", 14), czech},
+        {QByteArray("\x11\x00Z\x00" "D\x00" "F\x00 \x00H\x00" "D", 13), QStringLiteral("ZDF HD")}};
+    PlayListDataBase *custom = PlayListDataBase::GetCustomPlayList();
+    QCOMPARE(custom->GetCount(), 0);
+    QList<PlaylistItemInfo *> made;
+    for (int i = 0; i < names.size(); ++i) {
+        service_info_t service{};
+        service.m_stService.m_dwServiceId = static_cast<u16>(0x100 + i);
+        service.m_stService.m_dwNetId = 0x2000;
+        service.m_stService.m_dwFrqn = 474000;
+        const QByteArray &name = names.at(i).first;
+        std::memcpy(service.m_pbServiceName, name.constData(), static_cast<size_t>(name.size()));
+        service.m_bSerNameLen = static_cast<u8>(name.size());
+        PlaylistItemInfo *entry = w->NewEntry(service);
+        const QByteArray shown = names.at(i).second.toUtf8();
+        QCOMPARE(ChannelLogo::ChannelName(*entry->pChannelsItem), names.at(i).second);
+        QCOMPARE(QString::fromUtf8(entry->pChannelsItem->logPicData), manager->GetChannelLogo(shown.constData()));
+        QCOMPARE(manager->GetChannelDefaultOrder(entry->pChannelsItem->channelsName),
+                 manager->GetChannelDefaultOrder(shown.constData()));
+        made.append(entry);
+        custom->AddNode(entry);
+    }
+    QCOMPARE(manager->GetChannelDefaultOrder("ZDF HD"), 1);
+    {
+        std::lock_guard<PlayListMutex> lock(g_PlayListMutex);
+        w->ZebPlayerCreatePlayList(1);
+    }
+    // The Czech channel has no logo picture: its name stands in the bar.
+    w->m_pProgressView->SetPlaylistItemInfo(made.first());
+    QCOMPARE(w->m_pProgressView->ui->MediaLogo->text(), czech);
+    const QString listFolder = zeb::uitest::homePath() + QStringLiteral("/names-list/");
+    QVERIFY(QDir().mkpath(listFolder));
+    manager->SetCurrentChannelList(listFolder);
+    PlayListDataBase *restored = zeb::uitest::saveAndReadBack(*manager, true);
+    QCOMPARE(restored->GetCount(), names.size());
+    for (int i = 0; i < names.size(); ++i) {
+        QCOMPARE(ChannelLogo::ChannelName(*restored->GetItemInfo(i)->pChannelsItem), names.at(i).second);
+    }
     endChild();
 }
 
