@@ -328,6 +328,9 @@ void cas_reset_list_management(void) {
 
 void cas_info_arrived(void) {
     zeb::SemLock lock(casLock());
+    // A module tells its CA systems when its session opens, before any service played: with no CA
+    // PMT kept yet there is nothing to hand over, and nothing failed.
+    if (g_cas.lastCaPmtLength == 0) return;
     if (sendLocked(CAS_LIST_MANAGEMENT_ONLY, g_cas.lastCaPmt.data(), g_cas.lastCaPmtLength) != 0) {
         diag_printf_error(kTraceModule, "cas_info_arrived() - send capmt failure, size = %d\r\n",
                           static_cast<int>(g_cas.lastCaPmtLength));

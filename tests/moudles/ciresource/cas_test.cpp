@@ -285,7 +285,8 @@ TEST_F(CaPmtToStick, ResourceOpensEightSessionsAndResendsOnCaInfo) {
     Bytes caInfo = {0x9F, 0x80, 0x31, 0x04, 0x00, 0x00, 0x00, 0x01};
     xmsg_t info = apduMessage(20, caInfo);
     cas_on_message(&info);
-    EXPECT_EQ(trace.count("cas_info_arrived() - send capmt failure, size = 0"), 1u) << "no CA PMT kept yet";
+    EXPECT_EQ(trace.count("send capmt failure"), 0u) << "no CA PMT kept yet: nothing to hand over";
+    EXPECT_TRUE(received().empty());
 
     const Bytes pmt = scrambledServicePmt();
     ASSERT_EQ(cas_send_program_pmt(pmt.data(), static_cast<i32>(pmt.size())), 0);
